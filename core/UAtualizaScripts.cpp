@@ -6,7 +6,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
-#include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
+#include "platform/db/Pendencia.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -106,8 +107,28 @@ QSet<qint64> copiarScripts(SqlQuery& sup, SqlQuery& exec, const QString& versao)
     return copiados;
 }
 
+// A script's unknown outcome is kept under its own record, in the
+// workstation's journal: the next start settles it before anything else.
+QString scriptRegistro(qint64 codigo) { return Db::Registro(QStringLiteral("atualizasql.script"), {codigo}); }
+
+// Outcomes an earlier start could not tell, of scripts this start may no
+// longer list as pending (done meanwhile): read back and told now.
+void anterioresAcertar()
+{
+    const QString prefixo = scriptRegistro(0).section(QLatin1Char('|'), 0, 0) + QLatin1Char('|');
+    for (const QString& registro : Db::PendentesRegistros()) {
+        if (!registro.startsWith(prefixo)) continue;
+        try {
+            Db::Acertar(registro);
+        } catch (const DbError&) {
+            // Still unknown: it stays for the next start.
+        }
+    }
+}
+
 void executarPendentes(SqlQuery& leitura, SqlQuery& exec, const QSet<qint64>& copiados, bool verificada)
 {
+    anterioresAcertar();
     leitura.clear();
     leitura.setText(QStringLiteral("SELECT CODIGO,TEXSQL,DATCRI,DATATU,STAATU FROM ATUALIZARSQL WHERE STAATU='N' Order by CODIGO"));
     leitura.open();
@@ -128,41 +149,44 @@ void executarPendentes(SqlQuery& leitura, SqlQuery& exec, const QSet<qint64>& co
         // so a run never marks a script it did not finish nor runs one twice.
         // Its row is read again under lock inside the transaction: a second
         // workstation that also read it as pending waits, then finds it done
-        // and runs nothing. Outside the owner: a script is offered once per
-        // start, and the next start's list of pending scripts is itself read
-        // from the server.
-        const Db::Escrita r = Db::Escrever(
-            [&] {
-                exec.clear();
-                exec.sql() = QStringList{
-                    QStringLiteral("SET XACT_ABORT ON"),
-                    QStringLiteral("DECLARE @SQL NVARCHAR(MAX)"),
-                    QStringLiteral("SET @SQL=:TEX"),
-                    QStringLiteral("BEGIN TRAN"),
-                    QStringLiteral("IF EXISTS(SELECT 1 FROM ATUALIZARSQL WITH (UPDLOCK,HOLDLOCK) WHERE CODIGO=") + cod
-                        + QStringLiteral(" AND STAATU='N')"),
-                    QStringLiteral("BEGIN"),
-                    QStringLiteral(" EXEC sp_executesql @SQL"),
-                    QLatin1Char(' ') + marca.arg(QLatin1Char('S')),
-                    QStringLiteral("END"),
-                    QStringLiteral("COMMIT"),
-                };
-                exec.setParam(QStringLiteral("TEX"), leitura.field(QStringLiteral("TEXSQL")).asString());
-                exec.execSql();
-            },
-            [&] {
-                exec.clear();
-                exec.setText(QStringLiteral("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=") + cod);
-                exec.open();
-                const bool feito = !exec.isEmpty() && exec.field(QStringLiteral("STAATU")).asTrimmed() == QLatin1String("S");
-                exec.close();
-                return feito;
-            },
-            QStringLiteral("o script ") + cod);
-        // A script the server refused is marked failed; one whose answer was
-        // lost and is not done stays pending for the next run, which sees
-        // whether it went through.
-        if (!r.feita() && !r.respostaPerdida) {
+        // and runs nothing. The row marked done is what shows it ran.
+        const Db::Linha feito{QStringLiteral("ATUALIZARSQL"), {{QStringLiteral("CODIGO"), codigo}},
+                              {{QStringLiteral("STAATU"), QStringLiteral("S")}}};
+        bool perdida = false, recusada = false;
+        try {
+            Db::Gravar(
+                scriptRegistro(codigo), QStringLiteral("o script ") + cod, Db::Envio{feito.enviado, QString(), {}},
+                [&] {
+                    exec.clear();
+                    exec.sql() = QStringList{
+                        QStringLiteral("SET XACT_ABORT ON"),
+                        QStringLiteral("DECLARE @SQL NVARCHAR(MAX)"),
+                        QStringLiteral("SET @SQL=:TEX"),
+                        QStringLiteral("BEGIN TRAN"),
+                        QStringLiteral("IF EXISTS(SELECT 1 FROM ATUALIZARSQL WITH (UPDLOCK,HOLDLOCK) WHERE CODIGO=") + cod
+                            + QStringLiteral(" AND STAATU='N')"),
+                        QStringLiteral("BEGIN"),
+                        QStringLiteral(" EXEC sp_executesql @SQL"),
+                        QLatin1Char(' ') + marca.arg(QLatin1Char('S')),
+                        QStringLiteral("END"),
+                        QStringLiteral("COMMIT"),
+                    };
+                    exec.setParam(QStringLiteral("TEX"), leitura.field(QStringLiteral("TEXSQL")).asString());
+                    try {
+                        exec.execSql();
+                    } catch (const DbError& e) {
+                        perdida = e.incerto();
+                        throw;
+                    }
+                    return QVariant();
+                },
+                Db::ConferirLinhaAcima(feito));
+        } catch (const DbError& e) {
+            // Only the server's own refusal fails the script; one whose answer
+            // was lost, not done or still unknown, stays pending for the next run.
+            recusada = !perdida && !e.incerto();
+        }
+        if (recusada) {
             exec.clear();
             exec.setText(marca.arg(QLatin1Char('E')));
             exec.execSql();

@@ -3,7 +3,8 @@
 // thread copies the scripts the maker released into the shop's ATUALIZARSQL
 // and runs the pending ones, then refreshes the printable documents, the NCM
 // tax tables, the module catalogue and the default user rights. It works on
-// connections of its own and never touches the screen.
+// connections of its own; a script whose answer was lost is read back and
+// told as any write is (the message is shown by the application's thread).
 #include "platform/db/ConnectionSpec.h"
 
 #include <QString>

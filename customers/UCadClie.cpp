@@ -632,8 +632,7 @@ void TFCadClie::FormShow()
 {
     // 1. Reset.
     codigoProprio_ = 0;
-    static int aberturas = 0;
-    abertura_ = ++aberturas;
+    abertura_ = ClienteNovoAbertura();
     nivelSoltar();
     if (CadClie.CadClieInclusao) nivel_ = novosAbertos++;
     tipoCadastroCarregado_.clear();

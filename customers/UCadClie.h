@@ -232,7 +232,7 @@ private:
     bool carregado_ = false;         // this opening's set-up read everything it shows
     int codigoProprio_ = 0;          // the row this include-mode form wrote
     // This opening, told apart from the others (before and after) by a new customer's write.
-    int abertura_ = 0;
+    QString abertura_;
     // How deep inside other new-customer records this one was opened (-1: not a new one).
     int nivel_ = -1;
     void nivelSoltar();

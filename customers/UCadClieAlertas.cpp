@@ -310,6 +310,10 @@ void TCadClieAlertas::ConfirmarClick()
     }
     // The change and its audit row go together; one whose answer was lost is
     // read back (the row holding every value it sets) before it is sent again.
+    // Confirmed as the editor shows it, it is judged against the server: a
+    // row that already holds it is not sent (and leaves no audit row).
+    Db::Leitura leitura = Db::ConferirLinhaAcima(AlertaLinha(a));
+    leitura.lerAntes = true;
     QString datven, ven;
     bool respondeu = false;
     try {
@@ -324,7 +328,7 @@ void TCadClieAlertas::ConfirmarClick()
                 respondeu = true;
                 return QVariant();
             },
-            Db::ConferirLinhaAcima(AlertaLinha(a)));
+            leitura);
     } catch (const std::exception&) {
         listaReler();
         throw;

@@ -111,6 +111,43 @@ Db::Conferencia ConsultaConferir(const ConsultaDados& d, const QVariantMap& marc
     return c;
 }
 
+namespace {
+ConsultaDados consultaDe(const QVariantMap& p)
+{
+    ConsultaDados d;
+    d.cliente = p.value(QStringLiteral("CLIECODIGO")).toInt();
+    d.codigo = p.value(QStringLiteral("IDCONSULT")).toInt();
+    d.modo = p.value(QStringLiteral("MODO")).toString();
+    d.validade = p.value(QStringLiteral("VALIDADE")).toDate();
+    d.historico = p.value(QStringLiteral("HISTORICO")).toString();
+    d.tipo = p.value(QStringLiteral("TIPO")).toString();
+    d.resultado = 1;
+    d.usuario = p.value(QStringLiteral("USUCOD")).toInt();
+    return d;
+}
+
+DB_CONFERENCIA_TIPO("cliente.consulta.restricao",
+                    "the procedure chooses the letter a restriction is stored with: of RESULT only that it is not 'N' is known",
+                    [](const QVariantMap& p, const QVariantMap& marca) { return ConsultaConferir(consultaDe(p), marca); });
+} // namespace
+
+Db::Leitura ConsultaLeitura(const ConsultaDados& d)
+{
+    if (d.modo != u"D" && d.resultado != 0)
+        return Db::Tipo{QStringLiteral("cliente.consulta.restricao"),
+                        {{QStringLiteral("CLIECODIGO"), d.cliente},
+                         {QStringLiteral("IDCONSULT"), d.codigo},
+                         {QStringLiteral("MODO"), d.modo},
+                         {QStringLiteral("VALIDADE"), d.validade},
+                         {QStringLiteral("HISTORICO"), d.historico},
+                         {QStringLiteral("TIPO"), d.tipo},
+                         {QStringLiteral("USUCOD"), d.usuario}}};
+    Db::Leitura l = Db::ConferirLinhaAcima(ConsultaLinha(d));
+    // A change confirmed as the editor shows it is judged against the server.
+    l.lerAntes = d.modo == u"A";
+    return l;
+}
+
 AcompanhamentoConsulta AcompanhamentoSqlMontar(const AcompanhamentoFiltro& f)
 {
     AcompanhamentoConsulta r;
@@ -249,11 +286,10 @@ int TCadClieConsultas::gravar(const ConsultaDados& d)
                                           : QString::fromUtf8("a consulta de crédito");
     std::function<QVariantMap()> marcar;
     if (d.modo == u"I") marcar = Db::MarcaNumero(ConsultaLinha(d));
-    return Db::Gravar(
-               CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), marcar},
-               [&] { return QVariant(ConsultaGravar(d)); },
-               [d](const QVariantMap& marca) { return ConsultaConferir(d, marca); })
-        .valor.toInt();
+    const Db::Gravacao g = Db::Gravar(CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), marcar},
+                                      [&] { return QVariant(ConsultaGravar(d)); }, ConsultaLeitura(d));
+    // Nothing sent because the server already held it: the consultation is the one changed.
+    return g.nadaMudou ? d.codigo : g.valor.toInt();
 }
 
 void TCadClieConsultas::TabSheet13Show()

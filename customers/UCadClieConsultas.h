@@ -43,6 +43,9 @@ Db::Linha ConsultaLinha(const ConsultaDados& d);
 // Reads it back (the code found, or the one changed). Of a restriction only
 // "not 'N'" is known: the server chooses its letter.
 Db::Conferencia ConsultaConferir(const ConsultaDados& d, const QVariantMap& marca);
+// What the call sets, for the frame: the row, or for a restriction the named
+// kind that reads it (its letter is the server's).
+Db::Leitura ConsultaLeitura(const ConsultaDados& d);
 
 // The follow-up search's filter fields as typed.
 struct AcompanhamentoFiltro {

@@ -332,26 +332,20 @@ void TCadClieContatos::ContatoSalvar()
     c.fone2 = FoneMascaradoLer(EditContFone2->text());
     c.celular = FoneMascaradoLer(EditContCel->text());
     const int cliente = CadClie.CadClieCodigo;
-    const QString registro = Db::Registro(QStringLiteral("cliente.contato"), {cliente});
-    const auto alterar = [&](int codigo) {
-        c.codigo = codigo;
-        CadClieLinhaGravar(registro, QString::fromUtf8("a alteração do contato"), ContatoLinha(cliente, c, false),
-                           [&](const QVariantMap&) {
-                               DM1->Executar(ContatoAlterarSql(cliente, c));
-                               return QVariant();
-                           },
-                           QStringLiteral("contato ") + QString::number(codigo));
-    };
-    if (incluir_)
-        c.codigo = CadClieLinhaIncluir(registro, QStringLiteral("o contato"), ContatoLinha(cliente, c, true, Sessao.TerminalNumero),
-                                       desconhecida_,
-                                       [&](int codigo) {
-                                           c.codigo = codigo;
-                                           DM1->Executar(ContatoIncluirSql(cliente, Sessao.TerminalNumero, c));
-                                       },
-                                       alterar);
-    else
-        alterar(contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt());
+    const int terminal = Sessao.TerminalNumero;
+    c.codigo = CadClieLateralConfirmar(
+        CadClieLateral{Db::Registro(QStringLiteral("cliente.contato"), {cliente}), QStringLiteral("o contato"),
+                       QString::fromUtf8("a alteração do contato"), QStringLiteral("contato"),
+                       [&](int codigo, bool novo) {
+                           ContatoDados d = c;
+                           d.codigo = codigo;
+                           return ContatoLinha(cliente, d, novo, terminal);
+                       },
+                       [&](int codigo, bool novo) {
+                           c.codigo = codigo;
+                           DM1->Executar(novo ? ContatoIncluirSql(cliente, terminal, c) : ContatoAlterarSql(cliente, c));
+                       }},
+        incluir_, incluir_ ? 0 : contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt(), desconhecida_);
     form_->LateralGravada();
     CadClie.CadClieContatoPendente = false;
     incluir_ = false;

@@ -203,8 +203,7 @@ void TFCadClie::EnderecoConfirmar()
     // The address the write leaves: a new one is a row with these values
     // numbered above the customer's highest sequence read just before the
     // write; a changed one is its row holding them. Every column the write
-    // sets is compared; an empty text is asked for as empty (bound, it would
-    // be NULL on the server).
+    // sets is compared, as the server stores it.
     const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieEnderecoSeq;
     const QVariantMap enviado{{QStringLiteral("ENDTIP"), tipo},
                               {QStringLiteral("ENDERE"), EditEndereco->text()},
@@ -217,6 +216,13 @@ void TFCadClie::EnderecoConfirmar()
                               {QStringLiteral("ENDUF"), pais == Brasil ? CBUF->currentText() : QString()},
                               {QStringLiteral("NUMERO"), EditNumero->text()},
                               {QStringLiteral("VALFRET"), moeda(EditFrete->text()).toSql()}};
+    Db::Linha linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}}, enviado, {{QStringLiteral("VALFRET"), 2}}};
+    linha.enviado.insert(QStringLiteral("VALFRET"), QVariant::fromValue(moeda(EditFrete->text())));
+    if (alterado) linha.chave.insert(QStringLiteral("SEGEND"), alterado);
+    else linha.numero = QStringLiteral("SEGEND");
+    Db::Leitura leitura = Db::ConferirLinhaAcima(linha);
+    // A change confirmed as the panel shows it is judged against the server.
+    leitura.lerAntes = alterado != 0;
     // A new address of this customer, or the one changed.
     const QString registro = Db::Registro(QStringLiteral("cliente.endereco"), {cliente, alterado});
     int sequencia = 0;
@@ -226,45 +232,15 @@ void TFCadClie::EnderecoConfirmar()
             const Db::Gravacao g = Db::Gravar(
                 registro, QString::fromUtf8("o endereço"),
                 Db::Envio{enviado, EditEndereco->text() + QLatin1Char(' ') + EditNumero->text(),
-                          [cliente, alterado] {
-                              if (alterado) return QVariantMap{{QStringLiteral("SEG"), alterado}};
-                              const auto m = CadClieConsultar(
-                                  QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI"),
-                                  {{QStringLiteral("CLI"), cliente}});
-                              return QVariantMap{{QStringLiteral("SEG"), m.empty() ? 0 : m.front().value(QStringLiteral("SEG")).toInt()}};
-                          }},
+                          alterado ? std::function<QVariantMap()>() : Db::MarcaNumero(linha)},
                 [&] {
                     sp.executar();
                     respondeu = true;
                     return QVariant();
                 },
-                [cliente, enviado, alterado](const QVariantMap& marca) {
-                    QVariantMap p{{QStringLiteral("CLI"), cliente}};
-                    QString sql = QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI");
-                    for (auto i = enviado.begin(); i != enviado.end(); ++i) {
-                        const QString nome = QStringLiteral("P") + QString::number(p.size());
-                        if (i.key() == u"VALFRET") {
-                            sql += QStringLiteral(" AND ISNULL(VALFRET,0)=:") + nome;
-                            p.insert(nome, QVariant::fromValue(Money::parse(i.value().toString()).value_or(Money())));
-                        } else if (i.value().typeId() == QMetaType::Int) {
-                            sql += QStringLiteral(" AND ISNULL(%1,0)=:%2").arg(i.key(), nome);
-                            p.insert(nome, i.value());
-                        } else if (i.value().toString().isEmpty()) {
-                            sql += QStringLiteral(" AND ISNULL(%1,'')=''").arg(i.key());
-                        } else {
-                            sql += QStringLiteral(" AND %1=:%2").arg(i.key(), nome);
-                            p.insert(nome, i.value());
-                        }
-                    }
-                    sql += QStringLiteral(" ORDER BY SEGEND");
-                    const int seg = marca.value(QStringLiteral("SEG")).toInt();
-                    for (const QVariantMap& m : CadClieConsultar(sql, p)) {
-                        const int achado = m.value(QStringLiteral("SEGEND")).toInt();
-                        if (alterado ? achado == alterado : achado > seg) return Db::Conferencia{true, achado};
-                    }
-                    return Db::Conferencia{};
-                });
-            sequencia = g.valor.toInt();
+                leitura);
+            // A change keeps its sequence; a new address is the one the server numbered.
+            sequencia = alterado ? alterado : g.valor.toInt();
         }
     } catch (const DbError&) {
         // The list as the server has it, when it can be read.
@@ -326,12 +302,9 @@ void TFCadClie::EnderecoExcluir()
                     QStringLiteral("COMMIT TRAN")});
                 return QVariant();
             },
-            [cliente, sequencia](const QVariantMap&) {
-                const bool ha = !CadClieConsultar(QStringLiteral("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND SEGEND=:SEG"),
-                                                  {{QStringLiteral("CLI"), cliente}, {QStringLiteral("SEG"), sequencia}})
-                                     .empty();
-                return Db::Conferencia{!ha, {}};
-            });
+            // The audit goes in the same transaction: the row gone shows both.
+            Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("CLIENTE_ENDERECO"),
+                                             {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), sequencia}}, {}, {}, {}, true}));
     } catch (const std::exception&) {
         // The list as the server has it, when it can be read.
         ui::Protegido([this, sequencia] { EnderecosAbrir(sequencia); });

@@ -12,8 +12,7 @@
 #include "platform/ui/Ui.h"
 
 #include <QDate>
-#include <atomic>
-#include <QSet>
+#include <QUuid>
 
 namespace {
 QString q(const QString& t) { return SqlTexto(t); }
@@ -96,7 +95,7 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
     return s;
 }
 
-int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, int abertura)
+int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& abertura)
 {
     // A code is a 32-bit integer: the company number followed by seven digits
     // fits it only up to company 214.
@@ -145,13 +144,16 @@ int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, i
     };
     comparar(QStringLiteral("CLIENOME"), QStringLiteral("NOME"), enviado.nome);
     comparar(enviado.juridica ? QStringLiteral("CLIECNPJ") : QStringLiteral("CLIECPF"), QStringLiteral("DOC"), enviado.documento);
-    const auto r = CadClieConsultar(sql, p);
-    return r.empty() ? 0 : r.front().value(QStringLiteral("CODIGO")).toInt();
+    // Through the frame's reader: after a restart no form is left to read with.
+    const ResultSet r = Db::LeituraExecutar(sql, p);
+    return r.linhas.empty() ? 0 : r.linhas.front().value(0).toInt();
 }
+
+QString ClienteNovoAbertura() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 namespace {
 // Every value a new customer's first write sets, and which write it was.
-QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue, int abertura)
+QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue, const QString& abertura)
 {
     return {{QStringLiteral("ESCRITA"), oQue},
             {QStringLiteral("ABERTURA"), abertura},
@@ -168,38 +170,51 @@ QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue, int
             {QStringLiteral("TIPCAD"), v.tipoCadastro},
             {QStringLiteral("CONTA"), v.conta}};
 }
-}
+
+DB_CONFERENCIA_TIPO("cliente.novo",
+                    "the first save's procedure may leave the customer's company empty: a row of no company counts as this company's",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        CadClieValores v;
+                        v.juridica = p.value(QStringLiteral("JURIDICA")).toBool();
+                        v.nome = p.value(QStringLiteral("CLIENOME")).toString();
+                        v.documento = p.value(QStringLiteral("DOCUMENTO")).toString();
+                        const int c = ClienteNovoProcurar(v, marca.value(QStringLiteral("CLIECODIGO")).toInt(),
+                                                          p.value(QStringLiteral("EMPRESA")).toInt(), p.value(QStringLiteral("USUARIO")).toInt());
+                        return Db::Conferencia{c > 0, c};
+                    });
+} // namespace
 
 std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
 {
     const std::optional<Db::Anterior> a = Db::Acertar(ClienteNovoRegistro(nivel));
     if (!a) return std::nullopt;
     ClienteNovoAnterior r;
-    r.abertura = a->enviado.value(QStringLiteral("ABERTURA")).toInt();
+    r.abertura = a->enviado.value(QStringLiteral("ABERTURA")).toString();
     r.exclusao = a->enviado.value(QStringLiteral("ESCRITA")) == QLatin1String("exclusao");
     if (r.exclusao) r.codigo = a->gravada ? 0 : a->enviado.value(QStringLiteral("CLIECODIGO")).toInt();
-    else r.codigo = a->gravada ? a->valor.toMap().value(QStringLiteral("CODIGO")).toInt() : 0;
+    else r.codigo = a->gravada ? a->valor.toInt() : 0;
     return r;
 }
 
-int ClienteNovoGravar(const CadClieValores& v, int nivel, int abertura, const QString& oQue, const std::function<int()>& escrever)
+int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertura, const QString& oQue,
+                      const std::function<int()>& escrever)
 {
     // The row an earlier write of this opening left is this record's customer:
     // the caller goes on with it as a change of that row.
     if (const std::optional<ClienteNovoAnterior> a = ClienteNovoAcertar(nivel); a && a->codigo > 0 && !a->exclusao && a->abertura == abertura)
         return a->codigo;
-    const int empresa = Sessao.EmpresaCodigo, usuario = Sessao.UsuarioCodigo;
-    const CadClieValores enviado = v;
-    const Db::Gravacao g = Db::Gravar(
-        ClienteNovoRegistro(nivel), oQue,
-        Db::Envio{clienteNovoEnviado(v, oQue, abertura), v.nome,
-                  [] { return QVariantMap{{QStringLiteral("CLIECODIGO"), ClienteNovoMarca()}}; }},
-        [&] { return QVariant(QVariantMap{{QStringLiteral("CODIGO"), escrever()}}); },
-        [enviado, empresa, usuario](const QVariantMap& marca) {
-            const int c = ClienteNovoProcurar(enviado, marca.value(QStringLiteral("CLIECODIGO")).toInt(), empresa, usuario);
-            return Db::Conferencia{c > 0, QVariantMap{{QStringLiteral("CODIGO"), c}}};
-        });
-    return g.valor.toMap().value(QStringLiteral("CODIGO")).toInt();
+    Db::Envio envio{clienteNovoEnviado(v, oQue, abertura), v.nome,
+                    [] { return QVariantMap{{QStringLiteral("CLIECODIGO"), ClienteNovoMarca()}}; }};
+    // Its next move offers to remove a half-made customer: the start leaves it to that move.
+    envio.acertarNoProximo = true;
+    const Db::Gravacao g = Db::Gravar(ClienteNovoRegistro(nivel), oQue, envio, [&] { return QVariant(escrever()); },
+                                      Db::Tipo{QStringLiteral("cliente.novo"),
+                                               {{QStringLiteral("JURIDICA"), v.juridica},
+                                                {QStringLiteral("CLIENOME"), v.nome},
+                                                {QStringLiteral("DOCUMENTO"), v.documento},
+                                                {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+                                                {QStringLiteral("USUARIO"), Sessao.UsuarioCodigo}}});
+    return g.valor.toInt();
 }
 
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
@@ -226,20 +241,9 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
                Db::ConferirLinhaAcima(linha));
 }
 
-namespace {
-std::function<QVariantMap()> chavesMarcar(const std::function<QSet<qint64>()>& ler)
-{
-    if (!ler) return {};
-    return [ler] {
-        QVariantList l;
-        for (qint64 k : ler()) l << k;
-        return QVariantMap{{QStringLiteral("ANTES"), l}};
-    };
-}
-}
-
 Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, const Db::Linha& linha,
-                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento)
+                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento,
+                                bool lerAntes)
 {
     QVariantMap marca;
     std::function<QVariantMap()> marcar;
@@ -254,8 +258,9 @@ Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, co
         enviado = linha.chave;
         enviado.insert(QStringLiteral("EXCLUSAO"), true);
     }
-    return Db::Gravar(registro, oQue, Db::Envio{enviado, documento, marcar}, [&] { return escrever(marca); },
-                      Db::ConferirLinhaAcima(linha));
+    Db::Leitura leitura = Db::ConferirLinhaAcima(linha);
+    leitura.lerAntes = lerAntes;
+    return Db::Gravar(registro, oQue, Db::Envio{enviado, documento, marcar}, [&] { return escrever(marca); }, leitura);
 }
 
 int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::Linha& linha, bool& desconhecida,
@@ -283,6 +288,24 @@ int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::
         desconhecida = e.incerto();
         throw;
     }
+}
+
+int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, bool& desconhecida)
+{
+    const auto alterar = [&](int c) {
+        CadClieLinhaGravar(
+            l.registro, l.oQueAlteracao, l.linha(c, false),
+            [&](const QVariantMap&) {
+                l.escrever(c, false);
+                return QVariant();
+            },
+            l.documento + QLatin1Char(' ') + QString::number(c), true);
+    };
+    if (!incluir) {
+        alterar(codigo);
+        return codigo;
+    }
+    return CadClieLinhaIncluir(l.registro, l.oQue, l.linha(0, true), desconhecida, [&](int c) { l.escrever(c, true); }, alterar);
 }
 
 int ClienteGravar(const CadClieValores& v, int codigo)
@@ -552,47 +575,14 @@ QString CadClieConferencias::registro(const QString& chave)
     return Db::Registro(QStringLiteral("cliente.lateral"), {chave});
 }
 
-void CadClieConferencias::gravar(const QString& registro, const QVariantMap& enviado, const std::function<void()>& escrever,
-                                 const std::function<bool(const QVariantMap&)>& conferir, const QString& oQue,
-                                 const std::function<QSet<qint64>()>& marcar)
-{
-    gravar(
-        registro, enviado,
-        [&] {
-            escrever();
-            return QVariant();
-        },
-        [conferir](const QVariantMap& marca) { return Db::Conferencia{conferir(marca), {}}; }, oQue, marcar);
-}
-
 QVariant CadClieConferencias::gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,
-                                     const Db::ConferirAcima& conferir, const QString& oQue, const std::function<QSet<qint64>()>& marcar)
+                                     const Db::Leitura& leitura, const QString& oQue)
 {
-    return Db::Gravar(CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), chavesMarcar(marcar)}, escrever,
-                      conferir)
-        .valor;
-}
-
-QSet<qint64> CadClieConferencias::antes(const QVariantMap& marca)
-{
-    QSet<qint64> r;
-    for (const QVariant& k : marca.value(QStringLiteral("ANTES")).toList()) r.insert(k.toLongLong());
-    return r;
-}
-
-qint64 CadClieConferencias::nova(const QSet<qint64>& antes, const QSet<qint64>& agora)
-{
-    for (qint64 k : agora)
-        if (!antes.contains(k)) return k;
-    return 0;
-}
-
-QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros)
-{
-    QSet<qint64> s;
-    for (const QVariantMap& m : CadClieConsultar(sql, parametros))
-        if (!m.isEmpty()) s.insert(m.begin().value().toLongLong());
-    return s;
+    // A new row is found above the highest number of its key read just before.
+    std::function<QVariantMap()> marcar;
+    for (const Db::Linha& l : leitura.linhas)
+        if (!l.numero.isEmpty()) marcar = Db::MarcaNumero(l);
+    return Db::Gravar(CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), marcar}, escrever, leitura).valor;
 }
 
 void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler)

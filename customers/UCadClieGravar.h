@@ -59,14 +59,21 @@ int ClienteNovoMarca();
 // The customer a write of this user made above `marca` with the name and the
 // document it sent (an empty one matched as empty or NULL), or 0.
 int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, int usuario);
+// A new opening of the record: unique across starts of the program, so an
+// outcome the journal kept from an earlier start is never taken for this
+// opening's own.
+QString ClienteNovoAbertura();
 // A new customer's write (`escrever` answers the code) of the opening
 // `abertura`: a row an earlier write of this opening left is taken (nothing
-// is sent; the caller saves what is typed now on it as a change).
-int ClienteNovoGravar(const CadClieValores& v, int nivel, int abertura, const QString& oQue, const std::function<int()>& escrever);
+// is sent; the caller saves what is typed now on it as a change). An outcome
+// left unknown is kept in the workstation's journal, so the next opening of a
+// new customer settles it even after the program started again.
+int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertura, const QString& oQue,
+                      const std::function<int()>& escrever);
 // An earlier write of the record, settled and told to the operator.
 struct ClienteNovoAnterior {
     int codigo = 0;         // the customer the server holds from it (0: none)
-    int abertura = 0;       // the opening that wrote it
+    QString abertura;       // the opening that wrote it
     bool exclusao = false;  // it was the delete of an unfinished customer
 };
 // nullopt when nothing was pending. Throws (an unknown outcome) while the
@@ -74,7 +81,7 @@ struct ClienteNovoAnterior {
 std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel);
 // Writes the provisional row; the new code, or 0 when nothing was written
 // (switch 52 past that company: said, nothing sent).
-int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, int abertura);
+int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& abertura);
 // Deletes a new customer that was never finished, with the rows written on
 // it (`laterais`), in one transaction; read back by the row being gone.
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
@@ -88,14 +95,31 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
 // any new row of the customer (another workstation's). `escrever` gets the
 // mark (empty for a row with a key) and answers what the write made (a code).
 // Answers what the write made, or what the read-back found (the row's number).
+// `lerAntes`: a change confirmed as the screen shows it, judged against the
+// server before it is sent (nothing is sent when the row already holds it).
 Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, const Db::Linha& linha,
-                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento = {});
+                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento = {},
+                                bool lerAntes = false);
 // A new side row the program numbers (the mark plus one) for one edit of the
 // record. When this edit's own insert stayed unknown (`desconhecida`, kept by
 // the edit) and the server holds it, that row is the edit's: what is typed now
 // goes to it through `alterar`, never as a second row. Answers the row's number.
 int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::Linha& linha, bool& desconhecida,
                         const std::function<void(int codigo)>& escrever, const std::function<void(int codigo)>& alterar);
+
+// A side row the program numbers (a contact, a reference), confirmed from its
+// editor: a new one, or the row `codigo`. `linha` gives the row the write
+// sets, `escrever` sends it. A change confirmed as the editor shows it is
+// judged against the server: nothing is sent when the row already holds it.
+// Answers the row's number.
+struct CadClieLateral {
+    QString registro;
+    QString oQue, oQueAlteracao;   // "o contato", "a alteração do contato"
+    QString documento;             // "contato": the number follows
+    std::function<Db::Linha(int codigo, bool novo)> linha;
+    std::function<void(int codigo, bool novo)> escrever;
+};
+int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, bool& desconhecida);
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
 int ClienteGravar(const CadClieValores& v, int codigo);
@@ -152,26 +176,17 @@ void ClienteExportar(int codigo);
 // price, one consultation), so every write to it waits for the one before;
 // `enviado` holds every value the write sets and what kind of write it is
 // (an earlier unknown write stands for this one only when it sent the same).
-// For a write the server numbers, `marcar` reads the keys of the rows it could
-// make just before it, after any earlier write was settled; `conferir` reads
-// the server back against that mark. `conferir` is kept after the record is
-// gone: it captures by value what was sent.
+// `leitura` says what the write sets (its rows, or a named kind): the frame
+// reads it back, and a new row's mark (the highest number of its key) is read
+// just before the write.
 class CadClieConferencias {
 public:
-    // Answers what the write or its read-back found (a key).
-    QVariant gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,
-                    const Db::ConferirAcima& conferir, const QString& oQue, const std::function<QSet<qint64>()>& marcar = {});
-    void gravar(const QString& registro, const QVariantMap& enviado, const std::function<void()>& escrever,
-                const std::function<bool(const QVariantMap&)>& conferir, const QString& oQue,
-                const std::function<QSet<qint64>()>& marcar = {});
-    // The keys read by `marcar`, from the mark.
-    static QSet<qint64> antes(const QVariantMap& marca);
-    // The key found by `conferir` among `agora` that was not there before.
-    static qint64 nova(const QSet<qint64>& antes, const QSet<qint64>& agora);
+    // Answers what the write or its read-back found (a key); what was sent is
+    // already on the server (Db::Leitura::lerAntes) answers nothing.
+    static QVariant gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,
+                           const Db::Leitura& leitura, const QString& oQue);
     static QString registro(const QString& chave);
 };
 // Runs a side row's delete; whatever its failure, the list is read again
 // (`reler`, its own failure told) before the failure is thrown on.
 void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler);
-// The first column of a statement's rows, as keys.
-QSet<qint64> CadClieChaves(const QString& sql, const QVariantMap& parametros);

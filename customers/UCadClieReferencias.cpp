@@ -210,25 +210,19 @@ void TCadClieReferencias::Confirmar()
     r.observacao = MemoRefObs->toPlainText();
     r.confirmada = CKRefConcluido->isChecked();
     const int cliente = CadClie.CadClieCodigo;
-    const QString registro = Db::Registro(QStringLiteral("cliente.referencia"), {cliente});
-    const auto alterar = [&](int codigo) {
-        r.codigo = codigo;
-        CadClieLinhaGravar(registro, QString::fromUtf8("a alteração da referência"), ReferenciaLinha(cliente, r, false),
-                           [&](const QVariantMap&) {
-                               DM1->Executar(ReferenciaAlterarSql(cliente, r));
-                               return QVariant();
-                           },
-                           QString::fromUtf8("referência ") + QString::number(codigo));
-    };
-    if (incluir_)
-        r.codigo = CadClieLinhaIncluir(registro, QString::fromUtf8("a referência"), ReferenciaLinha(cliente, r, true), desconhecida_,
-                                       [&](int codigo) {
-                                           r.codigo = codigo;
-                                           DM1->Executar(ReferenciaIncluirSql(cliente, r));
-                                       },
-                                       alterar);
-    else
-        alterar(lembrado_);
+    r.codigo = CadClieLateralConfirmar(
+        CadClieLateral{Db::Registro(QStringLiteral("cliente.referencia"), {cliente}), QString::fromUtf8("a referência"),
+                       QString::fromUtf8("a alteração da referência"), QString::fromUtf8("referência"),
+                       [&](int codigo, bool novo) {
+                           ReferenciaDados d = r;
+                           d.codigo = codigo;
+                           return ReferenciaLinha(cliente, d, novo);
+                       },
+                       [&](int codigo, bool novo) {
+                           r.codigo = codigo;
+                           DM1->Executar(novo ? ReferenciaIncluirSql(cliente, r) : ReferenciaAlterarSql(cliente, r));
+                       }},
+        incluir_, lembrado_, desconhecida_);
     form_->LateralGravada();
     reiniciar();
     Abrir(r.codigo);

@@ -192,16 +192,35 @@ QString ProdutoNomeSemelhanteSql(const QString& texto)
            SqlTexto(QLatin1Char('%') + texto + QLatin1Char('%')) + QStringLiteral(" Order by PRODNOME");
 }
 
-QString PagamentoProcurarSql()
+Db::Linha PagamentoNovoLinha(int cliente, int dia, int prazo, int forma, int tipfat, int condicao)
 {
-    return QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND DIAPAG=:DIA AND ISNULL(PRASOP,-1)=:PRA AND FORPAG=:FOR "
-                          "AND TIPFAT=:TIP AND CONDPAG=:CON");
+    return Db::Linha{QStringLiteral("CLIENTE_PAG"),
+                     {{QStringLiteral("CLIECODIGO"), cliente}},
+                     {{QStringLiteral("DIAPAG"), dia},
+                      {QStringLiteral("PRASOP"), prazo < 0 ? QVariant() : QVariant(prazo)},
+                      {QStringLiteral("FORPAG"), forma},
+                      {QStringLiteral("TIPFAT"), tipfat},
+                      {QStringLiteral("CONDPAG"), condicao}},
+                     {},
+                     QStringLiteral("CODPAG")};
 }
 
-QString PagamentoConferirSql(bool vencimento)
+Db::Linha PagamentoLinha(int cliente, int codpag, bool vencimento, int dia, int prazo, int forma, int tipfat)
 {
-    return QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=:COD AND DIAPAG=:DIA AND TIPFAT=:TIP") +
-           (vencimento ? QString() : QStringLiteral(" AND PRASOP=:PRA AND FORPAG=:FOR"));
+    Db::Linha l{QStringLiteral("CLIENTE_PAG"),
+                {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CODPAG"), codpag}},
+                {{QStringLiteral("DIAPAG"), dia}, {QStringLiteral("TIPFAT"), tipfat}}};
+    if (!vencimento) {
+        l.enviado.insert(QStringLiteral("PRASOP"), prazo);
+        l.enviado.insert(QStringLiteral("FORPAG"), forma);
+    }
+    return l;
+}
+
+Db::Linha PagamentoExcluidoLinha(int cliente, int codpag)
+{
+    return Db::Linha{QStringLiteral("CLIENTE_PAG"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CODPAG"), codpag}},
+                     {}, {}, {}, true};
 }
 
 Db::Linha PrecoEspecialExcluidoLinha(int cliente, int empresa, int produto)
@@ -220,10 +239,18 @@ Db::Linha PrecoEspecialLinha(int cliente, int empresa, int produto, const Money&
     return l;
 }
 
-QString PreferenciaConferirSql()
+Db::Leitura PreferenciaLeitura(int cliente, int tipo, const Money& valor, const QString& ativo, const QString& visual, const QVariant& anterior)
 {
-    return QStringLiteral("SELECT CODPRE FROM CLIENTE_PREFERENCIAS WHERE CLICOD=:CLI AND CODPRE=:PRE AND ISNULL(VALAR,0)=:VAL AND ATIVO=:ATI "
-                          "AND TIPO=:TIP");
+    std::vector<Db::Linha> linhas{Db::Linha{QStringLiteral("CLIENTE_PREFERENCIAS"),
+                                            {{QStringLiteral("CLICOD"), cliente}, {QStringLiteral("CODPRE"), tipo}},
+                                            {{QStringLiteral("VALAR"), QVariant::fromValue(valor)},
+                                             {QStringLiteral("ATIVO"), ativo},
+                                             {QStringLiteral("TIPO"), visual}}}};
+    // A change of kind moves the row: the kind it had is left with none.
+    if (anterior.isValid() && anterior.toInt() != tipo)
+        linhas.push_back(Db::Linha{QStringLiteral("CLIENTE_PREFERENCIAS"),
+                                   {{QStringLiteral("CLICOD"), cliente}, {QStringLiteral("CODPRE"), anterior.toInt()}}, {}, {}, {}, true});
+    return Db::Leitura(std::move(linhas));
 }
 
 TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codBarras)
@@ -641,18 +668,19 @@ void TCadClieTermos::recarregar(void (TCadClieTermos::*abrir)())
 
 void TCadClieTermos::pagamentoIncluir(int dia, int prazo, int forma, int tipfat, int condicao)
 {
-    // The server numbers the term: a row of these values that was not there
-    // before is the mark the insert leaves.
+    // The batch numbers the term: a row of these values above the customer's
+    // highest term before the write is the one it made.
     const int cliente = CadClie.CadClieCodigo;
     const QVariantMap valores{{QStringLiteral("CLI"), cliente}, {QStringLiteral("DIA"), dia}, {QStringLiteral("PRA"), prazo},
                               {QStringLiteral("FOR"), forma},   {QStringLiteral("TIP"), tipfat}, {QStringLiteral("CON"), condicao}};
-    auto ler = [valores] { return CadClieChaves(PagamentoProcurarSql(), valores); };
     try {
-        conferencias_.gravar(
+        CadClieConferencias::gravar(
             QStringLiteral("CLIENTE_PAG %1 novo").arg(cliente), valores,
-            [&] { DM1->Executar(PagamentoIncluirSql(cliente, dia, prazo, forma, tipfat, condicao)); },
-            [ler](const QVariantMap& marca) { return CadClieConferencias::nova(CadClieConferencias::antes(marca), ler()) > 0; },
-            QStringLiteral("o termo de pagamento"), ler);
+            [&] {
+                DM1->Executar(PagamentoIncluirSql(cliente, dia, prazo, forma, tipfat, condicao));
+                return QVariant();
+            },
+            Db::ConferirLinhaAcima(PagamentoNovoLinha(cliente, dia, prazo, forma, tipfat, condicao)), QStringLiteral("o termo de pagamento"));
     } catch (const DbError&) {
         recarregar(&TCadClieTermos::PagamentosAbrir);   // the terms the server holds; the fields keep what was typed
         throw;
@@ -669,15 +697,13 @@ void TCadClieTermos::PagamentoExcluir()
     const int cliente = CadClie.CadClieCodigo;
     const int codpag = ADOQClientePag->valor(l, PagCodigo).toInt();
     try {
-        conferencias_.gravar(
+        CadClieConferencias::gravar(
             QStringLiteral("CLIENTE_PAG %1 %2").arg(cliente).arg(codpag), {{QStringLiteral("EXCLUIR"), true}},
-            [&] { DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=%1 AND CODPAG=%2").arg(cliente).arg(codpag)); },
-            [cliente, codpag](const QVariantMap&) {
-                return CadClieConsultar(QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=:COD"),
-                                        {{QStringLiteral("CLI"), cliente}, {QStringLiteral("COD"), codpag}})
-                    .empty();
+            [&] {
+                DM1->Executar(QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=%1 AND CODPAG=%2").arg(cliente).arg(codpag));
+                return QVariant();
             },
-            QStringLiteral("a exclusão do termo de pagamento"));
+            Db::ConferirLinhaAcima(PagamentoExcluidoLinha(cliente, codpag)), QStringLiteral("a exclusão do termo de pagamento"));
     } catch (const DbError&) {
         recarregar(&TCadClieTermos::PagamentosAbrir);
         throw;
@@ -744,7 +770,10 @@ bool TCadClieTermos::PagamentosGravar()
             }
             QVariantMap enviado = valores;
             enviado.insert(QStringLiteral("VENCIMENTO"), p.vencimento);
-            conferencias_.gravar(
+            // Changed in the list as it was first read: judged against the server.
+            Db::Leitura leitura = Db::ConferirLinhaAcima(PagamentoLinha(p.cliente, p.codpag, p.vencimento, p.dia, p.prazo, p.forma, p.tipfat));
+            leitura.lerAntes = true;
+            CadClieConferencias::gravar(
                 QStringLiteral("CLIENTE_PAG %1 %2").arg(p.cliente).arg(p.codpag), enviado,
                 [&] {
                     SqlQuery q(&DM1->ADOCExecut);
@@ -757,11 +786,9 @@ bool TCadClieTermos::PagamentosGravar()
                                              QStringLiteral("CLI"), QStringLiteral("COD")})
                         if (valores.contains(n)) q.setParam(n, valores.value(n));
                     q.execSql();
+                    return QVariant();
                 },
-                [vencimento = p.vencimento, valores](const QVariantMap&) {
-                    return !CadClieConsultar(PagamentoConferirSql(vencimento), valores).empty();
-                },
-                QStringLiteral("a alteração do termo de pagamento"));
+                leitura, QStringLiteral("a alteração do termo de pagamento"));
             pendentes_.erase(pendentes_.begin());
             form_->LateralGravada();
         }
@@ -911,10 +938,13 @@ void TCadClieTermos::PrecoConfirmar()
     const Money valor = EditValorTabelado->valor();
     const int cliente = CadClie.CadClieCodigo;
     const int produto = produto_;
-    // Inserted or replaced on its key: the row holding what was sent is the mark.
+    // Inserted or replaced on its key: the row holding what was sent is the
+    // mark. Confirmed as the list showed it, it is judged against the server.
+    Db::Leitura leitura = Db::ConferirLinhaAcima(PrecoEspecialLinha(cliente, empresa, produto, valor));
+    leitura.lerAntes = true;
     bool nova = false;
     try {
-        conferencias_.gravar(
+        CadClieConferencias::gravar(
             QStringLiteral("CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto), {{QStringLiteral("VAL"), valor.toSql()}},
             [&] {
                 SqlQuery& q = DM1->Abrir(PrecoEspecialGravarSql(cliente, empresa, produto, valor));
@@ -922,7 +952,7 @@ void TCadClieTermos::PrecoConfirmar()
                 q.close();
                 return QVariant();
             },
-            Db::ConferirLinhaAcima(PrecoEspecialLinha(cliente, empresa, produto, valor)), QStringLiteral("o preço especial"));
+            leitura, QStringLiteral("o preço especial"));
     } catch (const DbError&) {
         recarregar(&TCadClieTermos::PrecosAbrir);   // the fields keep the price for another "Confirmar"
         throw;
@@ -945,7 +975,7 @@ void TCadClieTermos::PrecoBotao(int linha, int botao)
         if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
         const int cliente = CadClie.CadClieCodigo;
         try {
-            conferencias_.gravar(
+            CadClieConferencias::gravar(
                 QStringLiteral("CLIENTE_PRECO %1 %2 %3").arg(cliente).arg(empresa).arg(produto), {{QStringLiteral("EXCLUIR"), true}},
                 [&] {
                     DM1->Executar(PrecoEspecialExcluirSql(cliente, empresa, produto));
@@ -1114,8 +1144,13 @@ bool TCadClieTermos::PreferenciaGravar()
                                  .arg(prefNova_ ? QStringLiteral("novo") : anterior.toString());
     QVariantMap enviado = valores;
     enviado.insert(QStringLiteral("VAL"), valores.value(QStringLiteral("VAL")).value<Money>().toSql());
+    Db::Leitura leitura = PreferenciaLeitura(valores.value(QStringLiteral("CLI")).toInt(), valores.value(QStringLiteral("PRE")).toInt(),
+                                             valores.value(QStringLiteral("VAL")).value<Money>(), valores.value(QStringLiteral("ATI")).toString(),
+                                             valores.value(QStringLiteral("TIP")).toString(), anterior);
+    // A change confirmed as the list showed it is judged against the server.
+    leitura.lerAntes = !prefNova_;
     const bool ok = ui::Protegido([&] {
-        conferencias_.gravar(
+        CadClieConferencias::gravar(
             registro, enviado,
             [&] {
                 SqlQuery q(&DM1->ADOCExecut);
@@ -1125,9 +1160,9 @@ bool TCadClieTermos::PreferenciaGravar()
                     q.setParam(n, valores.value(n));
                 if (!prefNova_) q.setParam(QStringLiteral("ANT"), anterior);
                 q.execSql();
+                return QVariant();
             },
-            [valores](const QVariantMap&) { return !CadClieConsultar(PreferenciaConferirSql(), valores).empty(); },
-            QString::fromUtf8("a preferência"));
+            leitura, QString::fromUtf8("a preferência"));
     });
     if (!ok) return false;   // told; the row stays as typed, to be confirmed or cancelled
     form_->LateralGravada();

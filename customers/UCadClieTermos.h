@@ -55,17 +55,19 @@ QString PrecoEspecialExcluirSql(int cliente, int empresa, int produto);
 QString ProdutoNomeSemelhanteSql(const QString& texto);
 
 // What each write leaves on the server, read back after a lost answer. A new
-// payment term: the CODPAG of the customer's terms with these values
-// (CLI, DIA, PRA -1 for none, FOR, TIP, CON).
-QString PagamentoProcurarSql();
-// A term changed in the list: its row holding the new values (CLI, COD, DIA, TIP, and PRA, FOR unless by due day).
-QString PagamentoConferirSql(bool vencimento);
+// payment term: a row of the customer numbered above its highest term.
+Db::Linha PagamentoNovoLinha(int cliente, int dia, int prazo, int forma, int tipfat, int condicao);
+// A term changed in the list (DIAPAG and TIPFAT, and PRASOP and FORPAG unless by due day), or deleted.
+Db::Linha PagamentoLinha(int cliente, int codpag, bool vencimento, int dia, int prazo, int forma, int tipfat);
+Db::Linha PagamentoExcluidoLinha(int cliente, int codpag);
 // A customer's special price of a product in a company, as its write leaves
 // it (the batch sets VALAVI and OBS to NULL), or gone.
 Db::Linha PrecoEspecialLinha(int cliente, int empresa, int produto, const Money& valor);
 Db::Linha PrecoEspecialExcluidoLinha(int cliente, int empresa, int produto);
-// A preference row holding these values (CLI, PRE, VAL, ATI, TIP).
-QString PreferenciaConferirSql();
+// A preference of kind `tipo` holding these values; a change of kind also
+// leaves no row of the kind it had (`anterior`, invalid for a new one).
+Db::Leitura PreferenciaLeitura(int cliente, int tipo, const Money& valor, const QString& ativo, const QString& visual,
+                               const QVariant& anterior);
 
 class TCadClieTermos : public QObject {
     Q_OBJECT
@@ -147,7 +149,6 @@ private:
     // The list read again after a failed write; a failure of its own is left
     // unsaid, the write's being told.
     void recarregar(void (TCadClieTermos::*abrir)());
-    CadClieConferencias conferencias_;
     void precoLimpar();
     int formaCodigo(const QString& nome) const;
     TFCadClie* form_;

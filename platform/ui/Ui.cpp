@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <atomic>
 
 namespace ui {
@@ -52,9 +53,23 @@ Responder& responder()
     return r ? *r : g_real;
 }
 
-void Informar(const QString& texto) { responder().mensagem(Icone::Informacao, QStringLiteral("Informação"), texto); }
-void Avisar(const QString& texto) { responder().mensagem(Icone::Aviso, QStringLiteral("Atenção"), texto); }
-void Erro(const QString& texto) { responder().mensagem(Icone::Erro, QStringLiteral("Erro"), texto); }
+namespace {
+// A message told from a worker thread (a write of the script update) is shown
+// by the application's thread, which owns the windows; the worker goes on.
+void mostrar(Icone icone, const QString& titulo, const QString& texto)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [icone, titulo, texto] { responder().mensagem(icone, titulo, texto); }, Qt::QueuedConnection);
+        return;
+    }
+    responder().mensagem(icone, titulo, texto);
+}
+} // namespace
+
+void Informar(const QString& texto) { mostrar(Icone::Informacao, QStringLiteral("Informação"), texto); }
+void Avisar(const QString& texto) { mostrar(Icone::Aviso, QStringLiteral("Atenção"), texto); }
+void Erro(const QString& texto) { mostrar(Icone::Erro, QStringLiteral("Erro"), texto); }
 bool Confirmar(const QString& texto) { return responder().pergunta(QStringLiteral("Confirmar"), texto); }
 int ModalExecutar(QDialog& dialogo)
 {

@@ -1,6 +1,9 @@
 // The script and reference-data update against fake shop and support databases.
 #include "core/Sessao.h"
 #include "core/UAtualizaScripts.h"
+#include "core/UDM1.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/ScriptedResponder.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
@@ -158,6 +161,43 @@ TEST(AtualizaScripts, FailedMarkingEndsTheScriptsButNotTheOtherGroups)
 // A script's batch whose answer is lost: the server is read back; a script it
 // holds as done is not marked failed nor run again by the next run, one it
 // does not hold stays pending and runs once in the next run.
+// Scripts 1, 2... pending in the shop, on the server model: each one's batch
+// marks its own row done; the released and the pending lists are read from
+// there. A lost answer is read back through the data module, as any write's.
+struct ScriptsNoServidor {
+    FakeDatabase db;
+    TDM1 dm;
+    ScriptedResponder operador;
+    ServidorModelo s{db};
+    explicit ScriptsNoServidor(const QStringList& textos)
+    {
+        DM1 = &dm;
+        const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 9));
+        std::vector<QVariantMap> locais;
+        std::vector<QVariantList> liberados;
+        for (int i = 0; i < textos.size(); ++i) {
+            locais.push_back({{"CODIGO", i + 1}, {"TEXSQL", textos[i]}, {"DATCRI", d}, {"STAATU", "N"}});
+            liberados.push_back({i + 1, textos[i], d});
+        }
+        s.tabela("ATUALIZARSQL", kLocais, {}, locais);
+        s.escrita("EXEC sp_executesql @SQL", [](ServidorModelo::Tabelas& t, const FakeCall& b) {
+            static const QRegularExpression codigo(R"(WHERE CODIGO=(\d+) AND STAATU='N'\))");
+            const qint64 k = codigo.match(b.sql).captured(1).toLongLong();
+            t["ATUALIZARSQL"].alterar([k](const QVariantMap& l) { return l.value("CODIGO").toLongLong() == k; }, {{"STAATU", "S"}});
+        });
+        s.escrita("SET STAATU='E'", [](ServidorModelo::Tabelas&, const FakeCall&) {});
+        db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, liberados);
+        s.linhas("FROM ATUALIZARSQL WHERE STAATU='N'", "ATUALIZARSQL", kLocais,
+                 [](const QVariantMap& l, const FakeCall&) { return l.value("STAATU") == "N"; });
+    }
+    ~ScriptsNoServidor() { DM1 = nullptr; }
+};
+
+// A script whose answer was lost is read back by its row marked done, through
+// the data module as any write: written, it is told and not run again; not
+// written, it stays pending and the next start runs it; unknown, it stays in
+// the workstation's journal and the next start settles it before anything.
+// Only a refusal of the server marks a script failed.
 TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
 {
     struct Caso {
@@ -165,50 +205,43 @@ TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
         std::function<void(FakeRule&)> falha;
         bool feito;          // the server holds script 1 and its mark
         bool conferenciaFalha;
+        const char* dito;    // what the operator is told (a script left pending is told nothing: it runs at the next start)
     };
     const std::vector<Caso> casos{
-        {"lost after commit", [](FakeRule& r) { r.lost(); }, true, false},
-        {"wait ran out after commit", [](FakeRule& r) { r.lost("HYT00"); }, true, false},
-        {"dropped before commit", [](FakeRule& r) { r.dropped(); }, false, false},
-        {"lost and the read-back fails", [](FakeRule& r) { r.lost(); }, true, true},
+        {"lost after commit", [](FakeRule& r) { r.lost(); }, true, false, "mostra que o script 1 foi gravado"},
+        {"wait ran out after commit", [](FakeRule& r) { r.lost("HYT00"); }, true, false, "mostra que o script 1 foi gravado"},
+        {"dropped before commit", [](FakeRule& r) { r.dropped(); }, false, false, ""},
+        {"lost and the read-back fails", [](FakeRule& r) { r.lost(); }, true, true, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        FakeDatabase db;
-        const QDateTime d(QDate(2024, 3, 5), QTime(14, 7, 9));
+        QTemporaryDir estacao;
+        Db::DiarioAbrir(estacao.filePath("Pendencias.json"));
+        ScriptsNoServidor servidor({"exec um", "exec dois"});
+        FakeDatabase& db = servidor.db;
+        const ScriptedResponder& operador = servidor.operador;
+        if (c.conferenciaFalha) db.on("/*conferencia*/ STAATU FROM ATUALIZARSQL").error("Login failed");
         const char* lote1 = "where CODIGO=1 AND STAATU='N'\nEND\nCOMMIT";
-        db.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows(kScripts, {{1, "exec um", d}, {2, "exec dois", d}});
-        // The pending scripts as the server holds them.
-        db.on("FROM ATUALIZARSQL WHERE STAATU='N'").reply([&db, d, lote1](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = kLocais;
-            if (db.committed(lote1) == 0) a.rows.push_back({1, "exec um", d, {}, "N"});
-            if (db.committed("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT") == 0) a.rows.push_back({2, "exec dois", d, {}, "N"});
-            return a;
-        });
-        const bool conferenciaFalha = c.conferenciaFalha;
-        db.on("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=1").reply([&db, lote1, conferenciaFalha](const FakeCall&) {
-            FakeAnswer a;
-            if (conferenciaFalha) {
-                a.error = "Login failed";
-                return a;
-            }
-            a.columns = QStringList{"STAATU"};
-            a.rows = {{db.committed(lote1) > 0 ? "S" : "N"}};
-            return a;
-        });
         c.falha(db.on(lote1).once());
         AtualizaSqlExecutar(entrada(true));
         EXPECT_EQ(db.committed(lote1), c.feito ? 1 : 0);
+        if (*c.dito) EXPECT_TRUE(operador.texts().join(" | ").contains(QString::fromUtf8(c.dito))) << operador.texts().join(" | ").toStdString();
+        else EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join(" | ").toStdString();
         // Never marked failed: the script went through or may still run.
         EXPECT_TRUE(db.callsWith("SET STAATU='E'").empty());
         // The next script still runs in this run.
         EXPECT_EQ(db.committed("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT"), 1);
 
+        // The program started again: only the journal is left.
+        Db::DiarioRecarregar();
         AtualizaSqlExecutar(entrada(true));
         EXPECT_EQ(db.committed(lote1), 1);
+        EXPECT_EQ(db.callsWith(lote1).size(), c.feito ? 1u : 2u);
         EXPECT_EQ(db.committed("where CODIGO=2 AND STAATU='N'\nEND\nCOMMIT"), 1);
         EXPECT_TRUE(db.callsWith("SET STAATU='E'").empty());
+        EXPECT_EQ(Db::HaPendente(QStringLiteral("atualizasql.script|1")), c.conferenciaFalha);
+        Db::PendentesLimpar();
+        Db::DiarioFechar();
     }
 }
 
@@ -266,7 +299,6 @@ TEST(AtualizaScripts, TwoWorkstationsRunAPendingScriptOnce)
             a.rows = vistos;
             return a;
         });
-        s.linhas("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=7", "ATUALIZARSQL", {"STAATU"});
 
         AtualizaSqlExecutar(entrada(true));   // workstation A
         AtualizaSqlExecutar(entrada(true));   // workstation B
@@ -386,6 +418,29 @@ TEST(AtualizaScripts, StartsOnceOnAThreadOfItsOwn)
     AtualizaSqlReiniciar();
 }
 
+// On its own thread, a script whose answer was lost is read back there and
+// told to the operator by the application's thread, which owns the windows:
+// nothing is shown from the worker.
+TEST(AtualizaScripts, WhatTheThreadTellsIsShownByTheApplicationsThread)
+{
+    QCoreApplication::processEvents();   // messages other tests left queued
+    AtualizaSqlReiniciar();
+    SessaoReiniciar();
+    ScriptsNoServidor servidor({"exec um"});
+    FakeDatabase& db = servidor.db;
+    const ScriptedResponder& operador = servidor.operador;
+    db.on("EXEC sp_executesql @SQL").lost().once();
+    Sessao.ConexaoPrincipal = entrada(true).loja;
+    Sessao.ConexaoSuporte = entrada(true).suporte;
+    ASSERT_TRUE(ThreadAtualizaSQLIniciar());
+    ASSERT_TRUE(AtualizaSqlAguardar(10000));
+    EXPECT_EQ(db.committed("EXEC sp_executesql @SQL"), 1);
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join(" | ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(operador.texts().join(" | ").contains("mostra que o script 1 foi gravado")) << operador.texts().join(" | ").toStdString();
+    AtualizaSqlReiniciar();
+}
+
 TEST(AtualizaScripts, HeldBackScriptsLeaveOneLogLinePerStart)
 {
     QCoreApplication::processEvents();   // lines other tests left queued
@@ -468,9 +523,12 @@ struct MundoScripts : Varredura::Mundo {
         modelo.escrita(QStringLiteral("DECLARE @tab TABLE (cod INT IDENTITY,codmod INT)"), [](ServidorModelo::Tabelas&, const FakeCall&) {});
         modelo.linhas("FROM ATUALIZARSQL WHERE STAATU='N'", "ATUALIZARSQL", kLocais,
                       [](const QVariantMap& l, const FakeCall&) { return l.value("STAATU") == "N"; });
-        modelo.linhas("SELECT STAATU FROM ATUALIZARSQL WHERE CODIGO=7", "ATUALIZARSQL", {"STAATU"});
+        // A lost answer is read back through the data module, as any write's.
+        DM1 = &dm;
     }
+    ~MundoScripts() override { DM1 = nullptr; }
     void percorrer() override { AtualizaSqlExecutar(entrada(true)); }
+    TDM1 dm;
 };
 
 TEST(VarreduraScripts, OScriptPendenteRodaUmaVezComOuSemOutraEstacao)

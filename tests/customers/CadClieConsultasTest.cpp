@@ -159,14 +159,13 @@ TEST_F(Consultas, IncluirPropoeNoventaDiasGravaEExcluirAUltimaVoltaParaAAnterior
     EXPECT_EQ(lista->linhaAtual(), 0);
 }
 
-// "Alterar" then "Confirmar" with nothing changed sends nothing and says so;
-// a change of the result alone that never reached the server is read back
-// from the row and found not written (the row as it stood is no match).
-// "Confirmar" on a consultation as the list read it is sent: the list is no
-// judge of what the server holds now (another workstation may have changed
-// it). A change of the result alone that never reached the server is read
+// "Alterar" then "Confirmar" with nothing changed is judged against the
+// server: the row there already holds it, so nothing is sent and the operator
+// is told. When another workstation changed the row meanwhile, the list is no
+// judge of what the server holds: the consultation as the editor shows it is
+// sent. A change of the result alone that never reached the server is read
 // back by every column it sets, so it is not taken for written.
-TEST_F(Consultas, ConfirmarSemMudancaNaTelaEnviaEAMudancaSoDoResultadoEConferida)
+TEST_F(Consultas, ConfirmarSemMudancaEJulgadoNoServidorEAMudancaSoDoResultadoEConferida)
 {
     direitos("S");
     duasConsultas();
@@ -177,8 +176,22 @@ TEST_F(Consultas, ConfirmarSemMudancaNaTelaEnviaEAMudancaSoDoResultadoEConferida
     auto* confirmar = w<QPushButton>(f, "SBSalCons");
     QTest::mouseClick(w<QPushButton>(f, "SBAltCons"), Qt::LeftButton);
     QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_TRUE(db.callsTo("SP_CLIENTE_CONSULTA").empty());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A alteração da consulta de crédito já está assim no servidor: nada foi alterado."));
+    EXPECT_FALSE(confirmar->isEnabled());
+
+    // Another workstation sets 31's bureau to Serasa; this list still shows SCPC.
+    std::vector<QVariantMap> linhas = servidor.inicio().at("CLIENTE_CONSULTA").linhas;
+    for (QVariantMap& l : linhas)
+        if (l["IDCONSULT"] == 31) l["TIPO"] = "Serasa";
+    servidor.tabela("CLIENTE_CONSULTA", servidor.inicio().at("CLIENTE_CONSULTA").colunas, "IDCONSULT", linhas);
+    operador.clear();
+    QTest::mouseClick(w<QPushButton>(f, "SBAltCons"), Qt::LeftButton);
+    QTest::mouseClick(confirmar, Qt::LeftButton);
     ASSERT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").size(), 1u) << operador.texts().join(" | ").toStdString();
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").at(0).input("COD").toInt(), 31);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").at(0).input("TIP").toString(), "SCPC");
+    EXPECT_FALSE(operador.texts().join(" | ").contains(QString::fromUtf8("já está assim"))) << operador.texts().join(" | ").toStdString();
     EXPECT_FALSE(confirmar->isEnabled());
 
     db.proc("SP_CLIENTE_CONSULTA").dropped("HYT00");

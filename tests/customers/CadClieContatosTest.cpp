@@ -337,6 +337,72 @@ TEST_F(Laterais, ReferenciaConcluidaGanhaOProximoCodigo)
     EXPECT_FALSE(CadClie.CadClieReferenciaPendente);
 }
 
+// A contact or a reference confirmed from its editor as the list read it is
+// judged against the server, never against the list: where the server's row
+// already holds it nothing is sent and the operator is told; where another
+// workstation changed the row meanwhile, what the editor shows is sent and
+// the server holds it again.
+TEST_F(Laterais, ContatoEReferenciaConfirmadosComoAListaSaoJulgadosNoServidor)
+{
+    struct Caso {
+        const char* nome;
+        const char* tabela;
+        QVariantMap linha;        // on the server as the list reads it
+        const char* lista;        // the list's statement
+        QStringList colunas;
+        QWidget* (*pagina)(TFCadClie&);
+        const char* alterar;
+        const char* confirmar;
+        const char* escrita;
+        const char* coluna;       // what another workstation changes
+        QVariant outro;
+        const char* oQue;
+    };
+    const std::vector<Caso> casos = {
+        {"a contact", "CONTAT_CLIE",
+         {{"CLIECODIGO", 20}, {"CONTCODIGO", 1}, {"TERMI", 1}, {"CONTNOME", "RITA"}, {"CONTFONE1", ""}, {"CONTFONE2", ""},
+          {"CONTFONECEL", ""}, {"CONTCARGO", "Compras"}, {"CONTEMAIL", "rita@x"}},
+         "CONTEMAIL From CONTAT_CLIE Where", {"CONTCODIGO", "CONTNOME", "CONTFONE1", "CONTFONE2", "CONTFONECEL", "CONTCARGO", "CONTEMAIL"},
+         [](TFCadClie& f) -> QWidget* { return f.TSContatos; }, "SBAltCont", "SBSalCont", "Update CONTAT_CLIE", "CONTCARGO", "Dona",
+         "A alteração do contato"},
+        {"a reference", "CLIENTE_REF",
+         {{"CODIGO", 1}, {"CLIECODIGO", 20}, {"NOME", "BAR DO ZE"}, {"FONE1", ""}, {"FONE2", ""}, {"OBSREF", ""}, {"CONFSN", "S"}},
+         "CONFSN From CLIENTE_REF Where", {"CODIGO", "NOME", "FONE1", "FONE2", "OBSREF", "CONFSN"},
+         [](TFCadClie& f) -> QWidget* { return f.TSReferencias; }, "SBAltRef", "BRefConfirmar", "Update CLIENTE_REF", "NOME",
+         "BAR DO JOAO", "A alteração da referência"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearRules();
+        db.clearCalls();
+        SetUp();
+        operador.clear();
+        const QStringList colunas = servidor->inicio().at(c.tabela).colunas;
+        servidor->tabela(c.tabela, colunas, {}, {c.linha});
+        servidor->linhas(c.lista, c.tabela, c.colunas);
+        TFCadClie f;
+        abrir(f);
+        f.PageControl1->setCurrentWidget(c.pagina(f));
+        auto confirmarComoALista = [&] {
+            QTest::mouseClick(w<QPushButton>(f, c.alterar), Qt::LeftButton);
+            QTest::mouseClick(w<QPushButton>(f, c.confirmar), Qt::LeftButton);
+        };
+        confirmarComoALista();
+        EXPECT_TRUE(db.callsWith(c.escrita).empty());
+        EXPECT_EQ(operador.last(), QString::fromUtf8(c.oQue) + QString::fromUtf8(" já está assim no servidor: nada foi alterado."));
+
+        QVariantMap outra = c.linha;
+        outra[c.coluna] = c.outro;
+        servidor->tabela(c.tabela, colunas, {}, {outra});
+        operador.clear();
+        confirmarComoALista();
+        EXPECT_EQ(db.callsWith(c.escrita).size(), 1u) << operador.texts().join(" | ").toStdString();
+        EXPECT_FALSE(operador.texts().join(" | ").contains(QString::fromUtf8("já está assim"))) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(servidor->estado().at(c.tabela).linhas.at(0).value(c.coluna), c.linha.value(c.coluna));
+        f.reject();
+    }
+}
+
 // Removing a contact, a reference and a relationship from their pages: No removes
 // nothing, a failing server keeps the row listed, Yes removes that row only and
 // the list comes back from the server.

@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kEnderecoExcluir = "Delete from CLIENTE_ENDERECO";
-const char* const kEnderecoConferir = "SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=";
+const char* const kEnderecoConferir = "/*conferencia*/ CLIECODIGO FROM CLIENTE_ENDERECO";   // the row gone
 
 // Each case of the table starts on a server of its own.
 class CadClieAuditadoBase : public CadClieAlterar {
@@ -39,22 +39,20 @@ protected:
 
 class CadClieEnderecoExcluir : public CadClieAuditadoBase {
 protected:
-    // The server: addresses 1 and 3, less 1 once its delete is committed.
+    std::unique_ptr<ServidorModelo> modelo;
+    // The server: addresses 1 and 3; the delete's batch removes its row.
     void servidor() override
     {
-        db.on("FROM CLIENTE_ENDERECO E").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"SEGEND", "ENDTIP", "ENDDES", "ENDERE", "NUMERO", "PAIS", "MUNICIPIO"};
-            if (db.committed(kEnderecoExcluir) == 0) a.rows.push_back({1, 2, "Entrega", "MAIN ST", "5", 1058, "SAO PAULO"});
-            a.rows.push_back({3, 2, "Entrega", "RUA C", "7", 1058, "SAO PAULO"});
-            return a;
-        });
-        db.on(kEnderecoConferir).reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"SEGEND"};
-            if (c.binds.value(1).toInt() == 1 && db.committed(kEnderecoExcluir) == 0) a.rows.push_back({1});
-            else if (c.binds.value(1).toInt() == 3) a.rows.push_back({3});
-            return a;
+        modelo = std::make_unique<ServidorModelo>(db);
+        EnderecoModelar(*modelo, db,
+                        {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "MAIN ST"}, {"NUMERO", "5"}, {"PAIS", 1058}},
+                         {{"CLIECODIGO", 20}, {"SEGEND", 3}, {"ENDTIP", 2}, {"ENDERE", "RUA C"}, {"NUMERO", "7"}, {"PAIS", 1058}}});
+        modelo->escrita(kEnderecoExcluir, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression d(R"(CLIECODIGO = (\d+) and SEGEND = (\d+))");
+            const auto m = d.match(c.sql);
+            t["CLIENTE_ENDERECO"].excluir([&](const QVariantMap& l) {
+                return l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong() && l["SEGEND"].toLongLong() == m.captured(2).toLongLong();
+            });
         });
     }
     bool primeiroNaLista(TFCadClie& f) const
@@ -237,7 +235,10 @@ TEST_F(CadClieAlertaAuditado, AAlteracaoPerdidaEConferidaPeloQueFoiEnviado)
     for (const PerdaCaso& caso : casos) {
         SCOPED_TRACE(PerdaCasoNome(caso));
         reiniciar();
-        caso.armar(db, db.on(kAlterar), kConferir);
+        // The change is judged against the server first: the read after it is its read-back.
+        caso.armarAposEscrita(db, db.on(kAlterar), QRegularExpression("/\\*conferencia\\*/.* FROM CLIENTE_ALERT_VENDA WHERE"),
+                              [this] { return !db.callsWith(kAlterar).empty(); },
+                              [this](const FakeCall& c) { return servidorModelo->conferencia(c); });
         TFCadClie f;
         abrir(f);
         f.PageControl1->setCurrentWidget(f.TSAlertas);
@@ -267,11 +268,12 @@ TEST_F(CadClieAlertaAuditado, AAlteracaoPerdidaEConferidaPeloQueFoiEnviado)
     }
 }
 
-// "Confirmar" on an alert as the list first read it, after another
-// workstation changed it on the server: the list is no judge of what the
-// server holds, so what the editor shows is sent, with its audit row, and the
-// server holds it. A change that never reached the server is not read back as
-// written.
+// "Confirmar" on an alert as the list first read it is judged against the
+// server, never the list: while the server holds it, nothing is sent (no
+// audit row) and the operator is told; after another workstation changed it
+// on the server, what the editor shows is sent, with its audit row, and the
+// server holds it. A change that never reached the server is not read back
+// as written.
 TEST_F(CadClieAlertaAuditado, AConfirmacaoDoQueAListaMostraEEnviadaContraOQueOServidorTem)
 {
     reiniciar();
@@ -281,6 +283,10 @@ TEST_F(CadClieAlertaAuditado, AConfirmacaoDoQueAListaMostraEEnviadaContraOQueOSe
     auto* contato = w<QLineEdit>(f, "EditContatoAlerta");
     auto* confirmar = w<QPushButton>(f, "BConfirmarAlerta");
     ASSERT_EQ(contato->text(), "Rita");
+    QTest::mouseClick(confirmar, Qt::LeftButton);
+    EXPECT_TRUE(db.callsWith(kAlterar).empty());
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A alteração do alerta já está assim no servidor: nada foi alterado."));
+    operador.clear();
     // Another workstation sets the contact to Bia; this list still shows Rita.
     ServidorModelo::Tabela& alertas = servidorModelo->tabela(
         "CLIENTE_ALERT_VENDA", {"CODALV", "CLICOD", "TIPALV", "MENALV", "DATVEN", "TIPVIS", "CONTATO", "ATIVSN", "USUCAN", "DATCAN"}, "CODALV",
@@ -289,6 +295,7 @@ TEST_F(CadClieAlertaAuditado, AConfirmacaoDoQueAListaMostraEEnviadaContraOQueOSe
     (void)alertas;
     QTest::mouseClick(confirmar, Qt::LeftButton);
     EXPECT_EQ(db.callsWith(kAlterar).size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_FALSE(disse("já está assim")) << operador.texts().join(" | ").toStdString();
     EXPECT_EQ(servidorModelo->estado()["CLIENTE_ALERT_VENDA"].linhas.at(0)["CONTATO"].toString(), "Rita");
     EXPECT_EQ(db.committed("EXEC sp_log_sistema 1,245,7,2,5,0,"), 1) << "one audit row";
     // A real change that never reached the server is not read back as written.

@@ -221,16 +221,26 @@ TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
 // an unsaved record's (Sim: deleted, Não: the record stays open), one not
 // found is told. While the server cannot tell, the record closes all the
 // same and the outcome stays with this company and user: the next opening of
-// a new customer reads it back and offers the delete of the one found. That
-// opening then registers her once, her CPF not blocked by a stray row.
+// a new customer reads it back and offers the delete of the one found, also
+// when the program was closed and started again in between (the outcome is in
+// the workstation's journal). That opening then registers her once, her CPF
+// not blocked by a stray row.
 TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
 {
     std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
     casos.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
     casos.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
-    for (const PerdaCaso& caso : casos) {
+    // The workstation's journal, as the program opens it at start.
+    struct Diario {
+        QTemporaryDir pasta;
+        Diario() { Db::DiarioAbrir(pasta.filePath("Pendencias.json")); }
+        ~Diario() { Db::DiarioFechar(); }
+    } diario;
+    for (const PerdaCaso& caso : casos)
+    for (const bool reinicio : {false, true}) {
         if (caso.desfecho == PerdaDesfecho::Gravada) continue;   // saved: nothing to settle at the close
-        SCOPED_TRACE(PerdaCasoNome(caso));
+        if (reinicio && !caso.conferenciaFalhaDeNovo) continue;  // only an unknown outcome outlives the close
+        SCOPED_TRACE(PerdaCasoNome(caso) + (reinicio ? " / program started again" : ""));
         preparar();
         chave(234, "N");
         // Where the read-back fails twice, the close's own fails too.
@@ -265,6 +275,11 @@ TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
         EXPECT_FALSE(primeiro->isVisible()) << textos();
         EXPECT_EQ(novos(), caso.conferenciaFalhaDeNovo && caso.commitou ? 1 : 0);
         primeiro.reset();
+        if (reinicio) {
+            // What the program kept in memory is gone; the journal stays.
+            Db::DiarioRecarregar();
+            CadClieReiniciar();
+        }
 
         operador.clear();
         operador.setDefaultAnswer(true);   // Sim: the unfinished customer goes

@@ -44,6 +44,7 @@ public:
         modelo->tabela("CLIENTE", {"CLIECODIGO"});
         ClienteNovoModelar(*modelo, 10000001);
         LateraisModelar(*modelo);
+        EnderecoModelar(*modelo, db);
         const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); };
         modelo->linhas("SELECT CODFONE,FONE,FONTIP,OBS FROM CLIENTE_FONE WHERE", "CLIENTE_FONE", {"CODFONE", "FONE", "FONTIP", "OBS"},
                        doCliente);
@@ -210,9 +211,14 @@ TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdid
         std::function<void(CadClieRespostaPerdida&, TFCadClie&)> digitar;   // the page shown, the row typed
         std::function<void(TFCadClie&)> confirmar;
         const char* oQue;
+        bool procedimento = false;   // the write is a procedure call
     };
     const int cliente = 10000001;
     const std::vector<Caso> casos = {
+        {"an address", "SP_CLIENTE_ENDERECO", "CLIENTE_ENDERECO",
+         {{"CLIECODIGO", cliente}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA B"}, {"NUMERO", "2"}, {"CEP", "01001-000"}},
+         [](CadClieRespostaPerdida&, TFCadClie& f) { EnderecoNovoDigitar(f, "Entrega"); },
+         [](TFCadClie& f) { QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton); }, "o endereço", true},
         {"a contact", "Insert Into CONTAT_CLIE", "CONTAT_CLIE",
          {{"CLIECODIGO", cliente}, {"CONTCODIGO", 1}, {"TERMI", 2}, {"CONTNOME", "RITA"}},
          [](CadClieRespostaPerdida&, TFCadClie& f) {
@@ -275,7 +281,7 @@ TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdid
             r.insert("OUTRA", true);
             t[tabela].inserir(r);
         });
-        db.on(c.escrita).dropped().once();
+        (c.procedimento ? db.proc(c.escrita) : db.on(c.escrita)).dropped().once();
         TFCadClie f;
         abrirNovo(f);
         c.digitar(*this, f);
@@ -438,10 +444,10 @@ TEST_F(CadClieAlterar, OCadastroAbertoPelaListaDeProblemasNaoTomaOClienteDeFora)
 // An address whose complement alone was changed, its answer lost: the
 // read-back compares every column the change sets, so the row as it stood
 // before (same street, number and CEP) never reads as written; the change is
-// sent again only when the server lacks it.
+// sent again only when the server lacks it. The rows are read before the
+// change too: what is read back after it is the read after the write.
 TEST_F(CadClieAlterar, OEnderecoAlteradoEConferidoEmTodasAsColunas)
 {
-    const char* const leitura = "SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=";
     std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
     for (const PerdaCaso& c : PerdaTabelaCortada()) casos.push_back(c);
     for (const PerdaCaso& caso : casos) {
@@ -451,24 +457,14 @@ TEST_F(CadClieAlterar, OEnderecoAlteradoEConferidoEmTodasAsColunas)
         CadClieBase::SetUp();
         Db::PendentesLimpar();
         operador.clear();
-        auto complemento = [this] { return db.committed("SP_CLIENTE_ENDERECO") > 0 ? QStringLiteral("APTO 2") : QString(); };
-        db.on("FROM CLIENTE_ENDERECO E").reply([complemento](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"SEGEND", "ENDTIP", "ENDERE", "NUMERO", "CEP", "COMPLE", "ENDUF", "CIDADE", "PAIS", "ENDDES", "MUNICIPIO"};
-            a.rows = {{1, 2, "RUA A", "10", "01001-000", complemento(), "SP", 3550308, 1058, "Entrega", "SAO PAULO"}};
-            return a;
-        });
-        // As the server compares: the street, number and CEP are as they were; the complement as the row holds it.
-        db.on(leitura).reply([complemento](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"SEGEND"};
-            const bool casa = !c.contains("COMPLE") || (c.contains("ISNULL(COMPLE,'')=''") ? complemento().isEmpty()
-                                                                                             : c.binds.contains(QVariant(complemento())));
-            if (casa) a.rows.push_back({1});
-            return a;
-        });
-        db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "S"}, {"MEN", ""}, {"SEG", 1}, {"CLI", 20}});
-        caso.armar(db, db.proc("SP_CLIENTE_ENDERECO"), leitura);
+        ServidorModelo servidor(db);
+        EnderecoModelar(servidor, db, {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA A"}, {"NUMERO", "10"},
+                                    {"CEP", "01001-000"}, {"COMPLE", ""}, {"BAIRRO", ""}, {"REFERE", ""}, {"OBS", ""},
+                                    {"ENDUF", "SP"}, {"CIDADE", 3550308}, {"VALFRET", 0.0}, {"PAIS", 1058}}});
+        // The read-back after the write fails as the case says; the read before it answers.
+        caso.armarAposEscrita(db, db.proc("SP_CLIENTE_ENDERECO"), QRegularExpression("/\\*conferencia\\*/.* FROM CLIENTE_ENDERECO WHERE"),
+                              [this] { return !db.callsTo("SP_CLIENTE_ENDERECO").empty(); },
+                              [&servidor](const FakeCall& c) { return servidor.conferencia(c); });
         TFCadClie f;
         abrir(f);
         auto alterar = [&] {

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QRegularExpression>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <memory>
@@ -128,6 +129,20 @@ inline void ContratoDigitar(TFCadClie& f)
     w<QComboBox>(f, "CBFormaContrato")->setCurrentIndex(1);
 }
 
+// A new address typed in the record's address panel: RUA A, 10, CEP 01001-000,
+// São Paulo, of the type given ("Principal", "Entrega").
+inline void EnderecoNovoDigitar(TFCadClie& f, const char* tipo)
+{
+    QTest::mouseClick(f.BEndNovo, Qt::LeftButton);
+    f.CBTipoEndereco->setCurrentIndex(f.CBTipoEndereco->findText(tipo));
+    QTest::keyClicks(f.EditEndereco, "RUA A");
+    QTest::keyClicks(f.EditNumero, "10");
+    QTest::keyClicks(f.EditCep, "01001000");
+    f.CBUF->setCurrentText("SP");
+    f.UFSair();
+    f.CBCidade->setCurrentIndex(0);
+}
+
 // A cell changed in its own editor (F2 turns the record's page): the text or
 // the choice, then Enter.
 inline void CelulaDigitar(QTableView* tabela, int linha, int coluna, const QString& texto)
@@ -198,6 +213,86 @@ inline void ClienteNovoModelar(ServidorModelo& servidor, int codigo)
     servidor.escrita("DELETE FROM CLIENTE WHERE CLIECODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const int apagado = c.sql.section("DELETE FROM CLIENTE WHERE CLIECODIGO=", 1).section('\n', 0, 0).trimmed().toInt();
         t["CLIENTE"].excluir([apagado](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == apagado; });
+    });
+}
+
+// The customer's addresses on the server model: SP_CLIENTE_ENDERECO numbers a
+// new one after the customer's highest sequence or changes the one it names,
+// the country goes in its own update, the list and the single-principal check
+// are read from the rows. `linhas` gives rows already there.
+inline void EnderecoModelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> linhas = {})
+{
+    using T = ServidorModelo::Tabelas;
+    s.tabela("CLIENTE_ENDERECO", {"CLIECODIGO", "SEGEND", "ENDTIP", "ENDERE", "BAIRRO", "CIDADE", "CEP", "COMPLE", "REFERE", "OBS", "ENDUF",
+                                  "NUMERO", "VALFRET", "PAIS", "CID"},
+             {}, std::move(linhas));
+    s.escrita("SP_CLIENTE_ENDERECO", [](T& t, const FakeCall& c) {
+        const qint64 cli = c.input("CLI").toLongLong();
+        qint64 seg = c.input("SEG").toLongLong();
+        const QVariantMap valores{{"ENDTIP", c.input("TIP").toInt()}, {"ENDERE", c.input("END")}, {"BAIRRO", c.input("BAI")},
+                                  {"CIDADE", c.input("CID").toInt()}, {"CEP", c.input("CEP")},    {"COMPLE", c.input("COM")},
+                                  {"REFERE", c.input("REF")},         {"OBS", c.input("OBS")},    {"ENDUF", c.input("UF")},
+                                  {"NUMERO", c.input("NUM")},         {"VALFRET", Money::fromVariant(c.input("VAL")).toDouble()}};
+        auto& linhas = t["CLIENTE_ENDERECO"];
+        if (seg == 0) {
+            for (const QVariantMap& l : linhas.linhas)
+                if (l["CLIECODIGO"].toLongLong() == cli) seg = std::max(seg, l["SEGEND"].toLongLong());
+            QVariantMap l = valores;
+            l.insert({{"CLIECODIGO", cli}, {"SEGEND", seg + 1}});
+            linhas.inserir(l);
+        } else {
+            linhas.alterar([&](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == cli && l["SEGEND"].toLongLong() == seg; },
+                           valores);
+        }
+    });
+    db.proc("SP_CLIENTE_ENDERECO").reply([&s](const FakeCall& c) {
+        qint64 seg = c.input("SEG").toLongLong();
+        if (seg == 0) {
+            const T t = s.estado();
+            for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
+                if (l["CLIECODIGO"] == c.input("CLI")) seg = std::max(seg, l["SEGEND"].toLongLong());
+        }
+        FakeAnswer a;
+        a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"SEG", seg}, {"CLI", c.input("CLI")}};
+        return a;
+    });
+    s.escrita("Update CLIENTE_ENDERECO set PAIS=", [](T& t, const FakeCall& c) {
+        static const QRegularExpression d(R"(PAIS=(\d+),CID='((?:[^']|'')*)' where CLIECODIGO=(\d+) and SEGEND=(\d+))");
+        const auto m = d.match(c.sql);
+        ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+        t["CLIENTE_ENDERECO"].alterar(
+            [&](const QVariantMap& l) {
+                return l["CLIECODIGO"].toLongLong() == m.captured(3).toLongLong() && l["SEGEND"].toLongLong() == m.captured(4).toLongLong();
+            },
+            {{"PAIS", m.captured(1).toInt()}, {"CID", m.captured(2).replace("''", "'")}});
+    });
+    db.on("SET @CHE='N' ELSE SET @CHE='S'").reply([&s](const FakeCall& c) {
+        static const QRegularExpression d(R"(CLIECODIGO=(\d+) AND SEGEND<>(\d+))");
+        const auto m = d.match(c.sql);
+        bool outro = false;
+        const T t = s.estado();
+        for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
+            outro = outro || (l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong() &&
+                              l["SEGEND"].toLongLong() != m.captured(2).toLongLong() && l["ENDTIP"].toInt() == 1);
+        FakeAnswer a;
+        a.columns = QStringList{"CHE"};
+        a.rows = {{outro ? "N" : "S"}};
+        return a;
+    });
+    db.on("FROM CLIENTE_ENDERECO E").reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = QStringList{"CLIECODIGO", "SEGEND", "ENDTIP", "ENDERE", "BAIRRO", "CEP", "COMPLE", "REFERE", "CIDADE", "OBS",
+                                "ENDUF", "ENDDES", "MUNICIPIO", "NUMERO", "VALFRET", "PAIS", "DESPAIS", "CID"};
+        const T t = s.estado();
+        for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
+            if (l["CLIECODIGO"] == c.binds.value(0) || c.sql.contains(QStringLiteral("CLIECODIGO=%1").arg(l["CLIECODIGO"].toLongLong()))) {
+                QVariantList r;
+                for (const QString& k : a.columns) r << l.value(k);
+                r[11] = l["ENDTIP"].toInt() == 1 ? "Principal" : "Entrega";
+                r[12] = "SAO PAULO";
+                a.rows.push_back(r);
+            }
+        return a;
     });
 }
 
@@ -312,6 +407,64 @@ inline void ClienteSqlAlteracao(ServidorModelo::Tabela& t, const QString& sql)
             return true;
         },
         valores);
+}
+
+// "UPDATE T SET A=?,B=? WHERE K=? AND L=?" with its values bound, applied to the table's rows.
+inline void ClienteSqlAlteracaoVinculada(ServidorModelo::Tabela& t, const FakeCall& c)
+{
+    static const QRegularExpression par(R"((\w+)\s*=\s*\?)");
+    const QString onde = QStringLiteral(" WHERE ");
+    const int w = c.sql.indexOf(onde, 0, Qt::CaseInsensitive);
+    ASSERT_GE(w, 0) << c.sql.toStdString();
+    QVariantMap valores, chave;
+    int b = 0;
+    for (auto it = par.globalMatch(c.sql); it.hasNext();) {
+        const auto m = it.next();
+        (m.capturedStart() > w ? chave : valores).insert(m.captured(1).toUpper(), c.binds.value(b++));
+    }
+    t.alterar(
+        [&](const QVariantMap& l) {
+            for (auto it = chave.cbegin(); it != chave.cend(); ++it)
+                if (l.value(it.key()).toLongLong() != it.value().toLongLong()) return false;
+            return true;
+        },
+        valores);
+}
+
+// The customer's payment terms on the server model: the batch numbers a new
+// one after the customer's highest; the list's change (bound) and delete.
+inline void PagamentosModelar(ServidorModelo& s, std::vector<QVariantMap> linhas = {})
+{
+    using T = ServidorModelo::Tabelas;
+    s.tabela("CLIENTE_PAG", {"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG"}, {}, std::move(linhas));
+    s.escrita("INSERT INTO CLIENTE_PAG", [](T& t, const FakeCall& c) {
+        QVariantMap l = ClienteSqlInsercao(c.sql, "CLIENTE_PAG");
+        qint64 maior = 0;
+        for (const QVariantMap& r : t["CLIENTE_PAG"].linhas)
+            if (r["CLIECODIGO"].toLongLong() == l["CLIECODIGO"].toLongLong()) maior = std::max(maior, r["CODPAG"].toLongLong());
+        l["CODPAG"] = maior + 1;
+        t["CLIENTE_PAG"].inserir(l);
+    });
+    s.escrita("UPDATE CLIENTE_PAG", [](T& t, const FakeCall& c) { ClienteSqlAlteracaoVinculada(t["CLIENTE_PAG"], c); });
+    s.escrita("DELETE FROM CLIENTE_PAG", [](T& t, const FakeCall& c) {
+        static const QRegularExpression d(R"(CLIECODIGO=(\d+) AND CODPAG=(\d+))");
+        const auto m = d.match(c.sql);
+        t["CLIENTE_PAG"].excluir([&](const QVariantMap& l) {
+            return l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong() && l["CODPAG"].toLongLong() == m.captured(2).toLongLong();
+        });
+    });
+}
+
+// The customer's preferences on the server model, one row per kind (its values bound).
+inline void PreferenciasModelar(ServidorModelo& s, std::vector<QVariantMap> linhas = {})
+{
+    using T = ServidorModelo::Tabelas;
+    s.tabela("CLIENTE_PREFERENCIAS", {"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"}, {}, std::move(linhas));
+    s.escrita("INSERT INTO CLIENTE_PREFERENCIAS", [](T& t, const FakeCall& c) {
+        t["CLIENTE_PREFERENCIAS"].inserir({{"CLICOD", c.binds.value(0)}, {"CODPRE", c.binds.value(1)}, {"VALAR", c.binds.value(2)},
+                                           {"ATIVO", c.binds.value(3)}, {"TIPO", c.binds.value(4)}});
+    });
+    s.escrita("UPDATE CLIENTE_PREFERENCIAS", [](T& t, const FakeCall& c) { ClienteSqlAlteracaoVinculada(t["CLIENTE_PREFERENCIAS"], c); });
 }
 
 // The customer's side tables on the server model, as their writes leave them:

@@ -68,28 +68,32 @@ public:
             return a;
         });
     }
-    // A read-back: in `ConferenciaFalhou` the first one after `escrita`
-    // committed fails as the link does.
-    void conferencia(const char* trecho, const QString& escrita, const QString& coluna, std::function<Linhas()> linhas)
+    // The frame's reads of a table answered by the server model; in
+    // `ConferenciaFalhou` the first one after `escrita` was sent (its
+    // read-back: a read before the write answers) fails as the link does.
+    void conferenciaDoModelo(const char* tabela, const QString& escrita)
     {
-        db.on(trecho).reply([this, escrita, coluna, linhas](const FakeCall&) {
-            FakeAnswer a;
-            if (falha == Falha::ConferenciaFalhou && !conferenciaFalhou && db.committed(escrita) > 0) {
-                conferenciaFalhou = true;
-                a.error = "Communication link failure";
-                return a;
-            }
-            a.columns = {coluna};
-            a.rows = linhas();
-            return a;
-        });
+        db.on(QRegularExpression(QStringLiteral("/\\*conferencia\\*/.* FROM %1 WHERE").arg(QLatin1String(tabela))))
+            .reply([this, escrita](const FakeCall& c) {
+                if (falha == Falha::ConferenciaFalhou && !conferenciaFalhou && enviadas(escrita) > 0) {
+                    conferenciaFalhou = true;
+                    FakeAnswer a;
+                    a.error = "Communication link failure";
+                    return a;
+                }
+                return servidor->conferencia(c);
+            });
     }
-    // The frame's read-back of a table answered by the server model; in
-    // `ConferenciaFalhou` the first one fails as the link does.
-    void conferenciaDoModelo(const char* tabela)
+    // The customer's payment terms and preferences on the server model, their lists read from there.
+    void pagamentos(std::vector<QVariantMap> linhas = {})
     {
-        if (falha == Falha::ConferenciaFalhou)
-            db.on(QRegularExpression(QStringLiteral("/\\*conferencia\\*/.* FROM %1 WHERE").arg(QLatin1String(tabela)))).dropped().once();
+        PagamentosModelar(*servidor, std::move(linhas));
+        servidor->linhas("Select CLIECODIGO,CODPAG,DIAPAG", "CLIENTE_PAG", servidor->inicio().at("CLIENTE_PAG").colunas);
+    }
+    void preferencias()
+    {
+        PreferenciasModelar(*servidor);
+        servidor->linhas("Select CLICOD,CODPRE,VALAR", "CLIENTE_PREFERENCIAS", servidor->inicio().at("CLIENTE_PREFERENCIAS").colunas);
     }
     std::vector<QVariantMap> linhasDe(const char* nome) const
     {
@@ -168,7 +172,7 @@ public:
     {
         consultas({{{"IDCONSULT", 31}, {"CLIECODIGO", 20}, {"USUCOD", 3}, {"TIPO", "SCPC"}, {"VALIDADE", QDate(2026, 9, 1)},
                     {"DATACONS", QDate(2026, 6, 1)}, {"HISTORICO", "nada"}, {"RESULT", "N"}}});
-        conferenciaDoModelo("CLIENTE_CONSULTA");
+        conferenciaDoModelo("CLIENTE_CONSULTA", procedimento);
         falhar(db.proc(procedimento));
     }
     size_t enviadas(const QString& escrita) const
@@ -195,7 +199,6 @@ struct Caso {
 QTableView* tabela(TFCadClie& f, const char* grade) { return w<Grade>(f, grade)->tabela(); }
 TabelaModelo* modelo(TFCadClie& f, const char* grade) { return w<Grade>(f, grade)->modelo(); }
 
-const QStringList kPagamento{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG"};
 
 std::vector<Caso> casos()
 {
@@ -209,17 +212,8 @@ std::vector<Caso> casos()
     return {
         {"a new payment term", termo,
          [termo](TermosRespostaPerdida& t) {
-             auto linhas = [&t, termo] {
-                 Linhas l;
-                 for (int i = 1; i <= t.feitas(termo); ++i) l.push_back({20, i, 30, 15, 2, 2, 30});
-                 return l;
-             };
-             t.lista("From CLIENTE_PAG Where CLIECODIGO", kPagamento, linhas);
-             t.conferencia("SELECT CODPAG FROM CLIENTE_PAG WHERE", termo, "CODPAG", [&t, termo] {
-                 Linhas l;
-                 for (int i = 1; i <= t.feitas(termo); ++i) l.push_back({i});
-                 return l;
-             });
+             t.pagamentos();
+             t.conferenciaDoModelo("CLIENTE_PAG", termo);
              t.falhar(t.db.on(termo));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -240,10 +234,8 @@ std::vector<Caso> casos()
          }},
         {"a payment term changed in its list", termoAlterado,
          [termoAlterado](TermosRespostaPerdida& t) {
-             auto dia = [&t, termoAlterado] { return t.feitas(termoAlterado) > 0 ? 25 : 10; };
-             t.lista("From CLIENTE_PAG Where CLIECODIGO", kPagamento, [dia] { return Linhas{{20, 1, dia(), 30, 1, 2, 30}}; });
-             t.conferencia("SELECT CODPAG FROM CLIENTE_PAG WHERE", termoAlterado, "CODPAG",
-                           [dia] { return dia() == 25 ? Linhas{{1}} : Linhas{}; });
+             t.pagamentos({{{"CLIECODIGO", 20}, {"CODPAG", 1}, {"DIAPAG", 10}, {"PRASOP", 30}, {"FORPAG", 1}, {"TIPFAT", 2}, {"CONDPAG", 30}}});
+             t.conferenciaDoModelo("CLIENTE_PAG", termoAlterado);
              t.falhar(t.db.on(termoAlterado));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -254,10 +246,8 @@ std::vector<Caso> casos()
          [](TermosRespostaPerdida&, TFCadClie& f) { EXPECT_EQ(modelo(f, "GradePagamentos")->valor(0, 0).toString(), "25"); }},
         {"a payment term deleted", termoExcluido,
          [termoExcluido](TermosRespostaPerdida& t) {
-             auto linhas = [&t, termoExcluido] { return t.feitas(termoExcluido) > 0 ? Linhas{} : Linhas{{20, 1, 10, 30, 1, 2, 30}}; };
-             t.lista("From CLIENTE_PAG Where CLIECODIGO", kPagamento, linhas);
-             t.conferencia("SELECT CODPAG FROM CLIENTE_PAG WHERE", termoExcluido, "CODPAG",
-                           [linhas] { return linhas().empty() ? Linhas{} : Linhas{{1}}; });
+             t.pagamentos({{{"CLIECODIGO", 20}, {"CODPAG", 1}, {"DIAPAG", 10}, {"PRASOP", 30}, {"FORPAG", 1}, {"TIPFAT", 2}, {"CONDPAG", 30}}});
+             t.conferenciaDoModelo("CLIENTE_PAG", termoExcluido);
              t.falhar(t.db.on(termoExcluido));
          },
          [](TermosRespostaPerdida& t, TFCadClie& f) {
@@ -272,7 +262,7 @@ std::vector<Caso> casos()
              t.db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {157, "TINTA", "89.9", "789"});
              t.db.on("SELECT @INC INC").row({"INC"}, {"S"});
              t.precos();
-             t.conferenciaDoModelo("CLIENTE_PRECO");
+             t.conferenciaDoModelo("CLIENTE_PRECO", preco);
              t.falhar(t.db.on(preco));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -297,7 +287,7 @@ std::vector<Caso> casos()
         {"a special price deleted", precoExcluido,
          [precoExcluido](TermosRespostaPerdida& t) {
              t.precos({{{"CLICOD", 20}, {"EMPPRO", 2}, {"CODPRO", 200}, {"VALPRO", 4.5}, {"VALAVI", QVariant()}, {"OBS", QVariant()}}});
-             t.conferenciaDoModelo("CLIENTE_PRECO");
+             t.conferenciaDoModelo("CLIENTE_PRECO", precoExcluido);
              t.falhar(t.db.on(precoExcluido));
          },
          [](TermosRespostaPerdida& t, TFCadClie& f) {
@@ -314,11 +304,8 @@ std::vector<Caso> casos()
          }},
         {"a new preference", preferencia,
          [preferencia](TermosRespostaPerdida& t) {
-             auto feita = [&t, preferencia] { return t.feitas(preferencia) > 0; };
-             t.lista("From CLIENTE_PREFERENCIAS Where", {"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"},
-                     [feita] { return feita() ? Linhas{{20, 3, "2", "S", "P"}} : Linhas{}; });
-             t.conferencia("SELECT CODPRE FROM CLIENTE_PREFERENCIAS WHERE", preferencia, "CODPRE",
-                           [feita] { return feita() ? Linhas{{3}} : Linhas{}; });
+             t.preferencias();
+             t.conferenciaDoModelo("CLIENTE_PREFERENCIAS", preferencia);
              t.falhar(t.db.on(preferencia));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -337,7 +324,7 @@ std::vector<Caso> casos()
         {"a credit consultation", consulta,
          [consulta](TermosRespostaPerdida& t) {
              t.consultas();
-             t.conferenciaDoModelo("CLIENTE_CONSULTA");
+             t.conferenciaDoModelo("CLIENTE_CONSULTA", consulta);
              t.falhar(t.db.proc(consulta));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -430,18 +417,15 @@ TEST_F(TermosRespostaPerdida, UmTermoDeDesfechoDesconhecidoSoSeConfereAteOServid
     servidorBase();
     const QString termo = QStringLiteral("INSERT INTO CLIENTE_PAG");
     int falhas = 2;   // read-backs after the write that fail
-    lista("From CLIENTE_PAG Where CLIECODIGO", kPagamento,
-          [this, termo] { return feitas(termo) ? Linhas{{20, 1, 30, 15, 2, 2, 30}} : Linhas{}; });
-    db.on("SELECT CODPAG FROM CLIENTE_PAG WHERE").reply([this, termo, &falhas](const FakeCall&) {
-        FakeAnswer a;
+    pagamentos();
+    db.on(QRegularExpression("/\\*conferencia\\*/.* FROM CLIENTE_PAG WHERE")).reply([this, termo, &falhas](const FakeCall& c) {
         if (feitas(termo) && falhas > 0) {
             --falhas;
+            FakeAnswer a;
             a.error = "Communication link failure";
             return a;
         }
-        a.columns = {"CODPAG"};
-        if (feitas(termo)) a.rows = {{1}};
-        return a;
+        return servidor->conferencia(c);
     });
     db.on(termo).lost().once();
     TFCadClie f;
@@ -509,4 +493,34 @@ TEST_F(TermosRespostaPerdida, OPrecoEspecialDaListaEEnviadoContraOQueOServidorTe
     EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE_PRECO").size(), 2u);
     EXPECT_TRUE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
     EXPECT_EQ(Money::fromVariant(grade->modelo()->valor(0, TCadClieTermos::PrecoValor)), Money::fromString(QStringLiteral("4.5")));
+}
+
+// A payment term changed in its list to what another workstation already set
+// on the server is judged against the server, not the list first read:
+// nothing is sent and the operator is told. Changed to another value, it is
+// sent and the server holds it.
+TEST_F(TermosRespostaPerdida, OTermoAlteradoNaListaEJulgadoNoServidor)
+{
+    servidorBase();
+    const QVariantMap termo{{"CLIECODIGO", 20}, {"CODPAG", 1}, {"DIAPAG", 10}, {"PRASOP", 30}, {"FORPAG", 1}, {"TIPFAT", 2}, {"CONDPAG", 30}};
+    pagamentos({termo});
+    TFCadClie f;
+    abrir(f);
+    f.PageControl1->setCurrentWidget(f.TSParametros);
+    ASSERT_EQ(modelo(f, "GradePagamentos")->valor(0, 0).toString(), "10");
+    // Another workstation sets day 25; this list still shows 10.
+    QVariantMap outro = termo;
+    outro["DIAPAG"] = 25;
+    servidor->tabela("CLIENTE_PAG", servidor->inicio().at("CLIENTE_PAG").colunas, {}, {outro});
+    auto alterar = [&](const char* dia) {
+        CelulaDigitar(tabela(f, "GradePagamentos"), 0, 0, dia);
+        w<QLineEdit>(f, "EditDiaFechamento")->setFocus(Qt::TabFocusReason);   // leaving the list writes it
+    };
+    alterar("25");
+    EXPECT_TRUE(db.callsWith("UPDATE CLIENTE_PAG").empty());
+    EXPECT_TRUE(contou("A alteração do termo de pagamento já está assim no servidor: nada foi alterado.")) << operador.texts().join(" | ").toStdString();
+    operador.clear();
+    alterar("12");
+    EXPECT_EQ(db.callsWith("UPDATE CLIENTE_PAG").size(), 1u) << operador.texts().join(" | ").toStdString();
+    EXPECT_EQ(linhasDe("CLIENTE_PAG").at(0)["DIAPAG"].toInt(), 12);
 }

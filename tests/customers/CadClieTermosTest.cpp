@@ -102,6 +102,8 @@ protected:
         CadClieAlterar::SetUp();
         servidor = std::make_unique<ServidorModelo>(db);
         LateraisModelar(*servidor);
+        PagamentosModelar(*servidor);
+        PreferenciasModelar(*servidor);
         ImpParamReiniciar();
         db.on("From FORMA_PAGTO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT"}, {{1, "DINHEIRO", "A"}, {2, "BOLETO", "T"}});
         db.on("FROM CONDPAG").rows({"CONDPAG", "CONDPAGDESC"}, {{30, "30 DIAS"}});
@@ -184,7 +186,7 @@ TEST_F(Termos, PaginaQueNaoFoiLidaNaoGravaAteSerLidaDeNovo)
 TEST_F(Termos, PagamentoAlteradoNaListaGravaAoSairDela)
 {
     const QStringList colunas{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG"};
-    db.on("From CLIENTE_PAG Where CLIECODIGO").rows(colunas, {{20, 1, 10, 30, 1, 2, 30}, {20, 2, 15, 45, 2, 1, 30}});
+    db.on("Select CLIECODIGO,CODPAG,DIAPAG").rows(colunas, {{20, 1, 10, 30, 1, 2, 30}, {20, 2, 15, 45, 2, 1, 30}});
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSParametros);
@@ -216,10 +218,10 @@ TEST_F(Termos, PagamentoAlteradoNaListaGravaAoSairDela)
     db.on("UPDATE CLIENTE_PAG").error("deadlock");
     digitar(1, 1, "60");
     EXPECT_EQ(m->valor(1, 1).toString(), "60");
-    const size_t leituras = db.callsWith("From CLIENTE_PAG Where CLIECODIGO").size();
+    const size_t leituras = db.callsWith("Select CLIECODIGO,CODPAG,DIAPAG").size();
     sair();
     EXPECT_TRUE(operador.last().contains("deadlock")) << operador.last().toStdString();
-    EXPECT_EQ(db.callsWith("From CLIENTE_PAG Where CLIECODIGO").size(), leituras + 1);
+    EXPECT_EQ(db.callsWith("Select CLIECODIGO,CODPAG,DIAPAG").size(), leituras + 1);
     EXPECT_EQ(m->valor(1, 1).toString(), "45");
 
     // Due-day layout: only the day and the billing; a change still in the list is written as the record closes.
@@ -250,6 +252,9 @@ TEST_F(Termos, PrecoParaTodasComEmpresaZeroEExcluirSoAquelaEmpresa)
     db.on("from CLIENTE_PRECO C").rows({"LOJA", "PRODCODBARRA", "PRODNOME", "VALPRO", "OBS", "CODPRO", "EMPPRO"},
                                         {{"LOJA 2", "555", "PINCEL", "4.5", "", 200, 2}});
     db.on("SELECT @INC INC").row({"INC"}, {"S"});
+    servidor->tabela("CLIENTE_PRECO", {"CLICOD", "EMPPRO", "CODPRO", "VALPRO", "VALAVI", "OBS"}, {},
+                     {{{"CLICOD", 20}, {"EMPPRO", 2}, {"CODPRO", 200}, {"VALPRO", 4.5}, {"VALAVI", QVariant()}, {"OBS", QVariant()}}});
+    PrecoEspecialModelar(*servidor);
     ImpParam.ImpEmpresaNome = "LOJA 2";
     TFCadClie f;
     abrir(f);
@@ -315,7 +320,7 @@ TEST_F(Termos, PreferenciaNovaDeClienteNovoGravaOClienteAntes)
 TEST_F(Termos, PreferenciasAlteradasNaListaGravamAoSairEANovaPedeConfirmar)
 {
     db.on("From TIPO_PREFERENCIAS_CLIENTE").rows({"PRECOD", "PREDES"}, {{7, "Brinde"}, {3, "Entrega"}, {5, "Frete"}});
-    db.on("From CLIENTE_PREFERENCIAS Where").rows({"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"},
+    db.on("Select CLICOD,CODPRE,VALAR").rows({"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"},
                                                   {{20, 3, "1", "S", "P"}, {20, 5, "0", "N", "X"}});
     TFCadClie f;
     abrir(f);
@@ -397,7 +402,7 @@ TEST_F(Termos, PreferenciasAlteradasNaListaGravamAoSairEANovaPedeConfirmar)
 TEST_F(Termos, PreferenciasNaoMudamAoMostrarDeNovoNemAoAbrirOutroCliente)
 {
     db.on("From TIPO_PREFERENCIAS_CLIENTE").rows({"PRECOD", "PREDES"}, {{7, "Brinde"}, {3, "Entrega"}});
-    db.on("From CLIENTE_PREFERENCIAS Where").rows({"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"}, {{20, 3, "1", "S", "P"}});
+    db.on("Select CLICOD,CODPRE,VALAR").rows({"CLICOD", "CODPRE", "VALAR", "ATIVO", "TIPO"}, {{20, 3, "1", "S", "P"}});
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSParametros);
@@ -548,7 +553,7 @@ TEST_F(Termos, UmContratoDeRespostaPerdidaFicaUmaVez)
 TEST_F(Termos, OutroPrecoDepoisDeUmDesconhecidoEEnviadoEOAnteriorContado)
 {
     const char* const escrita = "INSERT INTO CLIENTE_PRECO";
-    const char* const leitura = "FROM CLIENTE_PRECO WHERE CLICOD=?";   // the frame's read-back, not the batch
+    const char* const leitura = "/\\*conferencia\\*/.* FROM CLIENTE_PRECO WHERE";   // the frame's reads, not the batch
     for (const PerdaCaso& caso : PerdaTabelaOutroDocumento()) {
         SCOPED_TRACE(PerdaCasoNome(caso));
         db.clearRules();
@@ -562,7 +567,9 @@ TEST_F(Termos, OutroPrecoDepoisDeUmDesconhecidoEEnviadoEOAnteriorContado)
         ServidorModelo servidor(db);
         servidor.tabela("CLIENTE_PRECO", {"CLICOD", "EMPPRO", "CODPRO", "VALPRO", "VALAVI", "OBS"});
         PrecoEspecialModelar(servidor);
-        caso.armar(db, db.on(escrita), leitura);
+        // The price is judged against the server first: the read after the write is its read-back.
+        caso.armarAposEscrita(db, db.on(escrita), QRegularExpression(leitura), [this, escrita] { return !db.callsWith(escrita).empty(); },
+                              [&servidor](const FakeCall& c) { return servidor.conferencia(c); });
         TFCadClie f;
         abrir(f);
         f.PageControl1->setCurrentWidget(f.TSParametros);

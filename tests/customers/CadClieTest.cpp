@@ -440,9 +440,11 @@ TEST_F(CadClieTela, SegundoEnderecoPrincipalRecusado)
     CadClie.CadClieCodigo = 20;
     db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"},
                                      {"ANA", "F", "529.982.247-25", 1, "E"});
-    db.on("FROM CLIENTE_ENDERECO E").rows({"SEGEND", "ENDTIP", "ENDERE", "NUMERO", "CEP", "ENDUF", "CIDADE", "PAIS", "ENDDES", "MUNICIPIO"},
-                                          {{1, 1, "RUA A", "10", "01001-000", "SP", 3550308, 1058, "Principal", "SAO PAULO"}});
-    db.on("AND ENDTIP=1) SET @CHE='N'").row({"CHE"}, {"N"});
+    // Address 1, the principal one, on the server: a new one is numbered above it.
+    ServidorModelo servidor(db);
+    EnderecoModelar(servidor, db,
+                    {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 1}, {"ENDERE", "RUA A"}, {"NUMERO", "10"}, {"CEP", "01001-000"},
+                      {"ENDUF", "SP"}, {"CIDADE", 3550308}, {"PAIS", 1058}}});
     TFCadClie f;
     f.show();
     f.activateWindow();
@@ -471,7 +473,6 @@ TEST_F(CadClieTela, SegundoEnderecoPrincipalRecusado)
     QTest::keyClick(f.EditNome, Qt::Key_F3);
     EXPECT_EQ(operador.last(), "O Endereço deve ser Confirmado!");
     // As type Entrega it goes to the procedure.
-    db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "S"}, {"MEN", ""}, {"SEG", 2}, {"CLI", 20}});
     f.CBTipoEndereco->setCurrentIndex(f.CBTipoEndereco->findText("Entrega"));
     QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
     ASSERT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").size(), 1u);

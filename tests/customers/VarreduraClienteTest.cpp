@@ -130,95 +130,7 @@ struct MundoCliente : Varredura::Mundo {
         });
 
         // The addresses: the procedure numbers a new one after the customer's highest.
-        modelo.tabela("CLIENTE_ENDERECO", {"CLIECODIGO", "SEGEND", "ENDTIP", "ENDERE", "BAIRRO", "CIDADE", "CEP", "COMPLE", "REFERE", "OBS",
-                                           "ENDUF", "NUMERO", "VALFRET", "PAIS", "CID"});
-        modelo.escrita("SP_CLIENTE_ENDERECO", [](Tabelas& t, const FakeCall& c) {
-            const qint64 cli = c.input("CLI").toLongLong();
-            qint64 seg = c.input("SEG").toLongLong();
-            const QVariantMap valores{{"ENDTIP", c.input("TIP").toInt()}, {"ENDERE", c.input("END")}, {"BAIRRO", c.input("BAI")},
-                                      {"CIDADE", c.input("CID").toInt()}, {"CEP", c.input("CEP")}, {"COMPLE", c.input("COM")},
-                                      {"REFERE", c.input("REF")}, {"OBS", c.input("OBS")}, {"ENDUF", c.input("UF")},
-                                      {"NUMERO", c.input("NUM")}, {"VALFRET", Money::fromVariant(c.input("VAL")).toDouble()}};
-            auto& linhas = t["CLIENTE_ENDERECO"];
-            if (seg == 0) {
-                for (const QVariantMap& l : linhas.linhas)
-                    if (l["CLIECODIGO"].toLongLong() == cli) seg = std::max(seg, l["SEGEND"].toLongLong());
-                QVariantMap l = valores;
-                l.insert({{"CLIECODIGO", cli}, {"SEGEND", seg + 1}});
-                linhas.inserir(l);
-            } else {
-                linhas.alterar([&](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == cli && l["SEGEND"].toLongLong() == seg; },
-                               valores);
-            }
-        });
-        banco.proc("SP_CLIENTE_ENDERECO").reply([this](const FakeCall& c) {
-            qint64 seg = c.input("SEG").toLongLong();
-            if (seg == 0) {
-                const Tabelas t = modelo.estado();
-                for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
-                    if (l["CLIECODIGO"] == c.input("CLI")) seg = std::max(seg, l["SEGEND"].toLongLong());
-            }
-            FakeAnswer a;
-            a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"SEG", seg}, {"CLI", c.input("CLI")}};
-            return a;
-        });
-        modelo.escrita("Update CLIENTE_ENDERECO set PAIS=", [](Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression d(R"(PAIS=(\d+),CID='((?:[^']|'')*)' where CLIECODIGO=(\d+) and SEGEND=(\d+))");
-            const auto m = d.match(c.sql);
-            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            t["CLIENTE_ENDERECO"].alterar(
-                [&](const QVariantMap& l) {
-                    return l["CLIECODIGO"].toLongLong() == m.captured(3).toLongLong() && l["SEGEND"].toLongLong() == m.captured(4).toLongLong();
-                },
-                {{"PAIS", m.captured(1).toInt()}, {"CID", ClienteTexto(m.captured(2))}});
-        });
-        modelo.maximo("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO", "CLIENTE_ENDERECO", "SEGEND", "SEG",
-                      [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); });
-        // The address read back by every column sent ("ISNULL(COL,'')=''" for an empty text, bound otherwise).
-        modelo.linhas("SELECT SEGEND FROM CLIENTE_ENDERECO WHERE CLIECODIGO=", "CLIENTE_ENDERECO", {"SEGEND"},
-                      [](const QVariantMap& l, const FakeCall& c) {
-                          static const QRegularExpression parte(R"((?:ISNULL\((\w+),(?:0|'')\)|(\w+))=(''|\?|:\w+))");
-                          int b = 0;
-                          for (auto it = parte.globalMatch(c.sql.section(" ORDER BY", 0, 0)); it.hasNext();) {
-                              const auto m = it.next();
-                              const QString col = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
-                              if (m.captured(3) == "''") {
-                                  if (!l.value(col).toString().isEmpty()) return false;
-                                  continue;
-                              }
-                              const QVariant v = c.binds.value(b++);
-                              if (!Db::ValorConfere(v, l.value(col).isNull() ? QVariant(0) : l.value(col))) return false;
-                          }
-                          return true;
-                      });
-        banco.on("SET @CHE='N' ELSE SET @CHE='S'").reply([this](const FakeCall& c) {
-            static const QRegularExpression d(R"(CLIECODIGO=(\d+) AND SEGEND<>(\d+))");
-            const auto m = d.match(c.sql);
-            bool outro = false;
-            const Tabelas t = modelo.estado();
-            for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
-                outro = outro || (l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong() &&
-                                  l["SEGEND"].toLongLong() != m.captured(2).toLongLong() && l["ENDTIP"].toInt() == 1);
-            FakeAnswer a;
-            a.columns = QStringList{"CHE"};
-            a.rows = {{outro ? "N" : "S"}};
-            return a;
-        });
-        banco.on("FROM CLIENTE_ENDERECO E").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = QStringList{"CLIECODIGO", "SEGEND", "ENDTIP", "ENDERE", "BAIRRO", "CEP", "COMPLE", "REFERE", "CIDADE", "OBS",
-                                    "ENDUF", "ENDDES", "MUNICIPIO", "NUMERO", "VALFRET", "PAIS", "DESPAIS", "CID"};
-            const Tabelas t = modelo.estado();
-            for (const QVariantMap& l : t.at("CLIENTE_ENDERECO").linhas)
-                if (l["CLIECODIGO"] == c.binds.value(0)) {
-                    QVariantList r;
-                    for (const QString& k : a.columns) r << l.value(k);
-                    r[11] = l["ENDTIP"].toInt() == 1 ? "Principal" : "Entrega";
-                    r[12] = "SAO PAULO";
-                    a.rows.push_back(r);
-                }
-            return a;
-        });
+        EnderecoModelar(modelo, banco);
 
         // The side rows (contacts numbered by the program after the customer's
         // highest, alerts by the server), their marks and read-backs.
@@ -273,16 +185,7 @@ struct MundoCliente : Varredura::Mundo {
         if (!novo) i = 3;
         switch (i) {
         case 0:   // the address
-            if (!CadClie.CadClieEnderecoPendente) {
-                QTest::mouseClick(r.BEndNovo, Qt::LeftButton);
-                r.CBTipoEndereco->setCurrentIndex(r.CBTipoEndereco->findText("Principal"));
-                QTest::keyClicks(r.EditEndereco, "RUA A");
-                QTest::keyClicks(r.EditNumero, "10");
-                QTest::keyClicks(r.EditCep, "01001000");
-                r.CBUF->setCurrentText("SP");
-                r.UFSair();
-                r.CBCidade->setCurrentIndex(0);
-            }
+            if (!CadClie.CadClieEnderecoPendente) EnderecoNovoDigitar(r, "Principal");
             QTest::mouseClick(r.BEnderecoConfirma, Qt::LeftButton);
             return !CadClie.CadClieEnderecoPendente;
         case 1:   // the contact
@@ -328,7 +231,7 @@ void ClienteVarrer(bool novo)
     v.leitura(QStringLiteral("sp_api_web_exportar_cliente"));
     v.leitura(QStringLiteral("SP_FONE_MASK"));
     v.proximo(QStringLiteral("o mesmo botão de novo"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).seguir(); });
-    v.proximo(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
+    v.reinicio(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCliente&>(e);
         if (m.feitos >= 4) return;
         m.feitos = 0;

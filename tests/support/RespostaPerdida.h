@@ -23,6 +23,8 @@
 
 #include <QString>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,33 @@ struct PerdaCaso {
             if (conferenciaFalhaDeNovo) r.then().dropped();
             r.once();
         }
+        armarEscrita(escrita);
+    }
+    // As armar, for a write whose rows are also read just before it (a change
+    // judged against the server): only the reads once `enviada()` fail as the
+    // case says; every other read of `leitura` is answered by `responder` (the
+    // server model's read-back).
+    void armarAposEscrita(FakeDatabase& db, FakeRule& escrita, const QRegularExpression& leitura, std::function<bool()> enviada,
+                          std::function<FakeAnswer(const FakeCall&)> responder) const
+    {
+        auto falhas = std::make_shared<int>(conferenciaFalha ? (conferenciaFalhaDeNovo ? 2 : 1) : 0);
+        const bool cortada = conferenciaCortada;
+        db.on(leitura).reply([falhas, cortada, enviada, responder](const FakeCall& c) {
+            if (*falhas == 0 || !enviada()) return responder(c);
+            --*falhas;
+            FakeAnswer a;
+            if (cortada) {
+                a = responder(c);
+                a.cutAfter = 0;
+            } else {
+                a.linkState = QStringLiteral("08S01");
+            }
+            return a;
+        });
+        armarEscrita(escrita);
+    }
+    void armarEscrita(FakeRule& escrita) const
+    {
         if (recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
         else if (commitou) escrita.lost().once();
         else escrita.dropped(QStringLiteral("HYT00")).once();

@@ -88,7 +88,7 @@ public:
 
     explicit ServidorModelo(FakeDatabase& db) : db_(db)
     {
-        db_.on(QStringLiteral("/*conferencia*/")).reply([this](const FakeCall& c) { return conferencia(c); });
+        db_.on(QStringLiteral("/*conferencia*/")).reply([this](const FakeCall& c) { return conferenciaResponder(c); });
         db_.on(QStringLiteral("/*marca*/")).reply([this](const FakeCall& c) { return marca(c); });
         FakeDatabaseVerificar(db_, [this, vivo = vivo_](const FakeCall& c) { return *vivo ? condicao(c) : QString(); });
     }
@@ -228,6 +228,10 @@ public:
         });
     }
 
+    // The frame's read-back answered from the tables (for a test's own rule
+    // that fails one of them and lets the others through).
+    FakeAnswer conferencia(const FakeCall& c) const { return conferenciaResponder(c); }
+
 private:
     // The WHERE of the frame's statements: "COL=:Cn", "COL IS NULL", "COL>:Cn", joined by AND.
     static bool condicoes(const QString& onde, const FakeCall& c, const QVariantMap& l)
@@ -252,7 +256,7 @@ private:
         }
         return true;
     }
-    FakeAnswer conferencia(const FakeCall& c) const
+    FakeAnswer conferenciaResponder(const FakeCall& c) const
     {
         static const QRegularExpression forma(
             QStringLiteral(R"(SELECT /\*conferencia\*/ (\S+) FROM (\w+) WHERE (.*)$)"));
