@@ -159,6 +159,18 @@ std::optional<ComissaoChave> ComissaoChaveLer(const QString& json)
     return c;
 }
 
+// The mark: the company's highest payout code before the write (0 when none).
+QVariantMap ComissaoMarca(qint64 empresa)
+{
+    SqlQuery q(&DM1->ADOCExecut);
+    q.setText(QStringLiteral("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO where EMPCOD=:EMP"));
+    q.setParam(QStringLiteral("EMP"), empresa);
+    q.open();
+    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("CODCOM")).asInt();
+    q.close();
+    return {{QStringLiteral("CODCOM"), cod}};
+}
+
 // The payout's row: one of this referrer by this user numbered above the
 // company's highest before it. The row keeps neither the batch nor the
 // amount, so the referrer and the user are what it can be found by.
@@ -193,7 +205,9 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
             const QString reg = Db::Registro(QStringLiteral("comissao.indicador.baixa"), {chave->empresa, chave->baixa, chave->indicador});
             const Db::Linha linha = ComissaoPagamentoLinha(*chave);
             // The write answers the payout's number, and so does a read-back.
-            documento = Db::Gravar(reg, oQue, Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), Db::MarcaNumero(linha)},
+            const qint64 empresa = chave->empresa;
+            documento = Db::Gravar(reg, oQue,
+                                   Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), [empresa] { return ComissaoMarca(empresa); }},
                                    executar, Db::ConferirLinhaAcima(linha))
                             .valor.toString();
         } else {

@@ -38,8 +38,8 @@ const QString kLeitura = QStringLiteral("/*conferencia*/ CODCOM");
 // The company's payouts as the server holds them: payout 30 of another
 // referrer, and one of company 5 numbered higher; each payout the server
 // committed is numbered after the highest, with the company, referrer and user
-// its document names, and hands that number back. The model answers the mark
-// and the read-back from those rows.
+// its document names, and hands that number back. The mark (the company's
+// highest) and the read-back are read from those rows.
 void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
 {
     servidor.tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
@@ -53,6 +53,8 @@ void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
         const QJsonObject o = documento(c);
         t["COMISSAO_INDICACAO"].inserir({{"EMPCOD", o["emp"].toInt()}, {"CODVEN", o["ind"].toInt()}, {"USUCOD", o["usu"].toInt()}});
     });
+    servidor.maximo("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO", "COMISSAO_INDICACAO", "CODCOM", "CODCOM",
+                    [](const QVariantMap& l, const FakeCall& c) { return l["EMPCOD"] == c.binds.value(0); });
     db.on(kPagamento).reply([&servidor](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"CODCOM"};
