@@ -3,6 +3,7 @@
 #include "Sessao.h"
 #include "UDM1.h"
 #include "UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Abertura.h"
@@ -113,31 +114,35 @@ struct Envio {
     qint64 codigo = 0, grupo = 0, grau = 0;
 };
 
-// The row the Confirm made: the code sent holding the name sent ("COLECAO":
-// the collection of that name above the highest code before it); 0 when none.
-qint64 gravadoLer(const Envio& e, qint64 acima)
+// The row the Confirm makes, every column its insert sets. A code the dialog
+// proposed (the highest plus one) or the server numbers (a collection) is a
+// row above the highest before the write, and the read-back answers it; a
+// bank is the number the cheque asked for.
+Db::Linha linhaDe(const Envio& e)
 {
-    const QString nome = QStringLiteral("'") + AspasDuplicar(e.nome) + QLatin1Char('\'');
-    QString sql;
-    if (e.chave == u"COLECAO") {
-        sql = QStringLiteral("Select ISNULL(Max(CODCOL),0) COD From COLECAO Where CODCOL > %1 and NOMCOL = %2").arg(acima).arg(nome);
-    } else {
-        const Tabela* t = tabela(e.chave);
-        if (!t) return 0;
-        sql = QStringLiteral("Select ISNULL(Max(%1),0) COD From %2 Where %1 = %3 and %4 = %5")
-                  .arg(QLatin1String(t->codigo), QLatin1String(t->tabela))
-                  .arg(e.codigo)
-                  .arg(QLatin1String(t->nome), nome);
-        if (e.chave == u"SGRUP") sql += QStringLiteral(" and GRUPO = %1").arg(e.grupo);
-        if (e.chave == u"CENTCUST")
-            sql += QStringLiteral(" and GRAUCENT = %1 and CONTCENT = '%2'").arg(e.grau).arg(AspasDuplicar(e.conta));
+    if (e.chave == u"COLECAO")
+        return Db::Linha{QStringLiteral("COLECAO"), {}, {{QStringLiteral("NOMCOL"), e.nome}}, {}, QStringLiteral("CODCOL")};
+    const Tabela* t = tabela(e.chave);
+    const QString codigo = QLatin1String(t->codigo);
+    if (e.chave == u"BANC") return Db::Linha{QStringLiteral("BANCO"), {{codigo, e.codigo}}, {{QLatin1String(t->nome), e.nome}}};
+    Db::Linha l{QLatin1String(t->tabela), {}, {{codigo, e.codigo}, {QLatin1String(t->nome), e.nome}}, {}, codigo};
+    if (e.chave == u"SGRUP") l.chave.insert(QStringLiteral("GRUPO"), e.grupo);
+    if (e.chave == u"REG") l.enviado.insert(QStringLiteral("VEDREG"), 1);
+    if (e.chave == u"CENTCUST") {
+        l.chave.insert(QStringLiteral("GRAUCENT"), e.grau);
+        l.enviado.insert(QStringLiteral("CONTCENT"), e.conta);
+        l.enviado.insert(QStringLiteral("RECECENT"), QStringLiteral("S"));
     }
-    SqlQuery q(&DM1->ADOCExecut);
-    q.add(sql);
-    q.open();
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
-    return cod;
+    return l;
+}
+
+// The mark below the new row: the server numbers a collection, so its highest
+// code is read; a proposed code is the highest plus one, read when proposed.
+std::function<QVariantMap()> marcaDe(const Envio& e, const Db::Linha& linha)
+{
+    if (linha.numero.isEmpty()) return {};
+    if (e.chave == u"COLECAO") return Db::MarcaNumero(linha);
+    return [coluna = linha.numero, abaixo = e.codigo - 1] { return QVariantMap{{coluna, abaixo}}; };
 }
 
 QVariantMap gravado(const Envio& e, qint64 codigo)
@@ -305,8 +310,12 @@ void TFCadGeral::SBGravarClick()
     // anything else is told, and the code is proposed again, since the earlier
     // row may hold the one this dialog proposed.
     const bool pendia = Db::HaPendente(reg);
+    // A read-back answers the code it found; the write, the row it made.
+    const auto feitoDe = [&e, &k](const QVariant& v) {
+        return v.metaType().id() == QMetaType::QVariantMap ? v.toMap() : gravado(e, k == u"BANC" ? e.codigo : v.toLongLong());
+    };
     if (const auto antes = Db::JaGravada(reg, enviado)) {
-        feito = antes->valor.toMap();
+        feito = feitoDe(antes->valor);
     } else {
         if (pendia && k != u"BANC" && k != u"COLECAO") {
             if (!codigoPropor(k)) return;
@@ -317,35 +326,24 @@ void TFCadGeral::SBGravarClick()
         if (k == u"CENTCUST") CadGeral.CadGeralConta = e.conta;
         const QString sql = k == u"COLECAO" ? QString() : insertSql(k, QString::number(e.codigo));
         const QString documento = k == u"BANC" ? QStringLiteral("banco %1, %2").arg(e.codigo).arg(nome) : QStringLiteral("\"%1\"").arg(nome);
-        feito = Db::Gravar(
-                    reg, QStringLiteral("o cadastro de ") + legenda(k).mid(12),
-                    Db::Envio{enviado, documento,
-                              [k] {
-                                  // The server numbers a collection: the highest code before it is the mark.
-                                  if (k != u"COLECAO") return QVariantMap();
-                                  SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(Max(CODCOL),0) COD From COLECAO"));
-                                  if (q.isEmpty()) throw DbError(QStringLiteral("o maior código de coleção não foi lido"));
-                                  const qint64 c = q.field(QStringLiteral("COD")).asInt();
-                                  q.close();
-                                  return QVariantMap{{QStringLiteral("MAIOR"), c}};
-                              }},
-                    [&] {
-                        if (k == u"COLECAO") {
-                            // The server numbers the row; its code comes back from the same batch.
-                            const QString lote = QStringLiteral("DECLARE @NOVO TABLE (COD int);\n"
-                                                                "Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('%1');\n"
-                                                                "Select COD From @NOVO")
-                                                     .arg(AspasDuplicar(nome));
-                            return QVariant(gravado(e, DM1->Abrir(lote).field(QStringLiteral("COD")).asInt()));
-                        }
-                        DM1->Executar(sql);
-                        return QVariant(gravado(e, e.codigo));
-                    },
-                    [e](const QVariantMap& marca) {
-                        const qint64 cod = gravadoLer(e, marca.value(QStringLiteral("MAIOR")).toLongLong());
-                        return Db::Conferencia{cod > 0, gravado(e, cod)};
-                    })
-                    .valor.toMap();
+        const Db::Linha linha = linhaDe(e);
+        feito = feitoDe(Db::Gravar(
+                            reg, QStringLiteral("o cadastro de ") + legenda(k).mid(12),
+                            Db::Envio{enviado, documento, marcaDe(e, linha)},
+                            [&] {
+                                if (k == u"COLECAO") {
+                                    // The server numbers the row; its code comes back from the same batch.
+                                    const QString lote = QStringLiteral("DECLARE @NOVO TABLE (COD int);\n"
+                                                                        "Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('%1');\n"
+                                                                        "Select COD From @NOVO")
+                                                             .arg(AspasDuplicar(nome));
+                                    return QVariant(gravado(e, DM1->Abrir(lote).field(QStringLiteral("COD")).asInt()));
+                                }
+                                DM1->Executar(sql);
+                                return QVariant(gravado(e, e.codigo));
+                            },
+                            Db::ConferirLinhaAcima(linha))
+                            .valor);
     }
     DM1->ADOCExecut.desconectar();
     CadGeral.CadGeralDescricao = feito.value(QStringLiteral("NOME")).toString();

@@ -5,6 +5,7 @@
 #include "UServicosFabricante.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Ui.h"
@@ -158,33 +159,28 @@ std::optional<ComissaoChave> ComissaoChaveLer(const QString& json)
     return c;
 }
 
-// The highest payout code of the company; with `deste`, only the referrer's
-// payouts by the user above `acima` (0 when none).
-qint64 ComissaoMaior(const ComissaoChave& c, bool deste, qint64 acima)
+// The mark: the company's highest payout code before the write (0 when none).
+QVariantMap ComissaoMarca(qint64 empresa)
 {
     SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO where EMPCOD=:EMP")
-              + (deste ? QStringLiteral(" and CODVEN=:IND and USUCOD=:USU and CODCOM>:ACIMA") : QString()));
-    q.setParam(QStringLiteral("EMP"), c.empresa);
-    if (deste) {
-        q.setParam(QStringLiteral("IND"), c.indicador);
-        q.setParam(QStringLiteral("USU"), c.usuario);
-        q.setParam(QStringLiteral("ACIMA"), acima);
-    }
+    q.setText(QStringLiteral("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO where EMPCOD=:EMP"));
+    q.setParam(QStringLiteral("EMP"), empresa);
     q.open();
     const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("CODCOM")).asInt();
     q.close();
-    return cod;
+    return {{QStringLiteral("CODCOM"), cod}};
 }
 
-// The payout's read-back: a payout of this referrer by this user numbered above the mark.
-// Its row (COMISSAO_INDICACAO) keeps neither the batch nor the amount, so no row can show those.
-Db::ConferirAcima ComissaoPagamentoConferir(const ComissaoChave& c)
+// The payout's row: one of this referrer by this user numbered above the
+// company's highest before it. The row keeps neither the batch nor the
+// amount, so the referrer and the user are what it can be found by.
+Db::Linha ComissaoPagamentoLinha(const ComissaoChave& c)
 {
-    return [c](const QVariantMap& marca) {
-        const qint64 cod = ComissaoMaior(c, true, marca.value(QStringLiteral("CODCOM")).toLongLong());
-        return Db::Conferencia{cod > 0, cod > 0 ? QString::number(cod) : QString()};
-    };
+    return Db::Linha{QStringLiteral("COMISSAO_INDICACAO"),
+                     {{QStringLiteral("EMPCOD"), c.empresa}},
+                     {{QStringLiteral("CODVEN"), c.indicador}, {QStringLiteral("USUCOD"), c.usuario}},
+                     {},
+                     QStringLiteral("CODCOM")};
 }
 
 } // namespace
@@ -207,19 +203,12 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
             // first: the same document found stands and nothing is sent
             // again; another one is told and this one is sent.
             const QString reg = Db::Registro(QStringLiteral("comissao.indicador.baixa"), {chave->empresa, chave->baixa, chave->indicador});
-            const ComissaoChave c = *chave;
-            documento = Db::Gravar(
-                            reg, oQue,
-                            Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(),
-                                      [c] {
-                                          try {
-                                              return QVariantMap{{QStringLiteral("CODCOM"), ComissaoMaior(c, false, 0)}};
-                                          } catch (const DbError& e) {
-                                              // Nothing was sent: a mark that could not be read is a refusal.
-                                              throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
-                                          }
-                                      }},
-                            executar, ComissaoPagamentoConferir(c))
+            const Db::Linha linha = ComissaoPagamentoLinha(*chave);
+            // The write answers the payout's number, and so does a read-back.
+            const qint64 empresa = chave->empresa;
+            documento = Db::Gravar(reg, oQue,
+                                   Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), [empresa] { return ComissaoMarca(empresa); }},
+                                   executar, Db::ConferirLinhaAcima(linha))
                             .valor.toString();
         } else {
             // Nothing to read back by: a lost answer stays unknown.

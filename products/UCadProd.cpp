@@ -1,4 +1,5 @@
 #include "UCadProd.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
 #include "UCadProdComplementos.h"
@@ -534,7 +535,7 @@ void TFCadProd::preparar()
     CadProd.CadProdGravado = false;
     CodBarraDuplicado = false;
     DocumentoGravado = false;
-    DocumentoEnviado.reset();
+    DocumentoRegistro.clear();
     EstoqueInicialLancado = false;
     EtiquetasGravadas = false;
     EtiquetasTotal = 0;
@@ -1329,7 +1330,13 @@ void TFCadProd::dxBarLargeButton1Click()
     // A new product of this user whose document was still unknown when its
     // form closed is settled first: found with these same values, this is that
     // product typed again, and it is not made twice.
-    if (ProdutoNovo()) {
+    // This form's own earlier document is left to the write below, which
+    // takes it for this one when it sent the same.
+    const auto proprio = [this](const QString& reg) {
+        const auto p = Db::PendenteLer(reg);
+        return p && p->enviado.value(QStringLiteral("PRODUTO")).toLongLong() == CadProd.CadProdProduto;
+    };
+    if (ProdutoNovo() && !proprio(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo))) {
         const auto a = Db::Acertar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
         if (a && a->gravada && ProdutoMesmoDocumento(a->enviado, ProdutoDocumentoEnviado(doc), Parametros.geraCodBarra == QLatin1String("S"))) {
             ui::Informar(QStringLiteral("Este produto já está gravado com o código %1; não foi gravado outro.")
@@ -1342,16 +1349,19 @@ void TFCadProd::dxBarLargeButton1Click()
     Memo1->appendPlainText(sql);
     // The document is the product's: after a lost answer the server's row is
     // read for every column it sets before anything else (the placeholder's
-    // delete) goes; an earlier document still unknown is settled and told first.
-    DocumentoEnviado = doc;
-    Db::Gravar(ProdutoRegistro(CadProd.CadProdProduto), QStringLiteral("o produto"),
-               Db::Envio{ProdutoDocumentoEnviado(doc), QStringLiteral("código de barras ") + doc.prodcodbarra.trimmed(),
-                         ProdutoDocumentoMarcar(doc)},
+    // delete) goes; an earlier document still unknown is settled and told
+    // first. A new product's belongs to the user's next new product, which
+    // settles it, also after a restart, before it writes one.
+    DocumentoRegistro = ProdutoNovo() ? ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo)
+                                      : ProdutoRegistro(CadProd.CadProdProduto);
+    Db::Envio envio{ProdutoDocumentoEnviado(doc), QStringLiteral("código de barras ") + doc.prodcodbarra.trimmed(), {}};
+    envio.acertarNoProximo = ProdutoNovo();
+    Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio,
                [&] {
                    DM1->Executar(sql);
                    return QVariant();
                },
-               ProdutoDocumentoConferir(doc));
+               ProdutoDocumentoLeitura(doc));
     // From here the product is the server's: nothing later removes it.
     DocumentoGravado = true;
     PlaceholderExcluir = false;
@@ -1394,13 +1404,9 @@ void TFCadProd::dxBarLargeButton1Click()
                 respondeu = true;
                 return QVariant();
             },
-            [produto, deposito, quantidade](const QVariantMap&) {
-                SqlQuery q(&DM1->ADOCExecut);
-                q.setText(QStringLiteral("SELECT ISNULL(SUM(QESTOQ),0) QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=") + QString::number(produto) +
-                          QStringLiteral(" AND DEPOSITO=") + QString::number(deposito));
-                q.open();
-                return Db::Conferencia{!q.isEmpty() && q.field(QStringLiteral("QESTOQ")).asMoney() == quantidade, {}};
-            });
+            Db::Tipo{QStringLiteral("produto.estoque.inicial"), {{QStringLiteral("PRODUTO"), produto},
+                                                                  {QStringLiteral("DEPOSITO"), deposito},
+                                                                  {QStringLiteral("QUANTIDADE"), QVariant::fromValue(quantidade)}}});
         // A refusal of the stock is said, not passed over as a saved stock.
         if (respondeu && sp.che().toUpper() == QLatin1String("N")) {
             ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("O estoque inicial não foi lançado!") : sp.men());
@@ -1417,6 +1423,45 @@ void TFCadProd::dxBarLargeButton1Click()
     accept();
 }
 
+namespace {
+
+// The queued labels of these values (bound as the queue binds them).
+// `nome` tells the count before the queue (the mark) from the read-back's.
+int etiquetasContar(const QVariantMap& valores, const QString& nome)
+{
+    QVariantMap p;
+    for (const char* c : {"CODIGO", "CODBARRA", "REFERE", "DESCRI", "VALAPR", "VALAVI"})
+        p.insert(QLatin1String(c), valores.value(QLatin1String(c)));
+    const ResultSet r = Db::LeituraExecutar(EtiquetasContarSql(nome), p);
+    const int i = r.indice(nome);
+    return r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toInt();
+}
+
+DB_CONFERENCIA_TIPO("produto.etiquetas",
+                    "the queued labels carry no number of their own: those of these values are counted against the count before",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        return Db::Conferencia{etiquetasContar(p, QStringLiteral("N")) >= marca.value(QStringLiteral("N")).toInt() +
+                                                                          p.value(QStringLiteral("QUANTAS")).toInt(),
+                                               {}};
+                    });
+
+DB_CONFERENCIA_TIPO("produto.estoque.inicial",
+                    "the posting procedure spreads the stock over the deposit's places: only their sum shows it",
+                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
+                        const ResultSet r = Db::LeituraExecutar(
+                            QStringLiteral("SELECT ISNULL(SUM(QESTOQ),0) QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=%1 AND DEPOSITO=%2")
+                                .arg(p.value(QStringLiteral("PRODUTO")).toLongLong())
+                                .arg(p.value(QStringLiteral("DEPOSITO")).toLongLong()),
+                            {});
+                        const int i = r.indice(QStringLiteral("QESTOQ"));
+                        return Db::Conferencia{!r.linhas.empty() && i >= 0 &&
+                                                   Money::fromVariant(r.linhas.front().value(i)) ==
+                                                       Money::fromVariant(p.value(QStringLiteral("QUANTIDADE"))),
+                                               {}};
+                    });
+
+}  // namespace
+
 void TFCadProd::etiquetasGerar()
 {
     const EtiquetaLinha l = EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
@@ -1428,18 +1473,11 @@ void TFCadProd::etiquetasGerar()
     // The labels of this barcode with these values, counted just before the
     // queue is sent: a queue whose answer was lost is there when the count
     // went up by all of its labels.
-    auto contar = [valores](const QString& nome) {
-        SqlQuery c(&DM1->ADOCExecut);
-        c.setText(EtiquetasContarSql(nome));
-        for (auto i = valores.begin(); i != valores.end(); ++i) c.setParam(i.key(), i.value());
-        c.open();
-        return c.isEmpty() ? 0 : int(c.field(nome).asInt());
-    };
-    QVariantMap enviado = valores;
-    enviado.insert(QStringLiteral("QUANTAS"), quantas);
+    QVariantMap parametros = valores;
+    parametros.insert(QStringLiteral("QUANTAS"), quantas);
     Db::Gravar(EtiquetasRegistro(CadProd.CadProdProduto), QStringLiteral("as etiquetas"),
-               Db::Envio{enviado, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra),
-                         [contar] { return QVariantMap{{QStringLiteral("N"), contar(QStringLiteral("ANTES"))}}; }},
+               Db::Envio{parametros, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra),
+                         [valores] { return QVariantMap{{QStringLiteral("N"), etiquetasContar(valores, QStringLiteral("ANTES"))}}; }},
                [&] {
                    SqlQuery q(&DM1->ADOCExecut);
                    q.setText(EtiquetasInserirSql(quantas));
@@ -1447,9 +1485,7 @@ void TFCadProd::etiquetasGerar()
                    q.execSql();
                    return QVariant();
                },
-               [contar, quantas](const QVariantMap& marca) {
-                   return Db::Conferencia{contar(QStringLiteral("N")) >= marca.value(QStringLiteral("N")).toInt() + quantas, {}};
-               });
+               Db::Tipo{QStringLiteral("produto.etiquetas"), parametros});
     EtiquetasGravadas = true;
 }
 
@@ -1516,17 +1552,14 @@ void TFCadProd::FormClose()
     // Apart from the batch above, so that its failure leaves no empty product behind.
     // A document whose outcome is unknown is read back first: a product the
     // server saved stays, and so does one it cannot tell about yet.
-    if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
+    // One the server still cannot tell about stays kept (the journal holds it)
+    // for the user's next new product.
+    if (PlaceholderExcluir && !DocumentoGravado && produto > 0 && !DocumentoRegistro.isEmpty()) {
         try {
-            if (const auto a = Db::Acertar(ProdutoRegistro(produto)); a && a->gravada) DocumentoGravado = true;
+            if (const auto a = Db::Acertar(DocumentoRegistro); a && a->gravada) DocumentoGravado = true;
         } catch (const DbError& e) {
             ui::Avisar(e.mensagem() + QString::fromUtf8("\nO produto %1 foi mantido.").arg(produto));
             DocumentoGravado = true;
-            if (const auto p = Db::PendenteLer(ProdutoRegistro(produto)); p && DocumentoEnviado) {
-                Db::Pendente novo = *p;
-                novo.conferir = ProdutoGuardadoConferir(*DocumentoEnviado, p->marca);
-                Db::PendenteGuardar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), novo);
-            }
         }
     }
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {

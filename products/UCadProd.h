@@ -136,7 +136,7 @@ public:
     bool DescricaoVerificar = false;      // switch 233
     bool PlaceholderExcluir = false;      // a placeholder this form made and nothing has kept yet
     bool DocumentoGravado = false;        // the product document reached the server
-    std::optional<ProdutoDocumento> DocumentoEnviado;   // the last document F10 sent
+    QString DocumentoRegistro;   // the record the last document F10 sent went under
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock
     bool EtiquetasGravadas = false;       // the label queue was sent and is on the server

@@ -1,5 +1,6 @@
 #include "UCadProdComplementos.h"
 #include "UCadProdDados.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
 #include "UCadProd.h"
@@ -32,6 +33,15 @@ namespace {
 
 QString num(qint64 n) { return QString::number(n); }
 QString sn(bool b) { return b ? QStringLiteral("'S'") : QStringLiteral("'N'"); }
+QString snTexto(bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); }
+
+// A change confirmed as the screen shows it: the row may already hold it.
+Db::Leitura alteracao(Db::Linha l)
+{
+    Db::Leitura r = Db::ConferirLinhaAcima(std::move(l));
+    r.lerAntes = true;
+    return r;
+}
 
 }  // namespace
 
@@ -450,9 +460,13 @@ void CadProdComplementos::GrupoComplementoGravar()
                               {QStringLiteral("GRUNOM"), nome}, {QStringLiteral("OBRIGATORIOSN"), sn(obrigatorio)},
                               {QStringLiteral("ATIVSN"), sn(ativo)}, {QStringLiteral("MIMITENS"), cxSpinEdit3->value()},
                               {QStringLiteral("MAXITENS"), cxSpinEdit4->value()}};
+    // Every value a group's write sets.
+    const QVariantMap grupoLinha{{QStringLiteral("GRUNOM"), nome}, {QStringLiteral("OBRIGATORIOSN"), snTexto(obrigatorio)},
+                                 {QStringLiteral("ATIVSN"), snTexto(ativo)}, {QStringLiteral("MIMITENS"), cxSpinEdit3->value()},
+                                 {QStringLiteral("MAXITENS"), cxSpinEdit4->value()}};
     if (grupo > 0) {
         // A change is read back by every value it sets.
-        ProdutoLinhaGravar(
+        Db::Gravar(
             Db::Registro(QStringLiteral("produto.complemento.grupo"), {produto, grupo}),
             QString::fromUtf8("a alteração do grupo de complementos"),
             Db::Envio{enviado, QStringLiteral("grupo ") + nome, {}},
@@ -460,44 +474,26 @@ void CadProdComplementos::GrupoComplementoGravar()
                 DM1->Executar(sql);
                 return QVariant();
             },
-            ProdutoLinhaConferir(QStringLiteral("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") + num(produto) +
-                                 QStringLiteral(" AND CODGRU=") + num(grupo) + QStringLiteral(" AND GRUNOM=") + SqlTexto(nome) +
-                                 QStringLiteral(" AND OBRIGATORIOSN=") + sn(obrigatorio) + QStringLiteral(" AND ATIVSN=") + sn(ativo) +
-                                 QStringLiteral(" AND MIMITENS=") + num(cxSpinEdit3->value()) + QStringLiteral(" AND MAXITENS=") +
-                                 num(cxSpinEdit4->value())));
+            alteracao(Db::Linha{QStringLiteral("PRODUTO_COMPLEMENTOS_GRUPO"),
+                                {{QStringLiteral("CODPRO"), produto}, {QStringLiteral("CODGRU"), grupo}},
+                                grupoLinha}));
         GruposComplementoCarregar();
         return;
     }
     // The server numbers a new group: one whose answer was lost is a group of
-    // this name and these values that was not there just before the write.
-    const int minimo = cxSpinEdit3->value(), maximo = cxSpinEdit4->value();
-    auto grupos = [produto, nome, obrigatorio, ativo, minimo, maximo] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") + num(produto) +
-                  QStringLiteral(" AND GRUNOM=") + SqlTexto(nome) + QStringLiteral(" AND OBRIGATORIOSN=") + sn(obrigatorio) +
-                  QStringLiteral(" AND ATIVSN=") + sn(ativo) + QStringLiteral(" AND MIMITENS=") + num(minimo) +
-                  QStringLiteral(" AND MAXITENS=") + num(maximo) + QStringLiteral(" ORDER BY CODGRU"));
-        q.open();
-        QVariantList r;
-        for (const QVariantList& l : q.result().linhas) r << l.value(0).toLongLong();
-        return r;
-    };
+    // this name and these values above the highest before the write.
+    const Db::Linha novoGrupo{QStringLiteral("PRODUTO_COMPLEMENTOS_GRUPO"), {{QStringLiteral("CODPRO"), produto}}, grupoLinha, {},
+                              QStringLiteral("CODGRU")};
     const Db::Gravacao g = Db::Gravar(
         Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome}), QStringLiteral("o grupo de complementos"),
-        Db::Envio{enviado, QStringLiteral("grupo ") + nome, [grupos] { return QVariantMap{{QStringLiteral("ANTES"), grupos()}}; }},
+        Db::Envio{enviado, QStringLiteral("grupo ") + nome, Db::MarcaNumero(novoGrupo)},
         [&] {
             SqlQuery& q = DM1->Abrir(sql);
             const QString c = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
             q.close();
             return QVariant(c);
         },
-        [grupos](const QVariantMap& marca) {
-            const QVariantList antes = marca.value(QStringLiteral("ANTES")).toList();
-            Db::Conferencia c;
-            for (const QVariant& g : grupos())
-                if (!antes.contains(g)) c = Db::Conferencia{true, g.toString()};
-            return c;
-        });
+        Db::ConferirLinhaAcima(novoGrupo));
     GrupoAtual = g.valor.toString();
     // Found on the server rather than answered: the list shows what it holds.
     if (g.jaGravada || g.respostaPerdida) GruposComplementoCarregar();
@@ -586,28 +582,22 @@ void CadProdComplementos::ComplementoConfirmar()
     bool novo = NovoItem;
     if (novo)
         if (const auto a = Db::Acertar(registro); a && a->gravada) novo = false;
-    const QString linhas = QStringLiteral("SELECT COUNT(*) N FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=") + num(produto) +
-                           QStringLiteral(" AND GRUCOM=") + num(grupo) + QStringLiteral(" AND CODCOM=") + num(complemento) +
-                           QStringLiteral(" AND QUAGRA=") + num(gratis) + QStringLiteral(" AND QUAMAX=") + num(maximo) +
-                           QStringLiteral(" AND ATIVSN=") + sn(ativo);
-    auto contar = [linhas] {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(linhas);
-        q.open();
-        return q.isEmpty() ? 0 : int(q.field(QStringLiteral("N")).asInt());
-    };
+    // A new item is numbered in the group by the batch; a change is the item's row.
+    Db::Linha item{QStringLiteral("PRODUTO_COMPLEMENTOS"),
+                   {{QStringLiteral("CODPRO"), produto}, {QStringLiteral("GRUCOM"), grupo}, {QStringLiteral("CODCOM"), complemento}},
+                   {{QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), snTexto(ativo)}}};
+    if (novo) item.numero = QStringLiteral("ITEM");
     Db::Gravar(
         registro, novo ? QStringLiteral("o complemento") : QString::fromUtf8("a alteração do complemento"),
         Db::Envio{{{QStringLiteral("TIPO"), novo ? QStringLiteral("incluir") : QStringLiteral("alterar")},
                    {QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), sn(ativo)}},
                   QStringLiteral("complemento ") + cxButtonEdit2->text().trimmed(),
-                  [contar, novo] { return novo ? QVariantMap{{QStringLiteral("N"), contar()}} : QVariantMap(); }},
+                  novo ? Db::MarcaNumero(item) : std::function<QVariantMap()>()},
         [&] {
             DM1->Executar(ComplementoGravarSql(produto, grupo, complemento, novo, gratis, maximo, ativo));
             return QVariant();
         },
-        // A new item is one row more of these values than just before; a change, the row holding them.
-        [contar](const QVariantMap& marca) { return Db::Conferencia{contar() > marca.value(QStringLiteral("N")).toInt(), {}}; });
+        novo ? Db::ConferirLinhaAcima(item) : alteracao(item));
     const QVariantList linha = {cxButtonEdit2->text(), cxButtonEdit5->text(), ComplCusto->valor().toSql(),
                                 ComplVenda->valor().toSql(), ComplMarketplace->valor().toSql(), cxSpinEdit6->value(),
                                 cxSpinEdit5->value(), ativo ? QStringLiteral("S") : QStringLiteral("N"), ItemProduto};

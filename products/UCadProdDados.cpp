@@ -451,155 +451,72 @@ Db::Linha ProdutoNovoLinha(int usuario)
 
 namespace {
 
-// How a column of the document compares with the row: texts trimmed, codes as
-// numbers, money as the amount.
-enum class ColunaTipo { Texto, Valor, Numero };
-struct ColunaDocumento {
-    const char* coluna;
-    ColunaTipo tipo;
-    QVariant valor;
-};
-
-std::vector<ColunaDocumento> colunasDocumento(const ProdutoDocumento& d)
+// What the document sets on the product's row, as the row keeps each column:
+// texts as sent, amounts as the amount, codes as numbers.
+QVariantMap colunasDocumento(const ProdutoDocumento& d)
 {
-    using T = ColunaTipo;
-    auto v = [](const Money& m) { return QVariant(ValorSqlFormatar(m)); };
-    auto t = [](const QString& s) { return QVariant(s.trimmed()); };
+    auto v = [](const Money& m) { return QVariant::fromValue(m); };
     auto c = [](const QString& s) { return QVariant(CodigoNumero(s)); };
-    std::vector<ColunaDocumento> l = {
-        {"PRODNOME", T::Texto, t(d.prodnome)},           {"PRODDESRED", T::Texto, t(d.proddesred)},
-        {"PRODPRECVEND", T::Valor, v(d.prodprecvend)},   {"PRODLUCRO", T::Valor, v(d.prodlucro)},
-        {"PRODPESOL", T::Valor, v(d.prodpesol)},         {"PRODPESOB", T::Valor, v(d.prodpesob)},
-        {"PRODVOLUME", T::Valor, v(d.prodvolume)},       {"PRODFOTO", T::Texto, t(d.prodfoto)},
-        {"PRODCUSTMEDIO", T::Valor, v(d.prodcustmedio)}, {"PRODUNDCOMP", T::Texto, t(d.produndcomp)},
-        {"PRODUNDVEND", T::Texto, t(d.produndvend)},     {"PRODULTPCCOMP", T::Valor, v(d.produltpccomp)},
-        {"PRODCODBARRA", T::Texto, t(d.prodcodbarra)},   {"PRODVALVEND2", T::Valor, v(d.prodvalvend2)},
-        {"CODINTERNO", T::Texto, t(d.codinterno)},       {"CLASSFFISC", T::Texto, t(d.classffisc)},
-        {"DESCONTMAX", T::Valor, v(d.descontmax)},       {"ATUALTABELFORN", T::Texto, t(d.atualtabelforn)},
-        {"CODFINAME", T::Texto, t(d.codfiname)},         {"DESCRVARISN", T::Texto, t(d.descrvarisn)},
-        {"ATLICAC", T::Texto, t(d.atlicac)},             {"CFOPD", T::Texto, t(d.cfopd)},
-        {"CFOPF", T::Texto, t(d.cfopf)},                 {"EMP", T::Numero, c(d.emp)},
-        {"VLRAVISTA", T::Valor, v(d.vlravista)},         {"TIPOCAD", T::Numero, d.tipocad},
-        {"FORALINHA", T::Texto, t(d.foralinha)},         {"PRODMARG", T::Valor, v(d.prodmarg)},
-        {"WEBPAG", T::Texto, t(d.webpag)},               {"TRAVDEVOL", T::Texto, t(d.travdevol)},
-        {"CEST", T::Texto, t(d.cest)},                   {"VALTAB2", T::Valor, v(d.valt2)},
-        {"TINTOMETRIA", T::Texto, t(d.tintometria)},     {"CORANTE", T::Texto, t(d.corante)},
-        {"PRODTNOME", T::Texto, t(d.prodtnome)},         {"BASE", T::Texto, t(d.base)},
-        {"MEDIDA", T::Texto, t(d.medida)},               {"EUC_TIP", T::Texto, t(d.euc_tip)},
-        {"EUC_CORANT", T::Texto, t(d.euc_corant)},       {"EUC_EMBA", T::Texto, t(d.euc_embala)},
-        {"EUC_BASE", T::Texto, t(d.euc_base)},           {"EUC_PROD", T::Texto, t(d.euc_pro)},
-        {"COMISSINDI", T::Valor, v(d.comissindi)},       {"INFOQTDV", T::Texto, t(d.infoqtdv)},
-        {"EMBALAGE", T::Numero, c(d.embalage)},          {"QTDATACADO", T::Numero, d.qtdatacado},
+    QVariantMap l{
+        {QStringLiteral("PRODNOME"), d.prodnome},           {QStringLiteral("PRODDESRED"), d.proddesred},
+        {QStringLiteral("PRODPRECVEND"), v(d.prodprecvend)}, {QStringLiteral("PRODLUCRO"), v(d.prodlucro)},
+        {QStringLiteral("PRODPESOL"), v(d.prodpesol)},       {QStringLiteral("PRODPESOB"), v(d.prodpesob)},
+        {QStringLiteral("PRODVOLUME"), v(d.prodvolume)},     {QStringLiteral("PRODFOTO"), d.prodfoto},
+        {QStringLiteral("PRODCUSTMEDIO"), v(d.prodcustmedio)}, {QStringLiteral("PRODUNDCOMP"), d.produndcomp},
+        {QStringLiteral("PRODUNDVEND"), d.produndvend},     {QStringLiteral("PRODULTPCCOMP"), v(d.produltpccomp)},
+        {QStringLiteral("PRODCODBARRA"), d.prodcodbarra},   {QStringLiteral("PRODVALVEND2"), v(d.prodvalvend2)},
+        {QStringLiteral("CODINTERNO"), d.codinterno},       {QStringLiteral("CLASSFFISC"), d.classffisc},
+        {QStringLiteral("DESCONTMAX"), v(d.descontmax)},     {QStringLiteral("ATUALTABELFORN"), d.atualtabelforn},
+        {QStringLiteral("CODFINAME"), d.codfiname},         {QStringLiteral("DESCRVARISN"), d.descrvarisn},
+        {QStringLiteral("ATLICAC"), d.atlicac},             {QStringLiteral("CFOPD"), d.cfopd},
+        {QStringLiteral("CFOPF"), d.cfopf},                 {QStringLiteral("EMP"), c(d.emp)},
+        {QStringLiteral("VLRAVISTA"), v(d.vlravista)},       {QStringLiteral("TIPOCAD"), d.tipocad},
+        {QStringLiteral("FORALINHA"), d.foralinha},         {QStringLiteral("PRODMARG"), v(d.prodmarg)},
+        {QStringLiteral("WEBPAG"), d.webpag},               {QStringLiteral("TRAVDEVOL"), d.travdevol},
+        {QStringLiteral("CEST"), d.cest},                   {QStringLiteral("VALTAB2"), v(d.valt2)},
+        {QStringLiteral("TINTOMETRIA"), d.tintometria},     {QStringLiteral("CORANTE"), d.corante},
+        {QStringLiteral("PRODTNOME"), d.prodtnome},         {QStringLiteral("BASE"), d.base},
+        {QStringLiteral("MEDIDA"), d.medida},               {QStringLiteral("EUC_TIP"), d.euc_tip},
+        {QStringLiteral("EUC_CORANT"), d.euc_corant},       {QStringLiteral("EUC_EMBA"), d.euc_embala},
+        {QStringLiteral("EUC_BASE"), d.euc_base},           {QStringLiteral("EUC_PROD"), d.euc_pro},
+        {QStringLiteral("COMISSINDI"), v(d.comissindi)},     {QStringLiteral("INFOQTDV"), d.infoqtdv},
+        {QStringLiteral("EMBALAGE"), c(d.embalage)},         {QStringLiteral("QTDATACADO"), d.qtdatacado},
     };
     // Codes the document leaves out when empty set nothing.
     const std::pair<const char*, const QString*> codigos[] = {
         {"FABRICANTE", &d.fabricante}, {"GRUPO", &d.grupo}, {"SUBGRUPO", &d.subgrupo}, {"PRODMOEDA", &d.prodmoeda},
         {"COR", &d.cor},               {"COMISS", &d.comiss}, {"CODMONTAG", &d.codmontag}, {"CODCOLECAO", &d.codcolecao}};
     for (const auto& [coluna, valor] : codigos)
-        if (!valor->trimmed().isEmpty()) l.push_back({coluna, T::Numero, c(*valor)});
+        if (!valor->trimmed().isEmpty()) l.insert(QLatin1String(coluna), c(*valor));
     return l;
-}
-
-// The row holds the amount sent, or that amount as a column of fewer places keeps it.
-bool mesmoValor(const Money& enviado, const Money& lido)
-{
-    if (enviado == lido) return true;
-    for (int casas : {3, 2})
-        if (lido == lido.rounded(casas) && enviado.rounded(casas, Arredondamento::MetadeAcima) == lido) return true;
-    return false;
 }
 
 }  // namespace
 
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d)
 {
+    // What names the write: amounts as their text, texts without their blanks.
     QVariantMap m{{QStringLiteral("PRODUTO"), d.produto}};
-    for (const ColunaDocumento& c : colunasDocumento(d)) m.insert(QLatin1String(c.coluna), c.valor);
+    const QVariantMap colunas = colunasDocumento(d);
+    for (auto i = colunas.cbegin(); i != colunas.cend(); ++i) {
+        const QVariant& v = i.value();
+        m.insert(i.key(), v.metaType() == QMetaType::fromType<Money>() ? QVariant(ValorSqlFormatar(v.value<Money>()))
+                          : v.metaType().id() == QMetaType::QString ? QVariant(v.toString().trimmed())
+                                                                    : v);
+    }
     return m;
 }
 
-namespace {
-
-// The product's row, the columns the document sets; none when it has no row.
-// The mark's read names the code first, so the two reads are told apart.
-std::optional<std::vector<Field>> linhaLer(qint64 produto, const std::vector<ColunaDocumento>& colunas, bool marca)
+Db::Leitura ProdutoDocumentoLeitura(const ProdutoDocumento& d)
 {
-    QStringList nomes;
-    if (marca) nomes << QStringLiteral("PRODUTO");
-    for (const ColunaDocumento& c : colunas) nomes << QLatin1String(c.coluna);
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("SELECT ") + nomes.join(QLatin1Char(',')) + QStringLiteral(" FROM PRODUTO WHERE PRODUTO=:PRO"));
-    q.setParam(QStringLiteral("PRO"), produto);
-    q.open();
-    if (q.isEmpty()) return std::nullopt;
-    std::vector<Field> r;
-    for (const ColunaDocumento& c : colunas) r.push_back(q.field(QLatin1String(c.coluna)));
-    return r;
-}
-
-bool colunaIgual(const ColunaDocumento& c, const Field& f, const QVariant& valor)
-{
-    switch (c.tipo) {
-    case ColunaTipo::Texto: return f.asTrimmed() == valor.toString().trimmed();
-    case ColunaTipo::Numero: return f.asInt() == valor.toLongLong();
-    case ColunaTipo::Valor: return mesmoValor(Money::fromString(valor.toString()), f.asMoney());
-    }
-    return false;
-}
-
-// Whether the row is as the mark read it just before the document went.
-bool comoNaMarca(const std::vector<ColunaDocumento>& colunas, const std::vector<Field>& linha, const QVariantMap& marca)
-{
-    if (!marca.contains(QStringLiteral("LINHA"))) return false;
-    const QVariantMap antes = marca.value(QStringLiteral("LINHA")).toMap();
-    for (size_t i = 0; i < colunas.size(); ++i) {
-        const QVariant v = antes.value(QLatin1String(colunas[i].coluna));
-        if (!colunaIgual(colunas[i], linha[i], colunas[i].tipo == ColunaTipo::Valor ? QVariant(ValorSqlFormatar(Field(v, {}).asMoney()))
-                                                                                   : QVariant(Field(v, {}).asTrimmed())))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::function<QVariantMap()> ProdutoDocumentoMarcar(const ProdutoDocumento& enviado)
-{
-    const qint64 produto = enviado.produto;
-    const std::vector<ColunaDocumento> colunas = colunasDocumento(enviado);
-    return [produto, colunas] {
-        QVariantMap antes;
-        if (const auto linha = linhaLer(produto, colunas, true))
-            for (size_t i = 0; i < colunas.size(); ++i) antes.insert(QLatin1String(colunas[i].coluna), (*linha)[i].value());
-        return QVariantMap{{QStringLiteral("LINHA"), antes}};
-    };
-}
-
-Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado)
-{
-    const qint64 produto = enviado.produto;
-    const std::vector<ColunaDocumento> colunas = colunasDocumento(enviado);
-    return [produto, colunas](const QVariantMap& marca) {
-        const auto linha = linhaLer(produto, colunas, false);
-        if (!linha) return Db::Conferencia{};
-        bool escrita = true;
-        for (size_t i = 0; i < colunas.size(); ++i) escrita = escrita && colunaIgual(colunas[i], (*linha)[i], colunas[i].valor);
-        if (escrita) return Db::Conferencia{true, {}};
-        if (comoNaMarca(colunas, *linha, marca)) return Db::Conferencia{};
-        // Neither what was sent nor what was there: another write, or the
-        // server kept it its own way; nothing can tell.
-        throw DbError(QStringLiteral("O produto no servidor não corresponde ao que foi enviado nem ao que havia antes."), {}, {}, true);
-    };
-}
-
-Db::Conferir ProdutoGuardadoConferir(const ProdutoDocumento& enviado, const QVariantMap& marca)
-{
-    const qint64 produto = enviado.produto;
-    const std::vector<ColunaDocumento> colunas = colunasDocumento(enviado);
-    return [produto, colunas, marca] {
-        const auto linha = linhaLer(produto, colunas, false);
-        return Db::Conferencia{linha && !comoNaMarca(colunas, *linha, marca), {}};
-    };
+    Db::Leitura l = Db::ConferirLinhaAcima(
+        Db::Linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), d.produto}}, colunasDocumento(d)});
+    // A save of a product as it stands still goes: the procedure also sets
+    // the document's fixed members and the change's time, and a lost answer
+    // then stays unknown rather than read as written.
+    l.lerAntes = true;
+    l.alemDasLinhas = QStringLiteral("sp_produto_json também grava os membros fixos do documento e a hora da alteração");
+    return l;
 }
 
 QString ProdutoNovoDocumentoRegistro(int empresa, int usuario)
@@ -616,25 +533,8 @@ bool ProdutoMesmoDocumento(QVariantMap a, QVariantMap b, bool codBarraGerado)
     return a == b;
 }
 
-Db::ConferirAcima ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros)
-{
-    return [sql, parametros](const QVariantMap& marca) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(sql);
-        for (auto i = parametros.begin(); i != parametros.end(); ++i) q.setParam(i.key(), i.value());
-        for (auto i = marca.begin(); i != marca.end(); ++i)
-            if (sql.contains(QRegularExpression(QLatin1Char(':') + i.key() + QStringLiteral("\\b"),
-                                                QRegularExpression::CaseInsensitiveOption)))
-                q.setParam(i.key(), i.value());
-        q.open();
-        Db::Conferencia c{!q.isEmpty(), {}};
-        if (c.gravada) c.valor = q.result().linhas.front().value(0);
-        return c;
-    };
-}
-
 QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const Db::Envio& envio,
-                            const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
+                            const std::function<QVariant()>& escrever, const Db::Leitura& leitura)
 {
-    return Db::Gravar(registro, oQue, envio, escrever, conferir).valor;
+    return Db::Gravar(registro, oQue, envio, escrever, leitura).valor;
 }

@@ -143,34 +143,23 @@ Db::Linha ProdutoNovoLinha(int usuario);
 // What the document sets on the product's row, column by column as the
 // server's PRODUTO row keeps it: the values a lost answer is read back for.
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);
-// The mark of a document: the product's row, those columns, just before it is sent.
-std::function<QVariantMap()> ProdutoDocumentoMarcar(const ProdutoDocumento& enviado);
-// The read-back of a document sent: written when the row holds every column
-// the document sets (a price changed from 10 to 20 only when the row holds
-// 20); not written when the row is as the mark had it; anything else cannot
-// tell and throws (incerto). Keeps only what was sent.
-Db::ConferirAcima ProdutoDocumentoConferir(const ProdutoDocumento& enviado);
-// A new product's document still unknown when its form closed belongs to the
-// next new product of the same user and company, which settles it before it
-// writes: the same product typed again is not made twice.
+// The document's read-back as data: the product's row, every column the
+// document sets. The row as it stands is read before the document goes, so a
+// lost answer is never taken as written for a row that already held it.
+Db::Leitura ProdutoDocumentoLeitura(const ProdutoDocumento& d);
+// The record of a new product's document: the company and the user who opens
+// the form. One still unknown when its form closed belongs to the next new
+// product of the same user and company, which settles it before it writes:
+// the same product typed again is not made twice.
 QString ProdutoNovoDocumentoRegistro(int empresa, int usuario);
-// Its read-back: the product stands when its row holds anything but the
-// placeholder the mark read (the document, or a later change of it); it does
-// not when the row is gone or still as the mark had it. Never "cannot tell"
-// while the server answers, so it cannot hold the next products back.
-Db::Conferir ProdutoGuardadoConferir(const ProdutoDocumento& enviado, const QVariantMap& marca);
 // Whether two documents sent are the same product typed again: every column
 // but the code, and the barcode when the server generates it.
 bool ProdutoMesmoDocumento(QVariantMap a, QVariantMap b, bool codBarraGerado);
-// A read-back that answers whether `sql` finds a row, with `parametros` and the
-// mark's values bound (the mark's keys the text names as ":KEY"): the statement
-// names what the write sent, so the closure keeps only it.
-Db::ConferirAcima ProdutoLinhaConferir(const QString& sql, const QVariantMap& parametros = {});
 // A write to rows of the product under its record's rule (Db::Gravar): an
 // earlier unknown write stands for this one only when it sent the same values.
 // Answers what the write (or the read-back) gave.
 QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const Db::Envio& envio,
-                            const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);
+                            const std::function<QVariant()>& escrever, const Db::Leitura& leitura);
 // The stamp after the document.
 QStringList ProdutoCarimboSql(int usuario, qint64 produto);
 

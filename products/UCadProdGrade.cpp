@@ -142,19 +142,15 @@ namespace {
 // left, all removed) belongs to one record, settled before the next.
 QString tamanhosRegistro(qint64 produto) { return Db::Registro(QStringLiteral("produto.grade"), {produto}); }
 
-// A write of the sizes' row under the write owner, read back by `linha`.
-void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::ConferirAcima& conferir)
+// A write of the sizes' row under the write owner, read back by `leitura`.
+void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Leitura& leitura)
 {
     ProdutoLinhaGravar(tamanhosRegistro(produto), oQue, Db::Envio{enviado, QStringLiteral("produto %1").arg(produto), {}},
                        [&] {
                            DM1->Executar(sql);
                            return QVariant();
                        },
-                       conferir);
-}
-void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Linha& linha)
-{
-    tamanhosGravar(produto, oQue, enviado, sql, Db::ConferirLinhaAcima(linha));
+                       leitura);
 }
 
 Db::Linha tamanhosLinha(qint64 produto, QVariantMap enviado = {})
@@ -164,24 +160,45 @@ Db::Linha tamanhosLinha(qint64 produto, QVariantMap enviado = {})
     return l;
 }
 
-// A label left: its column of the sizes' row and the description of every code
-// of that size, both read back.
-Db::ConferirAcima GradeRotuloConferir(qint64 produto, int n, const QString& rotulo)
+QString posicaoTexto(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+DB_CONFERENCIA_TIPO("produto.grade.rotulo",
+                    "a size's label is also set on every code of that size, any number of them, none possibly: only a count of "
+                    "those holding another description shows it",
+                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
+                        const qint64 produto = p.value(QStringLiteral("PRODUTO")).toLongLong();
+                        const int n = p.value(QStringLiteral("N")).toInt();
+                        const QString rotulo = p.value(QStringLiteral("ROTULO")).toString();
+                        if (!Db::ConferirLinha(tamanhosLinha(produto, {{QStringLiteral("GRADE%1").arg(n), rotulo}})).gravada)
+                            return Db::Conferencia{};
+                        const ResultSet r = Db::LeituraExecutar(
+                            QStringLiteral("SELECT COUNT(*) N FROM PRODUTO_GRADE_COD WHERE PRODUTO=:PRODUTO AND GRADE=:GRADE AND "
+                                           "ISNULL(DESGRADE,'')<>:DESGRADE"),
+                            {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("GRADE"), posicaoTexto(n)}, {QStringLiteral("DESGRADE"), rotulo}});
+                        const int i = r.indice(QStringLiteral("N"));
+                        if (r.linhas.empty() || i < 0) throw DbError(QStringLiteral("Os códigos da grade não foram contados."), {}, {}, true);
+                        return Db::Conferencia{r.linhas.front().value(i).toInt() == 0, {}};
+                    });
+
+// A label left: its column of the sizes' row and the description of every
+// code of that size. Leaving a label as the server already holds it sends
+// nothing (a read-back would prove nothing); one settled first is sent.
+void rotuloGravar(qint64 produto, int n, const QString& rotulo, const QStringList& sql)
 {
-    // A size has any number of codes, none possibly: the write shows as none left with another description.
-    const Db::Linha linha = tamanhosLinha(produto, {{QStringLiteral("GRADE%1").arg(n), rotulo}});
-    const QString outros = QStringLiteral("SELECT COUNT(*) N FROM PRODUTO_GRADE_COD WHERE PRODUTO=:PRODUTO AND GRADE=:GRADE AND "
-                                          "ISNULL(DESGRADE,'')<>:DESGRADE");
-    const QVariantMap p{{QStringLiteral("PRODUTO"), produto},
-                        {QStringLiteral("GRADE"), QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'))},
-                        {QStringLiteral("DESGRADE"), rotulo}};
-    return [linha, outros, p](const QVariantMap&) {
-        const Db::Conferencia c = Db::ConferirLinha(linha);
-        if (!c.gravada) return c;
-        const ResultSet r = Db::LeituraExecutar(outros, p);
-        const int i = r.indice(QStringLiteral("N"));
-        return Db::Conferencia{!r.linhas.empty() && i >= 0 && r.linhas.front().value(i).toInt() == 0, {}};
-    };
+    const Db::Tipo tipo{QStringLiteral("produto.grade.rotulo"),
+                        {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("N"), n}, {QStringLiteral("ROTULO"), rotulo}}};
+    if (!Db::HaPendente(tamanhosRegistro(produto))) {
+        bool jaAssim = false;
+        try {
+            jaAssim = Db::TipoLeitura(tipo.nome)(tipo.parametros, {}).gravada;
+        } catch (const DbError& e) {
+            // Nothing was sent: a read that failed is a plain refusal.
+            throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
+        }
+        if (jaAssim) return;
+    }
+    tamanhosGravar(produto, n == 1 ? QString::fromUtf8("a grade 1") : QStringLiteral("a grade %1").arg(n),
+                   {{QStringLiteral("GRADE%1").arg(n), rotulo}}, sql, tipo);
 }
 
 }  // namespace
@@ -324,7 +341,7 @@ void CadProdGrade::BBExcluirClick()
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir das as grade deste Produto?"))) return;
     const qint64 produto = CadProd.CadProdProduto;
     tamanhosGravar(produto, QString::fromUtf8("a exclusão das grades"), {{QStringLiteral("TIPO"), QStringLiteral("excluir")}},
-                   {GradeExcluirSql(produto)}, tamanhosLinha(produto));
+                   {GradeExcluirSql(produto)}, Db::ConferirLinhaAcima(tamanhosLinha(produto)));
     GradesExcluidas = true;
     Rotulos = GradeRotulos{};
     rotulosMostrar();
@@ -358,7 +375,7 @@ void CadProdGrade::BBGeraGClick()
         QVariantMap rotulos;
         for (int i = 0; i < 13; ++i) rotulos.insert(QStringLiteral("GRADE%1").arg(i + 1), Rotulos[size_t(i)]);
         tamanhosGravar(produto, QString::fromUtf8("a grade gerada"), rotulos, {GradeInserirSql(produto, Rotulos)},
-                       tamanhosLinha(produto, rotulos));
+                       Db::ConferirLinhaAcima(tamanhosLinha(produto, rotulos)));
     }
     rotulosMostrar();
 }
@@ -384,9 +401,7 @@ void CadProdGrade::RotuloSair(int n)
         }
         Rotulos[0] = e->text().trimmed();
         q.open();
-        const QVariantMap rotulo{{QStringLiteral("GRADE1"), Rotulos[0]}};
-        tamanhosGravar(produto, QString::fromUtf8("a grade 1"), rotulo, GradeRotulo1Sql(produto, Rotulos[0], !q.isEmpty()),
-                       GradeRotuloConferir(produto, 1, Rotulos[0]));
+        rotuloGravar(produto, 1, Rotulos[0], GradeRotulo1Sql(produto, Rotulos[0], !q.isEmpty()));
         GradeCodigosCarregar();
         return;
     }
@@ -398,9 +413,7 @@ void CadProdGrade::RotuloSair(int n)
         return;
     }
     Rotulos[size_t(n - 1)] = e->text().trimmed();
-    const QVariantMap rotulo{{QStringLiteral("GRADE%1").arg(n), Rotulos[size_t(n - 1)]}};
-    tamanhosGravar(produto, QStringLiteral("a grade %1").arg(n), rotulo, GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]),
-                   GradeRotuloConferir(produto, n, Rotulos[size_t(n - 1)]));
+    rotuloGravar(produto, n, Rotulos[size_t(n - 1)], GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]));
     GradeCodigosCarregar();
 }
 
@@ -414,7 +427,10 @@ void CadProdGrade::GradeGravar()
         rotulos.insert(QStringLiteral("GRADE%1").arg(i + 1), r[size_t(i)].trimmed());
     }
     const qint64 produto = CadProd.CadProdProduto;
-    tamanhosGravar(produto, QString::fromUtf8("a grade"), rotulos, GradeGravarSql(produto, r), tamanhosLinha(produto, rotulos));
+    // The save writes the row as the tab shows it: the labels left may be there already.
+    Db::Leitura leitura = Db::ConferirLinhaAcima(tamanhosLinha(produto, rotulos));
+    leitura.lerAntes = true;
+    tamanhosGravar(produto, QString::fromUtf8("a grade"), rotulos, GradeGravarSql(produto, r), leitura);
     GravarNaSaida = false;
 }
 

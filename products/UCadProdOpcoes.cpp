@@ -256,6 +256,10 @@ bool CadProdOpcoes::AtivoGravar(OpcaoTipo t, int linha, bool ativo)
     const qint64 codigo = Modelos[int(t)]->origemValor(linha, chave_[int(t)]).toLongLong(), produto = CadProd.CadProdProduto;
     const QString valor = ativo ? QStringLiteral("S") : QStringLiteral("N");
     const QVariantMap p{{QStringLiteral("ATIVO"), valor}, {QStringLiteral("PRO"), produto}, {QStringLiteral("COD"), codigo}};
+    // The switch is set as the list shows it: the row may already hold it.
+    Db::Leitura leitura = Db::ConferirLinhaAcima(
+        Db::Linha{L(d.tabela), {{QStringLiteral("CODPRO"), produto}, {L(d.chave), codigo}}, {{QStringLiteral("ATIVO"), valor}}});
+    leitura.lerAntes = true;
     const bool feito = ui::Protegido([&] {
         Db::Gravar(
             opcaoRegistro(t, codigo), QStringLiteral("a situação do item"),
@@ -267,9 +271,7 @@ bool CadProdOpcoes::AtivoGravar(OpcaoTipo t, int linha, bool ativo)
                 q.execSql();
                 return QVariant();
             },
-            ProdutoLinhaConferir(QStringLiteral("SELECT CODPRO FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=:PRO AND ") +
-                                     L(d.chave) + QStringLiteral("=:COD AND ATIVO=:ATIVO"),
-                                 p));
+            leitura);
     });
     // Whatever happened, the list shows what the server holds when it can be read.
     if (!feito) QTimer::singleShot(0, this, [this, t] { ui::Protegido([this, t] { ListaAbrir(t); }); });

@@ -7,6 +7,7 @@
 #include "UPesqNCM.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -115,28 +116,19 @@ void TributoLinha::postar(SqlConnection* c)
         if (const auto a = Db::Acertar(registro); a && a->gravada) inserir = false;
     QVariantMap enviado{{QStringLiteral("TIPO"), inserir ? QStringLiteral("incluir") : QStringLiteral("alterar")}};
     for (const QString& col : colunas) enviado.insert(col, ValorVincular(valor(col)));
-    const QStringList cols = colunas;
+    Db::Linha linha{t, {{QStringLiteral("CODPRO"), produto}}, {}};
+    for (const QString& col : colunas)
+        if (col != u"CODPRO") linha.enviado.insert(col, valor(col));
+    // A change posts the row as the tab shows it: the server may hold it already.
+    Db::Leitura leitura = Db::ConferirLinhaAcima(linha);
+    leitura.lerAntes = !inserir;
     Db::Gravar(
         registro, QString::fromUtf8("a tributação (%1)").arg(t), Db::Envio{enviado, QString(), {}},
         [&] {
             enviar(inserir);
             return QVariant();
         },
-        [t, produto, cols, enviado](const QVariantMap&) {
-            SqlQuery r(&DM1->ADOCExecut);
-            r.setText(QStringLiteral("SELECT ") + cols.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + t +
-                      QStringLiteral(" WHERE CODPRO=:COD"));
-            r.setParam(QStringLiteral("COD"), produto);
-            r.open();
-            if (r.isEmpty()) return Db::Conferencia{};
-            for (const QString& col : cols) {
-                const QString lido = r.field(col).asTrimmed(), sent = enviado.value(col).toString().trimmed();
-                bool a = false, b = false;
-                const double x = lido.toDouble(&a), y = sent.toDouble(&b);
-                if (a && b ? std::abs(x - y) > 1e-9 : lido != sent) return Db::Conferencia{};
-            }
-            return Db::Conferencia{true, {}};
-        });
+        leitura);
     temLinha = true;
     estado = Estado::Navegando;
 }

@@ -1,4 +1,5 @@
 #include "UContagemDiariaEstoque.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/Cores.h"
 
@@ -422,9 +423,8 @@ void TFContagemDiariaEstoque::FinalizarClick()
                 DM1->Executar(ContagemFinalizarSql(contagem, deposito, Sessao.UsuarioCodigo));
                 return QVariant();
             },
-            [contagem, deposito](const QVariantMap& marca) {
-                return Db::Conferencia{ContagemTentativasLer(contagem, deposito) > marca.value(QStringLiteral("TENTATIVAS")).toInt(), {}};
-            });
+            Db::Tipo{QStringLiteral("estoque.contagem.tentativa"),
+                     {{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito}}});
     } catch (const DbError&) {
         // The count as the server has it, when it can be read.
         ui::Protegido([this] {
@@ -439,11 +439,22 @@ void TFContagemDiariaEstoque::FinalizarClick()
 
 int ContagemTentativasLer(int contagem, int deposito)
 {
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(ContagemSituacaoSql(contagem, deposito));
-    q.open();
-    return q.isEmpty() ? 0 : int(q.field(QStringLiteral("qtd_cont")).asInt());
+    const ResultSet r = Db::LeituraExecutar(ContagemSituacaoSql(contagem, deposito), {});
+    const int i = r.indice(QStringLiteral("qtd_cont"));
+    return r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toInt();
 }
+
+namespace {
+DB_CONFERENCIA_TIPO("estoque.contagem.tentativa",
+                    "an attempt sets its number on every open row of the count and logs them: only the count's highest "
+                    "attempt against the one read before shows it",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        return Db::Conferencia{ContagemTentativasLer(p.value(QStringLiteral("CONTAGEM")).toInt(),
+                                                                     p.value(QStringLiteral("DEPOSITO")).toInt()) >
+                                                   marca.value(QStringLiteral("TENTATIVAS")).toInt(),
+                                               {}};
+                    });
+}  // namespace
 
 QString ContagemFolhaSql()
 {

@@ -1,4 +1,5 @@
 #include "UPesqProd.h"
+#include "platform/db/Conferencia.h"
 
 #include "UCadProd.h"
 #include "UPesqProdHistorico.h"
@@ -1425,18 +1426,33 @@ namespace {
 QVariantMap itemMarca(int empresa, qint64 pedido, qint64 produto)
 {
     const QString filtro = QStringLiteral(" Where EMPCODIGO=%1 and PEDIDO=%2 and PRODUTO=%3").arg(empresa).arg(pedido).arg(produto);
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select (Select COUNT(*) From SAIDA_PROD") + filtro
-                             + QStringLiteral(")+(Select COUNT(*) From SAIDA_PROD_ENT") + filtro
-                             + QStringLiteral(") QTD,(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD") + filtro
-                             + QStringLiteral(")+(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD_ENT") + filtro + QStringLiteral(") SOMA"));
+    const ResultSet r = Db::LeituraExecutar(QStringLiteral("Select (Select COUNT(*) From SAIDA_PROD") + filtro
+                                                + QStringLiteral(")+(Select COUNT(*) From SAIDA_PROD_ENT") + filtro
+                                                + QStringLiteral(") QTD,(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD") + filtro
+                                                + QStringLiteral(")+(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD_ENT") + filtro
+                                                + QStringLiteral(") SOMA"),
+                                            {});
     QVariantMap m{{QStringLiteral("QTD"), 0}, {QStringLiteral("SOMA"), QString()}};
-    if (!q.isEmpty()) {
-        m[QStringLiteral("QTD")] = int(q.field(QStringLiteral("QTD")).asInt());
-        m[QStringLiteral("SOMA")] = q.field(QStringLiteral("SOMA")).asMoney().toSql();
+    const int qtd = r.indice(QStringLiteral("QTD")), soma = r.indice(QStringLiteral("SOMA"));
+    if (!r.linhas.empty() && qtd >= 0 && soma >= 0) {
+        m[QStringLiteral("QTD")] = r.linhas.front().value(qtd).toInt();
+        m[QStringLiteral("SOMA")] = Money::fromVariant(r.linhas.front().value(soma)).toSql();
     }
-    q.close();
     return m;
 }
+
+DB_CONFERENCIA_TIPO("produto.pesquisa.item",
+                    "the procedure may add to a line of the product as well as add one: only the product's lines and quantity "
+                    "in the sale against those before show it",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const QVariantMap agora = itemMarca(p.value(QStringLiteral("EMPRESA")).toInt(),
+                                                            p.value(QStringLiteral("PEDIDO")).toLongLong(),
+                                                            p.value(QStringLiteral("PRODUTO")).toLongLong());
+                        const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
+                        const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
+                            > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
+                        return Db::Conferencia{maisLinhas || maisQuantidade, {}};
+                    });
 } // namespace
 
 void TFPesqProd::ItemVendaGravar()
@@ -1459,19 +1475,13 @@ void TFPesqProd::ItemVendaGravar()
                      {QStringLiteral("documento"), EnvioItemJson}},
                     {},
                     {}};
-    Db::ConferirAcima conferir;
+    Db::Leitura leitura;
     if (EnvioLinhaAlterada) {
-        conferir = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
+        leitura = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
     } else {
         envio.marcar = [empresa, pedido, produto] { return itemMarca(empresa, pedido, produto); };
-        conferir = [empresa, pedido, produto](const QVariantMap& marca) {
-            // Hand-written: the procedure may add to a line of the product as well as add one, so no single row shows it.
-            const QVariantMap agora = itemMarca(empresa, pedido, produto);
-            const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
-            const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
-                > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
-            return Db::Conferencia{maisLinhas || maisQuantidade, {}};
-        };
+        leitura = Db::Tipo{QStringLiteral("produto.pesquisa.item"),
+                           {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
     }
     try {
         VendaAbertaGravar(
@@ -1486,7 +1496,7 @@ void TFPesqProd::ItemVendaGravar()
                 q.close();
                 return QVariant();
             },
-            conferir);
+            leitura);
     } catch (const DbError& e) {
         if (e.incerto()) {
             ui::Erro(e.mensagem());

@@ -74,7 +74,7 @@ QString RelacUnirTodosSql(qint64 principal, qint64 outro, qint64 grupoOutro, QCh
 QString RelacUnirAlgunsSql(qint64 principal, QChar tipo, const QList<QPair<qint64, qint64>>& escolhidos);
 // The read-back of a union of groups (the pairs are group and product as the
 // items listed them; `soAtivos`: only the active ones the batch takes).
-Db::ConferirAcima RelacUnidosConferir(qint64 principal, const QList<QPair<qint64, qint64>>& escolhidos, bool soAtivos);
+Db::Leitura RelacUnidosLeitura(qint64 principal, const QList<QPair<qint64, qint64>>& escolhidos, bool soAtivos);
 // 'N', 'S', 'D' as the lists show them.
 QString RelacIndicadorTexto(const QString& v);
 

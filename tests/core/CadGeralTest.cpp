@@ -181,7 +181,7 @@ TEST(CadGeral, BankKeepsTheCallersNumber)
 TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
 {
     Ambiente a;
-    a.db.on("Select ISNULL(Max(CODCOL),0) COD From COLECAO").row({"COD"}, {11});
+    a.db.on("/*marca*/ ISNULL(MAX(CODCOL),0) M FROM COLECAO").row({"M"}, {11});
     a.db.on("Insert Into COLECAO").row({"COD"}, {12});
     CadGeral.CadGeralTabela = "COLECAO";
     CadGeral.CadGeralTitulo = QString::fromUtf8("Coleção");
@@ -193,7 +193,7 @@ TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
     const QStringList s = a.db.statements();
     ASSERT_EQ(s.size(), 3);
     // The highest code before the insert: what a lost answer is read back above.
-    EXPECT_EQ(s[1], "Select ISNULL(Max(CODCOL),0) COD From COLECAO");
+    EXPECT_EQ(s[1], "SELECT /*marca*/ ISNULL(MAX(CODCOL),0) M FROM COLECAO");
     EXPECT_TRUE(s[2].contains("Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('Inverno ''24')"));
     EXPECT_TRUE(s[2].contains("Select COD From @NOVO"));
     EXPECT_EQ(CadGeral.CadGeralCodigo, 12);
@@ -228,8 +228,8 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
         int codigo;
     };
     const Tabela tabelas[] = {
-        {"GRUP", "Insert Into GRUPO", "COD From GRUPO Where GRUPO = 8 and GRUPNOME = 'Tintas'", 8},
-        {"COLECAO", "Insert Into COLECAO", "COD From COLECAO Where CODCOL > 11 and NOMCOL = 'Tintas'", 12},
+        {"GRUP", "Insert Into GRUPO", "/*conferencia*/ GRUPO,GRUPNOME FROM GRUPO", 8},
+        {"COLECAO", "Insert Into COLECAO", "/*conferencia*/ CODCOL,NOMCOL FROM COLECAO", 12},
     };
     for (const Tabela& t : tabelas) {
         for (const PerdaCaso& c : PerdaTabela()) {
@@ -240,7 +240,7 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
             const QString insert = QString::fromLatin1(t.insert);
             // The groups and collections as the server holds them: each insert adds
             // the row it names (a collection numbered by the server); the next code,
-            // the highest collection and the read-back are read from those rows.
+            // the mark and the read-back are read from those rows.
             ServidorModelo servidor(db);
             servidor.tabela("GRUPO", {"GRUPO", "GRUPNOME"}, {}, {{{"GRUPO", 7}, {"GRUPNOME", "Cimento"}}});
             servidor.tabela("COLECAO", {"CODCOL", "NOMCOL"}, "CODCOL", {{{"CODCOL", 11}, {"NOMCOL", "Verão"}}});
@@ -265,9 +265,6 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
                 r.rows.push_back({m + 1});
                 return r;
             });
-            const auto onde = [](const QVariantMap& l, const FakeCall& k) { return OndeInline(k.sql, l); };
-            servidor.maximo("COD From COLECAO", "COLECAO", "CODCOL", "COD", onde);
-            servidor.maximo("Select ISNULL(Max(GRUPO),0) COD From GRUPO Where", "GRUPO", "GRUPO", "COD", onde);
             db.on(insert).row({"COD"}, {12});
             c.armar(db, db.on(insert).row({"COD"}, {12}), QString::fromLatin1(t.leitura));
             CadGeral.CadGeralTabela = t.chave;
@@ -498,7 +495,7 @@ TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
                 ServidorModelo servidor(db);
                 TabelaServidor(db, servidor, t);
                 const QString insert = QString("Insert Into %1(").arg(t.tabela);
-                c.armar(db, db.on(insert), QString("COD From %1 Where %2 = ").arg(t.tabela, t.codigo));
+                c.armar(db, db.on(insert), QString("/*conferencia*/ %1,").arg(t.codigo));
                 CadGeral.CadGeralTabela = t.chave;
                 CadGeral.CadGeralGrau = 2;
                 auto f = std::make_unique<TFCadGeral>();
@@ -544,7 +541,7 @@ TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
     FakeDatabase& db = a.db;
     BancoConferenciaResponder(db);
     db.on("Insert Into BANCO").lost().once();
-    db.on("COD From BANCO Where BANCO = 341").dropped().once();
+    db.on("/*conferencia*/ BANCNOME FROM BANCO").dropped().once();   // bank 341's read-back
     const auto registrar = [&](int banco, const char* nome) {
         CadGeralReiniciar();
         CadGeral.CadGeralTabela = "BANC";

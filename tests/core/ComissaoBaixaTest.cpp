@@ -33,13 +33,13 @@ const QString kDocumento = QString::fromUtf8(
     "{\r\"emp\": 3,\r\"cod\": 55,\r\"ind\": 88,\r\"nome\": \"'ANA D''ÁVILA'\",\r\"auth\": \"''\",\r\"usu\": 7,\r\"tipo\": \"'T'\","
     "\r\"valor\": 12.5,\r\"pagamento\" : [\r  {\r    \"pagfor\": 4,\r    \"pagval\": 12.5\r  }\r]\r}");
 const QString kPagamento = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
-const QString kLeitura = QStringLiteral("and CODVEN=");
+const QString kLeitura = QStringLiteral("/*conferencia*/ CODCOM");
 
 // The company's payouts as the server holds them: payout 30 of another
 // referrer, and one of company 5 numbered higher; each payout the server
 // committed is numbered after the highest, with the company, referrer and user
-// its document names, and hands that number back. The mark and the read-back
-// are read from those rows by every value they bind.
+// its document names, and hands that number back. The mark (the company's
+// highest) and the read-back are read from those rows.
 void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
 {
     servidor.tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
@@ -53,6 +53,8 @@ void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
         const QJsonObject o = documento(c);
         t["COMISSAO_INDICACAO"].inserir({{"EMPCOD", o["emp"].toInt()}, {"CODVEN", o["ind"].toInt()}, {"USUCOD", o["usu"].toInt()}});
     });
+    servidor.maximo("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO", "COMISSAO_INDICACAO", "CODCOM", "CODCOM",
+                    [](const QVariantMap& l, const FakeCall& c) { return l["EMPCOD"] == c.binds.value(0); });
     db.on(kPagamento).reply([&servidor](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"CODCOM"};
@@ -60,13 +62,6 @@ void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
         a.rows.push_back({servidor.estado()["COMISSAO_INDICACAO"].proxima - 1});
         return a;
     });
-    servidor.maximo("from COMISSAO_INDICACAO where EMPCOD=", "COMISSAO_INDICACAO", "CODCOM", "CODCOM",
-                    [](const QVariantMap& l, const FakeCall& c) {
-                        if (l["EMPCOD"] != c.binds.value(0)) return false;
-                        if (!c.contains(kLeitura)) return true;
-                        return l["CODVEN"] == c.binds.value(1) && l["USUCOD"] == c.binds.value(2)
-                            && l["CODCOM"].toLongLong() > c.binds.value(3).toLongLong();
-                    });
 }
 
 } // namespace

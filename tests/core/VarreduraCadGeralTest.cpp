@@ -1,12 +1,13 @@
 // The code-table registry swept: a new group (its code proposed by the
 // dialog) and a new collection (numbered by the server), the name typed and
 // Confirmar pressed, with each write lost, dropped or refused in turn, then
-// Confirmar again while the dialog stays open, or the dialog closed and
-// opened again. The dialog never changes a row: a new entry is its one road.
+// Confirmar again while the dialog stays open, or the dialog opened again
+// after the program was closed and started again. The dialog never changes a row: a new entry is its one road.
 #include "core/Sessao.h"
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 
 #include <QLineEdit>
@@ -16,28 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Whether a row holds what a read's inline WHERE names
-// ("COL = 12", "COL = 'texto'", "COL > 12", joined by "and").
-bool CadGeralOnde(const QVariantMap& linha, const FakeCall& c)
-{
-    static const QRegularExpression cond(QStringLiteral(R"((\w+)\s*(=|>)\s*('(?:[^']|'')*'|-?\d+))"));
-    const qsizetype w = c.sql.indexOf(QStringLiteral(" Where "), 0, Qt::CaseInsensitive);
-    if (w < 0) return true;
-    for (auto it = cond.globalMatch(c.sql.mid(w)); it.hasNext();) {
-        const auto m = it.next();
-        QString v = m.captured(3);
-        const QVariant lv = linha.value(m.captured(1));
-        if (m.captured(2) == u">") {
-            if (lv.toLongLong() <= v.toLongLong()) return false;
-        } else if (v.startsWith(QLatin1Char('\''))) {
-            if (!Db::ValorConfere(v.mid(1, v.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'")), lv)) return false;
-        } else if (lv.toLongLong() != v.toLongLong()) {
-            return false;
-        }
-    }
-    return true;
-}
 
 QString TextoSql(QString v) { return v.replace(QStringLiteral("''"), QStringLiteral("'")); }
 
@@ -79,8 +58,6 @@ struct MundoCadGeral : Varredura::Mundo {
             return a;
         });
         modelo.maximo("Insert Into COLECAO(", "COLECAO", "CODCOL", "COD");
-        modelo.maximo("COD From COLECAO", "COLECAO", "CODCOL", "COD", CadGeralOnde);
-        modelo.maximo("Select ISNULL(Max(GRUPO),0) COD From GRUPO Where", "GRUPO", "GRUPO", "COD", CadGeralOnde);
     }
     ~MundoCadGeral() override
     {
@@ -111,7 +88,7 @@ TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
             auto& m = static_cast<MundoCadGeral&>(e);
             if (!CadGeral.CadGeralGravado && m.dialogo->isVisible()) QTest::mouseClick(m.dialogo->SBGravar, Qt::LeftButton);
         });
-        v.proximo(QStringLiteral("diálogo fechado e aberto de novo"), [](Varredura::Execucao& e) {
+        v.reinicio(QStringLiteral("diálogo aberto de novo"), [](Varredura::Execucao& e) {
             auto& m = static_cast<MundoCadGeral&>(e);
             if (CadGeral.CadGeralGravado) return;
             m.dialogo->close();
@@ -121,6 +98,52 @@ TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
         EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     }
+}
+
+// A new group or collection whose insert lost its answer after the commit:
+// read back right at once, the dialog hands back the code the row took; or,
+// its read-back failing, still known after the program closed and started
+// again (the workstation's journal keeps it), so the same name confirmed in
+// the dialog opened again is found written, handed back with that row's code,
+// and not inserted twice.
+TEST(VarreduraCadGeral, UmaLinhaDeRespostaPerdidaEConferidaTambemDepoisDeReiniciar)
+{
+    struct Caso {
+        const char* chave;
+        const char* insercao;
+        const char* tabela;
+        const char* codigo;
+        qint64 esperado;
+    };
+    const Caso casos[] = {{"GRUP", "Insert Into GRUPO(", "GRUPO", "GRUPO", 8}, {"COLECAO", "Insert Into COLECAO(", "COLECAO", "CODCOL", 12}};
+    for (const Caso& k : casos)
+        for (const bool reinicia : {false, true}) {
+            SCOPED_TRACE(std::string(k.chave) + (reinicia ? ": conferência falha, programa reiniciado" : ": conferência responde"));
+            const Varredura::Diario diario;
+            MundoCadGeral m(QString::fromLatin1(k.chave));
+            bool perdeu = false;
+            m.banco.intercept(PerdaAposCommit(&perdeu, QString::fromLatin1(k.insercao), reinicia));
+            m.abrir();
+            ASSERT_TRUE(perdeu);
+            if (reinicia) {
+                EXPECT_FALSE(CadGeral.CadGeralGravado);
+                EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("não foi possível saber se o cadastro de"))) << m.op.last().toStdString();
+                Db::DiarioRecarregar();
+                CadGeralReiniciar();
+                m.dialogo->close();
+                m.abrir();   // the dialog opened again, the same name confirmed
+            }
+            EXPECT_TRUE(CadGeral.CadGeralGravado) << m.op.texts().join('\n').toStdString();
+            EXPECT_EQ(CadGeral.CadGeralCodigo, k.esperado);
+            EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("a conferência no servidor mostra que o cadastro de")))
+                << m.op.texts().join('\n').toStdString();
+            EXPECT_EQ(m.banco.callsWith(k.insercao).size(), 1u);
+            int linhas = 0;
+            const ServidorModelo::Tabelas t = m.modelo.estado();
+            for (const QVariantMap& l : t.at(k.tabela).linhas) linhas += l[k.codigo].toLongLong() == k.esperado;
+            EXPECT_EQ(linhas, 1);
+            m.banco.intercept({});
+        }
 }
 
 } // namespace

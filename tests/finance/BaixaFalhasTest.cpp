@@ -289,7 +289,7 @@ TEST_F(BaixaFalhas, ACommissionPayoutThatFailsIsToldAndTheBatchStaysFinished)
         {"answer lost, not read back",
          [](FakeDatabase& d) {
              d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").lost();
-             d.on("and CODVEN=").dropped();
+             d.on("/*conferencia*/ CODCOM").dropped();
          },
          true},
     };

@@ -6,6 +6,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdComplementos.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,11 +30,46 @@ namespace {
 
 class CadProdComplementosTela : public CadProdTela {
 public:
+    std::unique_ptr<ServidorModelo> modelo;
+
     void SetUp() override
     {
         CadProdTela::SetUp();
         db.on("FROM PRODUTO_COMPLEMENTOS_GRUPO where CODPRO=").rows({"CODGRU", "GRUNOM", "OBRIGATORIOSN", "ATIVSN", "MIMITENS", "MAXITENS"});
         CadProd.CadProdProduto = 900;
+        // The groups and items as the server holds them: each insert numbers
+        // its row after the highest of the product (of the group, an item's),
+        // so marks and read-backs are read from these rows.
+        modelo = std::make_unique<ServidorModelo>(db);
+        modelo->tabela("PRODUTO_COMPLEMENTOS_GRUPO", {"CODPRO", "CODGRU", "GRUNOM", "OBRIGATORIOSN", "ATIVSN", "MIMITENS", "MAXITENS"});
+        modelo->tabela("PRODUTO_COMPLEMENTOS", {"CODPRO", "GRUCOM", "CODCOM", "ITEM", "QUAGRA", "QUAMAX", "ATIVSN"});
+        const auto texto = [](const FakeCall& c, const char* variavel) {
+            return QRegularExpression(QString("SET %1='(\\w)'").arg(variavel)).match(c.sql).captured(1);
+        };
+        const auto maior = [](const ServidorModelo::Tabela& t, const char* coluna, const std::function<bool(const QVariantMap&)>& de) {
+            qint64 m = 0;
+            for (const QVariantMap& l : t.linhas)
+                if (de(l)) m = std::max(m, l.value(coluna).toLongLong());
+            return m;
+        };
+        modelo->escrita("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO", [texto, maior](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const auto m = QRegularExpression(R"(VALUES\((\d+),@COD,'((?:[^']|'')*)',@OBRI,@ATIVSN,(\d+),(\d+)\))").match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            const qint64 p = m.captured(1).toLongLong();
+            auto& g = t["PRODUTO_COMPLEMENTOS_GRUPO"];
+            g.inserir({{"CODPRO", p}, {"CODGRU", maior(g, "CODGRU", [p](const QVariantMap& l) { return l["CODPRO"].toLongLong() == p; }) + 1},
+                       {"GRUNOM", m.captured(2).replace("''", "'")}, {"OBRIGATORIOSN", texto(c, "@OBRI")}, {"ATIVSN", texto(c, "@ATIVSN")},
+                       {"MIMITENS", m.captured(3).toInt()}, {"MAXITENS", m.captured(4).toInt()}});
+        });
+        modelo->escrita("INSERT INTO PRODUTO_COMPLEMENTOS(", [texto, maior](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const auto m = QRegularExpression(R"(VALUES\((\d+),(\d+),(\d+),@ITEM,(\d+),(\d+),@ATIVSN\))").match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            const qint64 p = m.captured(1).toLongLong(), g = m.captured(2).toLongLong();
+            auto& i = t["PRODUTO_COMPLEMENTOS"];
+            const auto doGrupo = [p, g](const QVariantMap& l) { return l["CODPRO"].toLongLong() == p && l["GRUCOM"].toLongLong() == g; };
+            i.inserir({{"CODPRO", p}, {"GRUCOM", g}, {"CODCOM", m.captured(3).toLongLong()}, {"ITEM", maior(i, "ITEM", doGrupo) + 1},
+                       {"QUAGRA", m.captured(4).toInt()}, {"QUAMAX", m.captured(5).toInt()}, {"ATIVSN", texto(c, "@ATIVSN")}});
+        });
     }
 };
 
@@ -191,19 +227,6 @@ TEST_F(CadProdComplementosTela, AGroupAndAnItemWhoseAnswersWereLostAreWrittenOnc
             db.on("where PRODCODBARRA='789'").row({"PRODUTO", "PRODNOME", "PRODCODBARRA", "PRODULTPCCOMP", "PRODPRECVEND", "VLRAVISTA"},
                                                   {77, "BACON", "789", "2", "5.5", "5"});
             db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
-            // Read back from what the server committed.
-            db.on("SELECT CODGRU FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=900 AND GRUNOM='LANCHES'").reply([this](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = {"CODGRU"};
-                if (db.committed("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO")) a.rows = {{1}};
-                return a;
-            });
-            db.on("FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=900 AND GRUCOM=1 AND CODCOM=77").reply([this](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = {"N"};
-                a.rows = {{db.committed("INSERT INTO PRODUTO_COMPLEMENTOS(")}};
-                return a;
-            });
             // The lists as the server holds them.
             db.on("SELECT CODGRU,GRUNOM,OBRIGATORIOSN,ATIVSN,MIMITENS,MAXITENS FROM").reply([this](const FakeCall&) {
                 FakeAnswer a;

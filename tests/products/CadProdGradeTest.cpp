@@ -491,7 +491,8 @@ TEST_F(CadProdGradeTela, ALabelIsReadBackByItsColumnAndItsCodesDescription)
         abrir(f);
         CadProdGrade* g = aba(f);
         ASSERT_EQ(g->EG[1]->text(), "MED");
-        caso.armar(db, db.on("Update PRODUTO_GRADE Set GRADE2='MED'"), "/*conferencia*/");
+        // Leaving the label reads first whether the server holds it already.
+        caso.armar(db, db.on("Update PRODUTO_GRADE Set GRADE2='MED'"), "/*conferencia*/", 1);
         digitar(g->EG[1], "MED");
         g->EG[2]->setFocus();
         if (caso.desfecho != PerdaDesfecho::Gravada) {

@@ -151,7 +151,9 @@ TEST_F(CadProdTela, AAberturaGuardadaDevolveOsResultadosEMantemOsDeFora)
 // saved loses its placeholder.
 TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravado)
 {
-    const QString leitura = "SELECT PRODNOME,";
+    // The product's row, every column the document sets: read before the
+    // document (found otherwise) and after a lost answer.
+    const QString leitura = "/*conferencia*/ ATLICAC,";
     for (const PerdaCaso& caso : PerdaTabela()) {
         if (caso.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the placeholder is this form's
         SCOPED_TRACE(PerdaCasoNome(caso));
@@ -161,7 +163,7 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
         CadProdReiniciar();
         servidor();
         produtoNoServidor();
-        caso.armar(db, db.on("exec sp_produto_json"), leitura);
+        caso.armar(db, db.on("exec sp_produto_json"), leitura, 1);
         TFCadProd f;
         novoGravar(f);
         EXPECT_EQ(f.isVisible(), caso.desfecho != PerdaDesfecho::Gravada) << operador.texts().join(" | ").toStdString();
@@ -183,7 +185,9 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
 // read-back whose rows stop arriving leaves the outcome unknown.
 TEST_F(CadProdRespostaPerdida, UmPrecoMudadoSoContaComoGravadoQuandoALinhaOTem)
 {
-    const QString leitura = "SELECT PRODNOME,";
+    // The product's row, every column the document sets: read before the
+    // document (found otherwise) and after a lost answer.
+    const QString leitura = "/*conferencia*/ ATLICAC,";
     placeholder({{"PRODCODBARRA", "7891000"}, {"PRODNOME", "TINTA ACRILICA"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"},
                  {"PRODUNDCOMP", "UN"}, {"UNICOM", "UN"}, {"GRUPO", 4}, {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2},
                  {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"}, {"PRODPRECVEND", "10.00"}});
@@ -226,7 +230,7 @@ TEST_F(CadProdRespostaPerdida, UmPrecoMudadoSoContaComoGravadoQuandoALinhaOTem)
         TFCadProd f;
         abrir(f);
         precoDigitar(f, "20,00");
-        caso.armar(db, db.on("exec sp_produto_json"), leitura);
+        caso.armar(db, db.on("exec sp_produto_json"), leitura, 1);
         QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
         const QString dito = operador.texts().join(" | ");
         EXPECT_EQ(f.isVisible(), caso.desfecho != PerdaDesfecho::Gravada) << dito.toStdString();
@@ -289,24 +293,22 @@ TEST_F(CadProdRespostaPerdida, AsEtiquetasDeResultadoDesconhecidoSaoConferidasAn
     }
 }
 
-// A row that holds neither what was sent nor what was there before (the
-// server kept the name its own way, or another write came between) cannot
-// tell: the outcome stays unknown, and F11 keeps the product rather than
-// deleting one the server may hold.
-TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEONemOEnviadoNemOAnteriorFicaDesconhecida)
+// A row that does not hold what was sent (the server kept the name its own
+// way, or another write came between) is not the document: the operator is
+// told nothing was written, the form stays, and F10 sends the document again
+// and finishes the save; nothing removes the product on the way.
+TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEOEnviadoETidaComoNaoGravadaEF10EnviaDeNovo)
 {
     produtoNoServidor([](QVariantMap& linha) { linha["PRODNOME"] = linha.value("PRODNOME").toString().toLower(); });
     db.on("exec sp_produto_json").lost().once();
     TFCadProd f;
     novoGravar(f);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(contou("não foi possível saber")) << operador.texts().join(" | ").toStdString();
-    EXPECT_FALSE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
-    QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F11);
-    EXPECT_FALSE(f.isVisible());
-    EXPECT_TRUE(contou("O produto 5501 foi mantido")) << operador.texts().join(" | ").toStdString();
+    EXPECT_TRUE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
+    QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+    EXPECT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
     EXPECT_FALSE(excluido(5501));
-    EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 1u);
+    EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 2u);
 }
 
 // The initial stock or the labels whose answer F10 lost and could not read

@@ -152,7 +152,7 @@ public:
                 if (guardar) guardar(linha);
             }
             FakeAnswer a;
-            const QString lista = c.sql.mid(7, c.sql.indexOf(" FROM ") - 7);
+            const QString lista = c.sql.mid(7, c.sql.indexOf(" FROM ") - 7).remove("/*conferencia*/ ");
             QVariantList valores;
             for (const QString& coluna : lista.split(',')) {
                 a.columns << coluna.trimmed();

@@ -197,19 +197,6 @@ struct MundoProduto : Varredura::Mundo {
                 }
             return a;
         });
-        banco.on(QRegularExpression("^SELECT .* FROM PRODUTO WHERE PRODUTO=\\?$")).reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            const QStringList lista = c.sql.mid(7, c.sql.indexOf(" FROM ") - 7).split(',');
-            for (const QString& k : lista) a.columns << k.trimmed();
-            const VpTabelas t = modelo.estado();
-            for (const QVariantMap& l : t.at("PRODUTO").linhas)
-                if (l["PRODUTO"] == c.binds.value(0)) {
-                    QVariantList r;
-                    for (const QString& k : a.columns) r << l.value(k);
-                    a.rows.push_back(r);
-                }
-            return a;
-        });
         banco.on("From PRODUTO Where PRODUTO<>").reply([this](const FakeCall& c) {
             const qint64 p = VpNumero(c, R"(PRODUTO<>(\d+))");
             const QString barra = QRegularExpression(R"(PRODCODBARRA='([^']*)')").match(c.sql).captured(1);

@@ -4,9 +4,10 @@
 // typed, a size code added and removed; a deposit's row confirmed, changed,
 // its store price typed in the grid and the row deleted.
 // Each write is lost, dropped or refused in turn; then the operator does
-// nothing, presses the same key again, closes the record and opens it again,
-// or does the step anew.
+// nothing, presses the same key again, opens the record again after the
+// program was closed and started again, or does the step anew.
 #include "VarreduraProdutoMundo.h"
+#include "tests/support/RespostaPerdida.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdComposicao.h"
@@ -233,6 +234,17 @@ struct MundoPartes : MundoProduto {
             const QString pos = QStringLiteral("%1").arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'));
             t["PRODUTO_GRADE_COD"].alterar([&](const QVariantMap& l) { return PtProduto(l, p) && l["GRADE"] == pos; },
                                            {{"DESGRADE", PtTexto(m.captured(2))}});
+        });
+        // A label's read-back counts the codes of its size holding another description.
+        banco.on("SELECT COUNT(*) N FROM PRODUTO_GRADE_COD").reply([this](const FakeCall& c) {
+            int n = 0;
+            const PtTabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO_GRADE_COD").linhas)
+                n += PtProduto(l, c.binds.value(0)) && l["GRADE"] == c.binds.value(1) && l["DESGRADE"] != c.binds.value(2);
+            FakeAnswer a;
+            a.columns = QStringList{"N"};
+            a.rows = {{n}};
+            return a;
         });
         // A code of the product: made in its size and colour, or moved there when the product has it.
         modelo.escrita("EXEC SP_PRODUTO_GRADE_CODIGO", [](PtTabelas& t, const FakeCall& c) {
@@ -598,8 +610,7 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
     Varredura v{caminho, [parte, &pasta] { return std::make_unique<MundoPartes>(parte, pasta.path()); }};
     v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("a mesma tecla de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::MesmaTecla); });
-    v.proximo(QStringLiteral("cadastro fechado e aberto de novo"),
-              [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });
+    v.reinicio(QStringLiteral("cadastro aberto de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });
     // Typing the same values again before the same key sends what the key alone
     // sends, except in the composition and the services, where the step anew starts a new row.
     if (parte == Parte::Composicao || parte == Parte::Servicos)
@@ -624,6 +635,45 @@ TEST(VarreduraProdutoPartes, OsServicosTerminamComoAEstradaRetaOuOOperadorSabe)
 TEST(VarreduraProdutoPartes, OsTamanhosTerminamComoAEstradaRetaOuOOperadorSabe)
 {
     PartesVarrer(Parte::Tamanhos, QString::fromUtf8("tamanhos: gerados, um digitado, um código incluído e excluído"), 4);
+}
+
+// A size typed and left whose answer was lost after its commit: read back
+// right at once and told; or, its read-back failing, still known after the
+// program closed and started again (the workstation's journal keeps it), so
+// the label left again is found written and not sent twice.
+TEST(VarreduraProdutoPartes, UmTamanhoDeRespostaPerdidaEConferidoTambemDepoisDeReiniciar)
+{
+    for (const bool reinicia : {false, true}) {
+        SCOPED_TRACE(reinicia ? "conferência falha, programa reiniciado" : "conferência responde");
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoPartes m(Parte::Tamanhos, pasta.path());
+        ASSERT_TRUE(m.entrar());
+        ASSERT_TRUE(m.passo(0, false));   // 34 to 40 generated
+        const QString escrita = "Update PRODUTO_GRADE Set GRADE5=";
+        bool perdeu = false;
+        m.banco.intercept(PerdaAposCommit(&perdeu, escrita, reinicia));
+        auto rotulo = [&m] {
+            const PtTabelas t = m.modelo.estado();
+            return t.at("PRODUTO_GRADE").linhas.empty() ? QString() : t.at("PRODUTO_GRADE").linhas.front().value("GRADE5").toString();
+        };
+        m.passo(1, false);   // 42 typed in the fifth and left
+        ASSERT_TRUE(perdeu);
+        EXPECT_EQ(rotulo(), "42");
+        const QString gravado = QString::fromUtf8("a conferência no servidor mostra que a grade 5 foi gravado(a)");
+        if (reinicia) {
+            EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("não foi possível saber se a grade 5 foi gravado(a)"))) << m.op.last().toStdString();
+            Db::DiarioRecarregar();
+            ASSERT_TRUE(Db::HaPendente(Db::Registro(QStringLiteral("produto.grade"), {101})));
+            ASSERT_TRUE(m.entrar());
+            EXPECT_EQ(m.f->Tamanhos->EG[4]->text(), "42");
+            m.passo(1, true);   // the fifth left again
+        }
+        EXPECT_TRUE(m.op.last().contains(gravado)) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.banco.callsWith(escrita).size(), 1u);
+        EXPECT_FALSE(Db::HaPendente(Db::Registro(QStringLiteral("produto.grade"), {101})));
+        m.banco.intercept({});
+    }
 }
 
 TEST(VarreduraProdutoPartes, OsDepositosTerminamComoAEstradaRetaOuOOperadorSabe)

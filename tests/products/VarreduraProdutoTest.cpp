@@ -3,6 +3,7 @@
 // write is lost, dropped or refused in turn, then the operator presses F10
 // again, or closes the record and types it again in a new form.
 #include "VarreduraProdutoMundo.h"
+#include "tests/support/RespostaPerdida.h"
 #include "products/UCadProdPrecos.h"
 
 #include <QLabel>
@@ -181,7 +182,7 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
                 a = FakeAnswer{};
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = k.commitou;
-            } else if (perdeu && falhas < 2 && c.contains("SELECT PRODNOME,") && c.contains(" FROM PRODUTO WHERE PRODUTO=")) {
+            } else if (perdeu && falhas < 2 && c.contains("/*conferencia*/") && c.contains(" FROM PRODUTO WHERE PRODUTO=")) {
                 ++falhas;
                 a = FakeAnswer{};
                 a.error = QStringLiteral("Tempo de espera esgotado");
@@ -198,6 +199,46 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
         const VpTabelas t = m.modelo.estado();
         for (const QVariantMap& r : t.at("PRODUTO").linhas) vezes += r["PRODNOME"].toString() == QString::fromUtf8("TINTA D'ÁGUA");
         EXPECT_EQ(vezes, 1) << ditos.toStdString();
+        m.banco.intercept({});
+    }
+}
+
+// A stored product's price changed and saved, the document's answer lost
+// after its commit: read back right at once, the save goes on and the form
+// closes; or, its read-back failing, still known after the program closed and
+// started again (the workstation's journal keeps it): the same change saved
+// again is found written and the document is not sent twice.
+TEST(VarreduraProduto, UmDocumentoDeRespostaPerdidaEConferidoTambemDepoisDeReiniciar)
+{
+    for (const bool reinicia : {false, true}) {
+        SCOPED_TRACE(reinicia ? "conferência falha, programa reiniciado" : "conferência responde");
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(false, pasta.path());
+        bool perdeu = false;
+        m.banco.intercept(PerdaAposCommit(&perdeu, "exec sp_produto_json", reinicia, " FROM PRODUTO WHERE"));
+        auto preco = [&m] {
+            const VpTabelas t = m.modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO").linhas)
+                if (l["PRODUTO"].toLongLong() == 101) return Money::fromVariant(l["PRODPRECVEND"]);
+            return Money();
+        };
+        m.percorrer();   // 20,00 typed and F10
+        ASSERT_TRUE(perdeu) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(preco(), Money::fromString(u"20"));
+        const QString gravado = QString::fromUtf8("a conferência no servidor mostra que o produto foi gravado(a)");
+        if (reinicia) {
+            ASSERT_TRUE(m.f->isVisible());
+            EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("não foi possível saber se o produto foi gravado"))) << m.op.last().toStdString();
+            Db::DiarioRecarregar();
+            ASSERT_TRUE(Db::HaPendente(Db::Registro(QStringLiteral("produto.documento"), {101})));
+            m.percorrer();   // opened again, 20,00 typed and F10
+        }
+        const QString ditos = m.op.texts().join('\n');
+        EXPECT_TRUE(ditos.contains(gravado)) << ditos.toStdString();
+        EXPECT_FALSE(m.f->isVisible()) << ditos.toStdString();
+        EXPECT_EQ(m.banco.callsWith("exec sp_produto_json").size(), 1u);
+        EXPECT_FALSE(Db::HaPendente(Db::Registro(QStringLiteral("produto.documento"), {101})));
         m.banco.intercept({});
     }
 }

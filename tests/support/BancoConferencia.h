@@ -1,18 +1,20 @@
 #pragma once
 // The code-table registry's read-back of a bank, answered from what the server
-// holds: the bank's code when its insert of that number and name was kept, else 0.
+// holds: the bank's row when its insert of that number was kept, else none.
 #include "tests/support/FakeDatabase.h"
 
 #include <QRegularExpression>
 
 inline void BancoConferenciaResponder(FakeDatabase& db)
 {
-    db.on("COD From BANCO Where BANCO = ").reply([&db](const FakeCall& c) {
-        const QRegularExpressionMatch m = QRegularExpression("BANCO = (\\d+) and BANCNOME = '([^']*)'").match(c.sql);
+    db.on("/*conferencia*/ BANCNOME FROM BANCO").reply([&db](const FakeCall& c) {
+        static const QRegularExpression nome("Values\\(\\d+,'((?:[^']|'')*)'\\)");
         FakeAnswer r;
-        r.columns = QStringList{"COD"};
-        const int cod = m.captured(1).toInt();
-        r.rows.push_back({db.committed(QString("Values(%1,'%2')").arg(cod).arg(m.captured(2))) > 0 ? cod : 0});
+        r.columns = QStringList{"BANCNOME"};
+        const qint64 cod = c.binds.value(0).toLongLong();
+        for (const FakeCall& k : db.held())
+            if (k.sql.contains(QString("Insert Into BANCO(BANCO,BANCNOME)Values(%1,'").arg(cod)))
+                r.rows.push_back({nome.match(k.sql).captured(1).replace("''", "'")});
         return r;
     });
 }

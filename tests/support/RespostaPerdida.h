@@ -76,10 +76,14 @@ struct PerdaCaso {
     // ran out), or is refused; where the read-back fails, its first answer (and its second,
     // for conferenciaFalhaDeNovo) is a dropped link. Call it after the read-back's own rule,
     // which it then overrides.
-    void armar(FakeDatabase& db, FakeRule& escrita, const QString& leitura) const
+    // `antes`: reads of the same text that come before the write (the frame's
+    // read of the rows it will compare, Leitura::lerAntes) and find no row.
+    void armar(FakeDatabase& db, FakeRule& escrita, const QString& leitura, int antes = 0) const
     {
         if (conferenciaFalha) {
-            FakeRule& r = conferenciaCortada ? db.on(leitura).cutAfter(0) : db.on(leitura).dropped();
+            FakeRule& r = db.on(leitura);
+            for (int i = 0; i < antes; ++i) r.rows({}).then();
+            conferenciaCortada ? r.cutAfter(0) : r.dropped();
             if (conferenciaFalhaDeNovo) r.then().dropped();
             r.once();
         }
@@ -216,3 +220,24 @@ inline constexpr LeituraFalha LeituraFalhas[] = {
     {"link dropped", LeituraFalha::Queda},
     {"rows cut short", LeituraFalha::Cortada},
 };
+
+// For FakeDatabase::intercept: the first call holding `escrita` commits and
+// its answer is lost; with `leituraFalha`, the first read holding `leitura`
+// after it fails once. `*perdeu` tells whether the write was reached.
+inline std::function<void(const FakeCall&, FakeAnswer&)> PerdaAposCommit(bool* perdeu, QString escrita, bool leituraFalha,
+                                                                         QString leitura = QStringLiteral("/*conferencia*/"))
+{
+    auto falhou = std::make_shared<bool>(false);
+    return [=](const FakeCall& c, FakeAnswer& a) {
+        if (!*perdeu && c.contains(escrita)) {
+            *perdeu = true;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = true;
+        } else if (*perdeu && leituraFalha && !*falhou && c.contains(leitura)) {
+            *falhou = true;
+            a = FakeAnswer{};
+            a.error = QStringLiteral("Tempo de espera esgotado");
+        }
+    };
+}

@@ -250,7 +250,10 @@ private:
         ServidorModelo::Aplicar aplicar;
         Proibido proibido;
     };
-    // Each run keeps its unknown outcomes in a journal of its own, as a workstation does.
+
+public:
+    // Each run keeps its unknown outcomes in a journal of its own, as a
+    // workstation does (a test that restarts the program uses one too).
     struct Diario {
         QTemporaryDir pasta;
         Diario() { Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json"))); }
@@ -260,6 +263,8 @@ private:
             Db::DiarioFechar();
         }
     };
+
+private:
     static ServidorModelo::Tabelas aplicada(ServidorModelo::Tabelas t, const Outra& o)
     {
         o.aplicar(t, FakeCall{});
