@@ -571,6 +571,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
         erroRegistrar(marcasSql(false, g.enviadoAgora), QStringLiteral("Envio Status"));
         // Issued by someone else meanwhile: its marks, file and sales are theirs; this issue stops here.
         if (!e.incerto() && e.mensagem().contains(kMarcadaMeioTempo)) {
+            CupomNFCe.CupomEmitidaPorOutra = true;
             tela.status(QStringLiteral("Este cupom já foi emitido."), true);
             ui::Erro(e.mensagem());
             return;
@@ -650,6 +651,7 @@ void CupomNFCeEmitir(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela)
     const auto memo = tela.memo;
     // 1.
     CupomNFCe.CupomAutorizado = false;
+    CupomNFCe.CupomEmitidaPorOutra = false;
     CupomNFCe.XmlAssinado.clear();
     memo(QStringLiteral("Criar cupom fiscal - NFCe"));
 

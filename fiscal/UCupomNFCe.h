@@ -16,6 +16,7 @@ struct CupomNFCeVariaveis {
     qint64 CupomNChave = 0;
     QDateTime CupomEmissao;
     bool CupomAutorizado = false;
+    bool CupomEmitidaPorOutra = false;   // the marks refused: another workstation recorded the note first
     QString CupomArquivoXml;
     QString CupomChave;        // "NFe" + the 44 digits
     QString CupomRecibo;       // 20 characters

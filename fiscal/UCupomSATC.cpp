@@ -1470,9 +1470,11 @@ void TFCupomSATC::BBConfirmarClick()
     CupomNFCeEmitir(entrada, tela());
     // The buyer's document again and the print choice: each sets a value, so
     // a lost answer is read back from its row; a failure is told and the
-    // issue stands.
+    // issue stands. Only a note this issue recorded takes the document
+    // again: one another workstation recorded first keeps the document it
+    // was authorised with, and one not authorised holds it from before the sending.
     try {
-        CupomDocumentoGravar(documento, false);
+        if (CupomNFCe.CupomAutorizado && !CupomNFCe.CupomEmitidaPorOutra) CupomDocumentoGravar(documento, false);
         const int previe = CBDireto->isChecked() ? 0 : 1;
         const Db::Linha escolha{QStringLiteral("EMPRESA_SAT"), {{QStringLiteral("EMPCOD"), c.CupomEmpresa}}, {{QStringLiteral("PREVIE"), previe}}};
         Db::Gravar(Db::Registro(QStringLiteral("impressão do cupom"), {c.CupomEmpresa}), QStringLiteral("a escolha de impressão do cupom"),

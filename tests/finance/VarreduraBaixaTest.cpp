@@ -265,39 +265,58 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoTerminaComoAEstradaRetaOuOOperador
 }
 
 // Another workstation settles instalments 500 01/02 and 02/02 (its own batch
-// 99) between the writes, or between a failed write and the next move: this
-// batch's finish never settles them a second time, and the operator is told.
-// The shortest road: paid with the customer's credit.
-TEST(VarreduraBaixa, OutraEstacaoQueBaixaAsMesmasParcelasEntreAsEscritasNaoAsBaixaDuasVezes)
+// 99) between the writes, or between a failed write and the next move.
+void OutraEstacaoBaixaAsParcelas500(ServidorModelo::Tabelas& t, const FakeCall&)
 {
-    Varredura v = VarreduraBaixaMontar(QString::fromUtf8("baixa com credito, outra estação"), false, false, false, QStringLiteral("credito"));
-    // The writes from the payment row on are swept with the move after their failure; the marks and the
-    // batch start, lost and then a restart, leave a second simulation of the instalments (open, reported).
+    for (QVariantMap& p : t["PARCEL_TITREC"].linhas) {
+        if (VarrCaixaCampo(p, "TITREC").toLongLong() != 500 || VarrCaixaCampo(p, "PARTITRECABFEC") != "A") continue;
+        p["PARTITRECABFEC"] = "F";
+        t["TIT_REC_BAIXA"].inserir({{"RECEBTIT", 99}, {"EMPCODIGO", p.value("EMPCODIGO")}, {"TITREC", 500}, {"PARCTITREC", p.value("PARCTITREC")}});
+    }
+}
+
+// An instalment settled twice.
+QString OutraEstacaoBaixaProibido(Varredura::Execucao& e, int)
+{
+    std::map<QString, int> baixas;
+    const ServidorModelo::Tabelas t = e.servidor().estado();
+    for (const QVariantMap& b : t.at("TIT_REC_BAIXA").linhas)
+        if (const QString parcela = VarrCaixaCampo(b, "TITREC").toString() + u' ' + VarrCaixaCampo(b, "PARCTITREC").toString();
+            ++baixas[parcela] > 1)
+            return QStringLiteral("a parcela %1 foi baixada duas vezes").arg(parcela);
+    return QString();
+}
+
+// The road swept with the other workstation's settlement from its payment
+// row on (the marks and the batch start, lost and then a restart, leave a
+// second simulation of the instalments: open, reported): none settled twice.
+void OutraEstacaoBaixaVarrer(Varredura v, int escritas)
+{
     v.trecho(2);
     // Settled before the form read them, they are not on its list: the operator is told nothing is selected.
     v.avisoAceito(QStringLiteral("Nenhuma parcela selecionada"));
-    v.outraEstacao(
-        QString::fromUtf8("outra estação baixa as parcelas 500"),
-        [](ServidorModelo::Tabelas& t, const FakeCall&) {
-            for (QVariantMap& p : t["PARCEL_TITREC"].linhas) {
-                if (VarrCaixaCampo(p, "TITREC").toLongLong() != 500 || VarrCaixaCampo(p, "PARTITRECABFEC") != "A") continue;
-                p["PARTITRECABFEC"] = "F";
-                t["TIT_REC_BAIXA"].inserir({{"RECEBTIT", 99}, {"EMPCODIGO", p.value("EMPCODIGO")}, {"TITREC", 500}, {"PARCTITREC", p.value("PARCTITREC")}});
-            }
-        },
-        [](Varredura::Execucao& e, int) -> QString {
-            std::map<QString, int> baixas;
-            const ServidorModelo::Tabelas t = e.servidor().estado();
-            for (const QVariantMap& b : t.at("TIT_REC_BAIXA").linhas)
-                if (const QString parcela = VarrCaixaCampo(b, "TITREC").toString() + u' ' + VarrCaixaCampo(b, "PARCTITREC").toString();
-                    ++baixas[parcela] > 1)
-                    return QStringLiteral("a parcela %1 foi baixada duas vezes").arg(parcela);
-            return QString();
-        });
+    v.outraEstacao(QString::fromUtf8("outra estação baixa as parcelas 500"), OutraEstacaoBaixaAsParcelas500, OutraEstacaoBaixaProibido);
     const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "baixa, outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// This batch's finish never settles them a second time, and the operator is
+// told. The shortest road: paid with the customer's credit.
+TEST(VarreduraBaixa, OutraEstacaoQueBaixaAsMesmasParcelasEntreAsEscritasNaoAsBaixaDuasVezes)
+{
+    OutraEstacaoBaixaVarrer(VarreduraBaixaMontar(QString::fromUtf8("baixa com credito, outra estação"), false, false, false, QStringLiteral("credito")), 4);
+}
+
+// The batch paid, then undone with F11, while another workstation settles the
+// same instalments: none is settled twice, and the operator is told.
+TEST(VarreduraBaixa, OutraEstacaoQueBaixaAsMesmasParcelasAntesDoDesfazimentoNaoAsBaixaDuasVezes)
+{
+    Varredura v = VarreduraBaixaMontar(QStringLiteral("baixa paga e desfeita, outra estação"), true);
+    // The undo road's own sweep runs the runs without another workstation.
+    v.soComOutraEstacao();
+    OutraEstacaoBaixaVarrer(std::move(v), 5);
 }
 
 } // namespace

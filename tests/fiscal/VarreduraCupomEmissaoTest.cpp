@@ -601,7 +601,6 @@ void outraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar, Varredura
 
 TEST(VarreduraCupomOutraEstacao, OutraEstacaoQueEmiteOCupomNaoRecebeNadaDestaNemUmaSegundaAutorizacao)
 {
-    GTEST_SKIP() << "breaks once merged with the coupon's other changes of this round; cause not yet found";
     outraVarrer(QStringLiteral("outra estação emite o cupom"), MundoOutra::outraEmite, outraEmitidaProibido);
 }
 TEST(VarreduraCupomOutraEstacao, OCodigoDaChaveGuardadoPorOutraEstacaoEOQueVaiParaASefaz)

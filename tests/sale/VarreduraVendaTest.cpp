@@ -1040,4 +1040,128 @@ TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
     std::cout << "itens: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
+// Another workstation finishes, cancels or deletes sale 15 between the
+// writes of the items road, or between a failed write and the next move.
+// What sale 15 held when it was closed is kept beside the tables (RETRATO, a
+// table of the test's own): nothing of this counter may change it after that.
+// The operator told the sale was closed at another workstation stops there.
+struct MundoItensOutra : MundoItens {
+    bool avisadoDeOutra()
+    {
+        for (const QString& texto : t.operador.texts())
+            if (texto.contains(QStringLiteral("em outra estação"))) return true;
+        return false;
+    }
+    void percorrer() override
+    {
+        const std::vector<std::function<void()>> passos{
+            [this] { codigo("789"); }, [this] { codigo("88"); }, [this] { codigo("789"); },
+            [this] { quantidade(77, "5"); }, [this] { remover(88); }};
+        for (const auto& p : passos) {
+            if (avisadoDeOutra()) return;
+            p();
+        }
+    }
+};
+
+// Sale 15's header and lines, as RETRATO rows named by their table.
+std::vector<QVariantMap> vvVendaRetrato(const ServidorModelo::Tabelas& t)
+{
+    std::vector<QVariantMap> r;
+    for (const char* tabela : {"SAIDA", "SAIDA_PROD", "PARCELSAIDA"})
+        if (const auto it = t.find(QLatin1String(tabela)); it != t.end())
+            for (QVariantMap l : it->second.linhas)
+                if (l.value("PEDIDO").toInt() == 15) {
+                    l.insert("TABELA", QLatin1String(tabela));
+                    r.push_back(l);
+                }
+    return r;
+}
+
+// The other workstation's move on the open sale 15: its header set to
+// `valores`, or the sale deleted with its lines. What the sale held then is kept.
+ServidorModelo::Aplicar vvOutraFecha(std::optional<QVariantMap> valores)
+{
+    return [valores](ServidorModelo::Tabelas& t, const FakeCall&) {
+        const auto aberta = [](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15 && l.value("VENDSTAT") == "A"; };
+        if (std::none_of(t["SAIDA"].linhas.begin(), t["SAIDA"].linhas.end(), aberta)) return;
+        if (valores) {
+            t["SAIDA"].alterar(aberta, *valores);
+        } else {
+            t["SAIDA"].excluir(aberta);
+            t["SAIDA_PROD"].excluir([](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15; });
+            t["PARCELSAIDA"].excluir([](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15; });
+        }
+        ServidorModelo::Tabela& retrato = t["RETRATO"];
+        retrato.linhas = vvVendaRetrato(t);
+        retrato.linhas.push_back({{"TABELA", "fechada"}});
+    };
+}
+
+// Sale 15 changed after the other workstation closed it.
+QString vvOutraProibido(Varredura::Execucao& e, int)
+{
+    const ServidorModelo::Tabelas t = e.servidor().estado();
+    const auto retrato = t.find("RETRATO");
+    if (retrato == t.end() || retrato->second.linhas.empty()) return {};
+    std::vector<QVariantMap> antes = retrato->second.linhas;
+    std::erase_if(antes, [](const QVariantMap& l) { return l.value("TABELA") == "fechada"; });
+    const std::vector<QVariantMap> agora = vvVendaRetrato(t);
+    if (agora == antes) return {};
+    QStringList dif;
+    for (const QVariantMap& l : agora)
+        if (std::find(antes.begin(), antes.end(), l) == antes.end()) {
+            QStringList c;
+            for (auto it = l.cbegin(); it != l.cend(); ++it) c << it.key() + "=" + it.value().toString();
+            dif << c.join(';');
+        }
+    return QStringLiteral("a venda 15, fechada em outra estação, mudou depois: ") + dif.join(QStringLiteral(" / "));
+}
+
+void vvItensOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar)
+{
+    Varredura v{QStringLiteral("itens da venda, ") + nome, [] { return std::make_unique<MundoItensOutra>(); }};
+    v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
+    v.leitura(QStringLiteral("VENDA_ALTERAR"));
+    v.rascunho(QStringLiteral("RETRATO"), [](const QVariantMap&) { return true; });
+    // An item that went to a new sale after 15 was closed is compared as the
+    // same line: a line held twice across the two sales still breaks the run.
+    v.numeroDeOutra(QStringLiteral("SAIDA_PROD"), QStringLiteral("PEDIDO"));
+    // The road's own sweep runs it alone; the runs with no next move only repeat what the lost answer tells.
+    v.soComOutraEstacao();
+    v.semProximoNenhum();
+    v.proximo(QStringLiteral("a lista conferida, o que falta de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoItensOutra&>(e);
+        const std::vector<std::function<void()>> passos{
+            [&m] {
+                if (m.linhaDe(77) < 0) m.codigo("789");
+            },
+            [&m] {
+                if (m.linhaDe(77) >= 0 && m.quantidadeNaTela(77) != Money(5)) m.quantidade(77, "5");
+            },
+            [&m] {
+                if (m.linhaDe(88) >= 0) m.remover(88);
+            }};
+        for (const auto& p : passos) {
+            if (m.avisadoDeOutra()) return;
+            p();
+        }
+    });
+    v.outraEstacao(nome, std::move(aplicar), vvOutraProibido);
+    VarreduraConferir(v, "itens, outra estação", 6);
+}
+
+TEST(VarreduraVenda, AVendaFinalizadaEmOutraEstacaoEntreOsItensNaoRecebeNadaDestaEstacao)
+{
+    vvItensOutraVarrer(QStringLiteral("outra estação finaliza a venda"), vvOutraFecha(QVariantMap{{"VENDSTAT", "S"}}));
+}
+TEST(VarreduraVenda, AVendaCanceladaEmOutraEstacaoEntreOsItensNaoRecebeNadaDestaEstacao)
+{
+    vvItensOutraVarrer(QStringLiteral("outra estação cancela a venda"), vvOutraFecha(QVariantMap{{"VENDSTAT", "S"}, {"CANCELADO", "S"}}));
+}
+TEST(VarreduraVenda, AVendaExcluidaEmOutraEstacaoEntreOsItensNaoRecebeNadaDestaEstacao)
+{
+    vvItensOutraVarrer(QStringLiteral("outra estação exclui a venda"), vvOutraFecha(std::nullopt));
+}
+
 } // namespace

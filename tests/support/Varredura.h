@@ -114,6 +114,8 @@ public:
     // The runs with no next move are left out: another sweep of the same road
     // runs them (a road's next moves split over several tests, run apart).
     void semProximoNenhum() { semNenhum_ = true; }
+    // Only the runs with another workstation: the road's own sweep runs the rest.
+    void soComOutraEstacao() { soComOutra_ = true; }
     // Texts that tell the operator a write was not done or is not known
     // (lower case, matched without case); the frame's own are there already.
     void avisoAceito(const QString& trecho) { avisos_ << trecho.toLower(); }
@@ -169,7 +171,7 @@ public:
         // The straight road.
         std::vector<QString> rotulos;
         std::vector<bool> escolhidas;
-        ServidorModelo::Tabelas reta;
+        ServidorModelo::Tabelas reta, inicio;
         // The tables after each write of the straight road: a write not done
         // leaves its rows as the road held them before it.
         std::vector<ServidorModelo::Tabelas> etapas;
@@ -190,6 +192,7 @@ public:
             e->percorrer();
             db.intercept({});
             reta = s.estado();
+            inicio = s.inicio();
             ++r.execucoes;
             for (const auto& regra : condicoes_)
                 if (const QString q = regra(*e); !q.isEmpty())
@@ -211,6 +214,7 @@ public:
         for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
             if (!escolhidas[size_t(alvo)]) continue;
             ++r.varridas;
+            if (soComOutra_) continue;
             for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
                 for (const auto& [nomeProximo, passo] : passos) {
                     ++r.execucoes;
@@ -225,7 +229,11 @@ public:
             ServidorModelo::Tabelas retaOutra = aplicada(reta, o);
             for (int antes = 0; antes <= r.escritas; ++antes) {
                 ++r.execucoes;
-                const QString d = executar(-1, Perda::Perdida, Passo{}, retaOutra, comOutra, &o, antes);
+                // A move on a record the road has not made yet (the sale before
+                // its opening) changes nothing there: the road ends as the straight one.
+                const ServidorModelo::Tabelas& ali = antes == 0 ? inicio : etapas[size_t(antes - 1)];
+                const bool semEfeito = contar(aplicada(ali, o)) == contar(ali);
+                const QString d = executar(-1, Perda::Perdida, Passo{}, semEfeito ? reta : retaOutra, comOutra, &o, antes);
                 if (!d.isEmpty())
                     r.quebras.push_back({caminho_, QStringLiteral("%1 antes da escrita %2").arg(o.nome).arg(antes), QStringLiteral("-"),
                                          QStringLiteral("nenhum"), d});
@@ -433,4 +441,5 @@ private:
     int primeira_ = 0, fim_ = -1;
     QString escritasCom_;
     bool semNenhum_ = false;
+    bool soComOutra_ = false;
 };
