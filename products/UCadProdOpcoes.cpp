@@ -3,6 +3,8 @@
 #include "UCadProd.h"
 #include "UCadProdDados.h"
 #include "platform/db/Conferencia.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Leitura.h"
 #include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -33,6 +35,29 @@ const OpcaoDef kOpcoes[] = {
 
 QString L(const char* s) { return QString::fromUtf8(s); }
 QString num(qint64 n) { return QString::number(n); }
+
+// How many rows of the option the product holds, under the column `nome`.
+QString OpcaoContarSql(int tipo, qint64 produto, qint64 codigo, const QString& nome)
+{
+    const OpcaoDef& d = kOpcoes[tipo];
+    return QStringLiteral("SELECT COUNT(*) ") + nome + QStringLiteral(" FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=") +
+           num(produto) + QStringLiteral(" AND ") + L(d.chave) + QLatin1Char('=') + num(codigo);
+}
+
+DB_CONFERENCIA_TIPO("produto.opcao.inclusao",
+                    "an option's row holds nothing but its key: it is found by being there when it was not at the mark",
+                    [](const QVariantMap& p, const QVariantMap& marca) {
+                        const int tipo = p.value(QStringLiteral("TIPO")).toInt();
+                        if (tipo < 0 || tipo >= int(std::size(kOpcoes))) return Db::Conferencia{};
+                        // There before the write: the batch refused it as repeated.
+                        if (marca.value(QStringLiteral("N")).toInt() != 0) return Db::Conferencia{};
+                        const ResultSet r = Db::LeituraExecutar(
+                            OpcaoContarSql(tipo, p.value(QStringLiteral("CODPRO")).toLongLong(),
+                                           p.value(QStringLiteral("CODIGO")).toLongLong(), QStringLiteral("N")),
+                            {});
+                        if (r.linhas.empty()) throw DbError(QStringLiteral("a contagem do item não voltou"), {}, {}, true);
+                        return Db::Conferencia{r.linhas.front().value(0).toInt() > 0, {}};
+                    });
 
 }  // namespace
 
@@ -189,21 +214,16 @@ void CadProdOpcoes::OpcaoAdicionar(OpcaoTipo t)
         return;
     }
     const qint64 codigo = c->currentData().toLongLong(), produto = CadProd.CadProdProduto;
-    // The option is a row of the product: after a lost answer it is written
-    // when the row is there now and was not just before.
-    const QString existe = QStringLiteral(" FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=") + num(produto) +
-                           QStringLiteral(" AND ") + L(d.chave) + QLatin1Char('=') + num(codigo);
-    // The count before the write and the one after it, each under its own name.
-    auto contar = [existe](const QString& nome) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("SELECT COUNT(*) ") + nome + existe);
-        q.open();
-        return q.isEmpty() ? 0 : int(q.field(nome).asInt());
-    };
+    const int tipo = int(t);
     const QVariant resposta = Db::Gravar(
         opcaoRegistro(t, codigo), QStringLiteral("o item \"") + c->currentText() + QLatin1Char('"'),
         Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("incluir")}}, QString(),
-                  [contar] { return QVariantMap{{QStringLiteral("N"), contar(QStringLiteral("ANTES"))}}; }},
+                  [tipo, produto, codigo] {
+                      SqlQuery q(&DM1->ADOCExecut);
+                      q.setText(OpcaoContarSql(tipo, produto, codigo, QStringLiteral("ANTES")));
+                      q.open();
+                      return QVariantMap{{QStringLiteral("N"), q.isEmpty() ? 0 : int(q.field(QStringLiteral("ANTES")).asInt())}};
+                  }},
         [&] {
             SqlQuery& q = DM1->Abrir(OpcaoAdicionarSql(t, codigo, produto));
             const QVariantList r{q.isEmpty() || q.field(QStringLiteral("che")).asTrimmed().toUpper() != QLatin1String("N"),
@@ -211,9 +231,8 @@ void CadProdOpcoes::OpcaoAdicionar(OpcaoTipo t)
             q.close();
             return QVariant(r);
         },
-        [contar](const QVariantMap& marca) {
-            return Db::Conferencia{marca.value(QStringLiteral("N")).toInt() == 0 && contar(QStringLiteral("N")) > 0, {}};
-        })
+        Db::Tipo{QStringLiteral("produto.opcao.inclusao"),
+                 {{QStringLiteral("TIPO"), tipo}, {QStringLiteral("CODPRO"), produto}, {QStringLiteral("CODIGO"), codigo}}})
         .valor;
     const QVariantList r = resposta.toList();
     if (r.size() == 2 && !r.value(0).toBool()) {
@@ -241,7 +260,7 @@ void CadProdOpcoes::OpcaoExcluir(OpcaoTipo t, int linha)
                    DM1->Executar(OpcaoExcluirSql(t, codigo, produto));
                    return QVariant();
                },
-               Db::ConferirLinhaAcima(gone));
+               gone);
     ListaAbrir(t);
 }
 
