@@ -425,9 +425,13 @@ inline void RenegociacaoModelar(ServidorModelo& s, FakeDatabase&)
     s.tabela(QStringLiteral("TIT_REC"), {"EMPCODIGO", "TITREC", "RECEBTIT", "TITRECSERI"}, {},
              {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"RECEBTIT", 55}, {"TITRECSERI", "RN"}},
               {{"EMPCODIGO", 3}, {"TITREC", 500}, {"RECEBTIT", 0}, {"TITRECSERI", "A"}}});
-    s.tabela(QStringLiteral("PARCEL_TITREC"), {"EMPCODIGO", "TITREC", "PARCTITREC"}, {},
+    // Title 800's instalments, another title's, and the two open ones batch 55 settles
+    // (title 500 of company 1), which the finish reads under lock.
+    s.tabela(QStringLiteral("PARCEL_TITREC"), {"EMPCODIGO", "TITREC", "PARCTITREC", "PARTITRECABFEC"}, {},
              {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "01/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "02/03"}},
-              {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "03/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}}});
+              {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "03/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}},
+              {{"EMPCODIGO", 1}, {"TITREC", 500}, {"PARCTITREC", "01/02"}, {"PARTITRECABFEC", "A"}},
+              {{"EMPCODIGO", 1}, {"TITREC", 500}, {"PARCTITREC", "02/02"}, {"PARTITRECABFEC", "A"}}});
     s.tabela(QStringLiteral("TIT_REC_CENTCUST"), {"EMPCODIGO", "TITREC", "CENTCUST"}, {}, {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"CENTCUST", 4}}});
     RenegociacaoLinhaModelar(s);
 }
