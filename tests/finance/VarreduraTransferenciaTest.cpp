@@ -194,15 +194,23 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
         m.botao("BBInformarCheque")->click();
         m.botao("BBConfirma")->click();
     });
-    v.proximo(QStringLiteral("Cancelar e fazer a transferência de novo"), [](Varredura::Execucao& e) {
+    // Closed (again when an undo refused keeps it open), then the transfer made anew.
+    const auto deNovo = [](Varredura::Execucao& e, bool reiniciado) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.f->Concluida) return;
         if (m.f->isVisible()) m.botao("BBCancela")->click();
-        // An undo the server refused keeps the dialog open: closed again, as it says.
         if (m.f->isVisible() && !m.f->Concluida) m.botao("BBCancela")->click();
         if (m.f->Concluida) return;   // read back as recorded on the way out, and told so
+        if (reiniciado) {
+            // The program's memory of the till is gone; the journal is what it kept.
+            TransfCaixaReiniciar();
+            ChequeNoCaixaReiniciar();
+            TransfCaixa.TransfCaixaUsuario = 7;
+        }
         m.percorrer();
-    });
+    };
+    v.proximo(QStringLiteral("Cancelar e fazer a transferência de novo"), [deNovo](Varredura::Execucao& e) { deNovo(e, false); });
+    v.reinicio(QStringLiteral("Cancelar, e a transferência feita de novo"), [deNovo](Varredura::Execucao& e) { deNovo(e, true); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
