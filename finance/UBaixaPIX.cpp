@@ -12,6 +12,7 @@
 #include "core/UFunctionsPreco.h"
 #include "finance/UBaixaSelect.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
@@ -95,17 +96,18 @@ void PixCobrancasGuardadasLimpar() { CobrancasGuardadas().clear(); }
 
 namespace {
 
-// Whether the server holds the charge's payment row with its value (throws DbError when it cannot tell).
-Db::Conferencia PixLinhaConferir(qint64 baixa, qint64 empresa, const QString& txid, const Money& valor)
+// The charge's payment row in the batch: the bank's id of the charge names it,
+// and the charge's own row (CAIXA_PIX, same transaction) numbers it, so its
+// number is the charge's code. Its status is left out: it is written 'N' and
+// the bank's confirmation changes it, so a read-back after the payment still
+// finds the row.
+Db::Linha PixLinha(qint64 baixa, qint64 empresa, const QString& txid, const Money& valor, qint64 forma)
 {
-    SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT IdPix,VALPAR FROM RECEB_TIT_PAGAMENTO P JOIN CAIXA_PIX X ON "
-                                            "X.IdPix=P.pix_idcaixa WHERE P.RECEBTIT=")
-                             + QString::number(baixa) + QStringLiteral(" and P.EMPCODIGO=") + QString::number(empresa)
-                             + QStringLiteral(" and P.pix_txid=") + SqlTexto(txid));
-    const bool achou = !c.eof() && c.field(QStringLiteral("VALPAR")).asMoney() == valor;
-    const QString id = achou ? c.field(QStringLiteral("IdPix")).asString() : QString();
-    c.close();
-    return Db::Conferencia{achou, id};
+    return Db::Linha{QStringLiteral("RECEB_TIT_PAGAMENTO"),
+                     {{QStringLiteral("RECEBTIT"), baixa}, {QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("pix_txid"), txid}},
+                     {{QStringLiteral("VALPAR"), QVariant::fromValue(valor)}, {QStringLiteral("FROPAG"), forma}},
+                     {{QStringLiteral("VALPAR"), 2}},
+                     QStringLiteral("pix_idcaixa")};
 }
 
 void gatewayLer()
@@ -487,7 +489,7 @@ void TFBaixaPIX::GerarPix()
     // does not hold, is this payment's charge: never a second one at the bank.
     const QString json = PixCobrancaJson(v.PixExpiracao, v.PixDocumento, v.PixNome, valor, v.PixChave);
     std::optional<CobrancaGuardada> guardada = CobrancaGuardadaLer(empresa, baixa, json);
-    if (guardada && PixLinhaConferir(baixa, empresa, guardada->txid, valor).gravada) {
+    if (guardada && Db::ConferirLinha(PixLinha(baixa, empresa, guardada->txid, valor, CodigoNumero(v.PixFormaPagamento))).gravada) {
         // Its rows are on the server after all: that payment is recorded, this is another one.
         CobrancaGuardadaEsquecer(guardada->txid);
         guardada.reset();
@@ -575,7 +577,7 @@ void TFBaixaPIX::GerarPix()
                 q.open();
                 return QVariant(q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asString());
             },
-            [baixa, empresa, txid, valor](const QVariantMap&) { return PixLinhaConferir(baixa, empresa, txid, valor); });
+            Db::ConferirLinhaAcima(PixLinha(baixa, empresa, txid, valor, CodigoNumero(v.PixFormaPagamento))));
         v.PixIdCaixa = g.valor.toString();
         CobrancaGuardadaEsquecer(txid);
     } catch (const DbError& e) {

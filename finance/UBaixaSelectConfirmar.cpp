@@ -304,7 +304,11 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         sp.set(nome, BaixaSelect.BaixaClienteNome);
         if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
         QVariantList enviadas;
-        for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
+        QVariantList porParcela;   // each instalment as one item, for the read-back
+        for (const BaixaParcela& p : parcelas) {
+            enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
+            porParcela.append(QVariant(QVariantList{p.empresa, p.titulo, p.parcela}));
+        }
         g = Db::Gravar(
             BaixaRegistro(emp, cod), oQue,
             Db::Envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli},
@@ -326,7 +330,7 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
                 return QVariant();
             },
             // Kept past the form: the batch and the instalments it settles, as sent.
-            [cod, parcelas](const QVariantMap&) { return Db::Conferencia{BaixaFinalizadaConsultar(cod, parcelas), {}}; });
+            Db::Tipo{QStringLiteral("baixa.finalizacao"), {{QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("PARCELAS"), porParcela}}});
     } catch (const DbError& e) {
         ui::Informar(QStringLiteral("Problema na baixa!\n") + e.mensagem());
         // Refused or read back as unfinished: nothing of the finish stands, it may
@@ -417,6 +421,19 @@ bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& par
     // batch code (another company's batch of the same code) is no finish of this one.
     return n == qint64(parcelas.size());
 }
+
+namespace {
+DB_CONFERENCIA_TIPO("baixa.finalizacao",
+    "the finish settles every instalment of the batch at once: only the count of the batch's rows of those instalments shows it",
+    [](const QVariantMap& p, const QVariantMap&) {
+        std::vector<BaixaParcela> parcelas;
+        for (const QVariant& v : p.value(QStringLiteral("PARCELAS")).toList()) {
+            const QVariantList l = v.toList();
+            parcelas.push_back({l.value(0).toLongLong(), l.value(1).toLongLong(), l.value(2).toString()});
+        }
+        return Db::Conferencia{BaixaFinalizadaConsultar(p.value(QStringLiteral("RECEBTIT")).toLongLong(), parcelas), {}};
+    });
+} // namespace
 
 QString BaixaRegistro(qint64 empresa, qint64 baixa)
 {

@@ -12,6 +12,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
@@ -209,31 +210,33 @@ QString Valor(const Money& v) { return QStringLiteral("R$ ") + v.toBr(2); }
 
 // Whether the server holds every row as sent: PARCEL (when the write numbered
 // it), FROPAG or its class, VALPAR, NRODOC and CAIBAN.
-bool LinhasConferem(bool troco, qint64 baixa, qint64 empresa, const std::vector<TFBaixaSelect::LinhaEsperada>& esperadas)
+bool LinhasConferem(const QVariantMap& p)
 {
-    struct Lida {
-        int parcela;
-        qint64 forma;
-        QString classe;
-        Money valor;
-        QString documento;
-        qint64 movimento;
-    };
-    std::vector<Lida> lidas;
-    SqlQuery& q = DM1->Abrir(LinhasLerSql(troco, baixa, empresa));
-    for (int i = 0; i < q.recordCount(); ++i)
-        lidas.push_back({int(q.fieldAt(i, QStringLiteral("PARCEL")).asInt()), q.fieldAt(i, QStringLiteral("FROPAG")).asInt(),
-                         q.fieldAt(i, QStringLiteral("TITINT")).asTrimmed(), q.fieldAt(i, QStringLiteral("VALPAR")).asMoney(),
-                         q.fieldAt(i, QStringLiteral("NRODOC")).asTrimmed(), q.fieldAt(i, QStringLiteral("CAIBAN")).asInt()});
-    q.close();
-    return std::all_of(esperadas.begin(), esperadas.end(), [&](const TFBaixaSelect::LinhaEsperada& e) {
-        return std::any_of(lidas.begin(), lidas.end(), [&](const Lida& l) {
-            if (e.parcela != 0 && l.parcela != e.parcela) return false;
-            if (e.forma != 0 ? l.forma != e.forma : !e.classe.isEmpty() && l.classe != e.classe) return false;
-            return l.valor == e.valor && l.documento == e.documento.trimmed() && l.movimento == e.movimento;
+    const ResultSet lidas = Db::LeituraExecutar(
+        LinhasLerSql(p.value(QStringLiteral("TROCO")).toBool(), p.value(QStringLiteral("BAIXA")).toLongLong(),
+                     p.value(QStringLiteral("EMPRESA")).toLongLong()),
+        {});
+    const auto coluna = [&](const QVariantList& l, const char* nome) { return l.value(lidas.indice(QLatin1String(nome))); };
+    const QVariantList esperadas = p.value(QStringLiteral("LINHAS")).toList();
+    return std::all_of(esperadas.begin(), esperadas.end(), [&](const QVariant& v) {
+        const QVariantMap e = v.toMap();
+        const qint64 parcela = e.value(QStringLiteral("PARCEL")).toLongLong(), forma = e.value(QStringLiteral("FROPAG")).toLongLong();
+        const QString classe = e.value(QStringLiteral("TITINT")).toString();
+        return std::any_of(lidas.linhas.begin(), lidas.linhas.end(), [&](const QVariantList& l) {
+            if (parcela != 0 && coluna(l, "PARCEL").toLongLong() != parcela) return false;
+            if (forma != 0 ? coluna(l, "FROPAG").toLongLong() != forma
+                           : !classe.isEmpty() && coluna(l, "TITINT").toString().trimmed() != classe)
+                return false;
+            return Db::ValorConfere(e.value(QStringLiteral("VALPAR")), coluna(l, "VALPAR"), 2)
+                   && Db::ValorConfere(e.value(QStringLiteral("NRODOC")).toString().trimmed(), coluna(l, "NRODOC"))
+                   && coluna(l, "CAIBAN").toLongLong() == e.value(QStringLiteral("CAIBAN")).toLongLong();
         });
     });
 }
+
+DB_CONFERENCIA_TIPO("baixa.linhas",
+    "a batch's payment or change row is named by its form's class (FORMA_PAGTO) or replaced under a number the server keeps: a join no row shows",
+    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{LinhasConferem(p), {}}; });
 
 } // namespace
 
@@ -257,9 +260,9 @@ Db::Gravacao TFBaixaSelect::LinhasGravar(bool troco, const std::vector<LinhaEspe
         g = Db::Gravar(BaixaLinhasRegistro(emp, cod), troco ? QStringLiteral("o troco") : QStringLiteral("o recebimento"),
                        Db::Envio{enviado, Valor(soma), {}}, escrever,
                        // Kept past the form: the batch and the rows as sent.
-                       [troco, emp, cod, linhas](const QVariantMap&) {
-                           return Db::Conferencia{LinhasConferem(troco, cod, emp, linhas), {}};
-                       });
+                       Db::Tipo{QStringLiteral("baixa.linhas"),
+                                {{QStringLiteral("TROCO"), troco}, {QStringLiteral("BAIXA"), cod}, {QStringLiteral("EMPRESA"), emp},
+                                 {QStringLiteral("LINHAS"), enviadas}}});
     } catch (const DbError&) {
         ListasRecarregar();
         throw;

@@ -1,5 +1,6 @@
 #include "UCadCheq.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
 #include "UFinanceiroTela.h"
@@ -93,18 +94,6 @@ QString ChequeOnde(qint64 empresa, qint64 baixa, qint64 banco, const QString& ag
         + QStringLiteral(" and LANCHEQBANCO=") + n(banco) + QStringLiteral(" and LANCHEQAGENCIA=") + SqlTexto(agencia)
         + QStringLiteral(" and LANCHEQCONTA=") + SqlTexto(conta) + QStringLiteral(" and LANCHEQNUMCHEQ=") + n(numero);
 }
-}
-
-QString CadCheqGravadoSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero,
-                          qint64 acima)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD") + ChequeOnde(empresa, baixa, banco, agencia, conta, numero)
-           + QStringLiteral(" and LANCCHEQ > ") + n(acima);
-}
-
-QString CadCheqMaiorSql(qint64 empresa)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=") + n(empresa);
 }
 
 QString CadCheqExistenteSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero)
@@ -518,28 +507,27 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         }
         if (lido > 0) ui::Informar(QString::fromUtf8("Este cheque já está cadastrado nesta baixa: ele não foi cadastrado de novo."));
     }
+    // The register numbers the cheque: the one stored now is above the
+    // highest of this cheque's key before it, holding what was typed (the
+    // till, sale and seller it may also store are the register's to set).
+    Db::Linha linha{QStringLiteral("LANC_CHEQ"),
+                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("RECEBCHEQ"), baixa}, {QStringLiteral("LANCHEQBANCO"), banco},
+                     {QStringLiteral("LANCHEQAGENCIA"), agencia}, {QStringLiteral("LANCHEQCONTA"), conta}, {QStringLiteral("LANCHEQNUMCHEQ"), numero}},
+                    {{QStringLiteral("LANCHEQVALOR"), QVariant::fromValue(valor)}, {QStringLiteral("LANCHEQVENC"), vencimento}},
+                    {{QStringLiteral("LANCHEQVALOR"), 2}},
+                    QStringLiteral("LANCCHEQ")};
+    for (const char* nome : {"USUCOD", "LANCHEQSITUAC", "LANCHEQTIPCHEQ", "LANCHEQPROPTERC", "LANCHEQCOMP", "LANCHEQSERIE",
+                             "LANCHEQNOMECHEQ", "LANCHEQOBS", "CLIECODIGO", "LANCHEQNOMENOCLIE", "EXCLUIDO"})
+        linha.enviado.insert(QLatin1String(nome), sp.get(QLatin1String(nome)).value());
     if (lido <= 0) {
         const Db::Gravacao g = Db::Gravar(
             reg, QStringLiteral("o cheque"),
-            Db::Envio{enviado, QStringLiteral("cheque %1").arg(numero),
-                      [empresa] {
-                          // The register numbers the cheque: the one stored now is above the highest before it.
-                          SqlQuery& q = DM1->Abrir(CadCheqMaiorSql(empresa));
-                          const qint64 maior = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                          q.close();
-                          return QVariantMap{{QStringLiteral("MAIOR"), maior}};
-                      }},
+            Db::Envio{enviado, QStringLiteral("cheque %1").arg(numero), Db::MarcaNumero(linha)},
             [&] {
                 sp.executar();
                 return QVariant();
             },
-            [empresa, baixa, banco, agencia, conta, numero](const QVariantMap& marca) {
-                SqlQuery& q = DM1->Abrir(CadCheqGravadoSql(empresa, baixa, banco, agencia, conta, numero,
-                                                           marca.value(QStringLiteral("MAIOR")).toLongLong()));
-                const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                q.close();
-                return Db::Conferencia{cod > 0, cod};
-            });
+            Db::ConferirLinhaAcima(linha));
         if (g.respostaPerdida) {
             lido = g.valor.toLongLong();
         } else {

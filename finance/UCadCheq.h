@@ -51,11 +51,6 @@ QString CadCheqTipoPorVencimento(const QDate& vencimento, const QDate& hoje);
 // The dialog's statements, from parsed numbers and quoted texts.
 QString CadCheqBancoSql(qint64 banco);
 QString CadCheqDuplicadoSql(qint64 empresa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero);
-// The cheque of a batch with these bank, agency, account and number (the register's read-back).
-// The cheque stored above the highest code read just before the register ran.
-QString CadCheqGravadoSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero,
-                          qint64 acima);
-QString CadCheqMaiorSql(qint64 empresa);
 // The same cheque already held by the batch, read before storing it.
 QString CadCheqExistenteSql(qint64 empresa, qint64 baixa, qint64 banco, const QString& agencia, const QString& conta, qint64 numero);
 QString CadCheqClienteSql(qint64 cliente);

@@ -63,6 +63,8 @@ QString CaixaMarcaSql(const QString& empresa);
 QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
 QString LiberacaoMarcaSql(const QString& empresa);
 QString LiberacaoFeitaSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
+// This till user's request for this same document still awaiting the supervisor.
+QString LiberacaoAguardandoSql(const QString& empresa, const QString& usuario, const QString& documento);
 
 // Statements of the dialog.
 QString TiposMovimentoSql();

@@ -6,6 +6,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
@@ -202,18 +203,6 @@ QString ChequeIncluirSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferenc
 QString ChequeRetirarSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia)
 {
     return QStringLiteral("Delete LANC_CHEQ_CAIXA Where EMPCOD=%1 and CODCHE=%2 and CODCAI=%3").arg(chequeEmpresa).arg(cheque).arg(transferencia);
-}
-
-QString ChequeLigadoSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, std::optional<int> usuario)
-{
-    QString sql = QStringLiteral("SELECT COUNT(*) N FROM LANC_CHEQ_CAIXA L WHERE L.CODCHE=%1 AND L.EMPCOD=%2 AND L.CODCAI=%3 AND "
-                                 "L.EMPCAI=%4")
-                      .arg(cheque)
-                      .arg(chequeEmpresa)
-                      .arg(transferencia)
-                      .arg(empresa);
-    if (usuario) sql += QStringLiteral(" AND L.USUCAI=%1").arg(*usuario);
-    return sql;
 }
 
 QString ChequesTodosRetirarSql(qint64 transferencia, qint64 empresa)
@@ -427,13 +416,14 @@ void TFChequeNoCaixa::LigacaoGravar(qint64 cheque, qint64 chequeEmpresa, int usu
                                       : ChequeRetirarSql(cheque, chequeEmpresa, tr));
                 return QVariant();
             },
-            [cheque, chequeEmpresa, tr, emp, usuario, incluir](const QVariantMap&) {
-                SqlQuery& q = DM1->Abrir(ChequeLigadoSql(cheque, chequeEmpresa, tr, emp, incluir ? std::optional<int>(usuario) : std::nullopt));
-                if (q.isEmpty()) throw DbError(QString(), {}, {}, true);
-                const bool ligado = q.field(QStringLiteral("N")).asInt() > 0;
-                q.close();
-                return Db::Conferencia{ligado == incluir, {}};
-            });
+            Db::ConferirLinhaAcima(incluir ? Db::Linha{QStringLiteral("LANC_CHEQ_CAIXA"),
+                                                       {{QStringLiteral("CODCHE"), cheque}, {QStringLiteral("EMPCOD"), chequeEmpresa},
+                                                        {QStringLiteral("CODCAI"), tr}, {QStringLiteral("EMPCAI"), emp}},
+                                                       {{QStringLiteral("USUCAI"), usuario}}}
+                                           : Db::Linha{QStringLiteral("LANC_CHEQ_CAIXA"),
+                                                       {{QStringLiteral("EMPCOD"), chequeEmpresa}, {QStringLiteral("CODCHE"), cheque},
+                                                        {QStringLiteral("CODCAI"), tr}},
+                                                       {}, {}, {}, true}));
     } catch (...) {
         ListasRecarregar();
         throw;

@@ -57,8 +57,6 @@ void ChequeTotaisLer(qint64 transferencia, qint64 empresa);
 QString ChequeIncluirSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, int usuario);
 QString ChequeRetirarSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia);
 QString ChequesTodosRetirarSql(qint64 transferencia, qint64 empresa);
-// Read-back of a choice (with its user) or a removal: whether the link is there.
-QString ChequeLigadoSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, std::optional<int> usuario);
 // The CMC-7 lookup with :BAN, :NUM, :AGE, :CON and :USU bound: only a cheque of
 // this till that is not yet in the transfer.
 QString ChequeCmc7Sql(qint64 transferencia, qint64 empresa);

@@ -4,6 +4,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -273,26 +274,40 @@ bool FechamentoCaixaSemAberto(int empresa, int usuario, const QString& caixaNume
     return vazio;
 }
 
-QString FechamentoConferenciaMaiorSql()
-{
-    return QStringLiteral("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL");
-}
-
-QString FechamentoConferenciaGravadaSql(int empresa, int usuario, qint64 acima)
-{
-    return QStringLiteral("SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE EMPCOD=%1 AND USUCOD=%2 "
-                          "AND CODFECHA>%3")
-        .arg(empresa)
-        .arg(usuario)
-        .arg(acima);
-}
-
 QString FechamentoGravadoSql(const QString& conferencia)
 {
     return QStringLiteral("SELECT ISNULL(MAX(F.CODFECH),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F ON "
                           "F.CODFECH=V.FECHACX WHERE V.CODFECHA=")
         + CaixaNumeroSql(conferencia);
 }
+
+Db::Linha FechamentoConferenciaLinha(int empresa, int usuario, const QString& caixaNumero, const FechamentoTentativa& t)
+{
+    Db::Linha l{QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"),
+                {{QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("USUCOD"), usuario}},
+                {{QStringLiteral("CODCAIXA"), CaixaNumeroSql(caixaNumero).toLongLong()}, {QStringLiteral("CONFIR"), QString()}},
+                {},
+                QStringLiteral("CODFECHA")};
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
+        const FechamentoEspecie& e = FechamentoEspecies[i];
+        l.enviado.insert(QLatin1String(e.colValor), QVariant::fromValue(t.contado[i]));
+        l.enviado.insert(QLatin1String(e.colFlag), Sn(t.confere[i]));
+        l.enviado.insert(QLatin1String(e.colSaldo), QVariant::fromValue(t.saldo[i]));
+        l.casas.insert(QLatin1String(e.colValor), 2);
+        l.casas.insert(QLatin1String(e.colSaldo), 2);
+    }
+    return l;
+}
+
+namespace {
+DB_CONFERENCIA_TIPO("caixa.fechamento",
+    "the closing row is numbered by the server and only the attempt's row, linked to it by the same batch, names it: a join",
+    [](const QVariantMap& p, const QVariantMap&) {
+        const ResultSet r = Db::LeituraExecutar(FechamentoGravadoSql(p.value(QStringLiteral("CODFECHA")).toString()), {});
+        const qint64 cod = r.linhas.empty() ? 0 : r.linhas.front().value(0).toLongLong();
+        return Db::Conferencia{cod > 0, cod};
+    });
+} // namespace
 
 QString FechamentoDivergenciaTexto(const Money& saldo, const Money& contado, bool ultima)
 {
@@ -516,8 +531,9 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
         DM1->Executar(sql);
         return;
     }
-    // The row is numbered by the server; the number there was before it is sent
-    // lets a lost answer be read back by the row only this insert leaves.
+    // The row is numbered by the server; the highest of this user's rows read
+    // before it is sent lets a lost answer be read back by the row only this
+    // insert leaves, with every column it sets.
     // What the row holds is the count typed: an earlier row of another count
     // is told, never taken for this one.
     conferenciaEnviada_ = true;
@@ -525,16 +541,10 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
                         {QStringLiteral("CODCAIXA"), FechamentoCaixaNumero}};
     for (int i = 0; i < FechamentoEspeciesQtd; ++i)
         enviado.insert(QLatin1String(FechamentoEspecies[i].colValor), QVariant::fromValue(t.contado[i]));
+    const Db::Linha linha = FechamentoConferenciaLinha(empresa, usuario, FechamentoCaixaNumero, t);
     const Db::Gravacao g = Db::Gravar(
-        FechamentoConferenciaRegistro(empresa, usuario), kConferenciaOQue,
-        Db::Envio{enviado, QString(),
-                  [] { return QVariantMap{{QStringLiteral("CODFECHA"), CodigoLer(FechamentoConferenciaMaiorSql())}}; }},
-        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
-        [empresa, usuario](const QVariantMap& marca) {
-            const qint64 cod =
-                CodigoLer(FechamentoConferenciaGravadaSql(empresa, usuario, marca.value(QStringLiteral("CODFECHA")).toLongLong()));
-            return Db::Conferencia{cod > 0, cod};
-        });
+        FechamentoConferenciaRegistro(empresa, usuario), kConferenciaOQue, Db::Envio{enviado, QString(), Db::MarcaNumero(linha)},
+        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::ConferirLinhaAcima(linha));
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));
     FechamentoConferenciaCodigo = QString::number(cod);
@@ -572,10 +582,7 @@ void TFFechamentoCaixa::CaixaFechar()
         Db::Envio{{{QStringLiteral("CODFECHA"), conferencia}, {QStringLiteral("VALOR"), QVariant::fromValue(Ultima.saldoTotal())}},
                   QString(), {}},
         [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
-        [conferencia](const QVariantMap&) {
-            const qint64 cod = CodigoLer(FechamentoGravadoSql(conferencia));
-            return Db::Conferencia{cod > 0, cod};
-        });
+        Db::Tipo{QStringLiteral("caixa.fechamento"), {{QStringLiteral("CODFECHA"), conferencia}}});
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
     FechadoConcluir(cod);

@@ -3,6 +3,7 @@
 // was counted per tender without seeing the balances; the server compares in
 // the same batch. Three attempts; the third closes the till anyway with the
 // divergences recorded and shown.
+#include "platform/db/Leitura.h"
 #include "platform/money/Money.h"
 
 #include <QDialog>
@@ -59,12 +60,9 @@ void FechamentoRespostaLer(const SqlQuery& q, FechamentoTentativa& t);
 // The attempt's row: inserted at the first attempt (conferencia "0"), rewritten after.
 QStringList FechamentoConferenciaGravarSql(const QString& conferencia, int empresa, int usuario, const QString& caixaNumero,
                                            const FechamentoTentativa& t);
-// The highest attempt number before this closing's first attempt is sent, and
-// the row that attempt left: this user's row of the company numbered above it
-// (0 when none). Only that insert leaves such a row, so after a lost answer it
-// tells whether the attempt's row was written.
-QString FechamentoConferenciaMaiorSql();
-QString FechamentoConferenciaGravadaSql(int empresa, int usuario, qint64 acima);
+// The row the first attempt inserts, with every column it sets: this user's
+// row of the company numbered by the server.
+Db::Linha FechamentoConferenciaLinha(int empresa, int usuario, const QString& caixaNumero, const FechamentoTentativa& t);
 // The closing after a count: one transaction that records the closing with the
 // balance total, closes the till's open movements and the company's open
 // occurrences, adds the closing occurrence and links the attempt row; answers COD.

@@ -246,16 +246,6 @@ QString RenegociacaoCentroSql(int empresa, qint64 titulo, const Money& valor)
         .arg(ValorSqlFormatar(valor));
 }
 
-QString RenegociacaoTituloCriadoSql(qint64 baixa, int empresa, qint64 cliente, const Money& total)
-{
-    return QStringLiteral("Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=%1 and RECEBTIT=%2 and TITRECSERI='RN' and "
-                          "CLIECODIGO=%3 and TITRECVALOR=%4")
-        .arg(empresa)
-        .arg(baixa)
-        .arg(cliente)
-        .arg(ValorSqlFormatar(total));
-}
-
 QString RenegociacaoCriacaoRegistro(int empresa, qint64 baixa)
 {
     return Db::Registro(QStringLiteral("renegociacao.titulo"), {empresa, baixa});
@@ -475,13 +465,6 @@ bool TFRenegociacao::TituloLivre()
     return false;
 }
 
-bool RenegociacaoTituloExiste(int empresa, qint64 titulo)
-{
-    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=%1 and TITREC=%2").arg(empresa).arg(titulo));
-    const bool existe = !q.eof() && q.field(QStringLiteral("N")).asInt() > 0;
-    q.close();
-    return existe;
-}
 qint64 TFRenegociacao::baixa() const { return CodigoNumero(Renegociacao.RenegociacaoBaixa); }
 qint64 TFRenegociacao::formaCodigo() const { return cbFormaPagto->currentIndex() < 0 ? 0 : cbFormaPagto->currentData().toLongLong(); }
 qint64 TFRenegociacao::cobrancaCodigo() const
@@ -673,18 +656,33 @@ void TFRenegociacao::TituloRenegociacaoCriar()
         q.close();
         return c;
     };
-    // The batch has one renegotiation title: a lost answer is read back as
-    // this batch's title of this customer and amount.
+    // The batch has one renegotiation title, numbered by the server: a lost
+    // answer is read back as this batch's title above the highest it had,
+    // with every column the insert sets (its block and number are the server's).
+    const Db::Linha titulo{QStringLiteral("TIT_REC"),
+                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("RECEBTIT"), lote}},
+                           {{QStringLiteral("TERMI"), Sessao.TerminalNumero},
+                            {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                            {QStringLiteral("TITRECDATA"), Data},
+                            {QStringLiteral("DATEMI"), Data},
+                            {QStringLiteral("TITRECABERFECH"), QStringLiteral("A")},
+                            {QStringLiteral("CLIECODIGO"), cliente},
+                            {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)},
+                            {QStringLiteral("TITRECSALDO"), QVariant::fromValue(total)},
+                            {QStringLiteral("TITRECSERI"), QStringLiteral("RN")},
+                            {QStringLiteral("TITRECSALDPG"), 0},
+                            {QStringLiteral("EXCLUIDO"), QStringLiteral("N")},
+                            {QStringLiteral("FORMPAG"), 0},
+                            {QStringLiteral("CMOEDA"), 1}},
+                           {{QStringLiteral("TITRECVALOR"), 2}, {QStringLiteral("TITRECSALDO"), 2}, {QStringLiteral("TITRECSALDPG"), 2}},
+                           QStringLiteral("TITREC")};
     const Db::Gravacao g = Db::Gravar(
         RenegociacaoCriacaoRegistro(empresa, lote), QString::fromUtf8("o título de renegociação"),
         Db::Envio{{{QStringLiteral("RECEBTIT"), lote}, {QStringLiteral("CLIECODIGO"), cliente},
                    {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)}},
-                  QString(), {}},
+                  QString(), Db::MarcaNumero(titulo)},
         [&] { return QVariant(codigoLer(sql.join(QLatin1Char('\n')))); },
-        [codigoLer, lote, empresa, cliente, total](const QVariantMap&) {
-            const qint64 c = codigoLer(RenegociacaoTituloCriadoSql(lote, empresa, cliente, total));
-            return Db::Conferencia{c > 0, c};
-        });
+        Db::ConferirLinhaAcima(titulo));
     const qint64 novo = g.valor.toLongLong();
     if (novo <= 0) throw DbError(QString::fromUtf8("O título de renegociação não foi criado pelo servidor."));
     Renegociacao.RenegociacaoTitulo = QString::number(novo);
@@ -700,24 +698,59 @@ QString ParcelasSql(int empresa, qint64 titulo)
         .arg(titulo);
 }
 
-// Whether the server holds the generation sent: the title's value and exactly
-// these instalments (many rows at once, which no one-row read-back covers).
-bool ParcelasConferem(int empresa, qint64 titulo, const Money& total, const std::vector<RenegociacaoParcela>& enviadas)
+// Whether the server holds the generation sent: the header as it sets it and
+// exactly these instalments, in order.
+bool ParcelasConferem(const QVariantMap& p)
 {
-    SqlQuery& t = DM1->Abrir(RenegociacaoTituloSomaSql(empresa, titulo));
-    const bool valor = !t.eof() && t.field(QStringLiteral("TITRECVALOR")).asMoney() == total;
-    t.close();
-    if (!valor) return false;
-    std::vector<RenegociacaoParcela> lidas;
-    SqlQuery& q = DM1->Abrir(ParcelasSql(empresa, titulo));
-    for (q.first(); !q.eof(); q.next())
-        lidas.push_back({q.field(QStringLiteral("PARCTITREC")).asTrimmed(), q.field(QStringLiteral("PARTITRECVAL")).asMoney(),
-                         q.field(QStringLiteral("PARTITRECVENC")).asDate()});
-    q.close();
-    return std::equal(lidas.begin(), lidas.end(), enviadas.begin(), enviadas.end(), [](const RenegociacaoParcela& a, const RenegociacaoParcela& b) {
-        return a.numero == b.numero && a.valor == b.valor && a.vencimento == b.vencimento;
-    });
+    const int empresa = p.value(QStringLiteral("EMP")).toInt();
+    const qint64 titulo = p.value(QStringLiteral("TIT")).toLongLong();
+    const Db::Linha cabecalho{QStringLiteral("TIT_REC"),
+                              {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), titulo}},
+                              p.value(QStringLiteral("CABECALHO")).toMap(),
+                              {{QStringLiteral("TITRECVALOR"), 2}, {QStringLiteral("TITRECSALDO"), 2}}};
+    if (!Db::ConferirLinha(cabecalho).gravada) return false;
+    const ResultSet q = Db::LeituraExecutar(ParcelasSql(empresa, titulo), {});
+    const QVariantList enviadas = p.value(QStringLiteral("PARCELAS")).toList();
+    if (q.linhas.size() != size_t(enviadas.size())) return false;
+    for (size_t i = 0; i < q.linhas.size(); ++i) {
+        const QVariantMap e = enviadas.at(int(i)).toMap();
+        const QVariantList& l = q.linhas[i];
+        for (const char* coluna : {"PARCTITREC", "PARTITRECVAL", "PARTITRECVENC"})
+            if (!Db::ValorConfere(e.value(QLatin1String(coluna)), l.value(q.indice(QLatin1String(coluna))),
+                                  qstrcmp(coluna, "PARTITRECVAL") == 0 ? 2 : -1))
+                return false;
+    }
+    return true;
 }
+
+DB_CONFERENCIA_TIPO("renegociacao.parcelas",
+    "a generation replaces every instalment of the title: only the whole list, none left over, shows it",
+    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{ParcelasConferem(p), {}}; });
+
+// The account's split rows on the title: how many, their sum and (read back)
+// how many hold the value sent.
+QVariantMap CentroLer(const QVariantMap& p, bool conferencia)
+{
+    const int empresa = p.value(QStringLiteral("EMP")).toInt();
+    const qint64 titulo = p.value(QStringLiteral("TIT")).toLongLong();
+    const ResultSet r = Db::LeituraExecutar(
+        conferencia ? RenegociacaoCentroSql(empresa, titulo, Money::fromVariant(p.value(QStringLiteral("VALOR"))))
+                    : RenegociacaoCentroMarcaSql(empresa, titulo),
+        {{QStringLiteral("CONTA"), p.value(QStringLiteral("CONTA"))}});
+    if (r.linhas.empty()) throw DbError(QString::fromUtf8("os centros de custo do título não foram lidos"), {}, {}, true);
+    QVariantMap m;
+    for (int i = 0; i < r.colunas.size(); ++i) m.insert(r.colunas.at(i).toUpper(), r.linhas.front().value(i));
+    return m;
+}
+
+DB_CONFERENCIA_TIPO("renegociacao.centro",
+    "the split procedure adds a row or adds to the account's row on the title: only the count and the sum against those before show it",
+    [](const QVariantMap& p, const QVariantMap& antes) {
+        const QVariantMap agora = CentroLer(p, true);
+        const bool mudou = agora.value(QStringLiteral("N")).toLongLong() > antes.value(QStringLiteral("N")).toLongLong()
+                           || Money::fromVariant(agora.value(QStringLiteral("S"))) != Money::fromVariant(antes.value(QStringLiteral("S")));
+        return Db::Conferencia{mudou && agora.value(QStringLiteral("V")).toLongLong() > 0, {}};
+    });
 
 } // namespace
 
@@ -787,6 +820,15 @@ void TFRenegociacao::BBGerarParcelaClick()
     for (const RenegociacaoParcela& p : parcelas)
         enviadas << QVariantMap{{QStringLiteral("PARCTITREC"), p.numero}, {QStringLiteral("PARTITRECVAL"), p.valor.toSql()},
                                 {QStringLiteral("PARTITRECVENC"), p.vencimento}};
+    // What the generation sets on the header besides the instalments.
+    const QVariantMap cabecalho{{QStringLiteral("CLIECODIGO"), CodigoNumero(Renegociacao.RenegociacaoCliente)},
+                                {QStringLiteral("FORMPAG"), forma},
+                                {QStringLiteral("TITRECNUMDOC"), documento},
+                                {QStringLiteral("TITRECSERI"), QStringLiteral("RN")},
+                                {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)},
+                                {QStringLiteral("TITRECSALDO"), QVariant::fromValue(total)},
+                                {QStringLiteral("TIPCOBRANCA"), cobranca},
+                                {QStringLiteral("TITRECDATA"), Data}};
     try {
         // A generation whose answer was lost is read back as the title's value
         // and instalments; the same generation sent again after an unknown outcome stands.
@@ -804,7 +846,9 @@ void TFRenegociacao::BBGerarParcelaClick()
                 q.execSql();
                 return QVariant();
             },
-            [empresa, tit, total, parcelas](const QVariantMap&) { return Db::Conferencia{ParcelasConferem(empresa, tit, total, parcelas), {}}; });
+            Db::Tipo{QStringLiteral("renegociacao.parcelas"),
+                     {{QStringLiteral("EMP"), empresa}, {QStringLiteral("TIT"), tit}, {QStringLiteral("CABECALHO"), cabecalho},
+                      {QStringLiteral("PARCELAS"), enviadas}}});
     } catch (...) {
         // Whatever the server holds now (the old instalments, or the new ones
         // when only the answer was lost) is what the grid shows.
@@ -908,17 +952,8 @@ bool TFRenegociacao::CentroCustoConfirmar()
     // unchanged it stands; the list is read again on any failure.
     const int empresa = Sessao.EmpresaCodigo;
     const qint64 tit = titulo();
-    const auto ler = [empresa, tit, conta, valor](bool conferencia) {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(conferencia ? RenegociacaoCentroSql(empresa, tit, valor) : RenegociacaoCentroMarcaSql(empresa, tit));
-        q.setParam(QStringLiteral("CONTA"), conta);
-        q.open();
-        QVariantMap m{{QStringLiteral("N"), q.field(QStringLiteral("N")).asInt()},
-                      {QStringLiteral("S"), QVariant::fromValue(q.field(QStringLiteral("S")).asMoney())}};
-        if (conferencia) m.insert(QStringLiteral("V"), q.field(QStringLiteral("V")).asInt());
-        q.close();
-        return m;
-    };
+    const QVariantMap centro{{QStringLiteral("EMP"), empresa}, {QStringLiteral("TIT"), tit}, {QStringLiteral("CONTA"), conta},
+                             {QStringLiteral("VALOR"), QVariant::fromValue(valor)}};
     try {
         Db::Gravar(
             RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("o centro de custo"),
@@ -926,18 +961,12 @@ bool TFRenegociacao::CentroCustoConfirmar()
                        {QStringLiteral("CONTFINANC"), conta},
                        {QStringLiteral("VALOR"), QVariant::fromValue(valor)},
                        {QStringLiteral("PERCE"), QVariant::fromValue(percentual)}},
-                      QStringLiteral("conta ") + conta, [ler] { return ler(false); }},
+                      QStringLiteral("conta ") + conta, [centro] { return CentroLer(centro, false); }},
             [&] {
                 sp.executar();
                 return QVariant();
             },
-            [ler](const QVariantMap& antes) {
-                const QVariantMap agora = ler(true);
-                const bool mudou = agora.value(QStringLiteral("N")).toLongLong() > antes.value(QStringLiteral("N")).toLongLong()
-                                   || Money::fromVariant(agora.value(QStringLiteral("S")))
-                                          != Money::fromVariant(antes.value(QStringLiteral("S")));
-                return Db::Conferencia{mudou && agora.value(QStringLiteral("V")).toLongLong() > 0, {}};
-            });
+            Db::Tipo{QStringLiteral("renegociacao.centro"), centro});
     } catch (...) {
         TituloRecarregar();
         throw;
@@ -1092,6 +1121,11 @@ void TFRenegociacao::done(int r)
                     return;
                 }
             }
+            // The title with its instalments and its split.
+            std::vector<Db::Linha> excluidas;
+            for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"})
+                excluidas.push_back(Db::Linha{QLatin1String(tabela), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), tit}},
+                                              {}, {}, {}, true});
             Db::Gravar(
                 reg, QString::fromUtf8("a exclusão do título de renegociação %1").arg(tit),
                 Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("exclusao")}, {QStringLiteral("TITREC"), tit}}, QString(), {}},
@@ -1099,7 +1133,7 @@ void TFRenegociacao::done(int r)
                     DM1->Executar(RenegociacaoTituloExcluirSql(empresa, tit));
                     return QVariant();
                 },
-                [empresa, tit](const QVariantMap&) { return Db::Conferencia{!RenegociacaoTituloExiste(empresa, tit), {}}; });
+                Db::Leitura(excluidas));
         } catch (const std::exception& e) {
             ui::Erro(QString::fromUtf8("O título de renegociação %1 não foi excluído:\n%2").arg(tit).arg(QString::fromUtf8(e.what())));
             return;

@@ -68,7 +68,6 @@ QStringList RenegociacaoTituloCriarSql(qint64 baixa, int empresa, int terminal, 
 QString RenegociacaoClientesSql(qint64 baixa, int empresa);
 // The title with its instalments and cost-centre split, in one transaction.
 QStringList RenegociacaoTituloExcluirSql(int empresa, qint64 titulo);
-bool RenegociacaoTituloExiste(int empresa, qint64 titulo);
 // The record of the title's cost-centre split and of its delete.
 QString RenegociacaoTituloRegistro(int empresa, qint64 titulo);
 // The record of the creation of a batch's title.
@@ -84,8 +83,6 @@ QString RenegociacaoTituloSomaSql(int empresa, qint64 titulo);
 // (count, sum, how many of this value): :CONTA.
 QString RenegociacaoCentroMarcaSql(int empresa, qint64 titulo);
 QString RenegociacaoCentroSql(int empresa, qint64 titulo, const Money& valor);
-// The read-back of a title's creation: the batch's title of this customer and amount.
-QString RenegociacaoTituloCriadoSql(qint64 baixa, int empresa, qint64 cliente, const Money& total);
 
 class CentroCustoEntrada;
 class Grade;

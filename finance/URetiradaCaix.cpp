@@ -435,8 +435,13 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
 {
     const QString reg = SolicitacaoRegistro();
     if (CODLIB == u"0") {
-        const auto it = RetiradaCaix.Solicitacoes.find(reg);
-        if (it != RetiradaCaix.Solicitacoes.end() && it->second.first == documento) CODLIB = it->second.second;
+        // A request of this till user for this same document still awaiting
+        // the supervisor (made by a dialog closed before, or before a restart)
+        // is refreshed instead of asking a second time. One approved is not
+        // taken: its movement may be recorded already.
+        SqlQuery& q = DM1->Abrir(LiberacaoAguardandoSql(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario, documento));
+        if (!q.eof() && q.field(QStringLiteral("LIB")).asInt() > 0) CODLIB = QString::number(q.field(QStringLiteral("LIB")).asInt());
+        q.close();
     }
     LiberacaoLoteDados d;
     d.empresa = RetiradaCaix.RetiradaEmpresa;
@@ -481,8 +486,6 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     // Once a request holds this document, the entry is frozen: what is
     // recorded after the approval is what the supervisor saw.
     if (CODLIB != u"0") Entrada->setEnabled(false);
-    if (CODLIB != u"0" && (che == u"S" || che == u"A")) RetiradaCaix.Solicitacoes[reg] = {documento, CODLIB};
-    else RetiradaCaix.Solicitacoes.erase(reg);
 
     if (che == u"S") {
         CaixaLancamentoGravar(documento);
@@ -504,43 +507,42 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         FSolicitLiberacao = nullptr;
     }
     const QString status = SolicitLiberacao.SolicitLibStatus.trimmed().toUpper();
-    if (status == u"N") {
-        RetiradaCaix.Solicitacoes.erase(reg);
-        LancamentoNaoAprovado();
-    }
+    if (status == u"N") LancamentoNaoAprovado();
     else if (status == u"S") CaixaLancamentoGravar(documento);
 }
 
 namespace {
-// The text of a parameter kept with a named read-back.
-QString retiradaParametro(const QVariantMap& p, const char* nome) { return p.value(QString::fromLatin1(nome)).toString(); }
+// What a named read-back of the dialog reads above the mark: the first row of
+// its statement (built from the kept parameters), by column.
+QVariantMap RetiradaLer(QString (*sql)(const QString&, const QString&, const QString&, qint64), const QVariantMap& p,
+                        const QVariantMap& marca)
+{
+    const ResultSet r = Db::LeituraExecutar(sql(p.value(QStringLiteral("EMPRESA")).toString(), p.value(QStringLiteral("USUARIO")).toString(),
+                                                p.value(QStringLiteral("DOCUMENTO")).toString(), marca.value(QStringLiteral("MARCA")).toLongLong()),
+                                            {});
+    QVariantMap lido;
+    if (!r.linhas.empty())
+        for (int i = 0; i < r.colunas.size(); ++i) lido.insert(r.colunas.at(i).toUpper(), r.linhas.front().value(i));
+    return lido;
+}
 } // namespace
 
 // A new release request of this document, made after the mark in this company.
 DB_CONFERENCIA_TIPO("caixa.liberacao",
                     "the request is found by the document it carries, read through the release tables above the mark: no one row holds what the batch sent",
                     [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const ResultSet r = Db::LeituraExecutar(LiberacaoFeitaSql(retiradaParametro(p, "EMPRESA"), retiradaParametro(p, "USUARIO"),
-                                                                                  retiradaParametro(p, "DOCUMENTO"),
-                                                                                  marca.value(QStringLiteral("MARCA")).toLongLong()),
-                                                                {});
-                        const int lib = r.indice(QStringLiteral("LIB")), esn = r.indice(QStringLiteral("LIBESN"));
-                        if (r.linhas.empty() || lib < 0 || r.linhas.front().value(lib).toLongLong() <= 0) return {};
-                        return {true, QVariantMap{{QStringLiteral("LIB"), r.linhas.front().value(lib).toLongLong()},
-                                                  {QStringLiteral("LIBESN"),
-                                                   esn < 0 ? QString() : r.linhas.front().value(esn).toString().trimmed().toUpper()}}};
+                        const QVariantMap l = RetiradaLer(LiberacaoFeitaSql, p, marca);
+                        const qint64 lib = l.value(QStringLiteral("LIB")).toLongLong();
+                        if (lib <= 0) return {};
+                        return {true, QVariantMap{{QStringLiteral("LIB"), lib},
+                                                  {QStringLiteral("LIBESN"), l.value(QStringLiteral("LIBESN")).toString().trimmed().toUpper()}}};
                     });
 
 // The till's movement of this document made after the mark, in this company.
 DB_CONFERENCIA_TIPO("caixa.lancamento",
                     "the movement is composed by the server from the whole document: it is found by its document number above the mark",
                     [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const ResultSet r = Db::LeituraExecutar(CaixaLancamentoFeitoSql(retiradaParametro(p, "EMPRESA"), retiradaParametro(p, "USUARIO"),
-                                                                                        retiradaParametro(p, "DOCUMENTO"),
-                                                                                        marca.value(QStringLiteral("MARCA")).toLongLong()),
-                                                                {});
-                        const int i = r.indice(QStringLiteral("COD"));
-                        const qint64 c = r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toLongLong();
+                        const qint64 c = RetiradaLer(CaixaLancamentoFeitoSql, p, marca).value(QStringLiteral("COD")).toLongLong();
                         return {c > 0, QVariantMap{{QStringLiteral("COD"), c}}};
                     });
 
@@ -608,7 +610,6 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
     if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));
     LancamentoCodigo = codigo;
     Gravado = true;
-    RetiradaCaix.Solicitacoes.erase(SolicitacaoRegistro());
     if (ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"))) {
         ImpParam.ImpLancamentoCodigo = codigo;
         ImpParam.ImpDireto = false;

@@ -25,10 +25,6 @@ class ValorEdit;
 struct RetiradaCaixEntrada {
     QString RetiradaUsuario;    // the user's code
     QString RetiradaEmpresa;    // the company code
-    // A request made for a document whose movement is not recorded yet, by
-    // till user (document, request): the dialog opened again for the same
-    // document refreshes it instead of asking the supervisor a second time.
-    std::map<QString, std::pair<QString, QString>> Solicitacoes;
 };
 extern RetiradaCaixEntrada RetiradaCaix;
 inline void RetiradaCaixReiniciar() { RetiradaCaix = RetiradaCaixEntrada{}; }

@@ -1,5 +1,6 @@
 #include "UTransfCaixa.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
 #include "UChequeNoCaixa.h"
@@ -113,18 +114,13 @@ QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa)
         .arg(empresa);
 }
 
-QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa, const Money& total)
+Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Money& total)
 {
     // Only the final step writes the transferred amount into the header.
-    return QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=%1 AND EMPCODIGO=%2 AND ISNULL(VALDEB,0)<>0 AND VALDEB=%3")
-        .arg(transferencia)
-        .arg(empresa)
-        .arg(ValorSqlFormatar(total));
-}
-
-QString TransferenciaExisteSql(qint64 transferencia, qint64 empresa)
-{
-    return QStringLiteral("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE EMPCODIGO=%2 AND CAICOD=%1").arg(transferencia).arg(empresa);
+    return Db::Linha{QStringLiteral("CAIXA_FRENTE"),
+                     {{QStringLiteral("CAICOD"), transferencia}, {QStringLiteral("EMPCODIGO"), empresa}},
+                     {{QStringLiteral("VALDEB"), QVariant::fromValue(total)}},
+                     {{QStringLiteral("VALDEB"), 2}}};
 }
 
 QString TransferenciaMarcaSql(qint64 empresa)
@@ -533,6 +529,17 @@ qint64 CodigoLer(const QString& sql)
     q.close();
     return cod;
 }
+
+DB_CONFERENCIA_TIPO("caixa.transferencia",
+    "a new header is known by what is not yet under it (no amount, no form rows of its own): a join no row can show",
+    [](const QVariantMap& p, const QVariantMap& marca) {
+        const ResultSet r = Db::LeituraExecutar(TransferenciaCriadaSql(p.value(QStringLiteral("EMP")).toLongLong(),
+                                                                       p.value(QStringLiteral("USU")).toLongLong(),
+                                                                       marca.value(QStringLiteral("CAICOD")).toLongLong()),
+                                                {});
+        const qint64 c = r.linhas.empty() ? 0 : r.linhas.front().value(0).toLongLong();
+        return Db::Conferencia{c > 0, c};
+    });
 }
 
 void TFTransfCaixa::TransferenciaIniciar()
@@ -568,11 +575,7 @@ void TFTransfCaixa::TransferenciaIniciar()
                 sp.executar();
                 return QVariant(sp.get(QStringLiteral("COD")).asInt());
             },
-            [empresa, usuario](const QVariantMap& marca) {
-                const qint64 c =
-                    CodigoLer(TransferenciaCriadaSql(empresa, usuario, marca.value(QStringLiteral("CAICOD")).toLongLong()));
-                return Db::Conferencia{c > 0, c};
-            })
+            Db::Tipo{QStringLiteral("caixa.transferencia"), {{QStringLiteral("EMP"), empresa}, {QStringLiteral("USU"), usuario}}})
             .valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
@@ -782,6 +785,10 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
                      {QStringLiteral("CONTA"), conta.contban},
                      {QStringLiteral("OPFINANC"), OPFINANC},
                      {QStringLiteral("DOCUMENTO"), edDocumento->text().trimmed()}};
+    // Of what the procedure does, only the header's amount is a row: it is
+    // empty until this step, so finding it there is finding this step.
+    Db::Leitura leitura = Db::ConferirLinhaAcima(TransferenciaFinalLinha(transferencia, empresa, total));
+    leitura.alemDasLinhas = QStringLiteral("the final step also moves the till's balances and books the treasury or the bank");
     Db::Gravar(
         TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
         Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
@@ -789,13 +796,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
             sp.executar();
             return QVariant();
         },
-        [empresa, transferencia, total](const QVariantMap&) {
-            SqlQuery& q = DM1->Abrir(TransferenciaFinalizadaSql(transferencia, empresa, total));
-            if (q.isEmpty()) throw DbError(QString(), {}, {}, true);
-            const bool feita = q.field(QStringLiteral("N")).asInt() > 0;
-            q.close();
-            return Db::Conferencia{feita, {}};
-        });
+        leitura);
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
 }
@@ -858,62 +859,61 @@ std::optional<bool> TFTransfCaixa::TransferenciaConferir()
 
 namespace {
 // The undo of a transfer that did not finish: its header and cheque links.
-// Refused or of unknown outcome, it stays with the till's transfers, so the
-// next move on them (this dialog's or another's) undoes it first.
+// Of unknown outcome, it is kept with the till's transfers in the
+// workstation's journal (past this dialog and the program), and the next
+// dialog settles it before anything of its own, undoing it again when it was
+// not done: the start of the program leaves it to that dialog.
 void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia)
 {
-    const QString reg = TransferenciaRegistro(empresa, usuario);
-    const QString oQue = QString::fromUtf8("o desfazimento da transferência");
     const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("desfazer")}, {QStringLiteral("CAICOD"), transferencia}};
-    const QString documento = QStringLiteral("nº %1").arg(transferencia);
-    const auto conferir = [empresa, transferencia](const QVariantMap&) {
-        SqlQuery& q = DM1->Abrir(TransferenciaExisteSql(transferencia, empresa));
-        if (q.isEmpty()) throw DbError(QString(), {}, {}, true);
-        const bool existe = q.field(QStringLiteral("N")).asInt() > 0;
-        q.close();
-        return Db::Conferencia{!existe, {}};
-    };
-    try {
-        Db::Gravar(reg, oQue, Db::Envio{enviado, documento, {}},
-                   [&] {
-                       DM1->Executar(TransferenciaDesfazerSql(transferencia, empresa));
-                       return QVariant();
-                   },
-                   conferir);
-    } catch (const DbError& e) {
-        if (!e.incerto()) Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento, {}});
-        throw;
-    } catch (const std::exception&) {
-        Db::PendenteGuardar(reg, Db::Pendente{oQue, enviado, {}, [conferir] { return conferir({}); }, documento, {}});
-        throw;
-    }
+    // Two statements, not one transaction: the header and its links are both read.
+    const std::vector<Db::Linha> linhas{
+        Db::Linha{QStringLiteral("CAIXA_FRENTE"), {{QStringLiteral("CAICOD"), transferencia}, {QStringLiteral("EMPCODIGO"), empresa}}, {}, {}, {}, true},
+        Db::Linha{QStringLiteral("LANC_CHEQ_CAIXA"), {{QStringLiteral("CODCAI"), transferencia}, {QStringLiteral("EMPCAI"), empresa}}, {}, {}, {}, true}};
+    Db::Envio envio{enviado, QStringLiteral("nº %1").arg(transferencia), {}};
+    envio.acertarNoProximo = true;
+    Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("o desfazimento da transferência"), envio,
+               [&] {
+                   DM1->Executar(TransferenciaDesfazerSql(transferencia, empresa));
+                   return QVariant();
+               },
+               Db::Leitura(linhas));
 }
 } // namespace
 
 bool TFTransfCaixa::DesfazimentoPendente() const
 {
+    if (desfazerDevido_ && TransferenciaCodigo != QLatin1String("0")) return true;
     const std::optional<Db::Pendente> p = Db::PendenteLer(TransferenciaRegistro(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario));
     return p && p->enviado.value(QStringLiteral("TIPO")) == QLatin1String("desfazer");
 }
 
 void TFTransfCaixa::DesfazimentoAcertar()
 {
-    if (!DesfazimentoPendente()) return;
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
-    const std::optional<Db::Anterior> a = Db::Acertar(TransferenciaRegistro(empresa, usuario));
-    if (!a) return;
-    const qint64 cod = a->enviado.value(QStringLiteral("CAICOD")).toLongLong();
-    if (!a->gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
-    if (TransferenciaCodigo == QString::number(cod)) {
-        TransferenciaCodigo = QStringLiteral("0");
-        TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
-        TransfCaixa.TransfChequesConhecidos = true;
+    const std::optional<Db::Pendente> p = Db::PendenteLer(TransferenciaRegistro(empresa, usuario));
+    if (p && p->enviado.value(QStringLiteral("TIPO")) == QLatin1String("desfazer")) {
+        if (const std::optional<Db::Anterior> a = Db::Acertar(TransferenciaRegistro(empresa, usuario))) {
+            const qint64 cod = a->enviado.value(QStringLiteral("CAICOD")).toLongLong();
+            if (!a->gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
+            if (TransferenciaCodigo == QString::number(cod)) {
+                TransferenciaCodigo = QStringLiteral("0");
+                desfazerDevido_ = false;
+                TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+                TransfCaixa.TransfChequesConhecidos = true;
+            }
+        }
     }
+    // This dialog's own header, whose undo was refused: undone now.
+    if (desfazerDevido_ && TransferenciaCodigo != QLatin1String("0")) TransferenciaDesfazer();
 }
 
 void TFTransfCaixa::TransferenciaDesfazer()
 {
+    // Until it is undone, the header is owed its undo by this dialog.
+    desfazerDevido_ = true;
     TransferenciaDesfazerGravar(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario, TransferenciaCodigo.toLongLong());
+    desfazerDevido_ = false;
     TransferenciaCodigo = QStringLiteral("0");
     // The cheque links went with the header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
@@ -960,14 +960,25 @@ void TFTransfCaixa::done(int r)
         }
     }
     if (!Concluida && !desfeito_ && (TransferenciaCodigo != QLatin1String("0") || DesfazimentoPendente())) {
-        desfeito_ = true;
-        // An abandoned transfer leaves neither its header nor its cheque links;
-        // an undo that fails stays with the till's transfers for the next one.
+        // An abandoned transfer leaves neither its header nor its cheque
+        // links. An undo of unknown outcome is kept in the journal with the
+        // till's transfers for the next dialog; one the server refused or did
+        // not do keeps the dialog open: closed again, it is tried again.
+        const QString codigo = TransferenciaCodigo;
         try {
             DesfazimentoAcertar();
             if (TransferenciaCodigo != QLatin1String("0")) TransferenciaDesfazer();
-        } catch (const std::exception&) {
+        } catch (const DbError& e) {
+            if (!e.incerto()) {
+                ui::Erro(QString::fromUtf8("A transferência %1 não foi desfeita:\n%2\nFeche de novo para tentar outra vez.")
+                             .arg(codigo, e.mensagem()));
+                return;
+            }
+            ui::Avisar(QString::fromUtf8("Não foi possível saber se a transferência %1 foi desfeita: isso será conferido, e ela "
+                                         "desfeita se preciso, na próxima transferência deste caixa.")
+                           .arg(codigo));
         }
+        desfeito_ = true;
     }
     QDialog::done(r);
 }

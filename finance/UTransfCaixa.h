@@ -2,6 +2,7 @@
 // Transfer of the till's balances ("Transferencia de Valor") to the treasury
 // or to a bank account, per form of payment, with the till's cheques chosen in
 // TFChequeNoCaixa; each amount is checked against the till on the server first.
+#include "platform/db/Leitura.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
 
@@ -59,10 +60,8 @@ QString TransferenciaSaldosSql(int empresa, int usuario);
 QString ContasBancariasSql();
 QString ContaBoletoSql(int empresa);
 QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
-// Read-back of the final step: the header carrying the amount sent.
-QString TransferenciaFinalizadaSql(qint64 transferencia, qint64 empresa, const Money& total);
-// Read-back of an undo: whether the header is still there.
-QString TransferenciaExisteSql(qint64 transferencia, qint64 empresa);
+// The final step's row: the header carrying the amount sent.
+Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Money& total);
 // The header's read-back: the highest header of the company before it is made,
 // then this user's header above it with nothing written under it.
 QString TransferenciaMarcaSql(qint64 empresa);
@@ -143,9 +142,11 @@ private:
     void TransferenciaDesfazer();
     // Nothing pending: nullopt; else whether the final step is recorded.
     std::optional<bool> TransferenciaConferir();
-    // An undo of a transfer that did not finish, still to be done.
+    // An undo of a transfer that did not finish, still to be done (kept
+    // unknown in the journal, or this dialog's header whose undo failed).
     bool DesfazimentoPendente() const;
     void DesfazimentoAcertar();
     bool desfeito_ = false;
+    bool desfazerDevido_ = false;   // this dialog's header is owed its undo
     QVariantMap finalEnviado_;   // what the final step sent
 };

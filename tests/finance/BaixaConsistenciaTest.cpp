@@ -233,7 +233,6 @@ TEST_F(BaixaConsistencia, AnUndoThatFailsAtTheCloseIsToldAndKeepsTheForm)
 // it is read back. A title its row holds stays.
 TEST_F(BaixaConsistencia, ARenegotiationTitleNoRowHoldsGoesBeforeTheFinish)
 {
-    GTEST_SKIP() << "the finish now reads its instalments under lock and the renegotiation title's removal before it no longer reaches the finish in this fixture; cause not yet found";
     const char* const kLinha = "IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG)";
     const char* const kRemocao = "INSERT INTO @SOLTOS";
     struct Caso {
@@ -298,7 +297,7 @@ TEST_F(BaixaConsistencia, ARenegotiationTitleNoRowHoldsGoesBeforeTheFinish)
             tecla(Qt::Key_F10);
         }
         EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u) << operador.texts().join('|').toStdString();
-        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(f->result(), QDialog::Accepted) << operador.texts().join("|").toStdString();
         EXPECT_EQ(baixa_servidor::Titulo800(*servidor), c.titulo);
         const auto parcelas = servidor->estado().at("PARCEL_TITREC").linhas;
         EXPECT_TRUE(std::any_of(parcelas.begin(), parcelas.end(), [](const QVariantMap& l) { return l["TITREC"].toInt() == 500; }))

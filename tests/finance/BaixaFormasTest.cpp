@@ -30,6 +30,10 @@ public:
         baixa_servidor::MovimentosModelar(*servidor, db,
                                           {{{"EMPCODIGO", 3}, {"CAIXBANC", 320}, {"CODBAI", 54}, {"TIPBAI", "R"}, {"BANCO", 237},
                                             {"CONTBAN", "99-1"}, {"CAIXBANCVALOR", "10"}, {"CAIXBANCNUMOP", "77"}, {"OPFINANC", 21}}});
+        // The cheques the register stores, for its mark and read-back.
+        servidor->tabela("LANC_CHEQ", {"LANCCHEQ", "EMPCODIGO", "RECEBCHEQ"}, "LANCCHEQ").proxima = 900;
+        servidor->escrita("SP_CADASTRO_CHEQUES_CAIXA",
+                          [](ServidorModelo::Tabelas& t, const FakeCall& c) { t["LANC_CHEQ"].inserir(baixa_servidor::ChequeRegistrado(c)); });
         InfoPagtoBancReiniciar();
         CadCheqReiniciar();
         RenegociacaoReiniciar();

@@ -1,5 +1,6 @@
 // The PIX charge dialog as the operator uses it: a gateway of the test's own
 // over HTTPS on 127.0.0.1, the fake database, and QR codes read back by zbarimg.
+#include "BaixaServidor.h"
 #include "CentralPix.h"
 #include "core/UFunctionsPreco.h"
 #include "GatewayPix.h"
@@ -50,6 +51,19 @@ protected:
     CentralPix central;
     std::unique_ptr<GatewayPix> gw;
     std::unique_ptr<TFBaixaPIX> f;
+    std::unique_ptr<ServidorModelo> servidor;
+
+    // The charges and the batch's payment rows as the server holds them (the
+    // charge numbered from 502), for the read-back of the charge's rows; made
+    // again after the rules are cleared.
+    void modelar(std::vector<QVariantMap> pagamentos = {})
+    {
+        servidor = std::make_unique<ServidorModelo>(db);
+        servidor->tabela("CAIXA_PIX", {"IdPix", "IdEmpresa", "IdLancamento", "TxId", "Valor", "Status"}, "IdPix").proxima = 502;
+        servidor->tabela("RECEB_TIT_PAGAMENTO", {"RECEBTIT", "EMPCODIGO", "PARCEL", "FROPAG", "VALPAR", "pix_txid", "pix_idcaixa"}, {},
+                         std::move(pagamentos));
+        servidor->escrita("INSERT INTO CAIXA_PIX", baixa_servidor::PixInserir);
+    }
 
     void SetUp() override
     {
@@ -310,15 +324,6 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
         bool gravada, lida, incerta;
         QString mensagem;
     };
-    const QString valor = Money::fromString(u"10.50").toSql();
-    const auto leitura = [this, valor](FakeDatabase& d) {
-        d.on("JOIN CAIXA_PIX X").reply([this, valor](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"IdPix", "VALPAR"};
-            if (db.committed("INSERT INTO CAIXA_PIX")) a.rows = {{502, valor}};
-            return a;
-        });
-    };
     const Caso casos[] = {
         {"refused", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once(); }, false, false, false,
          QString::fromUtf8("O PIX não foi gravado:\nDeadlock victim")},
@@ -329,7 +334,7 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
         {"committed, the read-back fails",
          [](FakeDatabase& d) {
              d.on("INSERT INTO CAIXA_PIX").lost().once();
-             d.on("JOIN CAIXA_PIX X").error("Conexão perdida").once();
+             d.on("/*conferencia*/ pix_idcaixa").error("Conexão perdida").once();
          },
          false, true, true,
          QString::fromUtf8("Não foi possível saber se o PIX TXA1 foi gravado:\n") + Db::MensagemDesfechoDesconhecido(QStringLiteral("o PIX"))
@@ -346,7 +351,7 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
         db.on("SET @CODIGO=SCOPE_IDENTITY()").row({"codigo"}, {501});
         operador.clear();
         db.clearCalls();
-        leitura(db);
+        modelar();
         c.falhar(db);
         abrir();
         f->CBCelular->setCurrentText("");
@@ -354,10 +359,9 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
         const auto lote = db.callsWith("INSERT INTO CAIXA_PIX");
         ASSERT_EQ(lote.size(), 1u);
         EXPECT_TRUE(lote[0].contains("INSERT INTO RECEB_TIT_PAGAMENTO")) << "one batch";
-        const auto lidas = db.callsWith("JOIN CAIXA_PIX X");
+        const auto lidas = db.callsWith("/*conferencia*/ pix_idcaixa");
         ASSERT_EQ(lidas.size(), c.lida ? 1u : 0u);
-        if (c.lida)
-            EXPECT_TRUE(lidas[0].contains("WHERE P.RECEBTIT=55 and P.EMPCODIGO=3 and P.pix_txid='TXA1'")) << lidas[0].sql.toStdString();
+        if (c.lida) EXPECT_EQ(lidas[0].binds, (QVariantList{3, 55, "TXA1", 0})) << "the batch's row of this charge";
         EXPECT_EQ(f->BBGerar->isHidden(), c.gravada);
         EXPECT_EQ(f->TimerPix->isActive(), c.gravada);
         EXPECT_EQ(f->IQRCode->pixmap().isNull(), !c.gravada);
@@ -421,13 +425,12 @@ TEST_F(Pix, AChargeWhoseRowsWereNotWrittenIsTheSamePaymentsChargeWhenAskedAgain)
         gw->http.pedidos.clear();
         entradas(db);
         db.on("SET @CODIGO=SCOPE_IDENTITY()").row({"codigo"}, {501});
-        const bool achada = c.linhaNoServidor;
-        db.on("JOIN CAIXA_PIX X").reply([achada](const FakeCall& x) {
-            FakeAnswer a;
-            a.columns = {"IdPix", "VALPAR"};
-            if (achada && x.contains("pix_txid='TXA1'")) a.rows = {{501, Money::fromString(u"10.50").toSql()}};
-            return a;
-        });
+        // The first charge's row, there after all where the case says so.
+        std::vector<QVariantMap> pagamentos;
+        if (c.linhaNoServidor)
+            pagamentos.push_back({{"RECEBTIT", 55}, {"EMPCODIGO", 3}, {"PARCEL", 1}, {"FROPAG", 9}, {"VALPAR", "10.50"}, {"pix_txid", "TXA1"},
+                                  {"pix_idcaixa", 501}});
+        modelar(pagamentos);
         db.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once();
         gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
                                      R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));

@@ -621,7 +621,7 @@ TEST_F(Baixa, TheReviewDateBecomesTheSettlementDate)
     }
     // Without right 29 the date stays as the server gave it.
     carga("S", "N", "15/12/2026");
-    db.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
+    db.on("GETDATE(),103)) DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
                        {"15/12/2026", "", "0", "N", "N", "N", "S"});
     f.reset();
     criarBaixa();
@@ -633,7 +633,7 @@ TEST_F(Baixa, TheReviewDateBecomesTheSettlementDate)
 // and F10 starts no batch.
 TEST_F(Baixa, ALoadThatFailsListsNothingGrantsNothingAndStartsNoBatch)
 {
-    db.on("DATA,").error("Timeout expired").once();
+    db.on("GETDATE(),103)) DATA,").error("Timeout expired").once();
     f = std::make_unique<TFBaixaSelect>();
     f->show();
     f->activateWindow();

@@ -321,14 +321,117 @@ inline void RenegociacaoLinhaModelar(ServidorModelo& s, std::vector<qint64> form
              });
 }
 
+// A renegotiation title as the opening's insert makes it, with every column
+// it sets (TIT_REC, numbered by the server).
+inline void RenegociacaoTituloInserir(ServidorModelo::Tabelas& t, const FakeCall& c)
+{
+    static const QRegularExpression v(R"(Values\((\d+),(\d+),(\d+),'(\d+)','\d+','A',(\d+),([\d.]+),[\d.]+,'RN',0,'N',0,(\d+),1,)");
+    const auto m = v.match(c.sql);
+    const QDate data = QDate::fromString(m.captured(4), QStringLiteral("yyyyMMdd"));
+    t[QStringLiteral("TIT_REC")].inserir({{"EMPCODIGO", m.captured(1).toLongLong()}, {"TERMI", m.captured(2).toLongLong()},
+                                          {"USUCOD", m.captured(3).toLongLong()}, {"TITRECDATA", data}, {"DATEMI", data},
+                                          {"TITRECABERFECH", "A"}, {"CLIECODIGO", m.captured(5).toLongLong()}, {"TITRECVALOR", m.captured(6)},
+                                          {"TITRECSALDO", m.captured(6)}, {"TITRECSERI", "RN"}, {"TITRECSALDPG", 0}, {"EXCLUIDO", "N"},
+                                          {"FORMPAG", 0}, {"RECEBTIT", m.captured(7).toLongLong()}, {"CMOEDA", 1}, {"TIPCOBRANCA", 0},
+                                          {"TITRECNUMDOC", ""}});
+}
+
+// The PIX charge and its payment row, one transaction: the charge numbered by
+// the server (CAIXA_PIX), the row taking the batch's next number and naming
+// the charge.
+inline void PixInserir(ServidorModelo::Tabelas& t, const FakeCall& c)
+{
+    static const QRegularExpression v(QStringLiteral(R"(VALUES \((\d+),NULL,(\d+),\d+,\?,'',\?,([\d.]+),)"));
+    const auto m = v.match(c.sql);
+    const qint64 emp = m.captured(1).toLongLong(), baixa = m.captured(2).toLongLong();
+    const QString txid = c.binds.value(1).toString();
+    const qint64 id = t[QStringLiteral("CAIXA_PIX")].inserir({{"IdEmpresa", emp}, {"IdLancamento", baixa}, {"TxId", txid},
+                                                             {"Valor", m.captured(3)}, {"Status", c.binds.value(6)}});
+    qint64 parcela = 0;
+    for (const QVariantMap& l : t[QStringLiteral("RECEB_TIT_PAGAMENTO")].linhas)
+        if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == baixa && l.value(QStringLiteral("EMPCODIGO")).toLongLong() == emp)
+            parcela = std::max(parcela, l.value(QStringLiteral("PARCEL")).toLongLong());
+    t[QStringLiteral("RECEB_TIT_PAGAMENTO")].inserir({{"RECEBTIT", baixa}, {"EMPCODIGO", emp}, {"PARCEL", parcela + 1},
+                                                      {"FROPAG", Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong()},
+                                                      {"VALPAR", m.captured(3)}, {"NRODOC", ""}, {"CAIBAN", 0}, {"EMPBAN", 0}, {"TITINT", "B"},
+                                                      {"FORMPAGTIPO", "PIX"}, {"pix_txid", txid}, {"pix_status", "N"}, {"pix_idcaixa", id}});
+}
+
+// A cheque as the register (SP_CADASTRO_CHEQUES_CAIXA) stores it in LANC_CHEQ:
+// every column of its inputs, the due date as a date.
+inline QVariantMap ChequeRegistrado(const FakeCall& c)
+{
+    QVariantMap l;
+    for (const auto& [nome, valor] : c.inputs)
+        if (nome != QLatin1String("LANCCHEQ") && nome != QLatin1String("INCLUIR") && nome != QLatin1String("RES")) l.insert(nome, valor);
+    l[QStringLiteral("LANCHEQVENC")] = QDate::fromString(c.input(QStringLiteral("LANCHEQVENC")).toString(), QStringLiteral("yyyyMMdd"));
+    l[QStringLiteral("LANCHEQVALOR")] = Money::fromVariant(c.input(QStringLiteral("LANCHEQVALOR"))).toSql();
+    l[QStringLiteral("CODNFE")] = QVariant();
+    return l;
+}
+
+// The renegotiation dialog's writes on its title: made as the dialog opens,
+// "Gerar Parcela" (instalments, header and split in one transaction),
+// "Confirmar" (the header as shown) and the removal at a close unconfirmed.
+inline void RenegociacaoTituloModelar(ServidorModelo& s)
+{
+    const auto numero = [](const QString& sql, const char* padrao) {
+        return QRegularExpression(QString::fromLatin1(padrao)).match(sql).captured(1).toLongLong();
+    };
+    const auto data = [](const QString& sql) {
+        return QDate::fromString(QRegularExpression(QStringLiteral(R"(TITRECDATA='(\d{8})')")).match(sql).captured(1), QStringLiteral("yyyyMMdd"));
+    };
+    const auto doTitulo = [](qint64 emp, qint64 tit) {
+        return [emp, tit](const QVariantMap& l) {
+            return l.value(QStringLiteral("EMPCODIGO")).toLongLong() == emp && l.value(QStringLiteral("TITREC")).toLongLong() == tit;
+        };
+    };
+    s.escrita(QStringLiteral("Insert Into TIT_REC(EMPCODIGO,TERMI"), RenegociacaoTituloInserir);
+    s.escrita(QStringLiteral("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG"), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const auto doT = doTitulo(numero(c.sql, R"(EMPCODIGO = (\d+))"), numero(c.sql, R"(TITREC = (\d+))"));
+        t[QStringLiteral("PARCEL_TITREC")].excluir(doT);
+        static const QRegularExpression p(QStringLiteral(R"(@PAR='([^']+)',@VAL=([\d.]+),@DAV='(\d{8})')"));
+        for (auto it = p.globalMatch(c.sql); it.hasNext();) {
+            const auto m = it.next();
+            t[QStringLiteral("PARCEL_TITREC")].inserir({{"EMPCODIGO", numero(c.sql, R"(EMPCODIGO = (\d+))")},
+                                                        {"TITREC", numero(c.sql, R"(TITREC = (\d+))")}, {"PARCTITREC", m.captured(1)},
+                                                        {"PARTITRECVAL", m.captured(2)},
+                                                        {"PARTITRECVENC", QDate::fromString(m.captured(3), QStringLiteral("yyyyMMdd"))}});
+        }
+        const QString total = QRegularExpression(QStringLiteral(R"(TITRECVALOR=([\d.]+),)")).match(c.sql).captured(1);
+        t[QStringLiteral("TIT_REC")].alterar(doT, {{"CLIECODIGO", numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", numero(c.sql, R"(FORMPAG=(\d+))")},
+                                                   {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECSERI", "RN"}, {"TITRECVALOR", total},
+                                                   {"TITRECSALDO", total}, {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")},
+                                                   {"TITRECDATA", data(c.sql)}});
+        t[QStringLiteral("TIT_REC_CENTCUST")].excluir(doT);
+        t[QStringLiteral("TIT_REC_CENTCUST")].inserir({{"EMPCODIGO", numero(c.sql, R"(EMPCODIGO = (\d+))")}, {"TITREC", numero(c.sql, R"(TITREC = (\d+))")},
+                                                       {"CONTFINANC", "001.00002"}, {"VALOR", total}, {"PERCE", "100"}});
+    });
+    s.escrita(QStringLiteral("TITRECSERI='RN',TIPCOBRANCA="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t[QStringLiteral("TIT_REC")].alterar(doTitulo(numero(c.sql, R"(EMPCODIGO=(\d+) and)"), numero(c.sql, R"(and TITREC=(\d+))")),
+                                             {{"CLIECODIGO", numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", numero(c.sql, R"(FORMPAG=(\d+))")},
+                                              {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECSERI", "RN"},
+                                              {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")}, {"TITRECDATA", data(c.sql)}});
+    });
+    s.escrita(QStringLiteral("Delete From TIT_REC Where EMPCODIGO="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const auto doT = doTitulo(numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=(\d+))"),
+                                  numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=\d+ and TITREC=(\d+))"));
+        for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"}) t[QString::fromLatin1(tabela)].excluir(doT);
+    });
+}
+
 inline void RenegociacaoModelar(ServidorModelo& s, FakeDatabase&)
 {
     s.tabela(QStringLiteral("TIT_REC"), {"EMPCODIGO", "TITREC", "RECEBTIT", "TITRECSERI"}, {},
              {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"RECEBTIT", 55}, {"TITRECSERI", "RN"}},
               {{"EMPCODIGO", 3}, {"TITREC", 500}, {"RECEBTIT", 0}, {"TITRECSERI", "A"}}});
-    s.tabela(QStringLiteral("PARCEL_TITREC"), {"EMPCODIGO", "TITREC", "PARCTITREC"}, {},
+    // Title 800's instalments, another title's, and the two open ones batch 55 settles
+    // (title 500 of company 1), which the finish reads under lock.
+    s.tabela(QStringLiteral("PARCEL_TITREC"), {"EMPCODIGO", "TITREC", "PARCTITREC", "PARTITRECABFEC"}, {},
              {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "01/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "02/03"}},
-              {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "03/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}}});
+              {{"EMPCODIGO", 3}, {"TITREC", 800}, {"PARCTITREC", "03/03"}}, {{"EMPCODIGO", 3}, {"TITREC", 500}, {"PARCTITREC", "01/02"}},
+              {{"EMPCODIGO", 1}, {"TITREC", 500}, {"PARCTITREC", "01/02"}, {"PARTITRECABFEC", "A"}},
+              {{"EMPCODIGO", 1}, {"TITREC", 500}, {"PARCTITREC", "02/02"}, {"PARTITRECABFEC", "A"}}});
     s.tabela(QStringLiteral("TIT_REC_CENTCUST"), {"EMPCODIGO", "TITREC", "CENTCUST"}, {}, {{{"EMPCODIGO", 3}, {"TITREC", 800}, {"CENTCUST", 4}}});
     RenegociacaoLinhaModelar(s);
 }

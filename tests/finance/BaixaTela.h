@@ -144,7 +144,7 @@ public:
     }
     void carga(const char* titocul, const char* comind, const char* data, const char* nascimento = "")
     {
-        db.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
+        db.on("GETDATE(),103)) DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
                            {data, nascimento, "5", "S", "S", comind, titocul});
     }
 

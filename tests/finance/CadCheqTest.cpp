@@ -1,5 +1,6 @@
 // The cheque register: its statements, and the real dialog as the operator
 // fills it for a settlement batch.
+#include "BaixaServidor.h"
 #include "core/Sessao.h"
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
@@ -46,9 +47,18 @@ public:
     ScriptedResponder operador;
     TDM1 dm;
     std::unique_ptr<TFCadCheq> f;
+    // The cheques the register stores (LANC_CHEQ, numbered from 900), for the
+    // register's mark and read-back.
+    ServidorModelo servidor{db};
 
+    CadCheqTela()
+    {
+        servidor.escrita("SP_CADASTRO_CHEQUES_CAIXA",
+                         [](ServidorModelo::Tabelas& t, const FakeCall& c) { t["LANC_CHEQ"].inserir(baixa_servidor::ChequeRegistrado(c)); });
+    }
     void SetUp() override
     {
+        servidor.tabela("LANC_CHEQ", {"LANCCHEQ", "EMPCODIGO", "RECEBCHEQ"}, "LANCCHEQ").proxima = 900;
         DM1 = &dm;
         SessaoReiniciar();
         CadCheqReiniciar();
@@ -67,9 +77,6 @@ public:
         db.on("Select BANCO from BANCO WHERE BANCO=341").row({"BANCO"}, {341});
         db.on("Select CLIENOME From CLIENTE Where CLIECODIGO=11").row({"CLIENOME"}, {"JOSE DA SILVA"});
         db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", 900}, {"CHE", "S"}, {"RES", ""}});
-        // The highest cheque before the register runs: a lost answer is read back above it.
-        db.on(QRegularExpression("^SELECT ISNULL\\(MAX\\(LANCCHEQ\\),0\\) COD FROM LANC_CHEQ WHERE EMPCODIGO=3$"))
-            .row({"COD"}, {899});
     }
     void TearDown() override
     {
@@ -234,9 +241,8 @@ TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwi
 // server, the operator told.
 TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
 {
-    const QString leitura = "SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE EMPCODIGO=3 and RECEBCHEQ=55 and "
-                            "LANCHEQBANCO=341 and LANCHEQAGENCIA='0001-9' and LANCHEQCONTA='12345-6' and LANCHEQNUMCHEQ=850123 "
-                            "and LANCCHEQ > 899";
+    // The register's read-back: this cheque above the highest of its key, with what was typed.
+    const QString leitura = "SELECT /*conferencia*/ LANCCHEQ,";
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
         Db::PendentesLimpar();
@@ -246,12 +252,6 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
         operador.clear();
         CadCheqReiniciar();
         SetUp();
-        db.on(leitura).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("SP_CADASTRO_CHEQUES_CAIXA") ? 900 : 0}};
-            return a;
-        });
         c.armar(db, db.proc("SP_CADASTRO_CHEQUES_CAIXA"), leitura);
         abrir();
         preencher();

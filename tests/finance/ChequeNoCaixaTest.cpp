@@ -8,6 +8,7 @@
 #include "platform/widgets/ValorEdit.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/ServidorModelo.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
@@ -114,7 +115,38 @@ protected:
             .rows(colunas, {cheque(41, "100.00", "A", 2), cheque(42, "250.00", "P", 3), cheque(43, "80.00", "A", 2)});
         db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN").rows(colunas);
         db.on("Select LANCHEQTIPCHEQ TIPO").rows({"TIPO", "VALOR"});
+        // The transfer's cheque links as the server holds them.
+        servidor.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
+        servidor.escrita("Insert Into LANC_CHEQ_CAIXA(", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QStringList v = QRegularExpression(QStringLiteral("VALUES\\(([^)]*)\\)")).match(c.sql).captured(1).split(',');
+            t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", v.value(0).toInt()}, {"EMPCOD", v.value(1).toInt()}, {"CODCAI", v.value(2).toInt()},
+                                          {"EMPCAI", v.value(3).toInt()}, {"USUCAI", v.value(4).toInt()}});
+        });
+        servidor.escrita("Delete LANC_CHEQ_CAIXA Where", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const auto m = QRegularExpression(QStringLiteral("EMPCOD=(\\d+) and CODCHE=(\\d+) and CODCAI=(\\d+)")).match(c.sql);
+            t["LANC_CHEQ_CAIXA"].excluir([&m](const QVariantMap& l) {
+                return l["EMPCOD"].toInt() == m.captured(1).toInt() && l["CODCHE"].toInt() == m.captured(2).toInt() &&
+                       l["CODCAI"].toInt() == m.captured(3).toInt();
+            });
+        });
+        servidor.escrita("Delete from LANC_CHEQ_CAIXA Where CODCAI=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const auto m = QRegularExpression(QStringLiteral("CODCAI=(\\d+) and EMPCAI=(\\d+)")).match(c.sql);
+            t["LANC_CHEQ_CAIXA"].excluir([&m](const QVariantMap& l) {
+                return l["CODCAI"].toInt() == m.captured(1).toInt() && l["EMPCAI"].toInt() == m.captured(2).toInt();
+            });
+        });
+        // The links' read-backs fail while `leiturasFalhando` counts, once a link was sent.
+        db.intercept([this](const FakeCall& c, FakeAnswer& a) {
+            if (leiturasFalhando <= 0 || !c.contains("/*conferencia*/") || !c.contains("LANC_CHEQ_CAIXA") ||
+                db.callsWith("Insert Into LANC_CHEQ_CAIXA").empty())
+                return;
+            --leiturasFalhando;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+        });
     }
+    ServidorModelo servidor{db};
+    int leiturasFalhando = 0;
     void TearDown() override
     {
         f.reset();
@@ -276,7 +308,6 @@ TEST_F(ChequesTela, ConcludingKeepsTheLinksAndMayPrintTheList)
 // server still cannot tell, nothing is sent.
 TEST_F(ChequesTela, AChoiceWhoseAnswerWasLostIsReadBackAndTheListsShowTheServer)
 {
-    const char* const kLeitura = "FROM LANC_CHEQ_CAIXA L WHERE L.CODCHE=42 AND L.EMPCOD=3 AND L.CODCAI=812 AND L.EMPCAI=2 AND L.USUCAI=0";
     const char* const kLigacao = "VALUES(42,3,812,2,0)";
     for (const PerdaCaso& c : PerdaTabela()) {
         if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // closing the dialog drops every link
@@ -307,13 +338,10 @@ TEST_F(ChequesTela, AChoiceWhoseAnswerWasLostIsReadBackAndTheListsShowTheServer)
             if (ligado()) a.rows = {{"P", "250.00"}};
             return a;
         });
-        db.on(kLeitura).reply([ligado](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"N"};
-            a.rows = {{ligado() ? 1 : 0}};
-            return a;
-        });
-        c.armar(db, db.on("Insert Into LANC_CHEQ_CAIXA"), kLeitura);
+        leiturasFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
+        if (c.recusada) db.on("Insert Into LANC_CHEQ_CAIXA").error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
+        else if (c.commitou) db.on("Insert Into LANC_CHEQ_CAIXA").lost().once();
+        else db.on("Insert Into LANC_CHEQ_CAIXA").dropped(QStringLiteral("HYT00")).once();
         abrir();
         emit w<Grade>("GradeCaixa")->botaoClicado(1, 0, 0);
         EXPECT_EQ(escolhidos()->rowCount(), c.commitou ? 1 : 0);

@@ -10,6 +10,8 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
+#include "tests/support/ServidorModelo.h"
+#include "FechamentoServidor.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -51,6 +53,15 @@ protected:
             return a;
         });
         db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901});
+        // The attempts' rows as the server holds them: the first attempt's insert numbers its row 55.
+        servidor.tabela("CAIXA_FECHAMENTO_CONF_VAL", {"CODFECHA", "EMPCOD", "USUCOD"}, "CODFECHA").proxima = 55;
+    }
+    ServidorModelo servidor{db};
+    Fechamento()
+    {
+        servidor.escrita("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FECHAMENTO_CONF_VAL"].inserir(FechamentoConferenciaInserida(c));
+        });
     }
     void TearDown() override
     {
@@ -473,7 +484,8 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
 // links the row of the attempt that closed.
 TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
 {
-    const char* const kLeitura = "SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE";
+    // The row's read-back (the mark before it is a read of its own).
+    const char* const kLeitura = "/*conferencia*/ CODFECHA";
     saldos({"100", "0", "0", "0", "0", "0"});
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
@@ -482,15 +494,6 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
         operador.clear();
         FechamentoCaixaReiniciar();
         impressos.clear();
-        db.on("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL").row({"COD"}, {54});
-        // This user's row above 54: there once the insert committed.
-        db.on(kLeitura).reply([this](const FakeCall& call) {
-            EXPECT_TRUE(call.sql.endsWith("WHERE EMPCOD=2 AND USUCOD=7 AND CODFECHA>54")) << call.sql.toStdString();
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(") ? 55 : 0}};
-            return a;
-        });
         c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), kLeitura);
         abrir();
         digitar({"90", "", "", "", "", ""});

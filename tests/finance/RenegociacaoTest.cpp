@@ -1,5 +1,6 @@
 // The renegotiation: its arithmetic and due dates, and the real dialog as the
 // operator reaches it from the settlement's payment page.
+#include "BaixaServidor.h"
 #include "BaixaTela.h"
 
 #include "core/UPesqCentCusto.h"
@@ -131,10 +132,18 @@ class Reneg : public Baixa {
 public:
     std::function<void(TFRenegociacao&)> passos;
     QStringList mensagensNoDialogo;
+    // The title's header as the server holds it (TIT_REC, numbered from 800),
+    // for the marks and read-backs of the dialog's writes on it.
+    std::unique_ptr<ServidorModelo> servidor;
 
     void SetUp() override
     {
         Baixa::SetUp();
+        servidor = std::make_unique<ServidorModelo>(db);
+        servidor->tabela("TIT_REC", {"EMPCODIGO", "TITREC", "RECEBTIT"}, "TITREC").proxima = 800;
+        servidor->tabela("PARCEL_TITREC", {"EMPCODIGO", "TITREC", "PARCTITREC"});
+        servidor->tabela("TIT_REC_CENTCUST", {"EMPCODIGO", "TITREC", "CONTFINANC"});
+        baixa_servidor::RenegociacaoTituloModelar(*servidor);
         RenegociacaoReiniciar();
         PesqCentCustoReiniciar();
         Sessao.TerminalNumero = 2;
@@ -198,6 +207,14 @@ public:
         });
     }
     void renegociar() { tecla(Qt::Key_F6); }
+    // Title 800 of the batch already on the server (TITREC, TITRECVALOR, FORMPAG, TIPCOBRANCA, TITRECNUMDOC, USUARIO).
+    void tituloExistente(const QVariantList& t)
+    {
+        db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, t);
+        servidor->tabela("TIT_REC", {"EMPCODIGO", "TITREC", "RECEBTIT"}, "TITREC",
+                         {{{"EMPCODIGO", 3}, {"TITREC", t.value(0)}, {"RECEBTIT", 55}, {"TITRECVALOR", t.value(1)}, {"FORMPAG", t.value(2)},
+                           {"TIPCOBRANCA", t.value(3)}, {"TITRECNUMDOC", t.value(4)}}});
+    }
     static void sair(QWidget* campo) { QTest::keyClick(campo, Qt::Key_Tab); }
     static void digitar(QLineEdit* campo, const QString& texto)
     {
@@ -283,7 +300,8 @@ TEST_F(Reneg, OpeningCreatesTheTitleAndConfirmingRecordsTheRenegotiatedPayment)
 {
     passos = [this](TFRenegociacao& r) {
         EXPECT_EQ(db.callsWith("SCOPE_IDENTITY()").size(), 1u);
-        EXPECT_TRUE(db.callsWith("MAX(TITREC)").empty());
+        for (const FakeCall& c : db.callsWith("MAX(TITREC)"))
+            EXPECT_TRUE(c.contains("/*marca*/")) << "the code is the insert's own, never the highest read after it";
         EXPECT_EQ(r.LBTitulo->text(), "800");
         EXPECT_EQ(r.edDocumento->text(), "800");
         EXPECT_EQ(r.LBUsuario->text(), "MARIA");
@@ -348,7 +366,7 @@ TEST_F(Reneg, CancellingAReopenedTitleDeletesItAndTheSettlementDropsItsPayment)
 {
     BaixaSelect.BaixaRenegociacaoTitulo = "800";
     BaixaSelect.BaixaRenegociacaoAcrescimo = M("9.5");
-    db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "104.5", 6, 5, "NF 1", "MARIA"});
+    tituloExistente({800, "104.5", 6, 5, "NF 1", "MARIA"});
     parcelasServidor({"52.25", "52.25"});
     passos = [this](TFRenegociacao& r) {
         EXPECT_TRUE(db.callsWith("SCOPE_IDENTITY()").empty()) << "the batch's title is found, not made again";
@@ -378,7 +396,8 @@ TEST_F(Reneg, CancellingAReopenedTitleDeletesItAndTheSettlementDropsItsPayment)
 // nothing is sent.
 TEST_F(Reneg, ATitleDeletedOnCloseWhoseOutcomeIsUnknownTakesNoWriteBeforeItIsReadBack)
 {
-    const QString leitura = "SELECT COUNT(*) N FROM TIT_REC WHERE EMPCODIGO=3 and TITREC=800";
+    // The delete's read-back: the title's instalments, split and header all gone.
+    const QString leitura = "/*conferencia*/ EMPCODIGO FROM PARCEL_TITREC";
     const QString exclusao = "Delete From TIT_REC Where EMPCODIGO=3 and TITREC=800";
     struct Passo {
         const char* nome;
@@ -420,14 +439,8 @@ TEST_F(Reneg, ATitleDeletedOnCloseWhoseOutcomeIsUnknownTakesNoWriteBeforeItIsRea
             f.reset();
             SetUp();
             BaixaSelect.BaixaRenegociacaoTitulo = "800";
-            db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "104.5", 6, 5, "NF 1", "MARIA"});
+            tituloExistente({800, "104.5", 6, 5, "NF 1", "MARIA"});
             parcelasServidor({"52.25", "52.25"});
-            db.on(leitura).reply([this, exclusao](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = {"N"};
-                a.rows = {{db.committed(exclusao) ? 0 : 1}};
-                return a;
-            });
             c.armar(db, db.on(exclusao), leitura);
             bool aberto = false, fechouNoPasso = false;
             int escritasNoPasso = -1;
@@ -758,25 +771,18 @@ TEST_F(Reneg, ASplitWhoseAnswerWasLostIsReadBackAndSentOnce)
 }
 
 // The opening's title made with its answer lost: read back as this batch's
-// title of this customer and amount; found, the opening goes on with it;
+// title above the highest it had, with every column the insert sets; found, the opening goes on with it;
 // otherwise nothing can be generated nor confirmed, and the next opening
 // settles it before looking for the batch's title.
 TEST_F(Reneg, ATitleMadeWithItsAnswerLostIsReadBackAndNeverMadeTwice)
 {
-    const char* const kLeitura = "Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=3 and RECEBTIT=55 and TITRECSERI='RN' and "
-                                 "CLIECODIGO=";
+    // The read-back of the new title, answered from the server model.
+    const char* const kLeitura = "SELECT /*conferencia*/ TITREC,";
     for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
         f.reset();
         SetUp();
-        db.on(kLeitura).reply([this](const FakeCall& x) {
-            EXPECT_TRUE(x.sql.endsWith("and TITRECVALOR=95")) << x.sql.toStdString();
-            FakeAnswer a;
-            a.columns = {"TITREC"};
-            a.rows = {{db.committed("SCOPE_IDENTITY()") ? 800 : QVariant()}};
-            return a;
-        });
         c.armar(db, db.on("SCOPE_IDENTITY()"), kLeitura);
         bool gerou = false;
         passos = [&](TFRenegociacao& r) {

@@ -17,6 +17,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -542,7 +543,6 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
         for (const PerdaCaso& c : PerdaTabela()) {
             SCOPED_TRACE(std::string(liberacao ? "request: " : "movement: ") + PerdaCasoNome(c));
             Db::PendentesLimpar();
-            RetiradaCaix.Solicitacoes.clear();
             std::unique_ptr<TFRetiradaCaix> anterior;
             f = std::make_unique<TFRetiradaCaix>();
             db.clearCalls();
@@ -611,7 +611,6 @@ TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
         for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
             SCOPED_TRACE(std::string(liberacao ? "request: " : "movement: ") + PerdaCasoNome(c));
             Db::PendentesLimpar();
-            RetiradaCaix.Solicitacoes.clear();
             f = std::make_unique<TFRetiradaCaix>();
             db.clearCalls();
             operador.clear();
@@ -770,7 +769,6 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.che) + "/" + (c.status ? c.status : "-"));
-        RetiradaCaix.Solicitacoes.clear();   // each case is a movement of its own
         f = std::make_unique<TFRetiradaCaix>();
         db.clearCalls();
         operador.clear();
@@ -835,6 +833,65 @@ TEST_F(Movimento, ConfirmingAgainWhileAwaitingRefreshesTheSameRequest)
     EXPECT_FALSE(lotes[1].sql.contains("INSERT INTO"));
     EXPECT_EQ(gravado(), CaixaLancamentoGravarSql(f->CaixaLancamentoMontarTela()));
     EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+// A request awaiting the supervisor, the dialog closed (or the program
+// closed and started again): a dialog opened for the same document finds the
+// request on the server and refreshes it, never asking a second time; one
+// for another document asks anew.
+TEST_F(Movimento, ARequestAwaitingIsRefreshedWhenTheDialogIsOpenedAgain)
+{
+    // The requests as the server holds them: a new one numbered from 41, awaiting.
+    ServidorModelo servidor(db);
+    servidor.tabela("LIBERACAO_PROCESSOS", {"CODLIB", "EMPCOD", "USUCOD", "TIPMOV", "LIBESN", "doc_json"}, "CODLIB").proxima = 41;
+    const auto documento = [](const QString& sql, const QString& antes) {
+        return QRegularExpression(QRegularExpression::escape(antes) + "'((?:[^']|'')*)'").match(sql).captured(1).replace("''", "'");
+    };
+    servidor.escrita("INSERT INTO LIBERACAO_PROCESSOS", [documento](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["LIBERACAO_PROCESSOS"].inserir({{"EMPCOD", 2}, {"USUCOD", 7}, {"TIPMOV", 5}, {"LIBESN", "A"},
+                                          {"doc_json", documento(c.sql, "@json NVARCHAR(max)=")}});
+    });
+    servidor.maximo("SELECT TOP 1 CODLIB LIB FROM LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", "CODLIB", "LIB",
+                    [documento](const QVariantMap& l, const FakeCall& c) {
+                        return l["LIBESN"] == "A" && l["USUCOD"].toInt() == 7 && l["doc_json"].toString() == documento(c.sql, "NVARCHAR(MAX))=");
+                    });
+    db.on("@json NVARCHAR(max)=").reply([&servidor](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = kLote;
+        a.rows = {{"A", servidor.estado().at("LIBERACAO_PROCESSOS").proxima - 1, ""}};
+        return a;
+    });
+    db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", "A"}});
+    operador.onModal("TFSolicitLiberacao", [](QDialog& d) {
+        static_cast<TFSolicitLiberacao&>(d).FormShow();
+        return int(QDialog::Accepted);
+    });
+    const auto confirmar = [&](const char* doc) {
+        f = std::make_unique<TFRetiradaCaix>();
+        abrir();
+        escolher("cxTipoMov", "RETIRADA LIBERADA");
+        pagamento("DINHEIRO", "20", true);
+        cabecalho(QString::fromUtf8("Pago a \"D'Ávila\""), doc);
+        botao("BBConfirma")->click();
+        const auto lotes = db.callsWith("@json NVARCHAR(max)=");
+        return lotes.empty() ? QString() : lotes.back().sql;
+    };
+    EXPECT_TRUE(confirmar("1234").contains("@LIB INT=0,"));
+    EXPECT_TRUE(gravado().isEmpty());
+    f->close();
+    Db::PendentesLimpar();   // nothing of the request is kept on the workstation
+
+    const QString mesmo = confirmar("1234");
+    EXPECT_TRUE(mesmo.contains("@LIB INT=41,")) << mesmo.toStdString();
+    EXPECT_TRUE(mesmo.contains("UPDATE LIBERACAO_PROCESSOS SET doc_json=@json WHERE CODLIB=@LIB AND EMPCOD=@EMP"));
+    EXPECT_EQ(f->CODLIB, "41");
+    f->close();
+
+    const QString outro = confirmar("1235");
+    EXPECT_TRUE(outro.contains("@LIB INT=0,")) << "another document is another request";
+    EXPECT_EQ(f->CODLIB, "42");
+    EXPECT_EQ(db.committed("INSERT INTO LIBERACAO_PROCESSOS"), 2);
+    EXPECT_TRUE(gravado().isEmpty()) << "nothing recorded while awaiting";
 }
 
 TEST_F(Movimento, DiagnosticPanelFollowsItsKeys)

@@ -11,6 +11,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/RespostaPerdida.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
@@ -36,6 +37,7 @@ protected:
     QTemporaryDir pasta;
     QString voucher;    // the preview's text
     std::unique_ptr<TFTransfCaixa> f;
+    ServidorModelo servidor{db};
 
     void SetUp() override
     {
@@ -67,13 +69,34 @@ protected:
                  {812, "T", "2026-12-12 18:30:00", 0, "0", "170.00", "TRANSFERENCIA DE CAIXA", "ANA"});
         db.on("FROM CAIXA_FRENTE_FORPAG CF INNER JOIN FORMA_PAGTO")
             .rows({"VALOR", "FORMPAGTIPO"}, {{"150.00", "DINHEIRO"}, {"20.00", "PIX"}});
-        // A header is there until an undo of it committed.
-        db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE EMPCODIGO=2 AND CAICOD=").reply([this](const FakeCall& c) {
-            const QString cod = c.sql.section("CAICOD=", 1).trimmed();
-            FakeAnswer a;
-            a.columns = {"N"};
-            a.rows = {{db.committed("Delete From CAIXA_FRENTE Where CAICOD=" + cod + " ") ? 0 : 1}};
-            return a;
+        // The transfers' headers and cheque links as the server holds them: a
+        // header is made (numbered from 812), takes its amount at the final
+        // step and goes with its links when undone.
+        servidor.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD").proxima = 812;
+        servidor.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
+        const auto codigo = [](const FakeCall& c) { return QRegularExpression(R"(CAICOD=(\d+))").match(c.sql).captured(1).toLongLong(); };
+        servidor.escrita("[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0}});
+        });
+        servidor.escrita("SP_API_CAIXA_TRANSFERENCIA_FINAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == c.input("COD").toLongLong(); },
+                                      {{"VALDEB", c.input("VAL")}});
+        });
+        servidor.escrita("Delete From CAIXA_FRENTE Where CAICOD=", [codigo](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FRENTE"].excluir([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == codigo(c) && l["EMPCODIGO"].toInt() == 2; });
+            t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) { return l["CODCAI"].toLongLong() == codigo(c) && l["EMPCAI"].toInt() == 2; });
+        });
+        servidor.escrita("Insert Into LANC_CHEQ_CAIXA(", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            const auto m = QRegularExpression(R"(VALUES\((\d+),(\d+),(\d+),(\d+),(\d+)\))").match(call.sql);
+            t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", m.captured(1).toLongLong()}, {"EMPCOD", m.captured(2).toLongLong()},
+                                          {"CODCAI", m.captured(3).toLongLong()}, {"EMPCAI", m.captured(4).toLongLong()},
+                                          {"USUCAI", m.captured(5).toLongLong()}});
+        });
+        servidor.escrita("Delete from LANC_CHEQ_CAIXA Where CODCAI=", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            const auto m = QRegularExpression(R"(CODCAI=(\d+) and EMPCAI=(\d+))").match(call.sql);
+            t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) {
+                return l["CODCAI"].toLongLong() == m.captured(1).toLongLong() && l["EMPCAI"].toLongLong() == m.captured(2).toLongLong();
+            });
         });
         operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
             voucher = PreviaTexto(d, pasta.filePath("voucher.pdf"));
@@ -518,32 +541,100 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
 }
 
 // A failed transfer whose undo is refused, then refused again when the
-// dialog is closed: the undo stays with the till's transfers. The next dialog
-// undoes it before anything of its own (the operator told), then writes its
-// transfer once under a header of its own.
-TEST_F(Transferencia, AnUndoThatFailedIsDoneByTheNextDialogBeforeItsOwnTransfer)
+// dialog is closed: the dialog stays open and says so, the header still on
+// the server. Closed once more, the undo goes once and the dialog closes; the
+// next dialog writes its transfer once, under a header of its own.
+TEST_F(Transferencia, AnUndoRefusedAtCloseKeepsTheDialogUntilItIsDone)
 {
-    Db::PendentesLimpar();
     db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).then().outputs({{"COD", 813}}).once();
     db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once();
-    db.on("Delete From CAIXA_FRENTE").error("Sem conexao").then().error("Sem conexao").once();
+    db.on("Delete From CAIXA_FRENTE").error("Sem conexao").then().error("The DELETE statement conflicted with the REFERENCE constraint").once();
     abrir();
     w<QPushButton>("BBConfirma")->click();
     EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não pôde ser desfeita"))) << operador.last().toStdString();
+    operador.clear();
     w<QPushButton>("BBCancela")->click();
-    EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 2u);
-    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 0);
+    EXPECT_TRUE(f->isVisible()) << "the header is still there";
+    // Two statements, not one transaction: the refusal is read back, and the header found still there.
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A transferência 812 não foi desfeita:\n")
+                                   + Db::MensagemNadaGravado(QString::fromUtf8("o desfazimento da transferência"))
+                                   + QString::fromUtf8("\nFeche de novo para tentar outra vez."))
+        << operador.texts().join("|").toStdString();
+    EXPECT_EQ(servidor.estado().at("CAIXA_FRENTE").linhas.size(), 1u);
+    EXPECT_FALSE(Db::HaPendente(TransferenciaRegistro(2, 7))) << "nothing kept by hand";
+
+    w<QPushButton>("BBCancela")->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 3u);
+    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1);
+    EXPECT_TRUE(servidor.estado().at("CAIXA_FRENTE").linhas.empty());
 
     operador.clear();
     abrir();
     w<QPushButton>("BBConfirma")->click();
-    EXPECT_EQ(operador.texts().value(0), Db::MensagemAnterior(QString::fromUtf8("o desfazimento da transferência"), QString::fromUtf8("nº 812"), false));
-    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1);
     EXPECT_TRUE(f->Concluida);
+    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1) << "undone once";
     const auto finais = db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL");
     ASSERT_EQ(finais.size(), 2u);
     EXPECT_EQ(finais.back().input("COD").toInt(), 813);
     EXPECT_EQ(db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
+}
+
+// The undo at close with its answer lost (committed or dropped) and its
+// read-back failing: the dialog closes, telling the outcome is unknown; it
+// is kept in the workstation's journal. The program closes and starts again:
+// the start leaves it to the transfers' next dialog, which reads it back,
+// tells it, and undoes 812 once when it was not done, before its own transfer.
+TEST_F(Transferencia, AnUndoOfUnknownOutcomeAtCloseSurvivesARestartAndIsDoneOnce)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "undo committed, its answer lost" : "undo dropped before its commit");
+        recomecar();
+        QTemporaryDir diario;
+        Db::DiarioAbrir(diario.filePath("Pendencias.json"));
+        servidor.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD").proxima = 812;
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"COD", servidor.estado().at("CAIXA_FRENTE").proxima - 1}};
+            return a;
+        });
+        abrir();
+        linhaDigitar("PIX", "20");
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").error("Deadlock").once();
+        db.on("Delete From CAIXA_FRENTE").error("Sem conexao").once();
+        w<QPushButton>("BBConfirma")->click();
+        ASSERT_EQ(f->TransferenciaCodigo, "812");
+        if (commitou) db.on("Delete From CAIXA_FRENTE").lost().once();
+        else db.on("Delete From CAIXA_FRENTE").dropped("HYT00").once();
+        db.on("/*conferencia*/ CAICOD FROM CAIXA_FRENTE").dropped().once();
+        operador.clear();
+        w<QPushButton>("BBCancela")->click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Não foi possível saber se a transferência 812 foi desfeita")))
+            << operador.texts().join('|').toStdString();
+        f.reset();
+
+        // The program closed and started again.
+        Db::DiarioRecarregar();
+        ASSERT_TRUE(Db::HaPendente(TransferenciaRegistro(2, 7)));
+        EXPECT_EQ(Db::DiarioAcertar(), 1) << "left to the transfers' next dialog";
+        TransfCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        operador.clear();
+        abrir();
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_EQ(operador.texts().value(0),
+                  Db::MensagemAnterior(QString::fromUtf8("o desfazimento da transferência"), QString::fromUtf8("nº 812"), commitou));
+        EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1) << "undone once";
+        EXPECT_TRUE(f->Concluida);
+        const ServidorModelo::Tabelas t = servidor.estado();
+        ASSERT_EQ(t.at("CAIXA_FRENTE").linhas.size(), 1u);
+        EXPECT_EQ(t.at("CAIXA_FRENTE").linhas[0].value("CAICOD").toInt(), 813);
+        EXPECT_EQ(db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
+        f.reset();
+        Db::PendentesLimpar();
+        Db::DiarioFechar();
+    }
 }
 
 // The final step's answer lost: after it committed, before it committed, and
@@ -569,17 +660,8 @@ TEST_F(Transferencia, AFinalStepWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry
         operador.clear();
         voucher.clear();
         db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).then().outputs({{"COD", 813}}).once();
-        db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").reply([this](const FakeCall& call) {
-            int n = 0;
-            for (const FakeCall& f : db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL"))
-                if (call.sql.contains(QStringLiteral("CAICOD=%1 ").arg(f.input("COD").toInt()))) ++n;
-            FakeAnswer a;
-            a.columns = {"N"};
-            a.rows = {{std::min(n, db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"))}};
-            return a;
-        });
         if (c.conferenciaFalha) {
-            FakeRule& r = db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").dropped();
+            FakeRule& r = db.on("/*conferencia*/ VALDEB FROM CAIXA_FRENTE").dropped();
             if (c.fecharDepois) r.then().dropped();
             r.once();
         }
@@ -637,28 +719,16 @@ TEST_F(Transferencia, AFinalStepWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry
 // transfer is recorded once under header 813.
 TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
 {
-    ServidorModelo servidor(db);
     servidor.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD",
                     {{{"EMPCODIGO", 2}, {"CAICOD", 811}, {"USUCOD", 5}, {"VALDEB", "40"}}});
-    const auto codigo = [](const FakeCall& c) { return QRegularExpression(R"(CAICOD=(\d+))").match(c.sql).captured(1).toLongLong(); };
-    servidor.escrita("[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0}});
-    });
-    db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([&servidor](const FakeCall&) {
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([this](const FakeCall&) {
         FakeAnswer a;
         // Answered once the call is held: the header it made is the highest.
         a.outputs = {{"COD", servidor.estado().at("CAIXA_FRENTE").proxima - 1}};
         return a;
     });
-    servidor.escrita("SP_API_CAIXA_TRANSFERENCIA_FINAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == c.input("COD").toLongLong(); },
-                                  {{"VALDEB", c.input("VAL")}});
-    });
-    servidor.escrita("Delete From CAIXA_FRENTE Where CAICOD=", [codigo](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        t["CAIXA_FRENTE"].excluir([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == codigo(c) && l["EMPCODIGO"].toInt() == 2; });
-    });
     // The till's cash: 150 less what the user's recorded transfers took out of it.
-    db.on("FN_SAL_CX_FORPAG").reply([&servidor](const FakeCall&) {
+    db.on("FN_SAL_CX_FORPAG").reply([this](const FakeCall&) {
         Money transferido;
         const ServidorModelo::Tabelas t = servidor.estado();
         for (const QVariantMap& l : t.at("CAIXA_FRENTE").linhas)
@@ -669,13 +739,7 @@ TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
         return a;
     });
     servidor.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=2", "CAIXA_FRENTE", "CAICOD", "COD");
-    servidor.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=", "CAIXA_FRENTE", "N", [codigo](const QVariantMap& l, const FakeCall& c) {
-        const QString valor = QRegularExpression(R"(VALDEB=([\d.]+))").match(c.sql).captured(1);
-        return l["CAICOD"].toLongLong() == codigo(c) && !Money::fromVariant(l["VALDEB"]).isZero() && Db::ValorConfere(valor, l["VALDEB"], 2);
-    });
-    servidor.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE EMPCODIGO=2 AND CAICOD=", "CAIXA_FRENTE", "N",
-                      [codigo](const QVariantMap& l, const FakeCall& c) { return l["CAICOD"].toLongLong() == codigo(c); });
-    const auto transferencias = [&servidor] {
+    const auto transferencias = [this] {
         QStringList l;
         const ServidorModelo::Tabelas t = servidor.estado();
         for (const QVariantMap& r : t.at("CAIXA_FRENTE").linhas)
@@ -690,7 +754,7 @@ TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
         operador.clear();
         if (gravada) db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").lost().once();
         else db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").dropped().once();
-        db.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").dropped().then().dropped().once();
+        db.on("/*conferencia*/ VALDEB FROM CAIXA_FRENTE").dropped().then().dropped().once();
         abrir();
         w<QPushButton>("BBConfirma")->click();
         w<QPushButton>("BBCancela")->click();
@@ -763,21 +827,7 @@ TEST_F(Transferencia, ACancelledChequeChoiceWhoseDropFailedKeepsTheServersTotals
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         recomecar();
-        ServidorModelo servidor(db);
-        servidor.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
-        servidor.escrita("Insert Into LANC_CHEQ_CAIXA(", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
-            const auto m = QRegularExpression(R"(VALUES\((\d+),(\d+),(\d+),(\d+),(\d+)\))").match(call.sql);
-            t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", m.captured(1).toLongLong()}, {"EMPCOD", m.captured(2).toLongLong()},
-                                          {"CODCAI", m.captured(3).toLongLong()}, {"EMPCAI", m.captured(4).toLongLong()},
-                                          {"USUCAI", m.captured(5).toLongLong()}});
-        });
-        servidor.escrita("Delete from LANC_CHEQ_CAIXA Where CODCAI=", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
-            const auto m = QRegularExpression(R"(CODCAI=(\d+) and EMPCAI=(\d+))").match(call.sql);
-            t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) {
-                return l["CODCAI"].toLongLong() == m.captured(1).toLongLong() && l["EMPCAI"].toLongLong() == m.captured(2).toLongLong();
-            });
-        });
-        const auto ligado = [&servidor] { return !servidor.estado().at("LANC_CHEQ_CAIXA").linhas.empty(); };
+        const auto ligado = [this] { return !servidor.estado().at("LANC_CHEQ_CAIXA").linhas.empty(); };
         db.on("From LANC_CHEQ,BANCO,USUARIO").rows(colunas, {cheque41});
         db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN").reply([&, colunas, cheque41](const FakeCall&) {
             FakeAnswer a;
@@ -921,8 +971,7 @@ TEST_F(Transferencia, ATransferUndoneBeforeAConfirmationIsNeverRecordedWithoutIt
         {"final step lost, read back as not recorded",
          [](FakeDatabase& d) {
              d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").dropped("HYT00").once();
-             d.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").row({"N"}, {0});
-             d.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE CAICOD=").dropped().once();
+             d.on("/*conferencia*/ VALDEB FROM CAIXA_FRENTE").dropped().once();
          }},
         {"final step refused, its undo failing",
          [](FakeDatabase& d) {

@@ -63,7 +63,7 @@ struct MundoBaixa : Varredura::Mundo {
         FinanceiroImprimir = [](FinanceiroImpressao) {};
         BaixaProblemasMostrar = [](QWidget*) {};
         banco.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {"N", "N", "chave@pix", 9});
-        banco.on("DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
+        banco.on("GETDATE(),103)) DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
                               {"15/12/2026", "", "5", "S", "S", "N", "S"});
         banco.on("FROM CLIENTE_CRED_DEB").rows({""}, {{outra == u"credito" ? "200" : "0"}});
         banco.on("FROM FORMA_PAGTO where FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});

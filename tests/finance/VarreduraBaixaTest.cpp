@@ -166,14 +166,8 @@ struct MundoChequeRegistrado : MundoBaixa {
                       "LANCCHEQ",
                       {{{"LANCCHEQ", 899}, {"EMPCODIGO", 3}, {"RECEBCHEQ", 54}, {"LANCHEQBANCO", 1}, {"LANCHEQAGENCIA", "1"}, {"LANCHEQCONTA", "1"},
                         {"LANCHEQNUMCHEQ", 1}, {"LANCHEQVALOR", "10.00"}, {"LANCHEQTIPCHEQ", "A"}, {"FORPAG", 8}, {"CODNFE", QVariant()}}});
-        modelo.escrita("SP_CADASTRO_CHEQUES_CAIXA", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            t["LANC_CHEQ"].inserir({{"EMPCODIGO", c.input("EMPCODIGO").toLongLong()}, {"RECEBCHEQ", c.input("RECEBCHEQ").toLongLong()},
-                                    {"LANCHEQBANCO", c.input("LANCHEQBANCO").toLongLong()}, {"LANCHEQAGENCIA", c.input("LANCHEQAGENCIA").toString()},
-                                    {"LANCHEQCONTA", c.input("LANCHEQCONTA").toString()}, {"LANCHEQNUMCHEQ", c.input("LANCHEQNUMCHEQ").toLongLong()},
-                                    {"LANCHEQVALOR", Money::fromVariant(c.input("LANCHEQVALOR")).toSql()},
-                                    {"LANCHEQTIPCHEQ", c.input("LANCHEQTIPCHEQ").toString()}, {"FORPAG", c.input("FORPAG").toLongLong()},
-                                    {"CODNFE", QVariant()}});
-        });
+        modelo.escrita("SP_CADASTRO_CHEQUES_CAIXA",
+                       [](ServidorModelo::Tabelas& t, const FakeCall& c) { t["LANC_CHEQ"].inserir(baixa_servidor::ChequeRegistrado(c)); });
         // The call is already held when it is answered: the cheque is the highest one.
         banco.proc("SP_CADASTRO_CHEQUES_CAIXA").reply([this](const FakeCall&) {
             FakeAnswer a;

@@ -2,6 +2,7 @@
 // and the closing by blind count (the transfer with a cheque has its own file), each on its real
 // dialog against the server model, with each write lost, dropped or refused in
 // turn and the operator's next move as the dialog invites it.
+#include "FechamentoServidor.h"
 #include "VarreduraCaixa.h"
 #include "core/USolicitLiberacao.h"
 #include "finance/UFechamentoCaixa.h"
@@ -99,6 +100,14 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
                         a.rows.push_back({VarrCaixaCampo(l, "CODLIB"), VarrCaixaCampo(l, "LIBESN")});
                 return a;
             });
+        // The till user's request for this document still awaiting the supervisor.
+        modelo.maximo("SELECT TOP 1 CODLIB LIB FROM LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", "CODLIB", "LIB",
+                      [](const QVariantMap& l, const FakeCall& c) {
+                          return VarrCaixaCampo(l, "EMPCOD").toLongLong() == VarrCaixaNumero(c.sql, "EMPCOD=")
+                                 && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=")
+                                 && VarrCaixaCampo(l, "LIBESN").toString() == u"A"
+                                 && VarrCaixaCampo(l, "doc_json").toString() == VarrCaixaLiteral(c.sql, "NVARCHAR(MAX))=");
+                      });
         // The follow-up: the request the dialog names, approved once the server holds it.
         banco.proc("SP_LIBERCAO_MENSAGEM").reply([this](const FakeCall& c) {
             bool existe = false;
@@ -188,9 +197,7 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
 
         // The attempt's row, numbered under a lock; rewritten by a later attempt.
         modelo.escrita(QStringLiteral("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            t["CAIXA_FECHAMENTO_CONF_VAL"].inserir({{"EMPCOD", VarrCaixaNumero(c.sql, "@EMP INT=")},
-                                                    {"USUCOD", VarrCaixaNumero(c.sql, "@USU INT=")},
-                                                    {"VALDIN", VarrCaixaValor(c.sql, "VALUES(@COD,@EMP,@USU,").toSql()}});
+            t["CAIXA_FECHAMENTO_CONF_VAL"].inserir(FechamentoConferenciaInserida(c));
         });
         banco.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").reply([this](const FakeCall&) {
             return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO_CONF_VAL"), "CODFECHA"));
@@ -238,18 +245,7 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
             return VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO=")
                    && VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "CAIXA=");
         });
-        // The marks and the read-backs of the attempt's row and of the closing.
-        modelo.maximo("SELECT ISNULL(MAX(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL", "CAIXA_FECHAMENTO_CONF_VAL", "CODFECHA", "COD");
-        banco.on("SELECT ISNULL(MIN(CODFECHA),0) COD FROM CAIXA_FECHAMENTO_CONF_VAL WHERE").reply([this](const FakeCall& c) {
-            qint64 m = 0;
-            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO_CONF_VAL")) {
-                const qint64 cod = VarrCaixaCampo(l, "CODFECHA").toLongLong();
-                if (VarrCaixaCampo(l, "EMPCOD").toLongLong() == VarrCaixaNumero(c.sql, "EMPCOD=")
-                    && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=") && cod > VarrCaixaNumero(c.sql, "CODFECHA>"))
-                    m = m ? std::min(m, cod) : cod;
-            }
-            return codigo(m);
-        });
+        // The read-back of the closing.
         banco.on("JOIN CAIXA_FECHAMENTO F ON F.CODFECH=V.FECHACX").reply([this](const FakeCall& c) {
             const ServidorModelo::Tabelas t = modelo.estado();
             qint64 m = 0;

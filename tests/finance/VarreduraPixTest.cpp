@@ -60,38 +60,12 @@ struct MundoPix : MundoBaixa {
         modelo.tabela("WEBHOOK_BB_PIX", {"TxId", "TipoEvento", "JsonRetorno", "Processado"}, {}, avisos);
 
         // The charge and its payment row, one transaction; the row takes the batch's next number.
-        modelo.escrita("INSERT INTO CAIXA_PIX", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression v(R"(VALUES \((\d+),NULL,(\d+),\d+,\?,'',\?,([\d.]+),)");
-            const auto m = v.match(c.sql);
-            const qint64 emp = m.captured(1).toLongLong(), baixa = m.captured(2).toLongLong();
-            const QString txid = c.binds.value(1).toString();
-            const qint64 id = t["CAIXA_PIX"].inserir({{"IdEmpresa", emp}, {"IdLancamento", baixa}, {"TxId", txid}, {"Valor", m.captured(3)},
-                                                      {"Status", c.binds.value(6)}});
-            qint64 parcela = 0;
-            for (const QVariantMap& l : t["RECEB_TIT_PAGAMENTO"].linhas)
-                if (l.value("RECEBTIT").toLongLong() == baixa && l.value("EMPCODIGO").toLongLong() == emp) parcela = std::max(parcela, l.value("PARCEL").toLongLong());
-            t["RECEB_TIT_PAGAMENTO"].inserir({{"RECEBTIT", baixa}, {"EMPCODIGO", emp}, {"PARCEL", parcela + 1}, {"FROPAG", 9}, {"VALPAR", m.captured(3)},
-                                              {"NRODOC", ""}, {"CAIBAN", 0}, {"EMPBAN", 0}, {"TITINT", "B"}, {"FORMPAGTIPO", "PIX"},
-                                              {"pix_txid", txid}, {"pix_status", "N"}, {"pix_idcaixa", id}});
-        });
+        modelo.escrita("INSERT INTO CAIXA_PIX", baixa_servidor::PixInserir);
         // The call is already held when it is answered: the new charge is the highest one.
         banco.on("SET @CODIGO=SCOPE_IDENTITY()").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"codigo", "parcela"};
             a.rows = {{modelo.estado().at("CAIXA_PIX").proxima - 1, 1}};
-            return a;
-        });
-        // The charge's read-back: its payment row joined to the charge.
-        banco.on("JOIN CAIXA_PIX X ON X.IdPix=P.pix_idcaixa").reply([this](const FakeCall& c) {
-            const ServidorModelo::Tabelas t = modelo.estado();
-            const QString txid = Txid(c, R"(P\.pix_txid='([^']*)')");
-            FakeAnswer a;
-            a.columns = QStringList{"IdPix", "VALPAR"};
-            for (const QVariantMap& l : t.at("RECEB_TIT_PAGAMENTO").linhas)
-                for (const QVariantMap& x : t.at("CAIXA_PIX").linhas)
-                    if (DoPix(l, txid) && l.value("RECEBTIT").toLongLong() == Txid(c, R"(P\.RECEBTIT=(\d+))").toLongLong()
-                        && x.value("IdPix") == l.value("pix_idcaixa"))
-                        a.rows.push_back({x.value("IdPix"), l.value("VALPAR")});
             return a;
         });
         // The central marks the charge's notifications read, and answers the payment's.

@@ -19,10 +19,6 @@ struct MundoRenegociacao : MundoBaixa {
     {
         return QRegularExpression(QString::fromLatin1(padrao)).match(sql).captured(1).toLongLong();
     }
-    static QDate Data(const QString& sql)
-    {
-        return QDate::fromString(QRegularExpression(R"(TITRECDATA='(\d{8})')").match(sql).captured(1), "yyyyMMdd");
-    }
     static bool DoTitulo(const QVariantMap& l, qint64 empresa, qint64 titulo)
     {
         return l.value("EMPCODIGO").toLongLong() == empresa && l.value("TITREC").toLongLong() == titulo;
@@ -44,13 +40,7 @@ struct MundoRenegociacao : MundoBaixa {
         baixa_servidor::RenegociacaoLinhaModelar(modelo, std::move(formasR));
 
         // The title made as the dialog opens: this batch's, of the customer and amount.
-        modelo.escrita("Insert Into TIT_REC(EMPCODIGO,TERMI", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression v(R"(Values\((\d+),\d+,\d+,'(\d+)','\d+','A',(\d+),([\d.]+),[\d.]+,'RN',0,'N',0,(\d+),)");
-            const auto m = v.match(c.sql);
-            t["TIT_REC"].inserir({{"EMPCODIGO", m.captured(1).toLongLong()}, {"RECEBTIT", m.captured(5).toLongLong()}, {"TITRECSERI", "RN"},
-                                  {"CLIECODIGO", m.captured(3).toLongLong()}, {"TITRECVALOR", m.captured(4)}, {"FORMPAG", 0},
-                                  {"TIPCOBRANCA", 0}, {"TITRECNUMDOC", ""}, {"TITRECDATA", QDate::fromString(m.captured(2), "yyyyMMdd")}});
-        });
+        baixa_servidor::RenegociacaoTituloModelar(modelo);
         // The call is already held when it is answered: the new title is the highest one.
         banco.on("Select CAST(SCOPE_IDENTITY() AS INT) AS TITREC").reply([this](const FakeCall&) {
             FakeAnswer a;
@@ -58,44 +48,6 @@ struct MundoRenegociacao : MundoBaixa {
             a.rows = {{modelo.estado().at("TIT_REC").proxima - 1}};
             return a;
         });
-        modelo.maximo("Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=", "TIT_REC", "TITREC", "TITREC", [](const QVariantMap& l, const FakeCall& c) {
-            return l.value("EMPCODIGO").toLongLong() == Numero(c.sql, R"(EMPCODIGO=(\d+))") && l.value("RECEBTIT").toLongLong() == Numero(c.sql, R"(RECEBTIT=(\d+))")
-                   && l.value("CLIECODIGO").toLongLong() == Numero(c.sql, R"(CLIECODIGO=(\d+))")
-                   && Db::ValorConfere(QRegularExpression(R"(TITRECVALOR=([\d.]+))").match(c.sql).captured(1), l.value("TITRECVALOR"), 2);
-        });
-        // "Gerar Parcela": the title's instalments replaced, its header and its split, in one transaction.
-        modelo.escrita("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const qint64 emp = Numero(c.sql, R"(EMPCODIGO = (\d+))"), tit = Numero(c.sql, R"(TITREC = (\d+))");
-            const auto doTitulo = [&](const QVariantMap& l) { return DoTitulo(l, emp, tit); };
-            t["PARCEL_TITREC"].excluir(doTitulo);
-            static const QRegularExpression p(R"(@PAR='([^']+)',@VAL=([\d.]+),@DAV='(\d{8})')");
-            for (auto it = p.globalMatch(c.sql); it.hasNext();) {
-                const auto m = it.next();
-                t["PARCEL_TITREC"].inserir({{"EMPCODIGO", emp}, {"TITREC", tit}, {"PARCTITREC", m.captured(1)}, {"PARTITRECVAL", m.captured(2)},
-                                            {"PARTITRECVENC", QDate::fromString(m.captured(3), "yyyyMMdd")}});
-            }
-            const QString total = QRegularExpression(R"(TITRECVALOR=([\d.]+),)").match(c.sql).captured(1);
-            t["TIT_REC"].alterar(doTitulo, {{"CLIECODIGO", Numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", Numero(c.sql, R"(FORMPAG=(\d+))")},
-                                            {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECVALOR", total},
-                                            {"TIPCOBRANCA", Numero(c.sql, R"(TIPCOBRANCA=(\d+))")}, {"TITRECDATA", Data(c.sql)}});
-            t["TIT_REC_CENTCUST"].excluir(doTitulo);
-            t["TIT_REC_CENTCUST"].inserir({{"EMPCODIGO", emp}, {"TITREC", tit}, {"CONTFINANC", "001.00002"}, {"VALOR", total}, {"PERCE", "100"}});
-        });
-        // "Confirmar": the header as the dialog shows it.
-        modelo.escrita("TITRECSERI='RN',TIPCOBRANCA=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const qint64 emp = Numero(c.sql, R"(EMPCODIGO=(\d+) and)"), tit = Numero(c.sql, R"(and TITREC=(\d+))");
-            t["TIT_REC"].alterar([&](const QVariantMap& l) { return DoTitulo(l, emp, tit); },
-                                 {{"CLIECODIGO", Numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", Numero(c.sql, R"(FORMPAG=(\d+))")},
-                                  {"TITRECNUMDOC", c.binds.value(0)}, {"TIPCOBRANCA", Numero(c.sql, R"(TIPCOBRANCA=(\d+))")},
-                                  {"TITRECDATA", Data(c.sql)}});
-        });
-        // Closing without confirming: the title with its instalments and split.
-        modelo.escrita("Delete From TIT_REC Where EMPCODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const qint64 emp = Numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=(\d+))"), tit = Numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=\d+ and TITREC=(\d+))");
-            for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"})
-                t[tabela].excluir([&](const QVariantMap& l) { return DoTitulo(l, emp, tit); });
-        });
-
         // The dialog's reads of what the server holds.
         modelo.linhas("Left Join USUARIO U On U.USUCOD=T.USUCOD", "TIT_REC", {"TITREC", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "USUARIO"},
                       [](const QVariantMap& l, const FakeCall& c) {
@@ -228,7 +180,7 @@ TEST(VarreduraRenegociacao, OTituloDeCriacaoIncertaExcluidoPelaFinalizacaoEDitoC
                 return;
             }
             // The title's read-back.
-            if (perdida && falhou < falhas && c.sql.startsWith("Select MAX(TITREC) TITREC From TIT_REC Where EMPCODIGO=")) {
+            if (perdida && falhou < falhas && c.sql.startsWith("SELECT /*conferencia*/ TITREC,") && c.sql.contains(" FROM TIT_REC ")) {
                 ++falhou;
                 a = FakeAnswer{};
                 a.error = QStringLiteral("Tempo de espera da conferência esgotado");

@@ -12,10 +12,10 @@
 namespace {
 
 // The till's transfers (company 2, user 7) as the server holds them: the
-// header, with its lines (FORMAS, "form=amount;") and its cheque links
-// (CHEQUES, "cheque;") as columns of its own, so a header made again under
-// another number is the same row when it holds the same. A link whose header
-// is gone stays as a row of LANC_CHEQ_CAIXA.
+// header, with its lines (FORMAS, "form=amount;") as a column of its own, so
+// a header made again under another number is the same row when it holds the
+// same; its cheque links are rows of LANC_CHEQ_CAIXA, compared without the
+// header's number.
 struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
     static bool cabecalho(const QVariantMap& l, qint64 cod, qint64 emp)
     {
@@ -32,10 +32,10 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
     qint64 ligados(qint64 cod, qint64 emp, qint64 cheque = 0) const
     {
         qint64 n = 0;
-        for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
-            if (cabecalho(l, cod, emp))
-                for (const QString& c : VarrCaixaCampo(l, "CHEQUES").toString().split(u';', Qt::SkipEmptyParts))
-                    if (!cheque || c.toLongLong() == cheque) ++n;
+        for (const QVariantMap& l : VarrCaixaLinhas(modelo, "LANC_CHEQ_CAIXA"))
+            if (VarrCaixaCampo(l, "CODCAI").toLongLong() == cod && VarrCaixaCampo(l, "EMPCAI").toLongLong() == emp
+                && (!cheque || VarrCaixaCampo(l, "CODCHE").toLongLong() == cheque))
+                ++n;
         return n;
     }
 
@@ -70,14 +70,14 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
             return a;
         });
 
-        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "USUCOD", "VALDEB", "FORMAS", "CHEQUES"}, "CAICOD",
-                      {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALDEB", "9.00"}, {"FORMAS", "1=9.00;"}, {"CHEQUES", ""}}});
-        modelo.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "CODCAI"});
+        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "USUCOD", "VALDEB", "FORMAS"}, "CAICOD",
+                      {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALDEB", "9.00"}, {"FORMAS", "1=9.00;"}}});
+        modelo.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
         modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             // The fragment is also the start of the lines' procedure.
             if (c.procedure.compare(QLatin1String("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), Qt::CaseInsensitive) != 0) return;
             t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", QVariant()},
-                                       {"FORMAS", ""}, {"CHEQUES", ""}});
+                                       {"FORMAS", ""}});
         });
         banco.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([this](const FakeCall&) {
             qint64 cod = 0;
@@ -99,25 +99,26 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
         });
         modelo.escrita(QStringLiteral("Insert Into LANC_CHEQ_CAIXA("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const QStringList v = c.sql.section(QStringLiteral("VALUES("), 1).chopped(1).split(u',');
-            const qint64 cheque = v.value(0).toLongLong(), cod = v.value(2).toLongLong(), emp = v.value(3).toLongLong();
-            bool ligado = false;
-            for (QVariantMap& l : t["CAIXA_FRENTE"].linhas)
-                if (cabecalho(l, cod, emp)) {
-                    l["CHEQUES"] = l["CHEQUES"].toString() + QString::number(cheque) + u';';
-                    ligado = true;
-                }
-            if (!ligado) t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", cheque}, {"CODCAI", cod}});
+            t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", v.value(0).toLongLong()}, {"EMPCOD", v.value(1).toLongLong()}, {"CODCAI", v.value(2).toLongLong()},
+                                          {"EMPCAI", v.value(3).toLongLong()}, {"USUCAI", v.value(4).toLongLong()}});
         });
         // Every link of a transfer dropped (the cheque dialog cancelled), or the transfer undone with them.
-        const auto semLigacoes = [](ServidorModelo::Tabelas& t, qint64 cod, qint64 emp) {
-            t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return cabecalho(l, cod, emp); }, {{"CHEQUES", ""}});
-            t["LANC_CHEQ_CAIXA"].excluir([cod](const QVariantMap& l) { return VarrCaixaCampo(l, "CODCAI").toLongLong() == cod; });
-        };
-        modelo.escrita(QStringLiteral("Delete from LANC_CHEQ_CAIXA Where CODCAI="), [semLigacoes](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            semLigacoes(t, VarrCaixaNumero(c.sql, "CODCAI="), VarrCaixaNumero(c.sql, "EMPCAI="));
+        modelo.escrita(QStringLiteral("Delete from LANC_CHEQ_CAIXA Where CODCAI="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 cai = VarrCaixaNumero(c.sql, "CODCAI="), empcai = VarrCaixaNumero(c.sql, "EMPCAI=");
+            t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) {
+                return VarrCaixaCampo(l, "CODCAI").toLongLong() == cai && VarrCaixaCampo(l, "EMPCAI").toLongLong() == empcai;
+            });
             const qint64 cod = VarrCaixaNumero(c.sql, "CAICOD="), emp = VarrCaixaNumero(c.sql, "EMPCODIGO=");
             if (c.contains(QStringLiteral("Delete From CAIXA_FRENTE")))
                 t["CAIXA_FRENTE"].excluir([&](const QVariantMap& l) { return cabecalho(l, cod, emp); });
+        });
+        // One cheque's link removed.
+        modelo.escrita(QStringLiteral("Delete LANC_CHEQ_CAIXA Where"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 emp = VarrCaixaNumero(c.sql, "EMPCOD="), che = VarrCaixaNumero(c.sql, "CODCHE="), cai = VarrCaixaNumero(c.sql, "CODCAI=");
+            t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) {
+                return VarrCaixaCampo(l, "EMPCOD").toLongLong() == emp && VarrCaixaCampo(l, "CODCHE").toLongLong() == che
+                       && VarrCaixaCampo(l, "CODCAI").toLongLong() == cai;
+            });
         });
 
         // The marks and read-backs of the header, the final step, the undo and a cheque link.
@@ -135,19 +136,6 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
                     m = m ? std::min(m, cod) : cod;
             }
             return numero("COD", m);
-        });
-        banco.on("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE").reply([this](const FakeCall& c) {
-            const bool final_ = c.contains(QStringLiteral("VALDEB="));
-            qint64 n = 0;
-            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
-                if (cabecalho(l, VarrCaixaNumero(c.sql, "CAICOD="), VarrCaixaNumero(c.sql, "EMPCODIGO="))
-                    && (!final_ || (!VarrCaixaCampo(l, "VALDEB").isNull()
-                                    && Money::fromString(VarrCaixaCampo(l, "VALDEB").toString()) == VarrCaixaValor(c.sql, "VALDEB="))))
-                    ++n;
-            return numero("N", n);
-        });
-        banco.on("SELECT COUNT(*) N FROM LANC_CHEQ_CAIXA L WHERE").reply([this](const FakeCall& c) {
-            return numero("N", ligados(VarrCaixaNumero(c.sql, "L.CODCAI="), VarrCaixaNumero(c.sql, "L.EMPCAI="), VarrCaixaNumero(c.sql, "L.CODCHE=")));
         });
         // The cheque lists: cheque 41 (100.00, a vista) is in the till until this transfer holds it.
         const QStringList colunas{"LANCCHEQ", "LANCHEDAT", "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ", "LANCHEQVALOR", "LANCHEQVENC",
@@ -198,19 +186,31 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
     v.leitura(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO"));
     v.avisoAceito(QString::fromUtf8("não foi concluída"));
     v.avisoAceito(QString::fromUtf8("não foi possível saber se a transferência"));
+    v.avisoAceito(QString::fromUtf8("não foi desfeita"));
+    v.numeroDeOutra(QStringLiteral("LANC_CHEQ_CAIXA"), QStringLiteral("CODCAI"));
     v.proximo(QStringLiteral("Infromar Cheque e Confirmar de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.f->Concluida || !m.f->isVisible()) return;
         m.botao("BBInformarCheque")->click();
         m.botao("BBConfirma")->click();
     });
-    v.proximo(QStringLiteral("Cancelar e fazer a transferência de novo"), [](Varredura::Execucao& e) {
+    // Closed (again when an undo refused keeps it open), then the transfer made anew.
+    const auto deNovo = [](Varredura::Execucao& e, bool reiniciado) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.f->Concluida) return;
         if (m.f->isVisible()) m.botao("BBCancela")->click();
+        if (m.f->isVisible() && !m.f->Concluida) m.botao("BBCancela")->click();
         if (m.f->Concluida) return;   // read back as recorded on the way out, and told so
+        if (reiniciado) {
+            // The program's memory of the till is gone; the journal is what it kept.
+            TransfCaixaReiniciar();
+            ChequeNoCaixaReiniciar();
+            TransfCaixa.TransfCaixaUsuario = 7;
+        }
         m.percorrer();
-    });
+    };
+    v.proximo(QStringLiteral("Cancelar e fazer a transferência de novo"), [deNovo](Varredura::Execucao& e) { deNovo(e, false); });
+    v.reinicio(QStringLiteral("Cancelar, e a transferência feita de novo"), [deNovo](Varredura::Execucao& e) { deNovo(e, true); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

@@ -6,6 +6,8 @@
 #include "finance/UTransfCaixa.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
+#include "tests/finance/FechamentoServidor.h"
+#include "tests/support/ServidorModelo.h"
 #include "sale/UBarraFerramentas.h"
 
 #include <QAction>
@@ -98,6 +100,12 @@ TEST_F(FimDia, FecharCaixaWithSwitch238TransfersFirstThenCountsAndCloses)
         .row({"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf"},
              {"S", "S", "S", "S", "S", "S", "80", "0", "0", "0", "0", "0"});
     t.db.on("SELECT @COD=ISNULL(MAX(CODFECHA),0)+1").row({"COD"}, {31});
+    // The attempts' rows as the server holds them, for the mark read before the first one.
+    ServidorModelo servidor(t.db);
+    servidor.tabela("CAIXA_FECHAMENTO_CONF_VAL", {"CODFECHA", "EMPCOD", "USUCOD"}, "CODFECHA").proxima = 31;
+    servidor.escrita("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(", [](ServidorModelo::Tabelas& tab, const FakeCall& c) {
+        tab["CAIXA_FECHAMENTO_CONF_VAL"].inserir(FechamentoConferenciaInserida(c));
+    });
     t.db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {77});
 
     // The operator leaves the transfer without recording it.
