@@ -45,49 +45,4 @@ QString MensagemDesfechoDesconhecido(const QString& oQue)
         .arg(oQue);
 }
 
-Escrita Escrever(const std::function<void()>& escrever, const std::function<bool()>& conferir, const QString& oQue)
-{
-    Escrita r;
-    try {
-        escrever();
-        return r;
-    } catch (const DbError& e) {
-        r.erro = e.mensagem();
-        if (!e.incerto()) {
-            r.desfecho = Desfecho::NaoFeito;
-            return r;
-        }
-    }
-    r.respostaPerdida = true;
-    try {
-        if (conferir && conferir()) {
-            r.desfecho = Desfecho::Feito;
-            r.erro.clear();
-        } else {
-            r.desfecho = conferir ? Desfecho::NaoFeito : Desfecho::Desconhecido;
-            r.erro = conferir ? MensagemNadaGravado(oQue) : MensagemDesfechoDesconhecido(oQue);
-        }
-    } catch (const DbError&) {
-        r.desfecho = Desfecho::Desconhecido;
-        r.erro = MensagemDesfechoDesconhecido(oQue);
-    }
-    return r;
-}
-
-void EscritaConferida(const std::function<void()>& escrever, const std::function<bool()>& conferir, const QString& oQue)
-{
-    try {
-        escrever();
-        return;
-    } catch (const DbError& e) {
-        if (!e.incerto()) throw;
-    }
-    const Escrita r = Escrever([] { throw DbError({}, {}, {}, true); }, conferir, oQue);
-    if (r.feita()) {
-        ui::Informar(MensagemGravadaAposQueda(oQue));
-        return;
-    }
-    throw DbError(r.erro, {}, {}, r.desfecho == Desfecho::Desconhecido);
-}
-
 } // namespace Db

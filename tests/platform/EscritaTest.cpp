@@ -2,7 +2,9 @@
 // fake database can commit a batch and then drop its answer, and the frame's
 // rule reads the server back before it reports anything.
 #include "platform/db/DbError.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "tests/support/ConexaoTeste.h"
@@ -19,13 +21,12 @@ void gravar(SqlConnection& c)
     q.execSql();
 }
 
-bool fechamentoGravado(SqlConnection& c)
-{
-    SqlQuery q(&c);
-    q.add("select count(*) N from CAIXA_FECHAMENTO where CAIXA = 3");
-    q.open();
-    return q.field("N").asInt() > 0;
-}
+// The closing has no key of its own here: it is counted.
+DB_CONFERENCIA_TIPO("teste.fechamento.contagem", "o teste conta os fechamentos do caixa",
+                    [](const QVariantMap&, const QVariantMap&) {
+                        const ResultSet r = Db::LeituraExecutar(QStringLiteral("select count(*) N from CAIXA_FECHAMENTO where CAIXA = 3"), {});
+                        return Db::Conferencia{!r.linhas.empty() && r.linhas.front().value(0).toInt() > 0, {}};
+                    });
 }
 
 TEST(Escrita, TheChannelTellsARefusalFromALostAnswer)
@@ -97,11 +98,18 @@ TEST(Escrita, TheRuleReadsTheServerBackBeforeItReportsAnything)
         });
         caso.montar(db);
         SqlConnection c("ADOCExecut", specTeste());
+        LeitorDaConexao(&c);
+        Db::PendentesLimpar();
         bool retornou = false;
         QString erro;
         bool incerto = false;
         try {
-            Db::EscritaConferida([&] { gravar(c); }, [&] { return fechamentoGravado(c); }, "o fechamento");
+            Db::Gravar("caixa|3", "o fechamento", Db::Envio{{{"CAIXA", 3}}, {}, {}},
+                       [&] {
+                           gravar(c);
+                           return QVariant();
+                       },
+                       Db::Tipo{"teste.fechamento.contagem", {}});
             retornou = true;
         } catch (const DbError& e) {
             erro = e.mensagem();
@@ -115,5 +123,7 @@ TEST(Escrita, TheRuleReadsTheServerBackBeforeItReportsAnything)
         // Never a second write from the rule itself.
         EXPECT_LE(db.committed("insert into CAIXA_FECHAMENTO"), 1);
         EXPECT_EQ(db.callsWith("insert into CAIXA_FECHAMENTO").size(), 1u);
+        Db::PendentesLimpar();
+        Db::LeitorDefinir({});
     }
 }
