@@ -131,6 +131,13 @@ TEST_F(PesquisasEstrada, TheDeliveryOfAnEarlierSaleEndsWithItsSale)
 TEST_F(PesquisasEstrada, TheCouponOfAListedSaleOpensTheCouponDialog)
 {
     t.db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {31, "S", ""});
+    // The receipts before this start: receipt 31 is the one it makes.
+    t.db.on("/*marca*/ ISNULL(MAX(CODIGO),0) M FROM CAIXA_RECEB_PEDIDO").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"M"};
+        a.rows = {{t.db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON") > 0 ? 31 : 30}};
+        return a;
+    });
     CupomSATCReiniciar();
     t.operador.onModal("TFCupomSATC", [](QDialog&) { return int(QDialog::Accepted); });
     t.operador.answer(true);

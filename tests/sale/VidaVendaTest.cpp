@@ -430,6 +430,13 @@ TEST(VidaVenda, ACouponStartedFromTheSalesSearchIsNotStartedAgainByF10)
         Vida15 v;
         v.verificacaoAbrir();
         const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+        // The receipts before the search's start: none of them committed.
+        v.t.db.on("/*marca*/ ISNULL(MAX(CODIGO),0) M FROM CAIXA_RECEB_PEDIDO").reply([&v, inicio](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"M"};
+            a.rows = {{v.t.db.committed(inicio) > 0 ? 88 : 0}};
+            return a;
+        });
         v.t.db.on(inicio).error("Deadlock victim").once();
         v.tecla(Qt::Key_F10);
         ASSERT_TRUE(VidaFinalizada()) << v.falas().toStdString();
