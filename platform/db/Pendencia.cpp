@@ -336,7 +336,10 @@ void PendentesLimpar()
 QStringList PendentesRegistros()
 {
     QMutexLocker l(&mutex);
-    return ordemTravada();
+    QStringList o;
+    for (const QString& registro : ordemTravada())
+        if (!pendentes().at(registro).p.achada) o << registro;
+    return o;
 }
 
 void DiarioAbrir(const QString& arquivo)
@@ -369,7 +372,12 @@ int DiarioAcertar()
 {
     int restantes = 0;
     QStringList contados;
-    for (const QString& registro : PendentesRegistros()) {
+    QStringList registros;
+    {
+        QMutexLocker l(&mutex);
+        registros = ordemTravada();
+    }
+    for (const QString& registro : registros) {
         std::optional<Pendente> p;
         {
             QMutexLocker l(&mutex);

@@ -165,7 +165,8 @@ void DiarioRecarregar();
 // and so do those only their record's move settles (Envio::acertarNoProximo).
 // Answers how many are still unknown.
 int DiarioAcertar();
-// Every record with an unknown outcome (its key), oldest first.
+// Every record with an unknown outcome (its key), oldest first; one the start
+// settled is no longer unknown (it waits, settled, for its record's move).
 QStringList PendentesRegistros();
 
 QString MensagemAindaDesconhecido(const QString& oQue);
