@@ -51,6 +51,26 @@ QString TransferenciaExiste(qint64 transferencia, qint64 empresa)
         + QString::number(transferencia) + QStringLiteral(" AND EMPCAI=") + QString::number(empresa) + QStringLiteral(")");
 }
 
+// A cheque goes with one transfer at a time: its link is made only while no
+// other transfer holds it (the till's own link, status 'A', is not one), read
+// under lock in the insert's transaction, so another workstation's choice of
+// the same cheque refuses this one instead of moving it twice.
+QString ChequeIncluirCondicionadoSql(qint64 cheque, qint64 chequeEmpresa, qint64 transferencia, qint64 empresa, int usuario)
+{
+    return QStringList{
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("BEGIN TRANSACTION"),
+        QStringLiteral("IF EXISTS(SELECT 1 FROM LANC_CHEQ_CAIXA WITH (UPDLOCK,HOLDLOCK) WHERE CODCHE=%1 AND EMPCOD=%2 AND "
+                       "STACHE IS NULL AND CODCAI<>%3) THROW 51918,'%4',1;")
+            .arg(cheque)
+            .arg(chequeEmpresa)
+            .arg(transferencia)
+            .arg(QString::fromUtf8("O cheque %1 já está em outra transferência: não foi incluído nesta.").arg(cheque)),
+        ChequeIncluirSql(cheque, chequeEmpresa, transferencia, empresa, usuario),
+        QStringLiteral("COMMIT TRANSACTION")}
+        .join(QLatin1Char('\n'));
+}
+
 QString Like(const QString& coluna, const QString& texto)
 {
     return QStringLiteral(" and ") + coluna + QStringLiteral(" like '%") + AspasDuplicar(texto) + QStringLiteral("%'");
@@ -412,7 +432,7 @@ void TFChequeNoCaixa::LigacaoGravar(qint64 cheque, qint64 chequeEmpresa, int usu
                        {QStringLiteral("USUCAI"), usuario}},
                       QStringLiteral("cheque %1").arg(cheque), {}},
             [&] {
-                DM1->Executar(incluir ? ChequeIncluirSql(cheque, chequeEmpresa, tr, emp, usuario)
+                DM1->Executar(incluir ? ChequeIncluirCondicionadoSql(cheque, chequeEmpresa, tr, emp, usuario)
                                       : ChequeRetirarSql(cheque, chequeEmpresa, tr));
                 return QVariant();
             },

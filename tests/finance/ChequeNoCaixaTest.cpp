@@ -185,8 +185,8 @@ TEST_F(ChequesTela, ChoosingWritesTheLinkAndTheTotalsGoBackByType)
     db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN")
         .rows(colunas, {cheque(41, "100.00", "A", 2), cheque(42, "250.00", "P", 3)});
     emit w<Grade>("GradeCaixa")->botaoClicado(1, 0, 0);
-    EXPECT_EQ(db.callsWith("Insert Into LANC_CHEQ_CAIXA").back().sql,
-              "Insert Into LANC_CHEQ_CAIXA(CODCHE,EMPCOD,CODCAI,EMPCAI,USUCAI) VALUES(42,3,812,2,0)");
+    EXPECT_TRUE(db.callsWith("Insert Into LANC_CHEQ_CAIXA").back().sql.split('\n').contains(
+        "Insert Into LANC_CHEQ_CAIXA(CODCHE,EMPCOD,CODCAI,EMPCAI,USUCAI) VALUES(42,3,812,2,0)"));
     EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money(100));
     EXPECT_EQ(TransfCaixa.TransfChequePreDatado, Money(250));
     EXPECT_EQ(TransfCaixa.TransfChequeTipoD, Money());
@@ -248,8 +248,8 @@ TEST_F(ChequesTela, ACmc7ReadLinksOnlyACheckOfThisTill)
     db.on("Select LANCCHEQ,LANCHEQVALOR,LANCHEQCOMP,EMPCODIGO")
         .row({"LANCCHEQ", "LANCHEQVALOR", "LANCHEQCOMP", "EMPCODIGO"}, {55, "300.00", 18, 4});
     cmc7->setText("<00123451<0180001235>500012345674:");
-    EXPECT_EQ(db.callsWith("Insert Into LANC_CHEQ_CAIXA").back().sql,
-              "Insert Into LANC_CHEQ_CAIXA(CODCHE,EMPCOD,CODCAI,EMPCAI,USUCAI) VALUES(55,4,812,2,7)");
+    EXPECT_TRUE(db.callsWith("Insert Into LANC_CHEQ_CAIXA").back().sql.split('\n').contains(
+        "Insert Into LANC_CHEQ_CAIXA(CODCHE,EMPCOD,CODCAI,EMPCAI,USUCAI) VALUES(55,4,812,2,7)"));
     EXPECT_TRUE(cmc7->text().isEmpty());
 }
 
@@ -356,6 +356,51 @@ TEST_F(ChequesTela, AChoiceWhoseAnswerWasLostIsReadBackAndTheListsShowTheServer)
         }
         EXPECT_EQ(db.callsWith("Insert Into LANC_CHEQ_CAIXA").size(), c.recusada ? 2u : c.escritas());
         EXPECT_EQ(db.committed(kLigacao), c.gravadas());
+        f.reset();
+    }
+}
+
+// Another workstation sent cheque 42 to its own transfer 799 after this
+// dialog listed it: choosing it here is refused by the server and told, and
+// the cheque is not in two transfers. The till's own link (status 'A') is no
+// transfer: a cheque that only has it is chosen.
+TEST_F(ChequesTela, ACheckAnotherTransferHoldsIsRefusedAndToldNotLinkedTwice)
+{
+    struct Caso {
+        const char* nome;
+        QVariantMap outraLigacao;
+        bool recusada;
+    } casos[] = {
+        {"na transferência 799 de outra estação",
+         {{"CODCHE", 42}, {"EMPCOD", 3}, {"CODCAI", 799}, {"EMPCAI", 2}, {"USUCAI", 9}}, true},
+        {"só no caixa", {{"CODCHE", 42}, {"EMPCOD", 3}, {"CODCAI", 500}, {"EMPCAI", 2}, {"USUCAI", 0}, {"STACHE", "A"}}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        TransfCaixaReiniciar();
+        servidor.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI", "STACHE"}, {}, {c.outraLigacao});
+        abrir();
+        emit w<Grade>("GradeCaixa")->botaoClicado(1, 0, 0);
+        int nestas = 0, todas = 0;
+        const ServidorModelo::Tabelas agora = servidor.estado();
+        for (const QVariantMap& l : agora.at("LANC_CHEQ_CAIXA").linhas) {
+            if (l["CODCHE"].toInt() != 42) continue;
+            ++todas;
+            if (l["CODCAI"].toInt() == 812) ++nestas;
+        }
+        EXPECT_EQ(nestas, c.recusada ? 0 : 1);
+        EXPECT_EQ(todas, 2 - int(c.recusada));
+        if (c.recusada) {
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("O cheque 42 já está em outra transferência: não foi incluído nesta.")))
+                << operador.last().toStdString();
+            // This workstation cannot know who chose it there.
+            EXPECT_FALSE(operador.last().contains(QString::fromUtf8("outra estação")));
+            EXPECT_EQ(TransfCaixa.TransfChequePreDatado, Money());
+            EXPECT_TRUE(w<Grade>("GradeCaixa")->isEnabled());
+        }
         f.reset();
     }
 }

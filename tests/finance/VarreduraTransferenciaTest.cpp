@@ -8,6 +8,7 @@
 #include "finance/UTransfCaixa.h"
 
 #include <QPushButton>
+#include <iostream>
 
 namespace {
 
@@ -98,7 +99,7 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
                                       {{"VALDEB", Money::fromVariant(c.input("VAL")).toSql()}});
         });
         modelo.escrita(QStringLiteral("Insert Into LANC_CHEQ_CAIXA("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const QStringList v = c.sql.section(QStringLiteral("VALUES("), 1).chopped(1).split(u',');
+            const QStringList v = QRegularExpression(QStringLiteral("VALUES\\(([^)]*)\\)")).match(c.sql).captured(1).split(u',');
             t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", v.value(0).toLongLong()}, {"EMPCOD", v.value(1).toLongLong()}, {"CODCAI", v.value(2).toLongLong()},
                                           {"EMPCAI", v.value(3).toLongLong()}, {"USUCAI", v.value(4).toLongLong()}});
         });
@@ -180,9 +181,11 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
     }
 };
 
-TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSabe)
+// What both sweeps of the transfer share: the balance check only reads, the
+// texts that tell a transfer not done, the link's transfer number, and the
+// operator's first next move.
+void TransferenciaVarrer(Varredura& v)
 {
-    Varredura v{QStringLiteral("transferência de caixa com cheque"), [] { return std::make_unique<MundoTransferencia>(); }};
     v.leitura(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO"));
     v.avisoAceito(QString::fromUtf8("não foi concluída"));
     v.avisoAceito(QString::fromUtf8("não foi possível saber se a transferência"));
@@ -194,6 +197,12 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
         m.botao("BBInformarCheque")->click();
         m.botao("BBConfirma")->click();
     });
+}
+
+TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("transferência de caixa com cheque"), [] { return std::make_unique<MundoTransferencia>(); }};
+    TransferenciaVarrer(v);
     // Closed (again when an undo refused keeps it open), then the transfer made anew.
     const auto deNovo = [](Varredura::Execucao& e, bool reiniciado) {
         auto& m = static_cast<MundoTransferencia&>(e);
@@ -214,6 +223,35 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Another workstation sends the till's cheque 41 to its own transfer 799
+// (while no transfer holds it) before each write of the road, and between a
+// failed write and the next move: the cheque never ends in two transfers, and
+// the operator is told when this transfer could not take it.
+TEST(VarreduraCaixa, OutraEstacaoQueLevaOMesmoChequeNaoODeixaEmDuasTransferencias)
+{
+    Varredura v{QStringLiteral("transferência de caixa com cheque, outra estação"), [] { return std::make_unique<MundoTransferencia>(); }};
+    v.soComOutraEstacao();
+    TransferenciaVarrer(v);
+    v.avisoAceito(QString::fromUtf8("já está em outra transferência"));
+    v.outraEstacao(
+        QStringLiteral("outra estação envia o cheque 41 à sua transferência 799"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            for (const QVariantMap& l : t["LANC_CHEQ_CAIXA"].linhas)
+                if (VarrCaixaCampo(l, "CODCHE").toLongLong() == 41) return;
+            t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", 41}, {"EMPCOD", 2}, {"CODCAI", 799}, {"EMPCAI", 2}, {"USUCAI", 9}});
+        },
+        [](Varredura::Execucao& e, int) {
+            int n = 0;
+            for (const QVariantMap& l : VarrCaixaLinhas(e.servidor(), "LANC_CHEQ_CAIXA"))
+                if (VarrCaixaCampo(l, "CODCHE").toLongLong() == 41) ++n;
+            return n > 1 ? QStringLiteral("o cheque 41 ficou em %1 transferências").arg(n) : QString();
+        });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "transferência, outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 } // namespace

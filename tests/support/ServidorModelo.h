@@ -20,7 +20,7 @@
 // The frame's own read-backs (Db::ConferirLinha) and marks (Db::MarcaNumero)
 // are answered from the tables with no rule of the test's: a read-back of a
 // table the test did not model fails the test. A batch's own conditions
-// ("IF [NOT ]EXISTS(SELECT 1 FROM T WITH (...) WHERE A=1 AND 'S'=B) THROW n,'text',1;")
+// ("IF [NOT ]EXISTS(SELECT 1 FROM T WITH (...) WHERE A=1 AND 'S'=B AND C<>2 AND D IS NULL) THROW n,'text',1;")
 // are checked against the tables as they stood before it: one that holds
 // refuses the batch with its text. A condition on a table the test did not
 // model is not checked.
@@ -298,11 +298,18 @@ private:
             for (const QVariantMap& l : tab->second.linhas) {
                 bool todas = true;
                 for (const QString& parte : m.captured(3).split(QStringLiteral(" AND "))) {
-                    QString col = parte.section(QLatin1Char('='), 0, 0).trimmed();
-                    QString valor = parte.section(QLatin1Char('='), 1).trimmed();
+                    if (parte.trimmed().endsWith(QStringLiteral(" IS NULL"))) {
+                        const QVariant v = l.value(parte.trimmed().chopped(8).trimmed());
+                        todas = todas && (!v.isValid() || v.isNull());
+                        continue;
+                    }
+                    const bool diferente = parte.contains(QStringLiteral("<>"));
+                    const QString sinal = diferente ? QStringLiteral("<>") : QStringLiteral("=");
+                    QString col = parte.section(sinal, 0, 0).trimmed();
+                    QString valor = parte.section(sinal, 1).trimmed();
                     if (col.startsWith(QLatin1Char('\''))) std::swap(col, valor);
                     if (valor.startsWith(QLatin1Char('\''))) valor = valor.mid(1).chopped(1);
-                    todas = todas && Db::ValorConfere(valor, l.value(col).toString());
+                    todas = todas && Db::ValorConfere(valor, l.value(col).toString()) != diferente;
                 }
                 existe = existe || todas;
             }
