@@ -719,9 +719,9 @@ void VarreduraConferir(Varredura& v, const char* nome, int escritas)
     std::cout << nome << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
-Varredura VarreduraPagamento()
+Varredura VarreduraPagamento(Varredura::Fabrica fabrica = [] { return std::make_unique<MundoPagamento>(); })
 {
-    Varredura v{QStringLiteral("pagamento e finalização"), [] { return std::make_unique<MundoPagamento>(); }};
+    Varredura v{QStringLiteral("pagamento e finalização"), std::move(fabrica)};
     for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
                                 "VENDA_CONFERI_ESTOQ", "sp_venda_verificacao_descontos_json"})
         v.leitura(QString::fromLatin1(leitura));
@@ -1064,29 +1064,35 @@ struct MundoItensOutra : MundoItens {
     }
 };
 
-// Sale 15's header and lines, as RETRATO rows named by their table.
+// Sale 15's header, lines, instalments and cash receipts, as RETRATO rows named by their table.
 std::vector<QVariantMap> vvVendaRetrato(const ServidorModelo::Tabelas& t)
 {
     std::vector<QVariantMap> r;
-    for (const char* tabela : {"SAIDA", "SAIDA_PROD", "PARCELSAIDA"})
+    for (const char* tabela : {"SAIDA", "SAIDA_PROD", "PARCELSAIDA", "CAIXA_RECEB_PEDIDO"})
         if (const auto it = t.find(QLatin1String(tabela)); it != t.end())
             for (QVariantMap l : it->second.linhas)
-                if (l.value("PEDIDO").toInt() == 15) {
+                if (l.value("PEDIDO").toInt() == 15 || l.value("CODVEN").toInt() == 15) {
                     l.insert("TABELA", QLatin1String(tabela));
                     r.push_back(l);
                 }
     return r;
 }
 
-// The other workstation's move on the open sale 15: its header set to
-// `valores`, or the sale deleted with its lines. What the sale held then is kept.
-ServidorModelo::Aplicar vvOutraFecha(std::optional<QVariantMap> valores)
+// The other workstation's move on sale 15 while it is open (or, with
+// `finalizadaTambem`, finished and not cancelled: a cancel from the sales
+// search): its header set to `valores`, or the sale deleted with its lines;
+// with `recibo`, the coupon's cash receipt its finishing starts. What the sale
+// held then is kept.
+ServidorModelo::Aplicar vvOutraFecha(std::optional<QVariantMap> valores, bool finalizadaTambem = false, bool recibo = false)
 {
-    return [valores](ServidorModelo::Tabelas& t, const FakeCall&) {
-        const auto aberta = [](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15 && l.value("VENDSTAT") == "A"; };
+    return [valores, finalizadaTambem, recibo](ServidorModelo::Tabelas& t, const FakeCall&) {
+        const auto aberta = [finalizadaTambem](const QVariantMap& l) {
+            return l.value("PEDIDO").toInt() == 15 && l.value("CANCELADO") == "N" && (finalizadaTambem || l.value("VENDSTAT") == "A");
+        };
         if (std::none_of(t["SAIDA"].linhas.begin(), t["SAIDA"].linhas.end(), aberta)) return;
         if (valores) {
             t["SAIDA"].alterar(aberta, *valores);
+            if (recibo) t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", 2}, {"CODVEN", 15}, {"EMPVEN", 2}, {"CANCELADO", "N"}});
         } else {
             t["SAIDA"].excluir(aberta);
             t["SAIDA_PROD"].excluir([](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15; });
@@ -1162,6 +1168,60 @@ TEST(VarreduraVenda, AVendaCanceladaEmOutraEstacaoEntreOsItensNaoRecebeNadaDesta
 TEST(VarreduraVenda, AVendaExcluidaEmOutraEstacaoEntreOsItensNaoRecebeNadaDestaEstacao)
 {
     vvItensOutraVarrer(QStringLiteral("outra estação exclui a venda"), vvOutraFecha(std::nullopt));
+}
+
+// Another workstation finishes or cancels sale 15 between the writes of the
+// payment and finishing road, or between a failed write and the next move.
+// The operator told the sale was closed elsewhere stops there.
+struct MundoPagamentoOutra : MundoPagamento {
+    bool avisadoDeOutra()
+    {
+        for (const QString& texto : t.operador.texts())
+            if (texto.contains(QStringLiteral("em outra estação"))) return true;
+        return false;
+    }
+    std::vector<Passo> passos() override
+    {
+        std::vector<Passo> r = MundoPagamento::passos();
+        for (Passo& p : r)
+            p.fazer = [this, fazer = p.fazer] {
+                if (!avisadoDeOutra()) fazer();
+            };
+        return r;
+    }
+};
+
+void vvPagamentoOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar)
+{
+    Varredura v = VarreduraPagamento([] { return std::make_unique<MundoPagamentoOutra>(); });
+    v.rascunho(QStringLiteral("RETRATO"), [](const QVariantMap&) { return true; });
+    // A sale closed elsewhere before this counter learnt its number: the
+    // operator sells on a new one, compared as the same rows (sale 15 is kept
+    // by the rule below).
+    v.numeroDeOutra(QStringLiteral("SAIDA_PROD"), QStringLiteral("PEDIDO"));
+    v.numeroDeOutra(QStringLiteral("PARCELSAIDA"), QStringLiteral("PEDIDO"));
+    v.numeroDeOutra(QStringLiteral("CAIXA_RECEB_PEDIDO"), QStringLiteral("CODVEN"));
+    // The road's own sweep runs it alone; the runs with no next move only repeat what the lost answer tells.
+    v.soComOutraEstacao();
+    v.semProximoNenhum();
+    v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
+    v.outraEstacao(nome, std::move(aplicar), vvOutraProibido);
+    VarreduraConferir(v, "pagamento, outra estação", 11);
+}
+
+// The other workstation's finishing is its whole road: the status, the
+// receivables and the coupon's receipt. A finish of this counter whose answer
+// was lost cannot be told from it (no column says which workstation finished
+// a sale): the road then takes it as its own and does only what the server
+// does not hold yet, so nothing is done twice.
+TEST(VarreduraVenda, AVendaFinalizadaEmOutraEstacaoNoPagamentoNaoRecebeNadaDestaEstacao)
+{
+    vvPagamentoOutraVarrer(QStringLiteral("outra estação finaliza a venda"),
+                           vvOutraFecha(QVariantMap{{"VENDSTAT", "S"}, {"ENVFIN", "S"}}, false, true));
+}
+TEST(VarreduraVenda, AVendaCanceladaEmOutraEstacaoNoPagamentoOuDepoisDaFinalizacaoNaoRecebeNadaDestaEstacao)
+{
+    vvPagamentoOutraVarrer(QStringLiteral("outra estação cancela a venda"), vvOutraFecha(QVariantMap{{"VENDSTAT", "S"}, {"CANCELADO", "S"}}, true));
 }
 
 } // namespace
