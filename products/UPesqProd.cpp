@@ -1437,6 +1437,17 @@ QVariantMap itemMarca(int empresa, qint64 pedido, qint64 produto)
     q.close();
     return m;
 }
+
+DB_CONFERENCIA_TIPO("venda.item.pesquisa",
+                    "the procedure may add to a line of the product as well as add one: only the product's lines and quantity against those before show it",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const QVariantMap agora = itemMarca(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toLongLong(),
+                                                            p.value(QStringLiteral("PRODUTO")).toLongLong());
+                        const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
+                        const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
+                            > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
+                        return Db::Conferencia{maisLinhas || maisQuantidade, {}};
+                    });
 } // namespace
 
 void TFPesqProd::ItemVendaGravar()
@@ -1459,19 +1470,13 @@ void TFPesqProd::ItemVendaGravar()
                      {QStringLiteral("documento"), EnvioItemJson}},
                     {},
                     {}};
-    Db::ConferirAcima conferir;
+    Db::Leitura leitura;
     if (EnvioLinhaAlterada) {
-        conferir = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
+        leitura = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
     } else {
         envio.marcar = [empresa, pedido, produto] { return itemMarca(empresa, pedido, produto); };
-        conferir = [empresa, pedido, produto](const QVariantMap& marca) {
-            // Hand-written: the procedure may add to a line of the product as well as add one, so no single row shows it.
-            const QVariantMap agora = itemMarca(empresa, pedido, produto);
-            const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
-            const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
-                > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
-            return Db::Conferencia{maisLinhas || maisQuantidade, {}};
-        };
+        leitura = Db::Tipo{QStringLiteral("venda.item.pesquisa"),
+                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
     }
     try {
         VendaAbertaGravar(
@@ -1486,7 +1491,7 @@ void TFPesqProd::ItemVendaGravar()
                 q.close();
                 return QVariant();
             },
-            conferir);
+            leitura);
     } catch (const DbError& e) {
         if (e.incerto()) {
             ui::Erro(e.mensagem());

@@ -89,6 +89,12 @@ struct VendaEnvio {
     QVariantMap enviado;    // every value it sets ("escrita" is added)
     QString documento;      // how the operator knows it (may be empty)
     std::function<QVariantMap()> marcar;   // the mark read just before it, after any earlier write was settled
+    // A header value the screen sends as it shows it (on F10, on leaving a
+    // field): the rows are read first, and when the server already holds it
+    // nothing is sent and the operator, who changed nothing, is not told so.
+    // A lost answer of one sent is then read back against a value the row
+    // did not hold.
+    bool nadaMudouCalado = false;
 };
 
 // For a write that reads what it changes before sending (a unit off the

@@ -630,16 +630,24 @@ TEST(RespostaPerdidaVenda, TheScreenShowsTheCustomerTheSaleHolds)
         db.on("WHERE CLIECODIGO=43 AND CLIESITUACAO<>'E'")
             .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
                  {"JOSE", "", QDate(1970, 3, 1), "", "", "0", "A", "N", "", "C.P.F.", "0"});
-        falhar(db.on("Update SAIDA set CLIECODIGO=43").once(), falha);
-        int leituras = 0;
-        db.on("Select CLIECODIGO From SAIDA").reply([&](const FakeCall&) {
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
-            return valor("CLIECODIGO", db.committed("Update SAIDA set CLIECODIGO=43") > 0 ? 43 : 42);
+        // The sale's header as the server holds it: the update sets its customer.
+        ServidorModelo servidor(db);
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"CLIECODIGO", 42}}});
+        servidor.escrita("Update SAIDA set CLIECODIGO=", [](ServidorModelo::Tabelas& tabelas, const FakeCall& c) {
+            const auto m = QRegularExpression("CLIECODIGO=(\\d+)").match(c.sql);
+            tabelas["SAIDA"].alterar([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; }, {{"CLIECODIGO", m.captured(1).toInt()}});
         });
+        // The first read-back of the header after the update was sent fails.
+        bool conferenciaFalhou = falha != Falha::ConferenciaFalha;
+        db.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (conferenciaFalhou || !c.contains("/*conferencia*/") || !c.contains("SAIDA")
+                || db.callsWith("Update SAIDA set CLIECODIGO=43").empty())
+                return;
+            conferenciaFalhou = true;
+            a = FakeAnswer{};
+            a.error = "Login failed";
+        });
+        falhar(db.on("Update SAIDA set CLIECODIGO=43").once(), falha);
         t.operador.clear();
         f.ComboBox2->setEditText("jose");
         QTest::keyClick(f.ComboBox2->lineEdit(), Qt::Key_Return);
