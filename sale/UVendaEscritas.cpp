@@ -6,7 +6,6 @@
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
 #include <optional>
-#include <type_traits>
 
 VendaEscritasGanchos VendaEscritasTela;
 
@@ -124,9 +123,8 @@ private:
     ui::Responder& antes_;
 };
 
-template <class L>
 Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio, const std::function<QVariant()>& escrever,
-                    const L& leitura)
+                    const Db::Leitura& leitura)
 {
     portaoPassar(empresa, pedido, envio.escrita);
     const QString registro = VendaEscritaRegistro(empresa, pedido);
@@ -136,13 +134,11 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != enviado)
         acertarAberta(empresa, pedido);
     const qint64 numero = CodigoNumero(pedido);
-    L lida = leitura;
+    Db::Leitura lida = leitura;
     std::optional<NadaMudouCalado> calado;
-    if constexpr (std::is_same_v<L, Db::Leitura>) {
-        if (envio.nadaMudouCalado) {
-            lida.lerAntes = true;
-            calado.emplace(envio.oQue);
-        }
+    if (envio.nadaMudouCalado) {
+        lida.lerAntes = true;
+        calado.emplace(envio.oQue);
     }
     return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar},
                       [&] { return VendaAbertaEscrever(empresa, numero, escrever); }, lida);
@@ -153,12 +149,6 @@ Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& e
                          const std::function<QVariant()>& escrever, const Db::Leitura& leitura)
 {
     return gravar(empresa, pedido, envio, escrever, leitura);
-}
-
-Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
-                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
-{
-    return gravar(empresa, pedido, envio, escrever, conferir);
 }
 
 VendaFormularioVigia::VendaFormularioVigia() : registro_(VendaEscritaRegistro(Sessao.EmpresaCodigo, Sessao.VendaPedido))

@@ -116,8 +116,6 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 // already hold every value send nothing (Gravacao::nadaMudou, a done move).
 Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
                          const std::function<QVariant()>& escrever, const Db::Leitura& leitura);
-Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
-                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);
 
 // A form of another area (the product search, the tinting form, the formula)
 // writes on the sale through the owner itself, so an earlier write of the

@@ -699,16 +699,19 @@ TEST(RespostaPerdidaVenda, ConsignmentReturnsAreAppliedOnce)
                           {1, 1500, 802, 2, "1.000", QDateTime(), "00", "N", "13", "Copo"}};
             return a;
         });
-        int leituras = 0;
-        db.on("SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL").reply([&](const FakeCall& c) {
-            EXPECT_TRUE(c.sql.contains("QTROC IN (1,2)")) << c.sql.toStdString();
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
+        // The same two returns in the server model: the batch applies those it names.
+        ServidorModelo modelo(db);
+        modelo.tabela("SAIDA_PROD_DEVOL", {"EMPCODIGO", "PEDIDO", "QTROC", "PROCESN"}, {},
+                      {{{"EMPCODIGO", 1}, {"PEDIDO", 1500}, {"QTROC", 1}, {"PROCESN", "N"}},
+                       {{"EMPCODIGO", 1}, {"PEDIDO", 1500}, {"QTROC", 2}, {"PROCESN", "N"}}});
+        modelo.escrita(lote, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression aplica("SET PROCESN='S' WHERE .* QTROC=(\\d+)");
+            for (auto it = aplica.globalMatch(c.sql); it.hasNext();) {
+                const int qtroc = it.next().captured(1).toInt();
+                t["SAIDA_PROD_DEVOL"].alterar([qtroc](const QVariantMap& l) { return l["QTROC"].toInt() == qtroc; }, {{"PROCESN", "S"}});
             }
-            return valor("N", db.committed(lote) > 0 ? 0 : 2);
         });
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, lote, "SAIDA_PROD_DEVOL");
         falhar(db.on(lote).once(), falha);
 
         TFExcItemConsigna f;
