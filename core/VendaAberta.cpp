@@ -85,10 +85,8 @@ QVariant VendaAbertaEscrever(int empresa, qint64 pedido, const std::function<QVa
     }
 }
 
-namespace {
-template <class L>
-Db::Gravacao abertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
-                          const std::function<QVariant()>& escrever, const L& leitura)
+Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
+                               const std::function<QVariant()>& escrever, const Db::Leitura& leitura)
 {
     const QString registro = Db::VendaRegistro(empresa, pedido);
     // Another write of the sale is settled here: a cancel or delete found on
@@ -96,17 +94,4 @@ Db::Gravacao abertaGravar(int empresa, qint64 pedido, const QString& oQue, const
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != envio.enviado)
         if (const std::optional<Db::Anterior> a = Db::Acertar(registro); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
     return Db::Gravar(registro, oQue, envio, [&] { return VendaAbertaEscrever(empresa, pedido, escrever); }, leitura);
-}
-} // namespace
-
-Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
-                               const std::function<QVariant()>& escrever, const Db::Leitura& leitura)
-{
-    return abertaGravar(empresa, pedido, oQue, envio, escrever, leitura);
-}
-
-Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
-                               const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
-{
-    return abertaGravar(empresa, pedido, oQue, envio, escrever, conferir);
 }

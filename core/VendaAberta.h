@@ -53,5 +53,3 @@ QVariant VendaAbertaEscrever(int empresa, qint64 pedido, const std::function<QVa
 // The write says what it sets (rows or a named kind); rows already holding it send nothing.
 Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
                                const std::function<QVariant()>& escrever, const Db::Leitura& leitura);
-Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, const Db::Envio& envio,
-                               const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);

@@ -1,4 +1,5 @@
 #include "UTintometriaFormula.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "UTintometria.h"
 #include "platform/db/Escrita.h"
@@ -431,31 +432,25 @@ FormulaLinha formulaLinha(const FormulaInclusao& i)
             i.galao ? QStringLiteral("GL") : QStringLiteral("LT"), preco.toFixed(2), i.cor.cod_form, i.descricao};
 }
 
-// The highest line of the sale above `acima` holding what the batch sent (0: none).
-int formulaLinhaAcima(const FormulaLinha& l, int acima)
+// The parent line as the frame reads it back: the sale's own line (no parent,
+// no product) numbered above the mark, holding every value the batch set.
+Db::Linha formulaLinhaDados(const FormulaLinha& l)
 {
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND ITEM_PAI=0 "
-                             "AND PRODUTO=0 AND ITEM>:ITEM AND FORM_MARCA=:MAR AND FORM_CON_DIL=:CD AND FORM_VOLUME=:VOL "
-                             "AND SAIDPRODUNID=:UN AND SAIDPRODVALUN=:VAL AND SAIDPRODQUANT=:LAT AND COD_BARRA=:COR "
-                             "AND DESCRICAO=:DES AND VENDCOD=:VEN AND USUCODPED=:USU"));
-    q.setParam(QStringLiteral("EMP"), l.empresa);
-    q.setParam(QStringLiteral("PED"), l.pedido);
-    q.setParam(QStringLiteral("ITEM"), acima);
-    q.setParam(QStringLiteral("MAR"), l.marca);
-    q.setParam(QStringLiteral("CD"), l.conDil);
-    q.setParam(QStringLiteral("VOL"), l.volume);
-    q.setParam(QStringLiteral("UN"), l.unidade);
-    q.setParam(QStringLiteral("VAL"), l.preco);
-    q.setParam(QStringLiteral("LAT"), l.latas);
-    q.setParam(QStringLiteral("COR"), l.cor);
-    q.setParam(QStringLiteral("DES"), l.descricao);
-    q.setParam(QStringLiteral("VEN"), l.vendedor);
-    q.setParam(QStringLiteral("USU"), l.usuario);
-    q.open();
-    const int n = q.isEmpty() ? 0 : int(q.field(QStringLiteral("ITEM")).asInt());
-    q.close();
-    return n;
+    return Db::Linha{QStringLiteral("SAIDA_PROD"),
+                     {{QStringLiteral("EMPCODIGO"), l.empresa}, {QStringLiteral("PEDIDO"), l.pedido}, {QStringLiteral("ITEM_PAI"), 0},
+                      {QStringLiteral("PRODUTO"), 0}},
+                     {{QStringLiteral("FORM_MARCA"), l.marca},
+                      {QStringLiteral("FORM_CON_DIL"), l.conDil},
+                      {QStringLiteral("FORM_VOLUME"), QVariant::fromValue(Money::fromString(l.volume))},
+                      {QStringLiteral("SAIDPRODUNID"), l.unidade},
+                      {QStringLiteral("SAIDPRODVALUN"), QVariant::fromValue(Money::fromString(l.preco))},
+                      {QStringLiteral("SAIDPRODQUANT"), l.latas},
+                      {QStringLiteral("COD_BARRA"), l.cor},
+                      {QStringLiteral("DESCRICAO"), l.descricao},
+                      {QStringLiteral("VENDCOD"), l.vendedor},
+                      {QStringLiteral("USUCODPED"), l.usuario}},
+                     {},
+                     QStringLiteral("ITEM")};
 }
 
 } // namespace
@@ -482,9 +477,5 @@ void FormulaIncluir(const FormulaInclusao& i)
         },
         // Only a line holding what this batch sent counts: another line added
         // meanwhile (another workstation, another formula) is not this one.
-        [linha = formulaLinha(i)](const QVariantMap& marca) {
-            const int acima = marca.value(QStringLiteral("ITEM")).toInt();
-            const int achado = formulaLinhaAcima(linha, acima);
-            return Db::Conferencia{achado > acima, achado};
-        });
+        Db::ConferirLinhaAcima(formulaLinhaDados(formulaLinha(i))));
 }

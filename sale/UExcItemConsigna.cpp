@@ -1,5 +1,7 @@
 #include "UExcItemConsigna.h"
 
+#include "platform/db/Conferencia.h"
+
 #include "UDevolucao.h"
 #include "UDMPE.h"
 #include "UExcluirItem.h"
@@ -85,9 +87,10 @@ QString DevolucaoOQue(const QString& codigo)
 // One value over the returns of the sale for the product of this code (the
 // same lookup as the item add: barcode, internal or product code, size code),
 // those above a return sequence when given.
-qint64 DevolucoesLer(const QString& valor, int empresa, qint64 pedido, const QString& codigo, std::optional<qint64> acima = {})
+qint64 DevolucoesLer(const QString& valor, int empresa, qint64 pedido, const QString& codigo, bool comGrade,
+                     std::optional<qint64> acima = {})
 {
-    const ProdutoCodigo p = ProdutoDoCodigo(codigo, Venda.Param.ParamPedidoComGrade == u"S");
+    const ProdutoCodigo p = ProdutoDoCodigo(codigo, comGrade);
     SqlQuery q(&DM1->ADOCExecut);
     q.setText(QStringLiteral("SELECT %1 FROM SAIDA_PROD_DEVOL D JOIN PRODUTO P ON P.PRODUTO=D.PRODUTO cross join %2 C\n"
                              "WHERE D.EMPCODIGO=:EMP AND D.PEDIDO=:PED AND %3")
@@ -107,14 +110,19 @@ qint64 DevolucoesLer(const QString& valor, int empresa, qint64 pedido, const QSt
 // just before a scan is sent: a row above it is one the scan made.
 qint64 DevolucaoMarca(int empresa, qint64 pedido, const QString& codigo)
 {
-    return DevolucoesLer(QStringLiteral("ISNULL(MAX(D.QTROC),0) V"), empresa, pedido, codigo);
+    return DevolucoesLer(QStringLiteral("ISNULL(MAX(D.QTROC),0) V"), empresa, pedido, codigo, Venda.Param.ParamPedidoComGrade == u"S");
 }
 
 // Whether the server holds a return of this code above the mark, applied or not.
-bool DevolucaoGravada(int empresa, qint64 pedido, const QString& codigo, qint64 marca)
-{
-    return DevolucoesLer(QStringLiteral("COUNT(*) V"), empresa, pedido, codigo, marca) > 0;
-}
+DB_CONFERENCIA_TIPO("venda.consignacao.devolucao",
+                    "the scanned code names its product through the product table (barcode, code, size): no row of the returns holds the code sent",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        return Db::Conferencia{DevolucoesLer(QStringLiteral("COUNT(*) V"), p.value(QStringLiteral("EMPCODIGO")).toInt(),
+                                                             p.value(QStringLiteral("PEDIDO")).toLongLong(), p.value(QStringLiteral("CODIGO")).toString(),
+                                                             p.value(QStringLiteral("GRADE")).toBool(), marca.value(QStringLiteral("QTROC")).toLongLong())
+                                                   > 0,
+                                               {}};
+                    });
 
 // Settles whatever the sale holds unknown (told); throws while the server
 // still cannot tell. A Confirmar found applied changed the sale's lines: the
@@ -139,16 +147,20 @@ QString ConfirmacaoOQue() { return QString::fromUtf8("a devolução dos itens da
 
 // Whether none of the returns Confirmar's batch named is still pending. The
 // dialog deletes pending rows only after this is settled.
-bool DevolucoesAplicadas(int empresa, qint64 pedido, const QStringList& trocas)
+Db::Leitura DevolucoesAplicadas(int empresa, qint64 pedido, const QStringList& trocas)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 "
-                                            "AND PROCESN='N' AND QTROC IN (%3)")
-                                 .arg(empresa)
-                                 .arg(pedido)
-                                 .arg(trocas.join(QLatin1Char(','))));
-    const bool feitas = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() == 0;
-    q.close();
-    return feitas;
+    std::vector<Db::Linha> linhas;
+    for (const QString& troca : trocas) {
+        Db::Linha l{QStringLiteral("SAIDA_PROD_DEVOL"),
+                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido},
+                     {QStringLiteral("QTROC"), troca.toLongLong()}, {QStringLiteral("PROCESN"), QStringLiteral("N")}},
+                    {}};
+        l.exclusao = true;
+        linhas.push_back(l);
+    }
+    Db::Leitura leitura(linhas);
+    leitura.alemDasLinhas = QStringLiteral("o lote devolve as quantidades às linhas da venda");
+    return leitura;
 }
 
 } // namespace
@@ -321,9 +333,9 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
                 ADOSPDevolucao.executar();
                 return QVariant();
             },
-            [empresa, pedido, codigo](const QVariantMap& marca) {
-                return Db::Conferencia{DevolucaoGravada(empresa, pedido, codigo, marca.value(QStringLiteral("QTROC")).toLongLong()), {}};
-            });
+            Db::Tipo{QStringLiteral("venda.consignacao.devolucao"),
+                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("CODIGO"), codigo},
+                      {QStringLiteral("GRADE"), Venda.Param.ParamPedidoComGrade == u"S"}}});
     } catch (const DbError& e) {
         // Whether or not the scan went through, the list shows what the server
         // holds as far as it can be read; the code stays in the field.
@@ -419,7 +431,7 @@ void TFExcItemConsigna::cxButton1Click()
                 ADOQExcut.execSql();
                 return QVariant();
             },
-            [empresa, pedido, trocas](const QVariantMap&) { return Db::Conferencia{DevolucoesAplicadas(empresa, pedido, trocas), {}}; });
+            DevolucoesAplicadas(empresa, pedido, trocas));
     } catch (const DbError& e) {
         // Not known: the sale may hold the returns, so the screen reads its lines again.
         if (e.incerto()) ExcItemConsigna.VendaAlterada = true;

@@ -7,6 +7,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "UVendaEscritas.h"
@@ -196,7 +197,7 @@ bool TFExcProd::SBConfClick()
                 DM1->Executar(lote);
                 return QVariant();
             },
-            [empresa, remocao](const QVariantMap&) { return Db::Conferencia{UnidadeRemovida(empresa, remocao), {}}; });
+            UnidadeRemovida(empresa, remocao));
     } catch (const DbError&) {
         FocoDefinir(cxTextEdit1);
         throw;
@@ -204,15 +205,17 @@ bool TFExcProd::SBConfClick()
     return RemocaoConcluida();
 }
 
-bool TFExcProd::UnidadeRemovida(int empresa, const PendenteRemocao& p)
+Db::Leitura TFExcProd::UnidadeRemovida(int empresa, const PendenteRemocao& p)
 {
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDPRODQUANT From SAIDA_PROD Where EMPCODIGO=%1 and PEDIDO=%2 and ITEM=%3")
-                                 .arg(empresa)
-                                 .arg(p.pedido)
-                                 .arg(p.item));
-    const bool removida = q.eof() ? p.quantidade <= Money(1) : q.field(QStringLiteral("SAIDPRODQUANT")).asMoney() == p.quantidade - Money(1);
-    q.close();
-    return removida;
+    // The last unit takes the line away; otherwise the line holds one unit less.
+    Db::Linha l{QStringLiteral("SAIDA_PROD"),
+                {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), p.pedido}, {QStringLiteral("ITEM"), p.item}},
+                {}};
+    if (p.quantidade <= Money(1)) l.exclusao = true;
+    else l.enviado.insert(QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(p.quantidade - Money(1)));
+    Db::Leitura leitura = Db::ConferirLinhaAcima(l);
+    leitura.alemDasLinhas = QStringLiteral("a quantidade em estoque e a grade acompanham a linha no mesmo lote");
+    return leitura;
 }
 
 bool TFExcProd::RemocaoConcluida()

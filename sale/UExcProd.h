@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QString>
 
+#include "platform/db/Leitura.h"
 #include "platform/money/Money.h"
 
 class QLineEdit;
@@ -62,7 +63,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    static bool UnidadeRemovida(int empresa, const PendenteRemocao& p);
+    static Db::Leitura UnidadeRemovida(int empresa, const PendenteRemocao& p);
     bool RemocaoConcluida();
 };
 

@@ -7,6 +7,7 @@
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
@@ -48,19 +49,18 @@ void VendaTotaisRecalcular()
 }
 
 namespace {
-// Whether the sale still holds this live line: a removal takes it away.
-bool LinhaNaVenda(int empresa, qint64 pedido, const ItemLinha& linha)
+// A removal leaves no live line of the item in the sale.
+Db::Leitura LinhaRemovida(int empresa, qint64 pedido, const ItemLinha& linha)
 {
     const bool venda = linha.tipo != u"D";
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select count(*) N From %1 Where EMPCODIGO=%2 and PEDIDO=%3 and %4=%5 and CANCEL='N'")
-                                 .arg(venda ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
-                                 .arg(empresa)
-                                 .arg(pedido)
-                                 .arg(venda ? QStringLiteral("ITEM") : QStringLiteral("ITEMD"))
-                                 .arg(linha.item));
-    const bool ha = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
-    q.close();
-    return ha;
+    Db::Linha l{venda ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"),
+                {{QStringLiteral("EMPCODIGO"), empresa},
+                 {QStringLiteral("PEDIDO"), pedido},
+                 {venda ? QStringLiteral("ITEM") : QStringLiteral("ITEMD"), linha.item},
+                 {QStringLiteral("CANCEL"), QStringLiteral("N")}},
+                {}};
+    l.exclusao = true;
+    return Db::ConferirLinhaAcima(l);
 }
 } // namespace
 
@@ -94,10 +94,8 @@ bool ItemExcluir(const ItemLinha& linha)
                 sp.executar();
                 return QVariant();
             },
-            [empresa = Sessao.EmpresaCodigo, pedido = Sessao.VendaPedido.toLongLong(), linha](const QVariantMap&) {
-                return Db::Conferencia{!LinhaNaVenda(empresa, pedido, linha), {}};
-            });
-        perdida = g.respostaPerdida || g.jaGravada;
+            LinhaRemovida(Sessao.EmpresaCodigo, Sessao.VendaPedido.toLongLong(), linha));
+        perdida = g.respostaPerdida || g.jaGravada || g.nadaMudou;
     } catch (const DbError&) {
         // The list and totals show what the server holds, whatever became of
         // the removal; the payment is left as it is (nothing is written here).

@@ -79,7 +79,36 @@ QString CodigoSql(const QString& codigo)
 }
 
 namespace {
-bool parcelaExiste(int empresa, const QString& pedido, int parcela);
+QVariantMap parcelasMarca(int empresa, const QString& pedido);
+int marcaQtd(const QVariantMap& m);
+Money marcaSoma(const QVariantMap& m);
+
+// A removal of one instalment (or all, -1) leaves none of them on the sale.
+Db::Leitura parcelasExcluidas(int empresa, const QString& pedido, int parcela)
+{
+    QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), CodigoSql(pedido).toLongLong()}};
+    if (parcela >= 0) chave.insert(QStringLiteral("PARCEL"), parcela);
+    Db::Linha l;
+    l.tabela = QStringLiteral("PARCELSAIDA");
+    l.chave = chave;
+    l.exclusao = true;
+    Db::Leitura leitura = Db::ConferirLinhaAcima(l);
+    leitura.alemDasLinhas = QStringLiteral("a exclusão tira também do cabeçalho da venda o desconto das parcelas");
+    return leitura;
+}
+
+DB_CONFERENCIA_TIPO("venda.pagamento",
+                    "a payment document becomes instalments the server spreads: only the count and sum of the sale's instalments against those before show it",
+                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
+                        const QVariantMap agora = parcelasMarca(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toString());
+                        const bool substituir = p.value(QStringLiteral("SUBSTITUIR")).toBool();
+                        const int quantidade = p.value(QStringLiteral("QUANTIDADE")).toInt();
+                        const int novas = substituir ? marcaQtd(agora) : marcaQtd(agora) - marcaQtd(marca);
+                        const Money soma = substituir ? marcaSoma(agora) : marcaSoma(agora) - marcaSoma(marca);
+                        return Db::Conferencia{novas > 0 && (quantidade <= 0 || novas == quantidade)
+                                                   && soma == Money::fromString(p.value(QStringLiteral("VALOR")).toString()),
+                                               {}};
+                    });
 } // namespace
 
 void ParcelasVendaApagar()
@@ -95,7 +124,7 @@ void ParcelasVendaApagar()
                                   + QString::number(empresa));
                     return QVariant();
                 },
-                [empresa, pedido](const QVariantMap&) { return Db::Conferencia{!parcelaExiste(empresa, pedido, -1), {}}; });
+                parcelasExcluidas(empresa, pedido, -1));
 }
 
 QString VendaPagamentoJson(const PagamentoDocumento& d)
@@ -432,16 +461,6 @@ QVariantMap parcelasMarca(int empresa, const QString& pedido)
 int marcaQtd(const QVariantMap& m) { return m.value(QStringLiteral("QTD")).toInt(); }
 Money marcaSoma(const QVariantMap& m) { return Money::fromString(m.value(QStringLiteral("SOMA")).toString()); }
 
-// Whether the instalment (or, with -1, any instalment) is on the server.
-bool parcelaExiste(int empresa, const QString& pedido, int parcela)
-{
-    QString sql = QStringLiteral("Select COUNT(*) N From PARCELSAIDA Where EMPCODIGO=%1 and PEDIDO=%2").arg(empresa).arg(CodigoSql(pedido));
-    if (parcela >= 0) sql += QStringLiteral(" and PARCEL=%1").arg(parcela);
-    SqlQuery& q = DM1->Abrir(sql);
-    const bool ha = !q.isEmpty() && q.field(QStringLiteral("N")).asInt() > 0;
-    q.close();
-    return ha;
-}
 } // namespace
 
 // What makes a payment the operator's: the forms, the condition, the amount
@@ -485,12 +504,9 @@ bool PagamentoPagina::pagamentoRegistrar(const QString& sql, const QVariantMap& 
                 respostaAplicar(sql, completo);
                 return QVariant();
             },
-            [empresa, pedido, valor, quantidade, substituir](const QVariantMap& marca) {
-                const QVariantMap agora = parcelasMarca(empresa, pedido);
-                const int novas = substituir ? marcaQtd(agora) : marcaQtd(agora) - marcaQtd(marca);
-                const Money soma = substituir ? marcaSoma(agora) : marcaSoma(agora) - marcaSoma(marca);
-                return Db::Conferencia{novas > 0 && (quantidade <= 0 || novas == quantidade) && soma == valor, {}};
-            });
+            Db::Tipo{QStringLiteral("venda.pagamento"),
+                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("VALOR"), valor.toSql()},
+                      {QStringLiteral("QUANTIDADE"), quantidade}, {QStringLiteral("SUBSTITUIR"), substituir}}});
         if (g.jaGravada || g.respostaPerdida) Venda.PagamentoGravado = true;
         return true;
     } catch (const DbError& e) {
@@ -774,9 +790,7 @@ bool PagamentoPagina::parcelasExcluir(int parcela, const QString& oQue, const QS
                             DM1->Executar(sql);
                             return QVariant();
                         },
-                        [empresa, pedido, parcela](const QVariantMap&) {
-                            return Db::Conferencia{!parcelaExiste(empresa, pedido, parcela), {}};
-                        });
+                        parcelasExcluidas(empresa, pedido, parcela));
     } catch (const DbError& e) {
         parcelasReler(e.mensagem());
         throw;

@@ -304,20 +304,18 @@ void TClienteVenda::ClienteInformar()
             // On the sale's one road: after a lost answer the header is read
             // back, the screen taking the customer the server holds. One that
             // cannot be read back stays with the sale until its next move.
+            // A loaded sale's customer is attached as when typed: one the
+            // header already holds sends nothing, untold.
             VendaGravar(
                 empresa, QString::number(pedido),
                 VendaEnvio{VendaEscrita::Cliente, QStringLiteral("o cliente da venda"), {{QStringLiteral("CLIECODIGO"), codigo}},
-                           QStringLiteral("cliente %1").arg(codigo), {}},
+                           QStringLiteral("cliente %1").arg(codigo), {}, true},
                 [&] {
                     DM1->Executar(QStringLiteral("Update SAIDA set CLIECODIGO=") + QString::number(codigo) + venda);
                     return QVariant();
                 },
-                [venda, codigo](const QVariantMap&) {
-                    SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO From SAIDA") + venda);
-                    const bool gravado = !q.isEmpty() && q.field(QStringLiteral("CLIECODIGO")).asInt() == codigo;
-                    q.close();
-                    return Db::Conferencia{gravado, {}};
-                });
+                Db::Linha{QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}},
+                          {{QStringLiteral("CLIECODIGO"), codigo}}});
         } catch (const ui::Abort&) {
             // The sale takes no edit (finished here, told what it owes) or was
             // no longer open (told, the screen reset): the customer stays.

@@ -5,6 +5,7 @@
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
+#include <optional>
 
 VendaEscritasGanchos VendaEscritasTela;
 
@@ -100,9 +101,30 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 }
 
 namespace {
-template <class L>
+// Passes every message on but the frame's "nothing changed" of one write.
+class NadaMudouCalado final : public ui::Responder {
+public:
+    explicit NadaMudouCalado(const QString& oQue) : texto_(Db::MensagemNadaMudou(oQue)), antes_(ui::responder())
+    {
+        ui::definirResponder(this);
+    }
+    ~NadaMudouCalado() override { ui::definirResponder(&antes_); }
+    NadaMudouCalado(const NadaMudouCalado&) = delete;
+    NadaMudouCalado& operator=(const NadaMudouCalado&) = delete;
+    void mensagem(ui::Icone icone, const QString& titulo, const QString& texto) override
+    {
+        if (texto != texto_) antes_.mensagem(icone, titulo, texto);
+    }
+    bool pergunta(const QString& titulo, const QString& texto) override { return antes_.pergunta(titulo, texto); }
+    int modal(QDialog& dialogo) override { return antes_.modal(dialogo); }
+
+private:
+    QString texto_;
+    ui::Responder& antes_;
+};
+
 Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio, const std::function<QVariant()>& escrever,
-                    const L& leitura)
+                    const Db::Leitura& leitura)
 {
     portaoPassar(empresa, pedido, envio.escrita);
     const QString registro = VendaEscritaRegistro(empresa, pedido);
@@ -112,8 +134,14 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != enviado)
         acertarAberta(empresa, pedido);
     const qint64 numero = CodigoNumero(pedido);
+    Db::Leitura lida = leitura;
+    std::optional<NadaMudouCalado> calado;
+    if (envio.nadaMudouCalado) {
+        lida.lerAntes = true;
+        calado.emplace(envio.oQue);
+    }
     return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar},
-                      [&] { return VendaAbertaEscrever(empresa, numero, escrever); }, leitura);
+                      [&] { return VendaAbertaEscrever(empresa, numero, escrever); }, lida);
 }
 } // namespace
 
@@ -121,12 +149,6 @@ Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& e
                          const std::function<QVariant()>& escrever, const Db::Leitura& leitura)
 {
     return gravar(empresa, pedido, envio, escrever, leitura);
-}
-
-Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
-                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir)
-{
-    return gravar(empresa, pedido, envio, escrever, conferir);
 }
 
 VendaFormularioVigia::VendaFormularioVigia() : registro_(VendaEscritaRegistro(Sessao.EmpresaCodigo, Sessao.VendaPedido))

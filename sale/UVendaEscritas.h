@@ -89,6 +89,12 @@ struct VendaEnvio {
     QVariantMap enviado;    // every value it sets ("escrita" is added)
     QString documento;      // how the operator knows it (may be empty)
     std::function<QVariantMap()> marcar;   // the mark read just before it, after any earlier write was settled
+    // A header value the screen sends as it shows it (on F10, on leaving a
+    // field): the rows are read first, and when the server already holds it
+    // nothing is sent and the operator, who changed nothing, is not told so.
+    // A lost answer of one sent is then read back against a value the row
+    // did not hold.
+    bool nadaMudouCalado = false;
 };
 
 // For a write that reads what it changes before sending (a unit off the
@@ -110,8 +116,6 @@ std::optional<Db::Conferencia> VendaJaGravada(int empresa, const QString& pedido
 // already hold every value send nothing (Gravacao::nadaMudou, a done move).
 Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
                          const std::function<QVariant()>& escrever, const Db::Leitura& leitura);
-Db::Gravacao VendaGravar(int empresa, const QString& pedido, const VendaEnvio& envio,
-                         const std::function<QVariant()>& escrever, const Db::ConferirAcima& conferir);
 
 // A form of another area (the product search, the tinting form, the formula)
 // writes on the sale through the owner itself, so an earlier write of the

@@ -143,13 +143,17 @@ void VendedorSair(const VendedorTela& tela)
         // On the sale's one road: an earlier write of the sale whose outcome is
         // unknown is told first, and the sale must still be open on the server.
         VendaGravar(
-            int(codigoLido(emp)), QString::number(pedido), VendaEnvio{VendaEscrita::Vendedor, oQue, {{QStringLiteral("VENDEDOR"), vendedor}}, nome, {}},
+            int(codigoLido(emp)), QString::number(pedido),
+            // Sent on leaving the field: a seller the sale already holds sends nothing, untold.
+            VendaEnvio{VendaEscrita::Vendedor, oQue, {{QStringLiteral("VENDEDOR"), vendedor}}, nome, {}, true},
             [&] {
                 DM1->Executar(QStringLiteral("Update SAIDA set VENDEDOR=") + QString::number(vendedor) + QStringLiteral(" Where PEDIDO=")
                               + QString::number(pedido) + QStringLiteral(" and EMPCODIGO=") + emp);
                 return QVariant();
             },
-            [pedido, emp, vendedor](const QVariantMap&) { return Db::Conferencia{codigoLido(vendedorDaVenda(pedido, emp)) == vendedor, {}}; });
+            Db::Linha{QStringLiteral("SAIDA"),
+                      {{QStringLiteral("EMPCODIGO"), int(codigoLido(emp))}, {QStringLiteral("PEDIDO"), pedido}},
+                      {{QStringLiteral("VENDEDOR"), vendedor}}});
     } catch (const DbError&) {
         vendedorServidorMostrar(campo, pedido, emp);
         throw;

@@ -520,22 +520,22 @@ TEST_F(AutomotivaTela, TheHousePageStaysTheFirstWhenTheSwitchSaysSo)
     EXPECT_EQ(db.callsWith("tintometria_cad_marca").size(), 1u);
 }
 
+namespace {
+void FormulaServidor(ServidorModelo& s);
+} // namespace
+
 // The cart batch whose answer was lost after the server added the formula to
 // the sale, and whose link dropped before: the formula is in the sale once.
 TEST_F(AutomotivaTela, ACartBatchWhoseAnswerWasLostLandsOnce)
 {
+    // The sale's own lines as the committed batches left them.
+    ServidorModelo servidor(db);
+    FormulaServidor(servidor);
     for (const bool perdida : {true, false}) {
         SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
         db.clearCalls();
         operador.clear();
         Tintometria.TintometriaIncluiu = false;
-        // The sale's last own item as the committed batches left it.
-        db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"ITEM"};
-            a.rows = {{2 + db.committed("INSERT INTO SAIDA_PROD")}};
-            return a;
-        });
         FakeRule& r = db.on("INSERT INTO SAIDA_PROD");
         (perdida ? r.lost() : r.dropped()).once();
         abrirCarregado();
@@ -559,7 +559,7 @@ namespace {
 
 // The sale's own lines as the server holds them: two lines before the form
 // opens, then the parent line of every formula batch the server committed.
-// The mark and the read-back are answered from them.
+// The mark and the frame's read-back are answered from them.
 void FormulaServidor(ServidorModelo& s)
 {
     auto linha = [](int item, int produto) {
@@ -590,20 +590,6 @@ void FormulaServidor(ServidorModelo& s)
         return l["EMPCODIGO"] == c.binds.value(0) && l["PEDIDO"] == c.binds.value(1) && l["ITEM_PAI"].toInt() == 0
             && l["PRODUTO"] == c.binds.value(2);
     });
-    // The read-back: a line above the mark holding every value the batch set.
-    s.maximo("AND FORM_MARCA=", "SAIDA_PROD", "ITEM", "ITEM", [](const QVariantMap& l, const FakeCall& c) {
-        const QVariantList& b = c.binds;
-        const char* texto[] = {"FORM_CON_DIL", "SAIDPRODUNID", "COD_BARRA", "DESCRICAO"};
-        const int posicao[] = {4, 6, 9, 10};
-        for (int k = 0; k < 4; ++k)
-            if (l[texto[k]].toString() != b.value(posicao[k]).toString()) return false;
-        return l["EMPCODIGO"].toInt() == b.value(0).toInt() && l["PEDIDO"].toInt() == b.value(1).toInt() && l["ITEM_PAI"].toInt() == 0
-            && l["PRODUTO"].toInt() == 0 && l["ITEM"].toInt() > b.value(2).toInt() && l["FORM_MARCA"].toInt() == b.value(3).toInt()
-            && qFuzzyCompare(l["FORM_VOLUME"].toDouble(), b.value(5).toDouble())
-            && qFuzzyCompare(l["SAIDPRODVALUN"].toDouble(), b.value(7).toDouble())
-            && l["SAIDPRODQUANT"].toInt() == b.value(8).toInt() && l["VENDCOD"].toInt() == b.value(11).toInt()
-            && l["USUCODPED"].toInt() == b.value(12).toInt();
-    });
 }
 
 } // namespace
@@ -616,7 +602,6 @@ TEST_F(AutomotivaTela, TheCartBatchUnderTheLostAnswerTable)
 {
     std::vector<PerdaCaso> casos = PerdaTabela();
     for (const auto& t : {PerdaTabelaOutroDocumento(), PerdaTabelaCortada()}) casos.insert(casos.end(), t.begin(), t.end());
-    const QString leitura = "AND FORM_MARCA=";
     for (const PerdaCaso& c : casos) {
         SCOPED_TRACE(PerdaCasoNome(c));
         d.reset();
@@ -627,7 +612,7 @@ TEST_F(AutomotivaTela, TheCartBatchUnderTheLostAnswerTable)
         operador.clear();
         ServidorModelo servidor(db);
         FormulaServidor(servidor);
-        c.armar(db, db.on("INSERT INTO SAIDA_PROD"), leitura);
+        c.armarModelo(db, db.on("INSERT INTO SAIDA_PROD"), "INSERT INTO SAIDA_PROD", "SAIDA_PROD");
 
         abrirCarregado();
         pesquisar();

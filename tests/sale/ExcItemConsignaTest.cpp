@@ -41,7 +41,7 @@ const char* const kMarca = "SELECT ISNULL(MAX(D.QTROC),0) V FROM SAIDA_PROD_DEVO
 const char* const kConferencia = "SELECT COUNT(*) V FROM SAIDA_PROD_DEVOL";
 const char* const kLote = "DECLARE @ITEM int,@GRA VARCHAR(2)";
 const char* const kDescarte = "DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N'";
-const char* const kConfirmacaoConferencia = "SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL";
+const char* const kConfirmacaoConferencia = "FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=? AND";   // the frame's read-back of a row
 const char* const kItens = "SELECT 'V' TIPO, S.ITEM";   // the sale screen's item list
 
 // How the server answers the next Confirmar batch.
@@ -154,21 +154,26 @@ struct Devolucoes {
             }
             return a;
         });
-        // Confirmar's read-back: the rows it named still pending.
+        // Confirmar's read-back: the frame asks for each row it named still
+        // pending ("COL=?" joined by AND, the values bound in that order).
         db.on(kConfirmacaoConferencia).reply([this](const FakeCall& c) {
-            static const QRegularExpression trocas(QStringLiteral("EMPCODIGO=(\\d+) AND PEDIDO=(\\d+) AND PROCESN='N' AND QTROC IN \\(([0-9,]+)\\)"));
-            const QRegularExpressionMatch m = trocas.match(c.sql);
-            EXPECT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            EXPECT_EQ(m.captured(1).toInt(), empresa);
-            EXPECT_EQ(m.captured(2).toInt(), pedido);
-            int n = 0;
-            for (const QString& q : m.captured(3).split(',')) {
-                auto l = atuais().find(q.toInt());
-                n += l != linhas.end() && !l->second.aplicada;
-            }
+            EXPECT_TRUE(c.sql.contains("/*conferencia*/")) << c.sql.toStdString();
+            QVariantMap onde;
+            int b = 0;
+            for (const QString& parte : c.sql.section(" WHERE ", 1).split(" AND "))
+                onde[parte.section('=', 0, 0).trimmed()] = c.binds.value(b++);
+            EXPECT_EQ(onde.value("EMPCODIGO").toInt(), empresa);
+            EXPECT_EQ(onde.value("PEDIDO").toInt(), pedido);
+            EXPECT_EQ(onde.value("PROCESN").toString(), "N");
             FakeAnswer a;
-            a.columns = QStringList{"N"};
-            a.rows = {{n}};
+            a.columns = c.sql.section("/*conferencia*/ ", 1).section(" FROM ", 0, 0).split(',');
+            auto l = atuais().find(onde.value("QTROC").toInt());
+            if (l != linhas.end() && !l->second.aplicada) {
+                const QVariantMap linha{{"EMPCODIGO", empresa}, {"PEDIDO", pedido}, {"QTROC", l->first}, {"PROCESN", "N"}};
+                QVariantList r;
+                for (const QString& k : a.columns) r << linha.value(k);
+                a.rows.push_back(r);
+            }
             return a;
         });
         db.on(kDescarte).reply([this](const FakeCall&) {

@@ -444,16 +444,22 @@ TEST_F(PaginaTeste, AnInstalmentRemovalWhoseAnswerIsLostLeavesTheListReadAgain)
             if (db.committed(remocao) == 0) a.rows.push_back(Parcela(2, "50.00"));
             return a;
         });
+        // The same instalments as the server model holds them, for the read-back.
+        ServidorModelo servidor(db);
+        servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "PARCVAL"}, {},
+                        {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"PARCEL", 1}, {"PARCVAL", "50.00"}},
+                         {{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"PARCEL", 2}, {"PARCVAL", "50.00"}}});
+        servidor.escrita("DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD", [](ServidorModelo::Tabelas& t, const FakeCall& f) {
+            const auto m = QRegularExpression("@PAR INT=(\\d+)").match(f.sql);
+            t["PARCELSAIDA"].excluir([&m](const QVariantMap& l) { return !m.hasMatch() || l["PARCEL"].toInt() == m.captured(1).toInt(); });
+        });
+        // The first read-backs after the removal was sent find the link down.
         int falhas = c.falhas;
-        db.on("Select COUNT(*) N From PARCELSAIDA Where EMPCODIGO=1 and PEDIDO=15 and PARCEL=2").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            if (falhas-- > 0) {
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            a.columns = {"N"};
-            a.rows = {{db.committed(remocao) > 0 ? 0 : 1}};
-            return a;
+        db.intercept([&](const FakeCall& f, FakeAnswer& a) {
+            if (falhas <= 0 || !f.contains("/*conferencia*/") || db.callsWith(remocao).empty()) return;
+            --falhas;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
         });
         ASSERT_TRUE(pagina->ParcelasCarregar());
         const int somasAntes = somas;

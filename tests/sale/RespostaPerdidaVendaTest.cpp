@@ -31,6 +31,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
+#include <memory>
 #include <QDateEdit>
 #include <QStackedWidget>
 #include <QTableView>
@@ -131,6 +132,49 @@ void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = null
     };
     db.on("TABPRECO,INFOQTDV").reply(lista);
     db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
+}
+
+// The same lines in the server model, for the frame's read-back of a
+// removal: each item call committed adds the next item, each removal
+// committed takes the item it names away.
+void LinhasModelar(ServidorModelo& s)
+{
+    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "CANCEL"});
+    s.escrita("[SP_VENDA_PRODUTO]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        int item = 0;
+        for (const QVariantMap& l : t["SAIDA_PROD"].linhas) item = std::max(item, l["ITEM"].toInt());
+        t["SAIDA_PROD"].inserir({{"EMPCODIGO", c.input("EMP")}, {"PEDIDO", c.input("PED")}, {"ITEM", item + 1}, {"CANCEL", "N"}});
+    });
+    s.escrita("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["SAIDA_PROD"].excluir([&c](const QVariantMap& l) { return l["ITEM"].toInt() == c.input("ITE").toInt(); });
+    });
+}
+
+// The first read-backs (`vezes`) of `tabela` after the write of `fragmento` was sent fail.
+void ConferenciaFalhar(FakeDatabase& db, const QString& fragmento, const QString& tabela, int vezes = 1)
+{
+    auto falhas = std::make_shared<int>(vezes);
+    db.intercept([&db, falhas, fragmento, tabela](const FakeCall& c, FakeAnswer& a) {
+        if (*falhas <= 0 || !c.contains("/*conferencia*/") || !c.contains(" FROM " + tabela + " ") || db.callsWith(fragmento).empty()) return;
+        --*falhas;
+        a = FakeAnswer{};
+        a.error = "Login failed";
+    });
+}
+
+// A line of the sale as the server model holds it, with its quantity: each
+// unit removal committed takes one off.
+void QuantidadeModelar(ServidorModelo& s, int empresa, qint64 pedido, int item, int quantidade)
+{
+    s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "SAIDPRODQUANT"}, {},
+             {{{"EMPCODIGO", empresa}, {"PEDIDO", pedido}, {"ITEM", item}, {"SAIDPRODQUANT", QString::number(quantidade)}}});
+    s.escrita("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        // Only where the line still holds the quantity the batch read.
+        const auto m = QRegularExpression("ITEM=(\\d+) and SAIDPRODQUANT=([\\d.]+)").match(c.sql);
+        for (QVariantMap& l : t["SAIDA_PROD"].linhas)
+            if (l["ITEM"].toInt() == m.captured(1).toInt() && Money::fromVariant(l["SAIDPRODQUANT"]) == Money::fromString(m.captured(2)))
+                l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
+    });
 }
 
 // The screen started, customer 42 chosen, the sale's lines (of kind `tipo`)
@@ -245,15 +289,9 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
             a.rows[0] << QString::number(quantidade());
             return a;
         });
-        int leituras = 0;
-        db.on("Select SAIDPRODQUANT From SAIDA_PROD Where").reply([&](const FakeCall&) {
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
-            return valor("SAIDPRODQUANT", QString::number(quantidade()));
-        });
+        ServidorModelo modelo(db);
+        QuantidadeModelar(modelo, 1, 1500, 4, 3);
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "Update SAIDA_PROD Set", "SAIDA_PROD");
         falhar(db.on("Update SAIDA_PROD Set").once(), falha);
 
         auto primeira = std::make_unique<TFExcProd>();
@@ -328,16 +366,9 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         };
         db.on("TABPRECO,INFOQTDV").reply(lista);
         db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
-        int leiturasFalhando = falhas;
-        db.on("Select SAIDPRODQUANT From SAIDA_PROD Where").reply([&](const FakeCall&) {
-            if (leiturasFalhando > 0) {
-                --leiturasFalhando;
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
-            return valor("SAIDPRODQUANT", QString::number(quantidade()));
-        });
+        ServidorModelo modelo(db);
+        QuantidadeModelar(modelo, Sessao.EmpresaCodigo, 15, 1, 3);
+        ConferenciaFalhar(db, remocao, "SAIDA_PROD", falhas);
         db.on(remocao).lost().once();
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
         ASSERT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(3));
@@ -475,15 +506,9 @@ TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
         t.produtoDigitar("789");
         t.produtoDigitar("789");
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
-        int leituras = 0;
-        db.on("Select count(*) N From SAIDA_PROD Where").reply([&](const FakeCall&) {
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
-            return valor("N", removidas() == 0 ? 1 : 0);
-        });
+        ServidorModelo modelo(db);
+        LinhasModelar(modelo);
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "[SP_VENDA_PRODUTO_ITEM_EXCLUIR]", "SAIDA_PROD");
         falhar(db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").once(), falha);
         t.operador.clear();
         t.operador.setDefaultAnswer(true);
@@ -514,16 +539,9 @@ TEST(RespostaPerdidaVenda, ARemovalFoundWrittenIsNotSentAgain)
     t.produtoDigitar("789");
     t.produtoDigitar("789");
     ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
-    bool conferenciaFalhou = false;
-    db.on("Select count(*) N From SAIDA_PROD Where").reply([&](const FakeCall&) {
-        if (!conferenciaFalhou) {
-            conferenciaFalhou = true;
-            FakeAnswer a;
-            a.error = "Login failed";
-            return a;
-        }
-        return valor("N", db.committed(remocao) == 0 ? 1 : 0);
-    });
+    ServidorModelo modelo(db);
+    LinhasModelar(modelo);
+    ConferenciaFalhar(db, remocao, "SAIDA_PROD");
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").lost().once();
     for (const char* lista : {"TABPRECO,INFOQTDV", "SELECT 'V' TIPO, S.ITEM"}) db.on(lista).error("Login failed").once();
     t.operador.clear();
@@ -630,16 +648,15 @@ TEST(RespostaPerdidaVenda, TheScreenShowsTheCustomerTheSaleHolds)
         db.on("WHERE CLIECODIGO=43 AND CLIESITUACAO<>'E'")
             .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
                  {"JOSE", "", QDate(1970, 3, 1), "", "", "0", "A", "N", "", "C.P.F.", "0"});
-        falhar(db.on("Update SAIDA set CLIECODIGO=43").once(), falha);
-        int leituras = 0;
-        db.on("Select CLIECODIGO From SAIDA").reply([&](const FakeCall&) {
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
-            return valor("CLIECODIGO", db.committed("Update SAIDA set CLIECODIGO=43") > 0 ? 43 : 42);
+        // The sale's header as the server holds it: the update sets its customer.
+        ServidorModelo servidor(db);
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"CLIECODIGO", 42}}});
+        servidor.escrita("Update SAIDA set CLIECODIGO=", [](ServidorModelo::Tabelas& tabelas, const FakeCall& c) {
+            const auto m = QRegularExpression("CLIECODIGO=(\\d+)").match(c.sql);
+            tabelas["SAIDA"].alterar([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; }, {{"CLIECODIGO", m.captured(1).toInt()}});
         });
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "Update SAIDA set CLIECODIGO=43", "SAIDA");
+        falhar(db.on("Update SAIDA set CLIECODIGO=43").once(), falha);
         t.operador.clear();
         f.ComboBox2->setEditText("jose");
         QTest::keyClick(f.ComboBox2->lineEdit(), Qt::Key_Return);
@@ -682,16 +699,19 @@ TEST(RespostaPerdidaVenda, ConsignmentReturnsAreAppliedOnce)
                           {1, 1500, 802, 2, "1.000", QDateTime(), "00", "N", "13", "Copo"}};
             return a;
         });
-        int leituras = 0;
-        db.on("SELECT COUNT(*) N FROM SAIDA_PROD_DEVOL").reply([&](const FakeCall& c) {
-            EXPECT_TRUE(c.sql.contains("QTROC IN (1,2)")) << c.sql.toStdString();
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
+        // The same two returns in the server model: the batch applies those it names.
+        ServidorModelo modelo(db);
+        modelo.tabela("SAIDA_PROD_DEVOL", {"EMPCODIGO", "PEDIDO", "QTROC", "PROCESN"}, {},
+                      {{{"EMPCODIGO", 1}, {"PEDIDO", 1500}, {"QTROC", 1}, {"PROCESN", "N"}},
+                       {{"EMPCODIGO", 1}, {"PEDIDO", 1500}, {"QTROC", 2}, {"PROCESN", "N"}}});
+        modelo.escrita(lote, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression aplica("SET PROCESN='S' WHERE .* QTROC=(\\d+)");
+            for (auto it = aplica.globalMatch(c.sql); it.hasNext();) {
+                const int qtroc = it.next().captured(1).toInt();
+                t["SAIDA_PROD_DEVOL"].alterar([qtroc](const QVariantMap& l) { return l["QTROC"].toInt() == qtroc; }, {{"PROCESN", "S"}});
             }
-            return valor("N", db.committed(lote) > 0 ? 0 : 2);
         });
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, lote, "SAIDA_PROD_DEVOL");
         falhar(db.on(lote).once(), falha);
 
         TFExcItemConsigna f;

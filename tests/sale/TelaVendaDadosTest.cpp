@@ -550,17 +550,21 @@ TEST(TelaVendaDados, ASellerChangeTheServerDidNotTakeShowsTheSaleSeller)
         });
         const QString escrita = "Update SAIDA set VENDEDOR=13 Where PEDIDO=" + pedido;
         const QString leitura = "SELECT VENDEDOR FROM SAIDA WHERE PEDIDO=" + pedido;
-        t.db.on(leitura).reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"VENDEDOR"};
-            a.rows = {{t.db.committed(escrita) > 0 ? 13 : 12}};
-            return a;
+        // The sale's header as the server holds it: each change sets its seller.
+        ServidorModelo servidor(t.db);
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR"}, {},
+                        {{{"EMPCODIGO", Sessao.EmpresaCodigo}, {"PEDIDO", pedido.toLongLong()}, {"VENDEDOR", QVariant()}}});
+        servidor.escrita("Update SAIDA set VENDEDOR=", [](ServidorModelo::Tabelas& tabelas, const FakeCall& c) {
+            const auto m = QRegularExpression("VENDEDOR=(\\d+) Where PEDIDO=(\\d+)").match(c.sql);
+            tabelas["SAIDA"].alterar([&m](const QVariantMap& l) { return l["PEDIDO"].toLongLong() == m.captured(2).toLongLong(); },
+                                     {{"VENDEDOR", m.captured(1).toInt()}});
         });
+        servidor.linhas(leitura, "SAIDA", {"VENDEDOR"});
         auto deixar = [&f](const char* nome) { vendedorDeixar(f, nome); };
         // ANA goes into this sale first, as the operator gives her.
         deixar("ANA");
         ASSERT_EQ(t.db.callsWith("Update SAIDA set VENDEDOR=12 Where PEDIDO=" + pedido).size(), 1u);
-        c.armar(t.db, t.db.on(escrita), leitura);
+        c.armarModelo(t.db, t.db.on(escrita), escrita, "SAIDA");
         deixar("BIA");
         const QString dito = t.operador.texts().join(" | ");
         const bool tem = t.db.committed(escrita) > 0;

@@ -2,6 +2,7 @@
 // earlier one of another kind, tells it and has the screen read its lists
 // again; only the same write found written stands for this one.
 #include "platform/db/DbError.h"
+#include "platform/db/Leitura.h"
 #include "core/Sessao.h"
 #include "sale/UVendaEscritas.h"
 #include "sale/UVendaEstado.h"
@@ -20,12 +21,18 @@ struct Marcas {
     ~Marcas() { VendaEscritasTela = {}; }
 };
 
+// A read-back that cannot reach the server, and one that finds nothing.
+DB_CONFERENCIA_TIPO("teste.venda.sem.servidor", "o teste não alcança o servidor",
+                    [](const QVariantMap&, const QVariantMap&) -> Db::Conferencia { throw DbError("lost", {}, "08S01", true); });
+DB_CONFERENCIA_TIPO("teste.venda.nada", "o teste não acha nada",
+                    [](const QVariantMap&, const QVariantMap&) { return Db::Conferencia{}; });
+
 Db::Gravacao perdida(const QString& escrita, const QVariantMap& enviado)
 {
     try {
         return VendaGravar(1, "15", VendaEnvio{escrita, escrita, enviado, {}, {}},
                            []() -> QVariant { throw DbError("lost", {}, "08S01", true); },
-                           [](const QVariantMap&) -> Db::Conferencia { throw DbError("lost", {}, "08S01", true); });
+                           Db::Tipo{"teste.venda.sem.servidor", {}});
     } catch (const DbError& e) {
         EXPECT_TRUE(e.incerto());
     }
@@ -71,7 +78,7 @@ TEST(VendaEscritas, EveryWriteOfTheSaleSettlesTheOneBeforeItWhateverItsKind)
         int escritas = 0;
         const Db::Gravacao g = VendaGravar(1, "15", VendaEnvio{c.agora, c.agora, c.enviadoAgora, {}, {}},
                                            [&] { ++escritas; return QVariant(); },
-                                           [](const QVariantMap&) { return Db::Conferencia{}; });
+                                           Db::Tipo{"teste.venda.nada", {}});
         EXPECT_EQ(g.jaGravada, c.jaGravada);
         EXPECT_EQ(escritas, c.jaGravada ? 0 : 1);
         EXPECT_FALSE(VendaPendente(1, "15"));

@@ -310,3 +310,52 @@ TEST(Vendedor, ASellerTheLoginCannotFindIsToldOnceAndTheDialogCloses)
     EXPECT_EQ(Sessao.VendedorCodigo, "");
     EXPECT_TRUE(a.db.callsWith("Update SAIDA").empty());
 }
+
+// The seller left in the field goes to the open sale's header. A seller the
+// header already holds sends nothing and says nothing (the operator changed
+// nothing); another one is read back by that seller, which the header did not
+// hold: committed with its answer lost it reads "gravado" and is sent once;
+// dropped before its commit, "não foi gravado", the header unchanged.
+TEST(Vendedor, TheSellerIsSentOnlyWhenTheHeaderHoldsAnotherAndReadBackByIt)
+{
+    struct Caso {
+        const char* nome;
+        int antes;                      // the header's seller
+        enum { Responde, Perde, Cai } falha;
+        const char* dito;               // empty: nothing said
+        size_t enviados;
+        int depois;
+    };
+    const Caso casos[] = {
+        {"held already", 12, Caso::Responde, "", 0, 12},
+        {"another, answer lost after its commit", 5, Caso::Perde, "foi gravado(a)", 1, 12},
+        {"another, dropped before its commit", 5, Caso::Cai, "não foi gravado(a)", 1, 5},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        Db::PendentesLimpar();
+        Venda.VendaAberta = true;
+        ServidorModelo servidor(a.db);
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "CANCELADO", "VENDSTAT"}, {},
+                        {{{"EMPCODIGO", 3}, {"PEDIDO", 77}, {"VENDEDOR", c.antes}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}}});
+        servidor.escrita("Update SAIDA set VENDEDOR=", [](ServidorModelo::Tabelas& t, const FakeCall& f) {
+            const auto m = QRegularExpression("VENDEDOR=(\\d+) Where PEDIDO=(\\d+)").match(f.sql);
+            t["SAIDA"].alterar([&m](const QVariantMap& l) { return l["PEDIDO"].toInt() == m.captured(2).toInt(); },
+                               {{"VENDEDOR", m.captured(1).toInt()}});
+        });
+        if (c.falha == Caso::Perde) a.db.on("Update SAIDA set VENDEDOR=").lost().once();
+        if (c.falha == Caso::Cai) a.db.on("Update SAIDA set VENDEDOR=").dropped().once();
+        a.db.on("SELECT VENDEDOR FROM VENDEDOR").row({"VENDEDOR"}, {12});
+        QComboBox campo;
+        campo.setEditable(true);
+        campo.setEditText("ANA");
+        ui::Protegido([&] { VendedorSair({&campo, [] { return true; }, {}, {}}); });
+        const QString dito = a.operador.texts().join('|');
+        if (QString(c.dito).isEmpty()) EXPECT_TRUE(dito.isEmpty()) << dito.toStdString();
+        else EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
+        EXPECT_EQ(a.db.callsWith("Update SAIDA set VENDEDOR=").size(), c.enviados);
+        EXPECT_EQ(servidor.estado()["SAIDA"].linhas.at(0)["VENDEDOR"].toInt(), c.depois);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 77)));
+    }
+}

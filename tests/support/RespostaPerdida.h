@@ -23,7 +23,10 @@
 
 #include <QString>
 #include <cstddef>
+<<<<<<< HEAD
 #include <functional>
+=======
+>>>>>>> ig-venda2
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +90,7 @@ struct PerdaCaso {
             if (conferenciaFalhaDeNovo) r.then().dropped();
             r.once();
         }
+<<<<<<< HEAD
         armarEscrita(escrita);
     }
     // As armar, for a write whose rows are also read just before it (a change
@@ -113,10 +117,36 @@ struct PerdaCaso {
         armarEscrita(escrita);
     }
     void armarEscrita(FakeRule& escrita) const
+=======
+        escritaArmar(escrita);
+    }
+    void escritaArmar(FakeRule& escrita) const
+>>>>>>> ig-venda2
     {
         if (recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
         else if (commitou) escrita.lost().once();
         else escrita.dropped(QStringLiteral("HYT00")).once();
+    }
+    // The same, for a write read back by the frame from the server model: the
+    // read-backs of `tabela` fail only once the write was sent, so a read of
+    // the rows before it (to see whether anything changes) still answers.
+    void armarModelo(FakeDatabase& db, FakeRule& escrita, const QString& textoDaEscrita, const QString& tabela) const
+    {
+        auto falhas = std::make_shared<int>(!conferenciaFalha ? 0 : conferenciaFalhaDeNovo ? 2 : 1);
+        const bool cortada = conferenciaCortada;
+        db.intercept([&db, falhas, cortada, textoDaEscrita, tabela](const FakeCall& c, FakeAnswer& a) {
+            if (*falhas <= 0 || !c.contains(QStringLiteral("/*conferencia*/")) || !c.contains(QStringLiteral(" FROM ") + tabela + QLatin1Char(' '))
+                || db.callsWith(textoDaEscrita).empty())
+                return;
+            --*falhas;
+            if (cortada) {
+                a.cutAfter = 0;
+                return;
+            }
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+        });
+        escritaArmar(escrita);
     }
 };
 
