@@ -1441,19 +1441,12 @@ QVariantMap itemMarca(int empresa, qint64 pedido, qint64 produto)
     return m;
 }
 
-<<<<<<< HEAD
 DB_CONFERENCIA_TIPO("produto.pesquisa.item",
                     "the procedure may add to a line of the product as well as add one: only the product's lines and quantity "
                     "in the sale against those before show it",
                     [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
                         const QVariantMap agora = itemMarca(p.value(QStringLiteral("EMPRESA")).toInt(),
                                                             p.value(QStringLiteral("PEDIDO")).toLongLong(),
-=======
-DB_CONFERENCIA_TIPO("venda.item.pesquisa",
-                    "the procedure may add to a line of the product as well as add one: only the product's lines and quantity against those before show it",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const QVariantMap agora = itemMarca(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toLongLong(),
->>>>>>> ig-venda2
                                                             p.value(QStringLiteral("PRODUTO")).toLongLong());
                         const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
                         const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
@@ -1487,13 +1480,8 @@ void TFPesqProd::ItemVendaGravar()
         leitura = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
     } else {
         envio.marcar = [empresa, pedido, produto] { return itemMarca(empresa, pedido, produto); };
-<<<<<<< HEAD
         leitura = Db::Tipo{QStringLiteral("produto.pesquisa.item"),
                            {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
-=======
-        leitura = Db::Tipo{QStringLiteral("venda.item.pesquisa"),
-                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
->>>>>>> ig-venda2
     }
     try {
         VendaAbertaGravar(

@@ -23,10 +23,7 @@
 
 #include <QString>
 #include <cstddef>
-<<<<<<< HEAD
 #include <functional>
-=======
->>>>>>> ig-venda2
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +87,6 @@ struct PerdaCaso {
             if (conferenciaFalhaDeNovo) r.then().dropped();
             r.once();
         }
-<<<<<<< HEAD
         armarEscrita(escrita);
     }
     // As armar, for a write whose rows are also read just before it (a change
@@ -117,11 +113,6 @@ struct PerdaCaso {
         armarEscrita(escrita);
     }
     void armarEscrita(FakeRule& escrita) const
-=======
-        escritaArmar(escrita);
-    }
-    void escritaArmar(FakeRule& escrita) const
->>>>>>> ig-venda2
     {
         if (recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
         else if (commitou) escrita.lost().once();
@@ -146,7 +137,7 @@ struct PerdaCaso {
             a = FakeAnswer{};
             a.linkState = QStringLiteral("08S01");
         });
-        escritaArmar(escrita);
+        armarEscrita(escrita);
     }
 };
 
