@@ -10,6 +10,7 @@
 #include "platform/db/DbError.h"
 #include "platform/ui/Abertura.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Leitura.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
@@ -69,6 +70,15 @@ bool termosConferir(const QString& cliente, const QVariantMap& valores)
     q.close();
     return ha;
 }
+
+
+DB_CONFERENCIA_TIPO("cliente.condicao.termos",
+                    "a day or condition left empty is written as null and may be held as 0: the terms row is compared "
+                    "with ISNULL(...,0), which a row's compare does not do",
+                    [](const QVariantMap& p, const QVariantMap&) {
+                        const bool ha = termosConferir(p.value(QStringLiteral("CLI")).toString(), p.value(QStringLiteral("VALORES")).toMap());
+                        return Db::Conferencia{ha != p.value(QStringLiteral("REMOVIDA")).toBool(), {}};
+                    });
 
 } // namespace
 
@@ -339,7 +349,8 @@ bool TFCondPagtoCliente::gravar(const QVariantMap& enviado, const std::function<
                 return QVariant();
             },
             // Every column the write sets, as the customer's terms row holds it now.
-            [cli, conferir, removida](const QVariantMap&) { return Db::Conferencia{termosConferir(cli, conferir) != removida, {}}; });
+            Db::Tipo{QStringLiteral("cliente.condicao.termos"),
+                     {{QStringLiteral("CLI"), cli}, {QStringLiteral("VALORES"), conferir}, {QStringLiteral("REMOVIDA"), removida}}});
         return g.jaGravada;
     } catch (const DbError&) {
         alterando_ = false;
@@ -403,20 +414,14 @@ bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
     const int usuario = Sessao.UsuarioCodigo;
     const QString cli = cliente();
     const QString empresa = QString::number(emp);
-    // This user's request for this customer with this text filed after the
-    // code `antes`: what a request whose answer was lost leaves behind.
-    auto pedidoFeito = [emp, usuario, cli, descricao](int antes) {
-        SqlQuery& c = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS WHERE EMPCOD=%1 AND "
-                                                "TIPMOV=9 AND USUCOD=%2 AND CADCLI=%3 AND CODLIB>%4 AND DESLIB=")
-                                     .arg(emp)
-                                     .arg(usuario)
-                                     .arg(cli)
-                                     .arg(antes)
-                                 + SqlTexto(descricao));
-        const int cod = c.isEmpty() ? 0 : int(c.field(QStringLiteral("CODIGO")).asInt());
-        c.close();
-        return cod;
-    };
+    // This user's request for this customer with this text, filed above the
+    // company's highest code before: what a request whose answer was lost leaves behind.
+    const Db::Linha pedido{QStringLiteral("LIBERACAO_PROCESSOS"),
+                           {{QStringLiteral("EMPCOD"), emp}, {QStringLiteral("TIPMOV"), 9}, {QStringLiteral("USUCOD"), usuario},
+                            {QStringLiteral("CADCLI"), cli.toLongLong()}},
+                           {{QStringLiteral("DESLIB"), descricao}},
+                           {},
+                           QStringLiteral("CODLIB")};
     // The code is taken and used in one locked transaction, so two requests
     // made at the same time never share it.
     const QStringList lote{
@@ -448,10 +453,7 @@ bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
             q.close();
             return cod;
         },
-        [pedidoFeito](const QVariantMap& marca) {
-            const int cod = pedidoFeito(marca.value(QStringLiteral("CODLIB")).toInt());
-            return Db::Conferencia{cod > 0, cod};
-        });
+        pedido);
     const int codigo = g.valor.toInt();
     SolicitLiberacaoReiniciar();
     SolicitLiberacao.SolicitLibCodigo = codigo;

@@ -205,11 +205,6 @@ Conferencia LeituraConferir(const Leitura& l, const QVariantMap& marca)
     return r;
 }
 
-Leitura::operator ConferirAcima() const
-{
-    return [l = *this](const QVariantMap& marca) { return LeituraConferir(l, marca); };
-}
-
 std::function<QVariantMap()> MarcaNumero(Linha l)
 {
     if (l.numero.isEmpty()) throw std::logic_error("Db::MarcaNumero sem a coluna numerada");

@@ -65,14 +65,10 @@ struct Leitura {
     bool lerAntes = false;
 
     bool vazia() const { return linhas.empty() && tipo.nome.isEmpty(); }
-    // For a caller not yet given the data form (its read-back kept as a function).
-    operator std::function<Conferencia(const QVariantMap&)>() const;
     // Whether every row is an existing row (no insert above a mark).
     bool soLinhasExistentes() const;
 };
 
-// Reads the server back above the mark taken just before the write.
-using ConferirAcima = std::function<Conferencia(const QVariantMap& marca)>;
 // The read-back of a Leitura (throws DbError when the server cannot be read).
 Conferencia LeituraConferir(const Leitura& l, const QVariantMap& marca);
 

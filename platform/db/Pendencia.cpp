@@ -453,48 +453,6 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     return std::nullopt;
 }
 
-Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
-                const std::function<QVariant()>& escrever, const ConferirAcima& conferir)
-{
-    // Without what it sends, an earlier write could be taken for this one.
-    if (envio.enviado.isEmpty()) throw std::logic_error("Db::Gravar sem o que é enviado");
-    Gravacao g;
-    if (const std::optional<Conferencia> antes = JaGravada(registro, envio.enviado)) {
-        g.jaGravada = true;
-        g.valor = antes->valor;
-        return g;
-    }
-    // Nothing is sent before the mark is read: a mark that cannot be read is a
-    // plain refusal, whatever cut the read short.
-    QVariantMap marca;
-    try {
-        if (envio.marcar) marca = envio.marcar();
-    } catch (const DbError& e) {
-        throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
-    }
-    try {
-        g.valor = escrever();
-        return g;
-    } catch (const DbError& e) {
-        if (!e.incerto()) throw;
-    }
-    g.respostaPerdida = true;
-    Conferir lida;
-    if (conferir) lida = [conferir, marca] { return conferir(marca); };
-    Conferencia c;
-    try {
-        if (!lida) throw DbError(QString(), {}, {}, true);
-        c = lida();
-    } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, lida, envio.documento, {}, envio.acertarNoProximo, {}});
-        throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
-    }
-    if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
-    ui::Informar(MensagemGravadaAposQueda(oQue));
-    g.valor = c.valor;
-    return g;
-}
-
 } // namespace Db
 
 namespace Db {

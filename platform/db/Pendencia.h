@@ -15,21 +15,18 @@
 // outcome, written or not, and this write goes out under its own mark, read
 // after the earlier one was settled.
 //
+//   const Db::Linha linha{"CAIXA_LANC", {{"EMPRESA", empresa}}, {{"DOC", doc}, {"VALOR", valor}}, {}, "COD"};
 //   const Db::Gravacao g = Db::Gravar(reg, "o lançamento de caixa",
-//       Db::Envio{{{"DOC", doc}, {"VALOR", valor}}, "documento " + doc,
-//                 [&] { return QVariantMap{{"MAIOR", maiorCodigo()}}; }},
+//       Db::Envio{linha.enviado, "documento " + doc, Db::MarcaNumero(linha)},
 //       [&] { return DM1->Abrir(sql).field("COD").asInt(); },
-//       [empresa, doc, valor](const QVariantMap& marca) {
-//           ...read the row of doc and valor above marca["MAIOR"] in this company...
-//           return Db::Conferencia{achou, cod}; });
+//       linha);
 //   if (g.jaGravada) ...this same write was found written: show what the server holds...
 //
-// The read-back is kept after the form is gone, so it captures what it needs by
-// value (what was sent), never the form or what the screen shows now. It says
-// what the server holds of what was sent: every column the write sets, or a
-// row above the mark that matches what was sent. Where it cannot tell, it
-// throws DbError (the outcome stays unknown); it never answers "written" for a
-// row as it stood before.
+// The read-back is data (Leitura.h: the rows the write sets, or a named kind),
+// so it outlives the form and the program. It says what the server holds of
+// what was sent: every column the write sets, or a row above the mark that
+// matches what was sent. Where it cannot tell, it throws DbError (the outcome
+// stays unknown); it never answers "written" for a row as it stood before.
 #include "DbError.h"
 #include "Leitura.h"
 
@@ -127,15 +124,10 @@ struct Gravacao {
 // A write under the rule: the record's pending outcome is settled first (the
 // same write found there stands, jaGravada, nothing sent; another one is told
 // and this one goes on); the mark is read; then `escrever` runs. A refusal
-// throws the server's error. A lost answer is read back with `conferir` above
-// the mark: found, the operator is told and the write stands; not found,
-// DbError "nada foi gravado"; the read-back failing, the outcome is kept here
-// and DbError (incerto).
-Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
-                const std::function<QVariant()>& escrever, const ConferirAcima& conferir);
-
-// The write says what it sets (rows, or a named kind) and the frame derives its
-// read-back. Before the write it reads the existing rows it will compare (a
+// throws the server's error. The write says what it sets (rows, or a named
+// kind) and the frame derives its read-back: after a lost answer, found, the
+// operator is told and the write stands; not found, DbError "nada foi
+// gravado"; the read-back failing, the outcome is kept and DbError (incerto). Before the write it reads the existing rows it will compare (a
 // new row is looked for above the caller's mark): a read-back that would have
 // matched before the write proves nothing. When every row
 // already holds what is sent and the rows are all the write sets, nothing is

@@ -18,7 +18,8 @@
 namespace {
 // Codes are numbered 1, 2, ... so the highest code is the count of rows held.
 const QString kMarca = QStringLiteral("select max(COD) COD from CAIXA_FECHAMENTO");
-const QString kLeitura = QStringLiteral("select count(*) N from CAIXA_FECHAMENTO");
+// The frame's read-back of a closing above the mark (answered by the model).
+const QString kLeitura = QStringLiteral("/*conferencia*/ COD,VALOR FROM CAIXA_FECHAMENTO");
 
 QString insercao(int empresa, int valor)
 {
@@ -27,7 +28,7 @@ QString insercao(int empresa, int valor)
 }
 
 // The closings the server holds, numbered as it holds them: the mark is the
-// highest code of the company, the read-back counts the rows of the value
+// highest code of the company, the read-back looks for the row of the value
 // sent above it. Answered from what the server holds, never by hand.
 void servidorResponder(ServidorModelo& servidor)
 {
@@ -40,10 +41,6 @@ void servidorResponder(ServidorModelo& servidor)
     servidor.maximo(kMarca, "CAIXA_FECHAMENTO", "COD", "COD", [](const QVariantMap& l, const FakeCall& c) {
         return c.sql.endsWith("= " + l.value("EMPRESA").toString());
     });
-    servidor.contagem(kLeitura, "CAIXA_FECHAMENTO", "N", [](const QVariantMap& l, const FakeCall& c) {
-        return l.value("COD").toLongLong() > c.binds.value(0).toLongLong() && l.value("EMPRESA").toInt() == c.binds.value(1).toInt() &&
-               l.value("VALOR").toInt() == c.binds.value(2).toInt();
-    });
 }
 
 // A fresh server holding no closing, its model, the operator and the connection.
@@ -55,8 +52,10 @@ struct ServidorFechamentos {
     ServidorFechamentos()
     {
         Db::PendentesLimpar();
+        LeitorDaConexao(&c);
         servidorResponder(servidor);
     }
+    ~ServidorFechamentos() { Db::LeitorDefinir({}); }
 };
 
 // A dialog that closes a till: its own state dies with it; what it sends is
@@ -92,15 +91,7 @@ struct DialogoFechamento {
                     q.execSql();
                     return QVariant();
                 },
-                [con, emp, val](const QVariantMap& marca) {
-                    SqlQuery q(con);
-                    q.add(kLeitura + " where COD > :ACIMA and EMPRESA = :EMP and VALOR = :VAL");
-                    q.setParam("ACIMA", marca.value("COD"));
-                    q.setParam("EMP", emp);
-                    q.setParam("VAL", val);
-                    q.open();
-                    return Db::Conferencia{q.field("N").asInt() > 0, {}};
-                });
+                Db::Linha{"CAIXA_FECHAMENTO", {{"EMPRESA", emp}}, {{"VALOR", val}}, {}, "COD"});
             jaGravada = g.jaGravada;
             return true;
         } catch (const DbError& e) {
@@ -217,7 +208,7 @@ TEST(Pendencia, OnlyTheSameWriteFoundOnTheServerStandsForThisOne)
                           ++marcas;
                           return QVariantMap{{"COD", 41}};
                       }},
-            [&] { ++escritas; return QVariant(42); }, [](const QVariantMap&) { return Db::Conferencia{}; });
+            [&] { ++escritas; return QVariant(42); }, Db::Linha{"CAIXA_LANC", {{"EMPRESA", 1}}, {{"DOC", 0}}, {}, "COD"});
         EXPECT_EQ(g.jaGravada, c.jaGravada);
         EXPECT_EQ(g.valor.toInt(), c.jaGravada ? 41 : 42);
         EXPECT_EQ(escritas, c.jaGravada ? 0 : 1);

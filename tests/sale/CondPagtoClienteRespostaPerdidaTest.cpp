@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -262,13 +263,20 @@ TEST_F(Termos, AReleaseRequestWithoutAnswerIsTheCustomersAndIsFiledOnce)
                               : Linhas{{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}};
     });
     const QString pedido = QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS");
-    db.on("TIPMOV=9 AND USUCOD=7 AND CADCLI=42 AND CODLIB>30").reply([this, pedido](const FakeCall&) {
+    // The requests above the mark (30) as the server holds them: the one filed is 31, with its text.
+    const QString conferencia = QStringLiteral("/*conferencia*/ CODLIB,DESLIB FROM LIBERACAO_PROCESSOS");
+    db.on(conferencia).reply([this, pedido](const FakeCall& c) {
         FakeAnswer a;
-        a.columns = {"CODIGO"};
-        a.rows = {{db.committed(pedido) > 0 ? 31 : 0}};
+        a.columns = {"CODLIB", "DESLIB"};
+        EXPECT_EQ(c.binds.value(c.binds.size() - 1).toInt(), 30);
+        if (db.committed(pedido) > 0) {
+            const QRegularExpression texto(QStringLiteral("GETDATE\\(\\),'((?:[^']|'')*)'"));
+            const QString feito = db.callsWith(pedido).front().sql;
+            a.rows = {{31, texto.match(feito).captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))}};
+        }
         return a;
     });
-    db.on("TIPMOV=9 AND USUCOD=7 AND CADCLI=42 AND CODLIB>30").error("Communication link failure").once();
+    db.on(conferencia).error("Communication link failure").once();
     db.on(pedido).lost().once();
     auto mudar = [](TFCondPagtoCliente& f) {
         clicar(f.Image11);
