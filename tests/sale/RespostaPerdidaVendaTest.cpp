@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -1151,17 +1152,22 @@ TEST(RespostaPerdidaVenda, AReleaseRequestIsFiledOnce)
         const char* pedido = "INSERT INTO LIBERACAO_PROCESSOS";
         db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {31});
         falhar(db.on(pedido).once(), falha);
-        db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").reply([&](const FakeCall& c) {
+        // The company's highest request before this one.
+        db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").row({"CODIGO"}, {30});
+        // This user's requests of customer 42 above it, as the server holds them: 31 once filed.
+        const QString conferencia = QStringLiteral("/*conferencia*/ CODLIB,DESLIB FROM LIBERACAO_PROCESSOS");
+        db.on(conferencia).reply([&](const FakeCall& c) {
+            EXPECT_EQ(c.binds.value(c.binds.size() - 1).toInt(), 30) << c.sql.toStdString();
             FakeAnswer a;
-            if (!c.sql.contains("CODLIB>")) {
-                a.columns = QStringList{"CODIGO"};
-                a.rows = {{30}};
-                return a;
-            }
-            EXPECT_TRUE(c.sql.contains("TIPMOV=9 AND USUCOD=7 AND CADCLI=42 AND CODLIB>30 AND DESLIB=")) << c.sql.toStdString();
-            return valor("CODIGO", db.committed(pedido) > 0 ? 31 : 0);
+            a.columns = QStringList{"CODLIB", "DESLIB"};
+            for (const FakeCall& feita : db.callsWith(pedido))
+                if (db.committed(pedido) > 0) {
+                    static const QRegularExpression texto(QStringLiteral("GETDATE\\(\\),'((?:[^']|'')*)'"));
+                    a.rows = {{31, texto.match(feita.sql).captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))}};
+                }
+            return a;
         });
-        if (falha == Falha::ConferenciaFalha) db.on("CODLIB>30").once().error("Login failed");
+        if (falha == Falha::ConferenciaFalha) db.on(conferencia).once().error("Login failed");
         std::vector<int> perguntados;
         v.operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
             perguntados.push_back(SolicitLiberacao.SolicitLibCodigo);
