@@ -9,6 +9,7 @@
 #include "platform/db/Pendencia.h"
 #include "sale/UCondPagtoCliente.h"
 #include "sale/UDMPE.h"
+#include "tests/sale/LiberacaoServidor.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
@@ -262,20 +263,9 @@ TEST_F(Termos, AReleaseRequestWithoutAnswerIsTheCustomersAndIsFiledOnce)
         return feitas(mensal) ? Linhas{{42, 1, 10, 0, 0, 2, 4, "N", "30/60", QVariant()}}
                               : Linhas{{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}};
     });
-    const QString pedido = QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS");
-    // The requests above the mark (30) as the server holds them: the one filed is 31, with its text.
-    const QString conferencia = QStringLiteral("/*conferencia*/ CODLIB,DESLIB FROM LIBERACAO_PROCESSOS");
-    db.on(conferencia).reply([this, pedido](const FakeCall& c) {
-        FakeAnswer a;
-        a.columns = {"CODLIB", "DESLIB"};
-        EXPECT_EQ(c.binds.value(c.binds.size() - 1).toInt(), 30);
-        if (db.committed(pedido) > 0) {
-            const QRegularExpression texto(QStringLiteral("GETDATE\\(\\),'((?:[^']|'')*)'"));
-            const QString feito = db.callsWith(pedido).front().sql;
-            a.rows = {{31, texto.match(feito).captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))}};
-        }
-        return a;
-    });
+    const QString pedido = kLiberacaoPedido;
+    const QString conferencia = kLiberacaoConferencia;
+    LiberacaoPedidosResponder(db);
     db.on(conferencia).error("Communication link failure").once();
     db.on(pedido).lost().once();
     auto mudar = [](TFCondPagtoCliente& f) {

@@ -26,6 +26,7 @@
 #include "sale/UVendaCliente.h"
 #include "core/UAltenticarUsu.h"
 #include "sale/ULiberarDevolucao.h"
+#include "tests/sale/LiberacaoServidor.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
@@ -1155,18 +1156,8 @@ TEST(RespostaPerdidaVenda, AReleaseRequestIsFiledOnce)
         // The company's highest request before this one.
         db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").row({"CODIGO"}, {30});
         // This user's requests of customer 42 above it, as the server holds them: 31 once filed.
-        const QString conferencia = QStringLiteral("/*conferencia*/ CODLIB,DESLIB FROM LIBERACAO_PROCESSOS");
-        db.on(conferencia).reply([&](const FakeCall& c) {
-            EXPECT_EQ(c.binds.value(c.binds.size() - 1).toInt(), 30) << c.sql.toStdString();
-            FakeAnswer a;
-            a.columns = QStringList{"CODLIB", "DESLIB"};
-            for (const FakeCall& feita : db.callsWith(pedido))
-                if (db.committed(pedido) > 0) {
-                    static const QRegularExpression texto(QStringLiteral("GETDATE\\(\\),'((?:[^']|'')*)'"));
-                    a.rows = {{31, texto.match(feita.sql).captured(1).replace(QStringLiteral("''"), QStringLiteral("'"))}};
-                }
-            return a;
-        });
+        const QString conferencia = kLiberacaoConferencia;
+        LiberacaoPedidosResponder(db);
         if (falha == Falha::ConferenciaFalha) db.on(conferencia).once().error("Login failed");
         std::vector<int> perguntados;
         v.operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
