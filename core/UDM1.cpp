@@ -1,4 +1,6 @@
 #include "UDM1.h"
+
+#include "platform/db/Pendencia.h"
 #include "Sessao.h"
 #include "UConexao.h"
 #include "platform/db/Conferencia.h"
@@ -47,6 +49,8 @@ void TDM1::DataModuleCreate()
         ADOConnection1.definirDestino(Sessao.ConexaoPrincipal);
     ADOCExecut.definirDestino(Sessao.ConexaoPrincipal);
     ADOCRelatorio.definirDestino(Sessao.ConexaoPrincipal);
+    // The journal's outcomes belong to the database they were written to.
+    Db::DiarioBancoDefinir(Sessao.ConexaoPrincipal.server.trimmed() + QLatin1Char('/') + Sessao.ConexaoPrincipal.database.trimmed());
 }
 
 SqlQuery& TDM1::Abrir(const QString& sql)

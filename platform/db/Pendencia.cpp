@@ -8,7 +8,14 @@
 #include <QDate>
 #include <QDebug>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QWaitCondition>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,9 +23,16 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 #include <map>
+#include <set>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 #include <stdexcept>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace Db {
 
@@ -30,7 +44,22 @@ struct Guardado {
     Pendente p;
     quint64 ordem = 0;
     bool doDiario = false;   // loaded from the journal: left unknown by an earlier run of the program
+    QString banco;           // the database it was written to
+    QDateTime quando;        // when it was kept, or settled at a start
 };
+QString bancoAtual();
+// Records a start or a thread is settling now: the other waits for it, so
+// that one outcome is read and told once.
+std::set<QString>& emAcerto()
+{
+    static std::set<QString> s;
+    return s;
+}
+QWaitCondition& acertoTerminou()
+{
+    static QWaitCondition c;
+    return c;
+}
 std::map<QString, Guardado>& pendentes()
 {
     static std::map<QString, Guardado> m;
@@ -43,7 +72,7 @@ quint64 proximaOrdem()
 }
 void guardarTravado(const QString& registro, Pendente p, bool doDiario = false)
 {
-    pendentes()[registro] = Guardado{std::move(p), proximaOrdem(), doDiario};
+    pendentes()[registro] = Guardado{std::move(p), proximaOrdem(), doDiario, bancoAtual(), QDateTime::currentDateTimeUtc()};
 }
 QStringList ordemTravada()
 {
@@ -54,11 +83,27 @@ QStringList ordemTravada()
     for (const auto& par : v) o << par.second;
     return o;
 }
-QString& diarioArquivo()
+// The journal of this running copy. Each copy of the program in one folder
+// keeps its own file, held by a lock for as long as it runs, so no copy
+// rewrites or settles another's outcomes; a file no running copy holds any
+// more (a copy that ended) is taken over by the next copy that opens.
+struct DiarioEstado {
+    QString pedido;                 // the file the program asked for
+    QString arquivo;                // the one this copy holds (empty: no journal)
+    std::unique_ptr<QLockFile> trava;
+    QString banco;                  // "server/database" this copy works on
+    QJsonArray alheias;             // entries of another database: kept as they are
+    QString falha;                  // why the journal cannot be kept (empty: it can)
+    bool falhaContada = false;
+    QStringList avisos;             // told at the next chance on the screen's thread
+};
+DiarioEstado& diario()
 {
-    static QString a;
-    return a;
+    static DiarioEstado d;
+    return d;
 }
+QString& diarioArquivo() { return diario().arquivo; }
+QString bancoAtual() { return diario().banco; }
 
 // --- the journal: values as tagged JSON, so a type comes back as it went
 QJsonValue valorJson(const QVariant& v)
@@ -193,76 +238,214 @@ Conferir conferirDe(const Leitura& leitura, const QVariantMap& marca)
     return [leitura, marca] { return LeituraConferir(leitura, marca); };
 }
 
-// Rewritten whole under the lock; QSaveFile renames only a complete file.
-void diarioGravarTravado()
+QJsonObject entradaJson(const QString& registro, const Guardado& g)
 {
-    const QString arquivo = diarioArquivo();
-    if (arquivo.isEmpty()) return;
-    QJsonArray itens;
-    for (const QString& registro : ordemTravada()) {
-        const Pendente& p = pendentes().at(registro).p;
-        if (p.leitura.vazia()) continue;
-        QJsonObject o;
-        o[QStringLiteral("registro")] = registro;
-        o[QStringLiteral("oQue")] = p.oQue;
-        o[QStringLiteral("documento")] = p.documento;
-        o[QStringLiteral("enviado")] = mapaJson(p.enviado);
-        o[QStringLiteral("marca")] = mapaJson(p.marca);
-        QJsonArray linhas;
-        for (const Linha& l : p.leitura.linhas) linhas.append(linhaJson(l));
-        o[QStringLiteral("linhas")] = linhas;
-        o[QStringLiteral("tipo")] = p.leitura.tipo.nome;
-        o[QStringLiteral("parametros")] = mapaJson(p.leitura.tipo.parametros);
-        o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
-        o[QStringLiteral("lerAntes")] = p.leitura.lerAntes;
-        o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
-        if (p.achada) {
-            o[QStringLiteral("achadaGravada")] = p.achada->gravada;
-            o[QStringLiteral("achadaValor")] = valorJson(p.achada->valor);
-        }
-        itens.append(o);
+    const Pendente& p = g.p;
+    QJsonObject o;
+    o[QStringLiteral("registro")] = registro;
+    o[QStringLiteral("banco")] = g.banco;
+    o[QStringLiteral("quando")] = g.quando.toString(Qt::ISODate);
+    o[QStringLiteral("oQue")] = p.oQue;
+    o[QStringLiteral("documento")] = p.documento;
+    o[QStringLiteral("enviado")] = mapaJson(p.enviado);
+    o[QStringLiteral("marca")] = mapaJson(p.marca);
+    QJsonArray linhas;
+    for (const Linha& l : p.leitura.linhas) linhas.append(linhaJson(l));
+    o[QStringLiteral("linhas")] = linhas;
+    o[QStringLiteral("tipo")] = p.leitura.tipo.nome;
+    o[QStringLiteral("parametros")] = mapaJson(p.leitura.tipo.parametros);
+    o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
+    o[QStringLiteral("lerAntes")] = p.leitura.lerAntes;
+    o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
+    if (p.achada) {
+        o[QStringLiteral("achadaGravada")] = p.achada->gravada;
+        o[QStringLiteral("achadaValor")] = valorJson(p.achada->valor);
     }
-    QSaveFile f(arquivo);
-    if (!f.open(QIODevice::WriteOnly)) {
-        qWarning("%s", qUtf8Printable(QStringLiteral("O diário das gravações pendentes não pôde ser aberto (%1): %2").arg(arquivo, f.errorString())));
-        return;
-    }
-    f.write(QJsonDocument(itens).toJson(QJsonDocument::Indented));
-    if (!f.commit())
-        qWarning("%s", qUtf8Printable(QStringLiteral("O diário das gravações pendentes não pôde ser gravado (%1): %2").arg(arquivo, f.errorString())));
+    return o;
 }
 
-void diarioLerTravado()
+bool telaThread()
 {
-    const QString arquivo = diarioArquivo();
-    if (arquivo.isEmpty()) return;
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Why the journal cannot keep outcomes, told once: a write left unknown would
+// be forgotten when the program ends.
+void falhaRegistrarTravado(const QString& porque)
+{
+    DiarioEstado& d = diario();
+    if (d.falha == porque) return;
+    d.falha = porque;
+    d.falhaContada = false;
+    qWarning("%s", qUtf8Printable(porque));
+    d.avisos << MensagemDiarioFalha(porque);
+}
+
+// Owner-only from its first byte (it holds customers' names and documents),
+// written whole to a temporary file beside it and renamed over it.
+bool arquivoGravar(const QString& arquivo, const QByteArray& dados, QString* erro)
+{
+    QTemporaryFile t(arquivo + QStringLiteral(".XXXXXX"));
+    t.setAutoRemove(true);
+    if (!t.open()) {
+        *erro = t.errorString();
+        return false;
+    }
+    t.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (t.write(dados) != dados.size() || !t.flush() || ::fsync(t.handle()) != 0) {
+        *erro = t.errorString();
+        return false;
+    }
+    t.close();
+    if (::rename(QFile::encodeName(t.fileName()).constData(), QFile::encodeName(arquivo).constData()) != 0) {
+        *erro = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    t.setAutoRemove(false);
+    return true;
+}
+
+// Rewritten whole under the lock, entries of another database included as
+// they were read.
+void diarioGravarTravado()
+{
+    DiarioEstado& d = diario();
+    if (d.arquivo.isEmpty()) return;
+    QJsonArray itens = d.alheias;
+    for (const QString& registro : ordemTravada()) {
+        const Guardado& g = pendentes().at(registro);
+        if (g.p.leitura.vazia()) continue;
+        itens.append(entradaJson(registro, g));
+    }
+    QString erro;
+    if (!arquivoGravar(d.arquivo, QJsonDocument(itens).toJson(QJsonDocument::Indented), &erro)) {
+        falhaRegistrarTravado(QStringLiteral("O diário das gravações pendentes não pôde ser gravado (%1): %2").arg(d.arquivo, erro));
+        return;
+    }
+    if (!d.falha.isEmpty() && d.falha.contains(QStringLiteral("gravado"))) d.falha.clear();
+}
+
+Guardado entradaDeJson(const QJsonObject& o)
+{
+    Guardado g;
+    Pendente& p = g.p;
+    g.banco = o.value(QStringLiteral("banco")).toString();
+    g.quando = QDateTime::fromString(o.value(QStringLiteral("quando")).toString(), Qt::ISODate);
+    if (!g.quando.isValid()) g.quando = QDateTime::currentDateTimeUtc();
+    p.oQue = o.value(QStringLiteral("oQue")).toString();
+    p.documento = o.value(QStringLiteral("documento")).toString();
+    p.enviado = mapaDeJson(o.value(QStringLiteral("enviado")));
+    p.marca = mapaDeJson(o.value(QStringLiteral("marca")));
+    for (const QJsonValue& l : o.value(QStringLiteral("linhas")).toArray()) p.leitura.linhas.push_back(linhaDeJson(l.toObject()));
+    p.leitura.tipo.nome = o.value(QStringLiteral("tipo")).toString();
+    p.leitura.tipo.parametros = mapaDeJson(o.value(QStringLiteral("parametros")));
+    p.leitura.alemDasLinhas = o.value(QStringLiteral("alemDasLinhas")).toString();
+    p.leitura.lerAntes = o.value(QStringLiteral("lerAntes")).toBool();
+    p.acertarNoProximo = o.value(QStringLiteral("acertarNoProximo")).toBool();
+    if (o.contains(QStringLiteral("achadaGravada")))
+        p.achada = Conferencia{o.value(QStringLiteral("achadaGravada")).toBool(), valorDeJson(o.value(QStringLiteral("achadaValor")))};
+    if (!p.leitura.vazia()) p.conferir = conferirDe(p.leitura, p.marca);
+    return g;
+}
+
+bool doBanco(const QString& bancoEntrada)
+{
+    const QString& meu = diario().banco;
+    return meu.isEmpty() || bancoEntrada.isEmpty() || bancoEntrada == meu;
+}
+
+// Takes in what a journal file holds. A file that cannot be read or is not a
+// journal is set aside under another name, never overwritten, and told.
+void arquivoAcolherTravado(const QString& arquivo)
+{
     QFile f(arquivo);
     if (!f.exists()) return;
     if (!f.open(QIODevice::ReadOnly)) {
-        qWarning("%s", qUtf8Printable(QStringLiteral("O diário das gravações pendentes não pôde ser lido (%1): %2").arg(arquivo, f.errorString())));
+        falhaRegistrarTravado(QStringLiteral("O diário das gravações pendentes não pôde ser lido (%1): %2").arg(arquivo, f.errorString()));
         return;
     }
-    for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array()) {
+    const QByteArray dados = f.readAll();
+    f.close();
+    QJsonParseError e{};
+    const QJsonDocument doc = QJsonDocument::fromJson(dados, &e);
+    if (e.error != QJsonParseError::NoError || !doc.isArray()) {
+        const QString aparte = arquivo + QStringLiteral(".danificado-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const bool guardado = QFile::rename(arquivo, aparte);
+        diario().avisos << MensagemDiarioDanificado(guardado ? aparte : arquivo, guardado);
+        if (!guardado) falhaRegistrarTravado(QStringLiteral("O diário das gravações pendentes está danificado e não pôde ser posto de lado (%1).").arg(arquivo));
+        return;
+    }
+    for (const QJsonValue& v : doc.array()) {
         const QJsonObject o = v.toObject();
         const QString registro = o.value(QStringLiteral("registro")).toString();
         if (registro.isEmpty()) continue;
-        Pendente p;
-        p.oQue = o.value(QStringLiteral("oQue")).toString();
-        p.documento = o.value(QStringLiteral("documento")).toString();
-        p.enviado = mapaDeJson(o.value(QStringLiteral("enviado")));
-        p.marca = mapaDeJson(o.value(QStringLiteral("marca")));
-        for (const QJsonValue& l : o.value(QStringLiteral("linhas")).toArray()) p.leitura.linhas.push_back(linhaDeJson(l.toObject()));
-        p.leitura.tipo.nome = o.value(QStringLiteral("tipo")).toString();
-        p.leitura.tipo.parametros = mapaDeJson(o.value(QStringLiteral("parametros")));
-        p.leitura.alemDasLinhas = o.value(QStringLiteral("alemDasLinhas")).toString();
-        p.leitura.lerAntes = o.value(QStringLiteral("lerAntes")).toBool();
-        p.acertarNoProximo = o.value(QStringLiteral("acertarNoProximo")).toBool();
-        if (o.contains(QStringLiteral("achadaGravada")))
-            p.achada = Conferencia{o.value(QStringLiteral("achadaGravada")).toBool(), valorDeJson(o.value(QStringLiteral("achadaValor")))};
-        if (p.leitura.vazia()) continue;
-        p.conferir = conferirDe(p.leitura, p.marca);
-        guardarTravado(registro, std::move(p), true);
+        Guardado g = entradaDeJson(o);
+        if (g.p.leitura.vazia()) continue;
+        if (!doBanco(g.banco)) {
+            diario().alheias.append(o);
+            continue;
+        }
+        g.doDiario = true;
+        g.ordem = proximaOrdem();
+        pendentes()[registro] = std::move(g);
     }
+}
+
+QString copiaNome(const QString& pedido, int n)
+{
+    if (n <= 1) return pedido;
+    const QFileInfo i(pedido);
+    return i.dir().filePath(i.completeBaseName() + QStringLiteral("-") + QString::number(n) + QStringLiteral(".") + i.suffix());
+}
+
+std::unique_ptr<QLockFile> travar(const QString& arquivo, QLockFile::LockError* erro)
+{
+    auto t = std::make_unique<QLockFile>(arquivo + QStringLiteral(".trava"));
+    // Only a copy that is no longer running leaves a stale lock, however old it is.
+    t->setStaleLockTime(0);
+    if (t->tryLock(0)) return t;
+    *erro = t->error();
+    return nullptr;
+}
+
+constexpr int CopiasMaximo = 16;
+
+// Takes the first journal no running copy holds, then every other one left by
+// a copy that ended, so that nothing a copy kept waits for a copy that never
+// comes again.
+void diarioLerTravado()
+{
+    DiarioEstado& d = diario();
+    if (d.pedido.isEmpty()) return;
+    if (!d.trava) {
+        QLockFile::LockError erro = QLockFile::NoError;
+        for (int n = 1; n <= CopiasMaximo && !d.trava; ++n) {
+            d.trava = travar(copiaNome(d.pedido, n), &erro);
+            if (d.trava) d.arquivo = copiaNome(d.pedido, n);
+            else if (erro != QLockFile::LockFailedError) break;
+        }
+        if (!d.trava) {
+            d.arquivo.clear();
+            falhaRegistrarTravado(erro == QLockFile::LockFailedError
+                                      ? QStringLiteral("Há cópias demais do programa abertas nesta pasta (%1).").arg(QFileInfo(d.pedido).absolutePath())
+                                      : QStringLiteral("O diário das gravações pendentes não pôde ser criado em %1.").arg(QFileInfo(d.pedido).absolutePath()));
+            return;
+        }
+    }
+    arquivoAcolherTravado(d.arquivo);
+    bool acolheu = false;
+    for (int n = 1; n <= CopiasMaximo; ++n) {
+        const QString outro = copiaNome(d.pedido, n);
+        if (outro == d.arquivo || !QFile::exists(outro)) continue;
+        QLockFile::LockError erro = QLockFile::NoError;
+        const std::unique_ptr<QLockFile> t = travar(outro, &erro);
+        if (!t) continue;   // a running copy's own
+        arquivoAcolherTravado(outro);
+        acolheu = true;
+        diarioGravarTravado();
+        if (d.falha.isEmpty()) QFile::remove(outro);
+    }
+    if (acolheu) diarioGravarTravado();
 }
 
 void esquecer(const QString& registro)
@@ -272,10 +455,34 @@ void esquecer(const QString& registro)
     diarioGravarTravado();
 }
 
+// Holds a record while its outcome is read, so the start and a worker
+// thread never both read and tell it: the second waits and finds it settled.
+class Acerto {
+public:
+    explicit Acerto(const QString& registro) : registro_(registro)
+    {
+        QMutexLocker l(&mutex);
+        while (emAcerto().count(registro_)) acertoTerminou().wait(&mutex);
+        emAcerto().insert(registro_);
+    }
+    ~Acerto()
+    {
+        QMutexLocker l(&mutex);
+        emAcerto().erase(registro_);
+        acertoTerminou().wakeAll();
+    }
+    Acerto(const Acerto&) = delete;
+    Acerto& operator=(const Acerto&) = delete;
+
+private:
+    QString registro_;
+};
+
 // Settles without telling: the callers tell in their own words. `contado`
 // says whether the start already told it.
 std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = nullptr)
 {
+    const Acerto acerto(registro);
     const std::optional<Pendente> p = PendenteLer(registro);
     if (!p) return std::nullopt;
     if (contado) *contado = p->achada.has_value();
@@ -320,10 +527,17 @@ std::optional<Pendente> PendenteLer(const QString& registro)
 
 void PendenteGuardar(const QString& registro, Pendente p)
 {
-    QMutexLocker l(&mutex);
-    if (!p.leitura.vazia() && !p.conferir) p.conferir = conferirDe(p.leitura, p.marca);
-    guardarTravado(registro, std::move(p));
-    diarioGravarTravado();
+    QStringList avisos;
+    {
+        QMutexLocker l(&mutex);
+        if (!p.leitura.vazia() && !p.conferir) p.conferir = conferirDe(p.leitura, p.marca);
+        guardarTravado(registro, std::move(p));
+        diarioGravarTravado();
+        // A journal that cannot keep this outcome is told now, while the
+        // operator still sees the write; a worker thread leaves it to the start.
+        if (telaThread()) avisos = std::exchange(diario().avisos, {});
+    }
+    if (!avisos.isEmpty()) ui::Avisar(avisos.join(QStringLiteral("\n\n")));
 }
 
 void PendentesLimpar()
@@ -345,14 +559,27 @@ QStringList PendentesRegistros()
 void DiarioAbrir(const QString& arquivo)
 {
     QMutexLocker l(&mutex);
-    diarioArquivo() = arquivo;
+    DiarioEstado& d = diario();
+    if (d.pedido != arquivo) {
+        d.trava.reset();
+        d.arquivo.clear();
+        d.alheias = {};
+        d.falha.clear();
+    }
+    d.pedido = arquivo;
     diarioLerTravado();
 }
 
 void DiarioFechar()
 {
     QMutexLocker l(&mutex);
-    diarioArquivo().clear();
+    DiarioEstado& d = diario();
+    d.trava.reset();
+    d.arquivo.clear();
+    d.pedido.clear();
+    d.alheias = {};
+    d.falha.clear();
+    d.avisos.clear();
 }
 
 QString DiarioArquivo()
@@ -365,7 +592,54 @@ void DiarioRecarregar()
 {
     QMutexLocker l(&mutex);
     pendentes().clear();
+    diario().alheias = {};
     diarioLerTravado();
+}
+
+void DiarioBancoDefinir(const QString& banco)
+{
+    QMutexLocker l(&mutex);
+    DiarioEstado& d = diario();
+    if (d.banco == banco) return;
+    d.banco = banco;
+    // What this copy holds of another database waits for that database.
+    bool mudou = false;
+    for (auto it = pendentes().begin(); it != pendentes().end();) {
+        if (!doBanco(it->second.banco)) {
+            d.alheias.append(entradaJson(it->first, it->second));
+            it = pendentes().erase(it);
+            mudou = true;
+        } else {
+            ++it;
+        }
+    }
+    QJsonArray ficam;
+    for (const QJsonValue& v : std::as_const(d.alheias)) {
+        const QJsonObject o = v.toObject();
+        if (!doBanco(o.value(QStringLiteral("banco")).toString())) {
+            ficam.append(o);
+            continue;
+        }
+        Guardado g = entradaDeJson(o);
+        g.doDiario = true;
+        g.ordem = proximaOrdem();
+        pendentes()[o.value(QStringLiteral("registro")).toString()] = std::move(g);
+        mudou = true;
+    }
+    d.alheias = ficam;
+    if (mudou) diarioGravarTravado();
+}
+
+QString DiarioFalha()
+{
+    QMutexLocker l(&mutex);
+    return diario().falha;
+}
+
+QStringList DiarioAvisosTomar()
+{
+    QMutexLocker l(&mutex);
+    return std::exchange(diario().avisos, {});
 }
 
 int DiarioAcertar()
@@ -373,40 +647,113 @@ int DiarioAcertar()
     int restantes = 0;
     QStringList contados;
     QStringList registros;
+    QStringList avisos;
+    int alheias = 0;
+    QStringList bancosAlheios;
     {
         QMutexLocker l(&mutex);
         registros = ordemTravada();
+        avisos = std::exchange(diario().avisos, {});
+        alheias = int(diario().alheias.size());
+        for (const QJsonValue& v : std::as_const(diario().alheias)) {
+            const QString b = v.toObject().value(QStringLiteral("banco")).toString();
+            if (!bancosAlheios.contains(b)) bancosAlheios << b;
+        }
     }
     for (const QString& registro : registros) {
         std::optional<Pendente> p;
         {
             QMutexLocker l(&mutex);
+            // Another thread settling it tells it itself.
+            if (emAcerto().count(registro)) continue;
             const auto it = pendentes().find(registro);
             if (it != pendentes().end() && it->second.doDiario) p = it->second.p;
+            if (!p || p->achada || p->acertarNoProximo) {
+                if (p && p->acertarNoProximo && !p->achada) ++restantes;
+                continue;
+            }
+            emAcerto().insert(registro);
         }
-        if (!p || p->achada) continue;
-        if (p->acertarNoProximo) {
-            ++restantes;
-            continue;
-        }
+        std::optional<Conferencia> achada;
         try {
             if (!p->conferir) throw DbError(QString(), {}, {}, true);
-            p->achada = p->conferir();
+            achada = p->conferir();
         } catch (const DbError&) {
+        }
+        QMutexLocker l(&mutex);
+        emAcerto().erase(registro);
+        acertoTerminou().wakeAll();
+        if (!achada) {
             ++restantes;
             continue;
         }
-        contados << MensagemAnterior(p->oQue, p->documento, p->achada->gravada);
-        QMutexLocker l(&mutex);
+        contados << MensagemAnterior(p->oQue, p->documento, achada->gravada);
         const auto it = pendentes().find(registro);
         if (it == pendentes().end()) continue;
-        it->second.p.achada = p->achada;
+        if (achada->gravada) {
+            // Kept for its record's next move (a follow-up, a same write not
+            // sent twice), for a week at most.
+            it->second.p.achada = achada;
+            it->second.quando = QDateTime::currentDateTimeUtc();
+        } else {
+            // Nothing was written: nothing follows from it once it was told.
+            pendentes().erase(it);
+        }
         diarioGravarTravado();
     }
+    {
+        // Settled outcomes whose record never moved again leave after a week.
+        QMutexLocker l(&mutex);
+        const QDateTime limite = QDateTime::currentDateTimeUtc().addDays(-DiarioAcertadasDias);
+        bool mudou = false;
+        for (auto it = pendentes().begin(); it != pendentes().end();) {
+            if (it->second.p.achada && it->second.quando < limite) {
+                it = pendentes().erase(it);
+                mudou = true;
+            } else {
+                ++it;
+            }
+        }
+        if (mudou) diarioGravarTravado();
+        const QStringList novos = std::exchange(diario().avisos, {});
+        avisos << novos;
+    }
+    QStringList texto;
     if (!contados.isEmpty())
-        ui::Informar(QStringLiteral("Gravações cujo resultado ficou desconhecido quando o programa foi fechado, "
-                                    "conferidas no servidor:\n") + contados.join(QLatin1Char('\n')));
+        texto << QStringLiteral("Gravações cujo resultado ficou desconhecido quando o programa foi fechado, "
+                                "conferidas no servidor:\n") + contados.join(QLatin1Char('\n'));
+    if (restantes > 0)
+        texto << MensagemAindaDesconhecidasNaPartida(restantes);
+    if (alheias > 0)
+        texto << QStringLiteral("%1 gravação(ões) pendente(s) desta estação é(são) de outro banco de dados (%2): "
+                                "foram deixadas como estão, para quando o programa voltar a usar aquele banco.")
+                     .arg(alheias)
+                     .arg(bancosAlheios.join(QStringLiteral(", ")));
+    texto << avisos;
+    if (!texto.isEmpty()) ui::Informar(texto.join(QStringLiteral("\n\n")));
     return restantes;
+}
+
+QString MensagemAindaDesconhecidasNaPartida(int n)
+{
+    return QStringLiteral("%1 gravação(ões) de antes do fechamento do programa ainda tem(têm) resultado desconhecido: "
+                          "cada uma será conferida no próximo passo do seu registro, antes de qualquer outro envio.")
+        .arg(n);
+}
+
+QString MensagemDiarioFalha(const QString& porque)
+{
+    return porque + QStringLiteral("\nResultados desconhecidos de gravações não podem ser guardados nesta estação: "
+                                   "se o programa for fechado, eles se perdem. Avise o responsável pelo computador.");
+}
+
+QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado)
+{
+    if (!postoDeLado)
+        return QStringLiteral("O diário das gravações pendentes (%1) está danificado e não pôde ser lido.").arg(arquivo);
+    return QStringLiteral("O diário das gravações pendentes estava danificado e foi guardado à parte como %1: "
+                          "os resultados desconhecidos que ele guardava não puderam ser lidos. Avise o responsável pelo computador.")
+        .arg(arquivo);
 }
 
 QString MensagemNadaMudou(const QString& oQue)

@@ -31,6 +31,7 @@
 #include "Leitura.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -141,22 +142,46 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
 QString MensagemNadaMudou(const QString& oQue);
 
 // The workstation's journal of unknown outcomes: a file in the program
-// folder, rewritten whole and atomically at every change, so a crash mid-write
-// leaves the previous one. Opening it loads what it holds (an outcome it holds
-// is settled at its record's next move, as any other).
+// folder, owner-only (it holds customers' names and documents), rewritten
+// whole at every change through a temporary file renamed over it, so a crash
+// mid-write leaves the previous one. Each running copy of the program holds
+// its own file under a lock (Pendencias.json, then Pendencias-2.json... for a
+// second copy in the same folder), so no copy rewrites or settles another's;
+// opening takes over the files of copies that ended. A file that is not a
+// journal is set aside under another name (never overwritten) and told; a
+// journal that cannot be written is told (DiarioFalha). Opening loads what it
+// holds (an outcome it holds is settled at its record's next move, as any other).
 void DiarioAbrir(const QString& arquivo);
 void DiarioFechar();                 // no journal (the outcomes stay in memory only)
-QString DiarioArquivo();
+QString DiarioArquivo();             // the file this copy holds (empty: none)
 // Forgets what is in memory and loads the journal again (a restart, in tests).
 void DiarioRecarregar();
+// The database this copy works on ("server/database"): every entry names
+// the one it was written to; those of another database are left as they are
+// (kept in the file, never settled against this one) and told at the start.
+void DiarioBancoDefinir(const QString& banco);
+// Why the journal cannot keep outcomes now (empty: it can).
+QString DiarioFalha();
+// What the journal has to tell the operator (a damaged file set aside, a
+// journal that cannot be written), taken once.
+QStringList DiarioAvisosTomar();
+// How long an outcome the start settled as written waits for its record's
+// next move before it leaves the journal.
+inline constexpr int DiarioAcertadasDias = 7;
 // Settles at start every outcome the journal brought back (an earlier run of
 // the program left it unknown) that the server can already tell, and tells them
-// in one message; each stays with its record, settled, until the record's next
-// move takes it (so that move still does its follow-up, and a same write found
-// written is not sent again). Those the server still cannot tell stay unknown,
+// in one message, with how many are still unknown and what the journal itself
+// has to say. One found written stays with its record, settled, until the
+// record's next move takes it (so that move still does its follow-up, and a
+// same write found written is not sent again), a week at most; one found not
+// written leaves once told. Those the server still cannot tell stay unknown,
 // and so do those only their record's move settles (Envio::acertarNoProximo).
+// A record another thread is settling is left to it (told once).
 // Answers how many are still unknown.
 int DiarioAcertar();
+QString MensagemAindaDesconhecidasNaPartida(int n);
+QString MensagemDiarioFalha(const QString& porque);
+QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado);
 // Every record with an unknown outcome (its key), oldest first; one the start
 // settled is no longer unknown (it waits, settled, for its record's move).
 QStringList PendentesRegistros();

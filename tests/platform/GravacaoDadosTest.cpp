@@ -153,11 +153,14 @@ TEST_F(GravacaoDados, AnUnknownOutcomeOutlivesTheProgram)
 
         EXPECT_EQ(Db::DiarioAcertar(), 0);
         EXPECT_TRUE(ultimaMensagem().contains(Db::MensagemAnterior("a observação", {}, gravou))) << ultimaMensagem().toStdString();
-        // Settled, and kept for its record (a restart now keeps it settled).
+        // Settled: written, it is kept for its record (a restart now keeps it
+        // settled); not written, nothing follows from it and it leaves.
         Db::DiarioRecarregar();
-        ASSERT_TRUE(Db::HaPendente("parcela|1"));
-        ASSERT_TRUE(Db::PendenteLer("parcela|1")->achada.has_value());
-        EXPECT_EQ(Db::PendenteLer("parcela|1")->achada->gravada, gravou);
+        ASSERT_EQ(Db::HaPendente("parcela|1"), gravou);
+        if (gravou) {
+            ASSERT_TRUE(Db::PendenteLer("parcela|1")->achada.has_value());
+            EXPECT_TRUE(Db::PendenteLer("parcela|1")->achada->gravada);
+        }
 
         // The record's next move: the same write again.
         const qsizetype ditas = operador.texts().size();

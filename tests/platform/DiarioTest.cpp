@@ -1,0 +1,295 @@
+// The workstation's journal: one per running copy of the program, tied to
+// its database, owner-only, and told when it cannot keep what it must.
+#include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "tests/support/ConexaoTeste.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QThread>
+#include <QProcess>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+struct Diario : ::testing::Test {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    ServidorModelo servidor{db};
+    SqlConnection c{"ADOCExecut", specTeste()};
+    QTemporaryDir pasta;
+
+    void SetUp() override
+    {
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        LeitorDaConexao(&c);
+        servidor.tabela("PARCELA", {"NUM", "OBS"}, "NUM", {{{"NUM", 1}, {"OBS", QStringLiteral("gravada")}}});
+    }
+    void TearDown() override
+    {
+        Db::DiarioBancoDefinir({});
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        Db::LeitorDefinir({});
+    }
+    QString arquivo(const QString& nome = QStringLiteral("Pendencias.json")) const { return pasta.filePath(nome); }
+    // An outcome left unknown by a write of the observation.
+    static void guardar(const QString& registro, const QString& obs)
+    {
+        const Db::Linha l{"PARCELA", {{"NUM", 1}}, {{"OBS", obs}}};
+        Db::PendenteGuardar(registro, Db::Pendente{QStringLiteral("a observação"), l.enviado, {}, {}, {}, l, false, {}});
+    }
+    static QStringList registrosNoArquivo(const QString& a)
+    {
+        QFile f(a);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList r;
+        for (const QJsonValue& v : QJsonDocument::fromJson(f.readAll()).array()) r << v.toObject().value("registro").toString();
+        return r;
+    }
+    QString tudoDito() const { return operador.texts().join('\n'); }
+};
+
+// The second copy of the program, run by the test below as a process of its own.
+TEST(DiarioSegundaCopia, DISABLED_Copia)
+{
+    const QString pasta = qEnvironmentVariable("BALCAO_DIARIO_COPIA");
+    ASSERT_FALSE(pasta.isEmpty());
+    Db::DiarioAbrir(QDir(pasta).filePath("Pendencias.json"));
+    const Db::Linha l{"PARCELA", {{"NUM", 2}}, {{"OBS", QStringLiteral("b")}}};
+    Db::PendenteGuardar("parcela|b", Db::Pendente{QStringLiteral("a observação"), l.enviado, {}, {}, {}, l, false, {}});
+    printf("ARQUIVO %s\n", qPrintable(Db::DiarioArquivo()));
+    fflush(stdout);
+    char linha[16];
+    // Runs until the first copy tells it to end, then ends as a killed program would.
+    if (!fgets(linha, sizeof linha, stdin)) {}
+    _exit(0);
+}
+
+// Two copies in one folder: each keeps its own journal, neither rewrites nor
+// settles the other's, and the copy that opens after one ended takes its
+// outcomes over.
+TEST_F(Diario, TwoCopiesInOneFolderKeepTheirOwn)
+{
+    Db::DiarioAbrir(arquivo());
+    guardar("parcela|a", "a");
+    ASSERT_EQ(Db::DiarioArquivo(), arquivo());
+
+    QProcess b;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BALCAO_DIARIO_COPIA", pasta.path());
+    env.remove("GTEST_TOTAL_SHARDS");
+    env.remove("GTEST_SHARD_INDEX");
+    b.setProcessEnvironment(env);
+    b.start(QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=DiarioSegundaCopia.DISABLED_Copia"});
+    ASSERT_TRUE(b.waitForStarted(30000));
+    QString saida;
+    while (!saida.contains("ARQUIVO ") || saida.indexOf(QLatin1Char(10), saida.indexOf("ARQUIVO ")) < 0) {
+        ASSERT_TRUE(b.waitForReadyRead(60000)) << saida.toStdString();
+        saida += QString::fromLocal8Bit(b.readAllStandardOutput());
+    }
+    const QString deB = saida.mid(saida.indexOf("ARQUIVO ") + 8).section('\n', 0, 0).trimmed();
+    EXPECT_EQ(deB, arquivo("Pendencias-2.json"));
+
+    // A's change rewrites only A's file; A's start does not take B's while B runs.
+    guardar("parcela|a2", "a2");
+    EXPECT_EQ(registrosNoArquivo(arquivo()), (QStringList{"parcela|a", "parcela|a2"}));
+    EXPECT_EQ(registrosNoArquivo(deB), QStringList{"parcela|b"});
+    Db::DiarioRecarregar();
+    EXPECT_FALSE(Db::HaPendente("parcela|b"));
+
+    // B ends; A's next start takes what B kept.
+    b.write("sair\n");
+    b.closeWriteChannel();
+    ASSERT_TRUE(b.waitForFinished(60000));
+    Db::DiarioFechar();
+    Db::PendentesLimpar();
+    Db::DiarioAbrir(arquivo());
+    EXPECT_TRUE(Db::HaPendente("parcela|a"));
+    EXPECT_TRUE(Db::HaPendente("parcela|b"));
+    EXPECT_FALSE(QFile::exists(deB));
+    EXPECT_EQ(registrosNoArquivo(arquivo()), (QStringList{"parcela|a", "parcela|a2", "parcela|b"}));
+}
+
+// Within one process a lock held by someone else counts as another copy too.
+TEST_F(Diario, ALockedJournalIsAnotherCopys)
+{
+    QLockFile outra(arquivo() + ".trava");
+    ASSERT_TRUE(outra.tryLock(0));
+    QFile f(arquivo());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[]");
+    f.close();
+    Db::DiarioAbrir(arquivo());
+    EXPECT_EQ(Db::DiarioArquivo(), arquivo("Pendencias-2.json"));
+    guardar("parcela|1", "x");
+    QFile original(arquivo());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), QByteArray("[]")) << "a copy rewrote another copy's journal";
+}
+
+// An entry names its database: pointed at another one (a training copy), the
+// program leaves it alone, keeps it in the file and says so; back on its own
+// database it is settled as any other.
+TEST_F(Diario, AnotherDatabasesOutcomesAreLeftAlone)
+{
+    Db::DiarioAbrir(arquivo());
+    Db::DiarioBancoDefinir("srv/loja");
+    guardar("parcela|1", "gravada");
+    Db::DiarioFechar();
+    Db::PendentesLimpar();
+
+    Db::DiarioAbrir(arquivo());
+    Db::DiarioBancoDefinir("srv/treino");
+    EXPECT_FALSE(Db::HaPendente("parcela|1"));
+    db.clearCalls();
+    EXPECT_EQ(Db::DiarioAcertar(), 0);
+    EXPECT_TRUE(db.calls().empty()) << "an outcome of another database was asked of this one";
+    EXPECT_TRUE(tudoDito().contains("outro banco de dados (srv/loja)")) << tudoDito().toStdString();
+    guardar("parcela|2", "x");
+    EXPECT_EQ(registrosNoArquivo(arquivo()), (QStringList{"parcela|1", "parcela|2"}));
+
+    Db::DiarioBancoDefinir("srv/loja");
+    EXPECT_TRUE(Db::HaPendente("parcela|1"));
+    EXPECT_FALSE(Db::HaPendente("parcela|2"));
+    Db::DiarioRecarregar();
+    EXPECT_EQ(Db::DiarioAcertar(), 0);
+    EXPECT_TRUE(tudoDito().contains(Db::MensagemAnterior("a observação", {}, true)));
+}
+
+// A damaged journal is set aside, never overwritten, and told; the next
+// outcome goes to a new one.
+TEST_F(Diario, ADamagedJournalIsSetAsideAndTold)
+{
+    QFile f(arquivo());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[{\"registro\": \"venda|1|2\", ");
+    f.close();
+    Db::DiarioAbrir(arquivo());
+    const QStringList aparte = QDir(pasta.path()).entryList({"Pendencias.json.danificado-*"});
+    ASSERT_EQ(aparte.size(), 1);
+    QFile guardado(pasta.filePath(aparte.front()));
+    ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+    EXPECT_EQ(guardado.readAll(), QByteArray("[{\"registro\": \"venda|1|2\", "));
+    guardar("parcela|1", "x");
+    EXPECT_EQ(registrosNoArquivo(arquivo()), QStringList{"parcela|1"});
+    Db::DiarioAcertar();
+    EXPECT_TRUE(tudoDito().contains("danificado e foi guardado à parte como " + pasta.filePath(aparte.front())))
+        << tudoDito().toStdString();
+}
+
+// A journal that cannot be written is told while the write is on screen.
+TEST_F(Diario, AJournalThatCannotBeWrittenIsTold)
+{
+    ASSERT_TRUE(QDir(pasta.path()).mkdir("Pendencias.json"));   // nothing can be written in its place, not even by root
+    Db::DiarioAbrir(arquivo());
+    operador.clear();
+    guardar("parcela|1", "x");
+    EXPECT_TRUE(tudoDito().contains("não podem ser guardados nesta estação")) << tudoDito().toStdString();
+    EXPECT_FALSE(Db::DiarioFalha().isEmpty());
+}
+
+// It holds customers' names and documents: readable by its owner only.
+TEST_F(Diario, TheJournalIsOwnerOnly)
+{
+    Db::DiarioAbrir(arquivo());
+    guardar("parcela|1", "x");
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(arquivo()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// What the start settled as not written leaves once told; what it still
+// cannot tell is counted in the same message.
+TEST_F(Diario, TheStartTellsWhatIsStillUnknownAndKeepsNothingForNothing)
+{
+    Db::DiarioAbrir(arquivo());
+    guardar("parcela|1", "outra");     // the server holds "gravada": not written
+    guardar("parcela|9", "x");
+    Db::DiarioRecarregar();
+    // The first read-back is answered from the server's rows; the second fails.
+    int conferencias = 0;
+    db.intercept([&](const FakeCall& call, FakeAnswer& a) {
+        if (call.contains("/*conferencia*/") && ++conferencias == 2) a.error = "deadlock";
+    });
+    operador.clear();
+    EXPECT_EQ(Db::DiarioAcertar(), 1);
+    EXPECT_TRUE(tudoDito().contains(Db::MensagemAnterior("a observação", {}, false))) << tudoDito().toStdString();
+    EXPECT_TRUE(tudoDito().contains(Db::MensagemAindaDesconhecidasNaPartida(1))) << tudoDito().toStdString();
+    EXPECT_FALSE(Db::HaPendente("parcela|1"));
+    EXPECT_TRUE(Db::HaPendente("parcela|9"));
+    EXPECT_EQ(registrosNoArquivo(arquivo()), QStringList{"parcela|9"});
+    db.intercept({});
+}
+
+// The start and another thread settling the same record: read once, told once.
+TEST_F(Diario, OneOutcomeIsToldOnceWhoeverSettlesIt)
+{
+    for (const bool startFirst : {false, true}) {
+        SCOPED_TRACE(startFirst);
+        Db::DiarioAbrir(arquivo());
+        guardar("parcela|1", "gravada");
+        Db::DiarioRecarregar();
+        operador.clear();
+        QSemaphore entrou, solta;
+        bool primeira = true;
+        db.intercept([&](const FakeCall& call, FakeAnswer&) {
+            if (!call.contains("/*conferencia*/") || !primeira) return;
+            primeira = false;
+            entrou.release();
+            solta.acquire();
+        });
+        const int leiturasAntes = int(db.callsWith("/*conferencia*/").size());
+        if (!startFirst) {
+            std::thread outra([] {
+                try {
+                    Db::Acertar("parcela|1");
+                } catch (const DbError&) {
+                }
+            });
+            entrou.acquire();
+            Db::DiarioAcertar();   // leaves it to the thread settling it
+            solta.release();
+            outra.join();
+        } else {
+            std::thread outra([&] {
+                entrou.acquire();
+                std::thread tarde([] {
+                    try {
+                        Db::Acertar("parcela|1");
+                    } catch (const DbError&) {
+                    }
+                });
+                QThread::msleep(50);
+                solta.release();
+                tarde.join();
+            });
+            Db::DiarioAcertar();
+            outra.join();
+        }
+        db.intercept({});
+        QCoreApplication::processEvents();   // what a worker tells is shown by the screen's thread
+        EXPECT_EQ(int(db.callsWith("/*conferencia*/").size()), leiturasAntes + 1);
+        EXPECT_EQ(tudoDito().count(Db::MensagemAnterior("a observação", {}, true)), 1) << tudoDito().toStdString();
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+    }
+}
+
+} // namespace
