@@ -6,14 +6,21 @@ once with DB_CONFERENCIA_TIPO and its reason; the type of Db::Gravar accepts
 nothing else. This check keeps the ways around it closed in the program's
 sources (tests may build what they like): the function types a read-back
 could be smuggled through, the old frame, an outcome kept by hand, and a named
-kind missing from docs/architecture.md.
+kind missing from docs/architecture.md. It also fails on a plain write (a
+statement run outside Db::Gravar, scripts/escritas.py) not listed in
+scripts/escritas-fora.txt, in every folder of the program.
 """
 import pathlib
 import re
 import sys
 
 raiz = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
-pastas = ["app", "core", "sale", "products", "customers", "finance", "printing", "fiscal", "history"]
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import escritas  # noqa: E402
+
+pastas = escritas.PASTAS
+# The frame itself defines what the rules keep others from using.
+proprias = ("platform/db/",)
 proibidos = [
     (re.compile(r"\bDb::ConferirAcima\b|\bConferirAcima\b"), "uma conferência escrita como função"),
     (re.compile(r"\bDb::Conferir\b(?!Linha)"), "uma conferência escrita como função"),
@@ -47,10 +54,12 @@ arquitetura = (raiz / "docs" / "architecture.md").read_text(encoding="utf-8")
 falhas = []
 tipos = {}
 for pasta in pastas:
-    for arq in sorted((raiz / pasta).rglob("*")):
+    for arq in sorted((raiz / pasta).rglob("*")) if (raiz / pasta).exists() else []:
         if arq.suffix not in (".cpp", ".h"):
             continue
         texto = arq.read_text(encoding="utf-8", errors="replace")
+        if arq.relative_to(raiz).as_posix().startswith(proprias):
+            continue
         for n, linha in enumerate(texto.splitlines(), 1):
             codigo = linha.split("//", 1)[0]
             for padrao, porque in proibidos:
@@ -76,25 +85,53 @@ for pasta in pastas:
 lista = raiz / "scripts" / "conferencias-pendentes.txt"
 
 
+def contagem(arquivo):
+    """A list file's entries, each with how many times it is listed."""
+    r = {}
+    if arquivo.exists():
+        for linha in arquivo.read_text(encoding="utf-8").splitlines():
+            if linha.strip() and not linha.startswith("#"):
+                r[linha.strip()] = r.get(linha.strip(), 0) + 1
+    return r
+
+
 def chave(f):
     arquivo, _, resto = f.partition(":")
     _, _, resto = resto.partition(": ")
     return f"{arquivo}: {resto.strip()}"
 
 
+# Plain writes: each known place named once (file and the line's text); the
+# list only shrinks, as the one above.
+lista_escritas = raiz / "scripts" / "escritas-fora.txt"
+lugares = escritas.lugares(raiz)
+fora = [f"{a}: {t}" for a, _, t in lugares]
+if len(sys.argv) > 2 and sys.argv[2] == "--listar-escritas":
+    for f in fora:
+        print(f)
+    sys.exit(0)
+conhecidas = contagem(lista_escritas)
+vistas_escritas = {}
+for (a, n, t), k in zip(lugares, fora):
+    vistas_escritas[k] = vistas_escritas.get(k, 0) + 1
+    if vistas_escritas[k] > conhecidas.get(k, 0):
+        falhas.append(f"{a}:{n}: uma escrita fora de Db::Gravar: {t}")
+for k, n in sorted(conhecidas.items()):
+    if vistas_escritas.get(k, 0) < n:
+        falhas.append(f"{k}: já não é uma escrita fora de Db::Gravar; tire-o de scripts/escritas-fora.txt")
+
 if len(sys.argv) > 2 and sys.argv[2] == "--listar":
     for f in falhas:
         if "não está listada" not in f:
             print(chave(f))
     sys.exit(0)
-pendentes = {}
-if lista.exists():
-    for linha in lista.read_text(encoding="utf-8").splitlines():
-        if linha.strip() and not linha.startswith("#"):
-            pendentes[linha.strip()] = pendentes.get(linha.strip(), 0) + 1
+pendentes = contagem(lista)
 vistas = {}
 novas = []
 for f in falhas:
+    if "escrita fora de Db::Gravar" in f or "escritas-fora.txt" in f:
+        novas.append(f)
+        continue
     k = chave(f)
     vistas[k] = vistas.get(k, 0) + 1
     if vistas[k] > pendentes.get(k, 0):
@@ -106,7 +143,9 @@ falhas = novas
 for f in falhas:
     print(f)
 if falhas:
-    print(f"\n{len(falhas)} lugar(es) fora da regra: uma gravação diz o que grava (Db::Linha) ou nomeia uma "
+    print(f"\n{len(falhas)} lugar(es) fora da regra (uma escrita vai por Db::Gravar; uma leitura por procedimento se "
+          "declara em platform/db/Escritas.cpp): uma gravação diz o que grava (Db::Linha) ou nomeia uma "
           "conferência declarada com DB_CONFERENCIA_TIPO e listada em docs/architecture.md.")
     sys.exit(1)
-print(f"conferências: {len(tipos)} tipo(s) nomeado(s); {sum(vistas.values())} lugar(es) ainda pendente(s), listados; nenhum novo")
+print(f"conferências: {len(tipos)} tipo(s) nomeado(s); {sum(vistas.values())} lugar(es) ainda pendente(s), listados; "
+      f"{len(fora)} escrita(s) fora de Db::Gravar, listadas; nenhuma nova")

@@ -2,6 +2,7 @@
 
 #include "Conferencia.h"
 #include "Escrita.h"
+#include "Escritas.h"
 #include "platform/money/Money.h"
 #include "platform/ui/Ui.h"
 
@@ -846,6 +847,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         return g;
     }
     try {
+        const EscopoGravar escopo;
         g.valor = escrever();
         return g;
     } catch (const DbError& e) {

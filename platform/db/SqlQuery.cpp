@@ -1,6 +1,7 @@
 #include "SqlQuery.h"
 #include "Condicao.h"
 #include "DbError.h"
+#include "Escritas.h"
 #include "Lote.h"
 #include "SqlConnection.h"
 
@@ -129,39 +130,6 @@ int SqlQuery::execSql()
     return 0;
 }
 
-namespace {
-// The text as the server parses it for statements: comments dropped, each
-// string literal left empty, so that words inside them are not taken for
-// statements.
-QString semLiterais(const QString& s)
-{
-    QString r;
-    r.reserve(s.size());
-    for (qsizetype i = 0; i < s.size();) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('\'')) {
-            for (++i; i < s.size(); ++i) {
-                if (s[i] != QLatin1Char('\'')) continue;
-                if (i + 1 < s.size() && s[i + 1] == QLatin1Char('\'')) { ++i; continue; }
-                ++i;
-                break;
-            }
-            r += QLatin1String("'' ");
-        } else if (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1] == QLatin1Char('-')) {
-            while (i < s.size() && s[i] != QLatin1Char('\n')) ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
-            const qsizetype fim = s.indexOf(QLatin1String("*/"), i + 2);
-            i = fim < 0 ? s.size() : fim + 2;
-            r += QLatin1Char(' ');
-        } else {
-            r += c;
-            ++i;
-        }
-    }
-    return r;
-}
-}
-
 namespace Db {
 bool loteIndivisivel(const QString& sql)
 {
@@ -181,7 +149,7 @@ bool loteIndivisivel(const QString& sql)
     static const QRegularExpression se(QStringLiteral(R"(\bIF\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression senao(QStringLiteral(R"(\bELSE\b)"), QRegularExpression::CaseInsensitiveOption);
     // A CASE's ELSE is no branch of statements.
-    const QString t = semLiterais(sql).replace(caso, QStringLiteral("0"));
+    const QString t = Db::SqlSemLiterais(sql).replace(caso, QStringLiteral("0"));
     std::vector<qsizetype> escritas;
     for (auto it = escrita.globalMatch(t); it.hasNext();) escritas.push_back(it.next().capturedStart());
     // One statement is refused whole; so is a batch whose IF ... ELSE branches
@@ -215,6 +183,8 @@ void SqlQuery::executar(bool comResultado, int*, bool todos)
 {
     close();
     if (!conexao_) throw DbError(QStringLiteral("Consulta sem conexão."), text());
+    // Every write goes through Db::Gravar: one outside it is refused or logged.
+    Db::EscritaConferir(text(), conexao_->nome());
     QString texto = Db::LoteCondicionar(text());
     // Counts off for every batch, whatever the statement before left on the
     // session: no statement's count is taken for the batch's answer.

@@ -1,7 +1,10 @@
 #include "FakeDatabase.h"
 #include "LojaTeste.h"
 
+#include "platform/db/Escritas.h"
 #include "platform/db/SqlConnection.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +33,11 @@ void FakeDatabaseVerificar(FakeDatabase& db, std::function<QString(const FakeCal
 namespace {
 
 FakeDatabase* g_instance = nullptr;
+
+// What a write outside Db::Gravar does while a fake database lives. Lista keeps
+// it and tells it; Erro fails the test that reaches it. Lista while the areas'
+// plain writes are still being brought into the frame; then Erro.
+constexpr Db::EscritasFora kEscritasForaNosTestes = Db::EscritasFora::Lista;
 const QString kDriver = QStringLiteral("BALCAO_FAKE");
 
 const QRegularExpression kExecNome(QStringLiteral(R"(\bexec(?:ute)?\s+(?:@\w+\s*=\s*)?(\[[^\]]+\]|[\w\.]+))"),
@@ -252,12 +260,25 @@ FakeDatabase::FakeDatabase()
     previousDriver_ = Db::driverQt();
     Db::definirDriverQt(kDriver);
     g_instance = this;
+    Db::EscritasForaLimpar();
+    Db::EscritasForaDefinir(kEscritasForaNosTestes);
+    Db::EscritasForaObservador([](const QString& linha) {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        const QString teste = t ? QStringLiteral("%1.%2").arg(QString::fromUtf8(t->test_suite_name()), QString::fromUtf8(t->name()))
+                                : QString();
+        if (Db::EscritasForaModo() == Db::EscritasFora::Erro) ADD_FAILURE() << qPrintable(linha);
+        else fprintf(stderr, "[%s] %s\n", qPrintable(teste), qPrintable(linha));
+    });
 }
+
+QStringList FakeDatabase::escritasFora() const { return Db::EscritasForaVistas(); }
 
 FakeDatabase::~FakeDatabase()
 {
     verificacoes().erase(this);
     g_instance = nullptr;
+    Db::EscritasForaObservador({});
+    Db::EscritasForaDefinir(Db::EscritasFora::Log);
     Db::definirDriverQt(previousDriver_ == kDriver ? QStringLiteral("QODBC") : previousDriver_);
 }
 

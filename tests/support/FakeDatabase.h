@@ -145,6 +145,12 @@ public:
     // answer (a fault injected by a harness: lost, dropped, refused). Runs
     // under the database's lock; it must not wait for another thread.
     void intercept(std::function<void(const FakeCall&, FakeAnswer&)> f) { QMutexLocker l(&mutex_); intercept_ = std::move(f); }
+    // The writing statements run outside Db::Gravar since this database was
+    // made (platform/db/Escritas.h), each as "Escrita fora de Db::Gravar (...)".
+    // While a FakeDatabase lives, such a write is kept here and told on the
+    // test's output (mode kEscritasForaNosTestes); BALCAO_ESCRITAS_FORA=erro
+    // makes it fail the test instead.
+    QStringList escritasFora() const;
     // Makes opening any connection fail with this text (empty: open works).
     void failConnect(const QString& message) { QMutexLocker l(&mutex_); connectError_ = message; }
 

@@ -1,0 +1,272 @@
+#include "Escritas.h"
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QtGlobal>
+#include <atomic>
+#include <stdexcept>
+
+namespace Db {
+
+const std::vector<Declarada>& ProcedimentosLeitura()
+{
+    // Only procedures the program calls for their rows or outputs and that
+    // change nothing on the server. A procedure missing here counts as a write.
+    static const std::vector<Declarada> l{
+        {"SP_PESQUISAS_CADASTROS", "the searches' lists: rows only"},
+        {"SP_CLIENTE_CONSULTA", "a customer's lookup: rows only"},
+        {"SP_FONE_MASK", "formats a phone number into its output"},
+        {"SP_CAIXA_MOVIMENTACAO", "the till report's rows"},
+        {"SP_CAIXA_MOVIMENTACAO_GERAL", "the till report's rows"},
+        {"SP_CAIXA_MOVIMENTACAO_GERAL_FORPAG", "the till report's rows"},
+        {"SP_CAIXA_MOVIMENTACAO_GERAL_TOTAL", "the till report's totals"},
+        {"SP_HISTORICO_CAIXA", "a till entry's history rows"},
+        {"SP_IMPRESS_VENDA_TOTAL", "a printed sale's totals"},
+        {"SP_VENDA_IMPRIMIR_RODAPE", "a printed sale's footer text"},
+        {"SP_VENDA_IMPRIMIR_RODAPE_LIST", "a printed sale's footer lines"},
+        {"SP_API_VENDAS_TINTOMETRIA_01_COR", "the tinting colour list"},
+        {"SP_API_VENDAS_TINTOMETRIA_02_CODCOR_BASE", "a colour's bases"},
+        {"SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "the tinting base list"},
+        {"SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE", "the tinting base list"},
+        {"SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC", "a formula's consumption rows"},
+        {"SP_API_VENDAS_PRODUTO_VALORES_TAB", "a product's prices by table, as outputs"},
+        {"SP_VENDA_PRODUTO_VALOR_TAB", "a product's prices by table, as outputs"},
+        {"SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF", "a store transfer's note lookup"},
+        {"SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO", "the till transfer's balance check"},
+        {"VENDA_VERIF_CLIE", "the sale's customer check: status and message"},
+        {"VENDA_VERIF_PAGTO", "the sale's payment check: status, message and totals"},
+        {"VENDA_VERIF_FATURAMENTO", "the sale's billing check: status and message"},
+        {"VENDA_TINTOMETRIA_VERIFICAR", "the sale's tinting check: status and message"},
+        {"VENDA_CONFERI_ESTOQ", "the sale's stock check: status and message"},
+        {"VENDA_CLIENTE_DADOS_VERIF", "the customer data check before payment"},
+        {"VENDA_CONFIGURAC", "the sale screen's settings, as outputs"},
+        {"VENDA_CONFIGURACÃO", "the sale screen's settings, as outputs"},
+        {"SP_TITULO_REC_BOLETO_VERIFIC", "the customers whose registration blocks a boleto"},
+        {"CAIXA_RECEB_ALTPARC_VALIDAR", "validates a customer change: status and text"},
+        {"VENDA_PRODUTO_LISTAGEM", "a sale's item rows"},
+        {"SP_VENDA_PRODUTO_REL_LISTAR_QUANT", "a sale's item quantities"},
+        {"SP_CLIENTE_VEICULOS", "a customer's vehicles"},
+        {"SP_CLIENTE_RECEB_PARCEL", "a customer's instalment rows"},
+        {"SP_CLIENTE_CONTA_CORRENTE_EMP", "a customer's account statement rows"},
+        {"SP_CLIENTE_CONTA_CORRENTE_JOSN", "a customer's account rows"},
+        {"SP_CLIENTE_COBRACA", "a customer's collection warning"},
+        {"SP_ESTOQUE_FISICO", "a product's stock in a deposit, as an output"},
+        {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "the open sale's totals: one row"},
+        {"SP_SOMA_VENDA_PRODUTO", "a sale's totals: one row"},
+        {"SP_VENDA_VERIFICACAO_DESCONTOS_JSON", "the sale's discount check: status and message"},
+        {"SP_VENDA_PRODUTO_PESQ_JSON", "the product search for a sale's item: rows"},
+        {"SP_API_WEB_EXPORTAR_CLIENTE", "a customer's export document: one row"},
+    };
+    return l;
+}
+
+const std::vector<Declarada>& EscritasPermitidas()
+{
+    // Each entry only ever goes: a write converted to the frame leaves it.
+    static const std::vector<Declarada> l{
+        {"ERRO_SQL", "the log line of a failed statement: a repeated line is still a true line"},
+        {"SP_LOG_SISTEMA", "an audit log line: a repeated line is still a true line"},
+        {"SP_LOG_SISTEMA_VALOR", "an audit log line: a repeated line is still a true line"},
+        {"PARAMETRO_GRIDS", "a saved grid layout: saving the same layout again leaves it the same"},
+        {"BALCAO_GRAVACAO",
+         "the frame's own token table: its tokens are inserted inside the frame or by the outcome check, which "
+         "answers the same whatever times it runs; the login's removal of old tokens is the same again"},
+    };
+    return l;
+}
+
+namespace {
+
+QString nomeLimpo(QString n)
+{
+    n = n.trimmed();
+    // [dbo].[X], dbo.X, db..X: the last part names it.
+    const qsizetype ponto = n.lastIndexOf(QLatin1Char('.'));
+    if (ponto >= 0) n = n.mid(ponto + 1);
+    if (n.startsWith(QLatin1Char('['))) n = n.mid(1);
+    if (n.endsWith(QLatin1Char(']'))) n.chop(1);
+    return n.section(QLatin1Char(';'), 0, 0).toUpper();
+}
+
+bool declarada(const std::vector<Declarada>& l, const QString& nome)
+{
+    for (const Declarada& d : l)
+        if (nome.compare(QString::fromUtf8(d.nome), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+struct Estado {
+    QMutex mutex;
+    EscritasFora modo = EscritasFora::Log;
+    QStringList vistas;
+    std::function<void(const QString&)> registrador;
+    std::function<void(const QString&)> observador;
+};
+Estado& estado()
+{
+    static Estado e;
+    return e;
+}
+thread_local int profundidade = 0;
+
+} // namespace
+
+QString SqlSemLiterais(const QString& s)
+{
+    QString r;
+    r.reserve(s.size());
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\'')) {
+            for (++i; i < s.size(); ++i) {
+                if (s[i] != QLatin1Char('\'')) continue;
+                if (i + 1 < s.size() && s[i + 1] == QLatin1Char('\'')) { ++i; continue; }
+                ++i;
+                break;
+            }
+            r += QLatin1String("'' ");
+        } else if (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1] == QLatin1Char('-')) {
+            while (i < s.size() && s[i] != QLatin1Char('\n')) ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < s.size() && s[i + 1] == QLatin1Char('*')) {
+            const qsizetype fim = s.indexOf(QLatin1String("*/"), i + 2);
+            i = fim < 0 ? s.size() : fim + 2;
+            r += QLatin1Char(' ');
+        } else {
+            r += c;
+            ++i;
+        }
+    }
+    return r;
+}
+
+QString EscritaDoLote(const QString& sql)
+{
+    // A name: [x], x.y, #t, @t.
+    static const QString nome = QStringLiteral(R"(((?:\[[^\]]+\]|[#@]?[\w$]+)(?:\s*\.\s*(?:\[[^\]]+\]|[\w$]*))*))");
+    static const QRegularExpression tabela(
+        QStringLiteral(R"(\b(INSERT(?:\s+INTO)?|UPDATE|DELETE(?:\s+FROM)?|MERGE(?:\s+INTO)?)\s+(?:TOP\s*\([^)]*\)\s*)?)") + nome,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression selectInto(QStringLiteral(R"((\w+)\s+INTO\s+)") + nome,
+                                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression exec(
+        QStringLiteral(R"(\bEXEC(?:UTE)?(?:\s*(\()|\s+(?:@\w+\s*=\s*)?))") + nome,
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QString t = SqlSemLiterais(sql);
+    struct Achada {
+        qsizetype pos;
+        QString texto;
+    };
+    std::vector<Achada> achadas;
+    auto fora = [](const QString& n) { return !n.startsWith(QLatin1Char('#')) && !n.startsWith(QLatin1Char('@')); };
+    for (auto it = tabela.globalMatch(t); it.hasNext();) {
+        const auto m = it.next();
+        const QString verbo = m.captured(1).section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
+        const QString alvo = m.captured(2);
+        // UPDATE STATISTICS and the like are no row writes; a DELETE inside a
+        // cursor's "FOR UPDATE" is not there in our batches.
+        if (!fora(alvo) || alvo.compare(QLatin1String("STATISTICS"), Qt::CaseInsensitive) == 0) continue;
+        if (declarada(EscritasPermitidas(), nomeLimpo(alvo))) continue;
+        achadas.push_back({m.capturedStart(), verbo + QLatin1Char(' ') + nomeLimpo(alvo)});
+    }
+    for (auto it = selectInto.globalMatch(t); it.hasNext();) {
+        const auto m = it.next();
+        const QString antes = m.captured(1).toUpper();
+        // INSERT INTO and MERGE INTO are found above; FETCH ... INTO @x reads.
+        if (antes == u"INSERT" || antes == u"MERGE") continue;
+        const QString alvo = m.captured(2);
+        if (!fora(alvo) || declarada(EscritasPermitidas(), nomeLimpo(alvo))) continue;
+        achadas.push_back({m.capturedStart(2), QStringLiteral("SELECT INTO ") + nomeLimpo(alvo)});
+    }
+    for (auto it = exec.globalMatch(t); it.hasNext();) {
+        const auto m = it.next();
+        // EXEC (@sql) and EXEC @proc: what runs is not known here.
+        const QString alvo = m.captured(2);
+        const QString n = nomeLimpo(alvo);
+        if (m.captured(1) != u"(" && !alvo.startsWith(QLatin1Char('@'))) {
+            if (declarada(ProcedimentosLeitura(), n) || declarada(EscritasPermitidas(), n)) continue;
+        }
+        achadas.push_back({m.capturedStart(), QStringLiteral("EXEC ") + (m.captured(1) == u"(" ? QStringLiteral("(") + alvo : n)});
+    }
+    if (achadas.empty()) return {};
+    return std::min_element(achadas.begin(), achadas.end(), [](const Achada& a, const Achada& b) { return a.pos < b.pos; })->texto;
+}
+
+void EscritasForaDefinir(EscritasFora modo)
+{
+    QMutexLocker l(&estado().mutex);
+    estado().modo = modo;
+}
+
+EscritasFora EscritasForaModo()
+{
+    const QByteArray v = qgetenv("BALCAO_ESCRITAS_FORA").trimmed().toLower();
+    if (v == "erro") return EscritasFora::Erro;
+    if (v == "lista") return EscritasFora::Lista;
+    if (v == "log") return EscritasFora::Log;
+    QMutexLocker l(&estado().mutex);
+    return estado().modo;
+}
+
+QStringList EscritasForaVistas()
+{
+    QMutexLocker l(&estado().mutex);
+    return estado().vistas;
+}
+
+void EscritasForaLimpar()
+{
+    QMutexLocker l(&estado().mutex);
+    estado().vistas.clear();
+}
+
+void EscritasForaRegistrador(std::function<void(const QString&)> f)
+{
+    QMutexLocker l(&estado().mutex);
+    estado().registrador = std::move(f);
+}
+
+void EscritasForaObservador(std::function<void(const QString&)> f)
+{
+    QMutexLocker l(&estado().mutex);
+    estado().observador = std::move(f);
+}
+
+void EscritaConferir(const QString& sql, const QString& conexao)
+{
+    if (profundidade > 0) return;
+    const QString escrita = EscritaDoLote(sql);
+    if (escrita.isEmpty()) return;
+    QString primeira = sql.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (primeira.size() > 160) primeira = primeira.left(160) + QStringLiteral("...");
+    const QString linha = QStringLiteral("Escrita fora de Db::Gravar (%1) na conexão %2: %3").arg(escrita, conexao, primeira);
+    const EscritasFora modo = EscritasForaModo();
+    std::function<void(const QString&)> registrador, observador;
+    {
+        QMutexLocker l(&estado().mutex);
+        estado().vistas << linha;
+        registrador = estado().registrador;
+        observador = estado().observador;
+    }
+    if (modo != EscritasFora::Log) {
+        // The test's own hook first: an error a screen's guard swallows still
+        // fails the test.
+        if (observador) observador(linha);
+        if (modo == EscritasFora::Erro) throw std::logic_error(linha.toStdString() + "\n" + sql.left(2000).toStdString());
+        return;
+    }
+    if (registrador) {
+        // The log writes through the channel: its own line is an allowed write.
+        try {
+            registrador(linha);
+        } catch (...) {
+        }
+    } else {
+        qWarning("%s", qUtf8Printable(linha));
+    }
+}
+
+EscopoGravar::EscopoGravar() { ++profundidade; }
+EscopoGravar::~EscopoGravar() { --profundidade; }
+bool DentroDeGravar() { return profundidade > 0; }
+
+} // namespace Db

@@ -1,0 +1,80 @@
+#pragma once
+// Every write goes through the frame (Db::Gravar): outside it the data
+// module refuses a writing statement.
+//
+// A writing statement is an INSERT, UPDATE, DELETE or MERGE of a table (a
+// temporary table or a table variable does not count, nor a SELECT INTO one),
+// a SELECT INTO a table, or an EXEC of a procedure not declared a read below.
+// Db::Gravar holds a scope on its thread while its write runs; every batch
+// (SqlQuery, and so StoredProc) is checked as it runs.
+//
+// Outside the scope, a writing statement is:
+//  - in the tests and CI, an error (std::logic_error naming the statement), so
+//    the test that reaches it fails;
+//  - in the shipped program, one line of the error log naming it, and the
+//    statement runs as before: a shop is never stopped by a write no test
+//    reached.
+// The environment variable BALCAO_ESCRITAS_FORA=erro|lista|log chooses over
+// the program's own choice (EscritasForaDefinir).
+//
+// Two lists, each with its reasons, kept in Escritas.cpp and nowhere else:
+// the procedures that only read, and the writes whose repetition is harmless
+// by their nature (a log line, a saved grid layout). The second only shrinks.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace Db {
+
+struct Declarada {
+    const char* nome;     // a procedure, or the table a harmless write goes to
+    const char* porque;
+};
+// Procedures that change nothing on the server.
+const std::vector<Declarada>& ProcedimentosLeitura();
+// Writes allowed outside Db::Gravar: their repetition is harmless by nature.
+const std::vector<Declarada>& EscritasPermitidas();
+
+// The batch's first writing statement outside the allowed list, as its start
+// ("UPDATE PRODUTO", "EXEC SP_VENDA_PRODUTO"); empty when it writes nothing.
+QString EscritaDoLote(const QString& sql);
+
+enum class EscritasFora {
+    Log,     // the shipped program: logged, and it runs
+    Lista,   // kept in a list the test reads (EscritasForaVistas), and it runs
+    Erro,    // tests and CI: std::logic_error
+};
+void EscritasForaDefinir(EscritasFora modo);
+// The mode in force: BALCAO_ESCRITAS_FORA when it is set, else the program's.
+EscritasFora EscritasForaModo();
+// What Lista kept (and Log saw), oldest first.
+QStringList EscritasForaVistas();
+void EscritasForaLimpar();
+// Where Log writes its line (the program's error log); qWarning when unset.
+void EscritasForaRegistrador(std::function<void(const QString& linha)> f);
+// Told of each write seen outside the frame in Lista and Erro modes, before
+// Erro throws (the tests' fake names the test that reached it, and fails it
+// in Erro mode even where a screen's guard swallows the exception).
+void EscritasForaObservador(std::function<void(const QString& linha)> f);
+
+// Checks a batch about to run (the channel calls it): a writing statement
+// outside Db::Gravar's scope is handled as the mode says.
+void EscritaConferir(const QString& sql, const QString& conexao);
+
+// Held by Db::Gravar while its write runs (thread-local, nests).
+class EscopoGravar {
+public:
+    EscopoGravar();
+    ~EscopoGravar();
+    EscopoGravar(const EscopoGravar&) = delete;
+    EscopoGravar& operator=(const EscopoGravar&) = delete;
+};
+bool DentroDeGravar();
+
+// The text as the server parses it for statements: comments dropped, each
+// string literal left empty ('' ), so that words inside them are not taken
+// for statements.
+QString SqlSemLiterais(const QString& sql);
+
+} // namespace Db
