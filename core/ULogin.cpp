@@ -3,7 +3,10 @@
 #include "Sessao.h"
 #include "UCampos.h"
 #include "UDM1.h"
+#include "UErroSql.h"
 #include "UFunctions.h"
+#include "platform/db/Escritas.h"
+#include "platform/db/Gravacao.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -18,6 +21,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
+#include <QSysInfo>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -211,9 +215,19 @@ void TFLogin::FormShow()
 void TFLogin::BBLoginClick()
 {
     const QString usuario = EditUsuario->text();
-    SqlQuery& q = DM1->Abrir(
-        QStringLiteral("Select USUCOD,USUSENHA,SENLEB,ISNULL(VENDEDOR,0) VENDEDOR,PESQT,MODULO From USUARIO Where USUARIO=")
-        + SqlTexto(usuario));
+    // The write token's table goes in the same batch: created when missing,
+    // its old tokens removed, and whether this login can write it answered
+    // last; no round trip of its own.
+    SqlQuery& q = DM1->ADOQExecut;
+    q.clear();
+    q.add(Db::GravacaoPreparoSql());
+    q.add(QStringLiteral("Select USUCOD,USUSENHA,SENLEB,ISNULL(VENDEDOR,0) VENDEDOR,PESQT,MODULO From USUARIO Where USUARIO=")
+          + SqlTexto(usuario) + QLatin1Char(';'));
+    q.add(Db::GravacaoSituacaoSql());
+    q.openAll();
+    const ResultSet situacao = q.moreResults().empty() ? ResultSet{} : q.moreResults().back();
+    const bool tabelaGravacao = situacao.indice(QStringLiteral("BALCAO_GRAVACAO")) >= 0 && !situacao.linhas.empty()
+                                && situacao.linhas.front().value(situacao.indice(QStringLiteral("BALCAO_GRAVACAO"))).toInt() == 1;
     if (q.isEmpty()) {
         q.close();
         ui::Erro(QStringLiteral("Erro: Usuário Não Cadastrado!"));
@@ -252,6 +266,14 @@ void TFLogin::BBLoginClick()
     Sessao.UsuarioPesqTipo = pesqTipo;
     Sessao.UsuarioModulo = modulo;
     Sessao.LoginEfetuado = true;
+    Db::GravacaoIdentidadeDefinir(QSysInfo::machineHostName(), codigo);
+    // Without the table no write is sent: the administrator is told what to do.
+    Db::GravacaoTabelaDefinir(tabelaGravacao);
+    if (!tabelaGravacao) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());
+    // A write that escaped the frame goes to the error log, for the maker.
+    Db::EscritasForaRegistrador([](const QString& linha) {
+        ErroSqlRegistrar(linha, QStringLiteral("Balcao"), QStringLiteral("Db::Gravar"), QStringLiteral("Escrita fora de Db::Gravar"));
+    });
     accept();
 }
 

@@ -27,6 +27,7 @@ proibidos = [
     (re.compile(r"std::function<\s*Db::Conferencia\b"), "uma conferência escrita como função"),
     (re.compile(r"\bEscritaConferida\s*\(|\bDb::Escrever\s*\("), "a moldura antiga, com a conferência escrita na chamada"),
     (re.compile(r"\bPendenteGuardar\s*\("), "um desfecho guardado à mão, fora de Db::Gravar"),
+    (re.compile(r"\bEscopoGravar\b"), "um escopo de Db::Gravar aberto à mão: a escrita iria sem token"),
 ]
 tipo = re.compile(r'DB_CONFERENCIA_TIPO\(\s*"([^"]+)"')
 gravar = re.compile(r"\bDb::Gravar\s*\(")

@@ -119,7 +119,8 @@ def lugares(raiz):
         for c in re.finditer(r"\b(\w+)\s*\(", limpo[pos:fim if fim > 0 else len(limpo)]):
             corpos += [texto[a:b] for a, b in definicoes.get(c.group(1), [])]
         corpos = corpos[-1:] + [x for x in corpos[:-1]]
-        return any(re.search(r"\b" + n + r"\b", corpo, re.I) for corpo in corpos for n in aceitas)
+        return any(re.search(r"\b(?:INTO|UPDATE|FROM|EXEC(?:UTE)?)\s+(?:dbo\.)?" + n + r"\b", corpo, re.I)
+                   for corpo in corpos for n in aceitas)
 
     textos = {arq: arq.read_text(encoding="utf-8", errors="replace") for arq in arquivos(raiz)}
     limpos = {arq: sem_comentarios(t) for arq, t in textos.items()}

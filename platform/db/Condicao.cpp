@@ -13,14 +13,23 @@ LoteCondicao::LoteCondicao(QString antes, QString depois) : antes_(std::move(ant
 
 LoteCondicao::~LoteCondicao() { atual = anterior_; }
 
-QString LoteCondicionar(const QString& texto)
+QString LoteCondicionarPartes(const QString& texto, QString* resposta, bool* temResposta)
 {
     const qsizetype marca = texto.indexOf(LoteResposta);
+    *temResposta = marca >= 0;
+    *resposta = marca < 0 ? QString() : texto.mid(marca + LoteResposta.size());
+    const QString dentro = marca < 0 ? texto : texto.left(marca);
+    if (!atual) return dentro;
+    return atual->antes_ + QLatin1Char('\n') + dentro + QLatin1Char('\n') + atual->depois_;
+}
+
+QString LoteCondicionar(const QString& texto)
+{
     // Outside a condition the mark is only a line break: the batch as it always went.
-    if (!atual) return marca < 0 ? texto : texto.left(marca) + QLatin1Char('\n') + texto.mid(marca + LoteResposta.size());
-    if (marca < 0) return atual->antes_ + QLatin1Char('\n') + texto + QLatin1Char('\n') + atual->depois_;
-    return atual->antes_ + QLatin1Char('\n') + texto.left(marca) + QLatin1Char('\n') + atual->depois_ + QLatin1Char('\n')
-           + texto.mid(marca + LoteResposta.size());
+    QString resposta;
+    bool temResposta = false;
+    const QString dentro = LoteCondicionarPartes(texto, &resposta, &temResposta);
+    return temResposta ? dentro + QLatin1Char('\n') + resposta : dentro;
 }
 
 } // namespace Db

@@ -30,12 +30,17 @@ public:
 private:
     QString antes_, depois_;
     const LoteCondicao* anterior_;
-    friend QString LoteCondicionar(const QString& texto);
+    friend QString LoteCondicionarPartes(const QString& texto, QString* resposta, bool* temResposta);
 };
 
 inline const QString LoteResposta = QStringLiteral("\n-- resposta\n");
 
 // The batch as it goes out: inside the condition held on this thread, if any.
 QString LoteCondicionar(const QString& texto);
+// The same in two parts: what goes inside (the condition's text and end
+// around it, if any) and the answer after the LoteResposta mark, which must
+// come back even when the batch's own error handling ended the transaction
+// (`temResposta` false: no mark). LoteCondicionar joins them with a line break.
+QString LoteCondicionarPartes(const QString& texto, QString* resposta, bool* temResposta);
 
 } // namespace Db

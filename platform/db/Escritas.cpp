@@ -1,5 +1,8 @@
 #include "Escritas.h"
 
+#include "Condicao.h"
+#include "Gravacao.h"
+
 #include <QMutex>
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -107,7 +110,7 @@ Estado& estado()
     static Estado e;
     return e;
 }
-thread_local int profundidade = 0;
+thread_local EscopoGravar* g_escopo = nullptr;
 
 } // namespace
 
@@ -231,14 +234,12 @@ void EscritasForaObservador(std::function<void(const QString&)> f)
     estado().observador = std::move(f);
 }
 
-void EscritaConferir(const QString& sql, const QString& conexao)
+namespace {
+void foraTratar(const QString& oQue, const QString& escrita, const QString& sql, const QString& conexao)
 {
-    if (profundidade > 0) return;
-    const QString escrita = EscritaDoLote(sql);
-    if (escrita.isEmpty()) return;
     QString primeira = sql.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
     if (primeira.size() > 160) primeira = primeira.left(160) + QStringLiteral("...");
-    const QString linha = QStringLiteral("Escrita fora de Db::Gravar (%1) na conexão %2: %3").arg(escrita, conexao, primeira);
+    const QString linha = QStringLiteral("%1 (%2) na conexão %3: %4").arg(oQue, escrita, conexao, primeira);
     const EscritasFora modo = EscritasForaModo();
     std::function<void(const QString&)> registrador, observador;
     {
@@ -264,9 +265,38 @@ void EscritaConferir(const QString& sql, const QString& conexao)
         qWarning("%s", qUtf8Printable(linha));
     }
 }
+} // namespace
 
-EscopoGravar::EscopoGravar() { ++profundidade; }
-EscopoGravar::~EscopoGravar() { --profundidade; }
-bool DentroDeGravar() { return profundidade > 0; }
+QString EscritaPreparar(const QString& original, const QString& conexao)
+{
+    const QString texto = LoteCondicionar(original);
+    const QString escrita = EscritaDoLote(original);
+    if (escrita.isEmpty()) return texto;
+    EscopoGravar* e = g_escopo;
+    if (!e) {
+        foraTratar(QStringLiteral("Escrita fora de Db::Gravar"), escrita, original, conexao);
+        return texto;
+    }
+    if (e->token_.isEmpty()) return texto;
+    if (e->enviou_) {
+        // One Db::Gravar sends one writing batch: its token covers that one only.
+        foraTratar(QStringLiteral("Segunda escrita no mesmo Db::Gravar"), escrita, original, conexao);
+        return texto;
+    }
+    e->enviou_ = true;
+    QString resposta;
+    bool temResposta = false;
+    const QString dentro = LoteCondicionarPartes(original, &resposta, &temResposta);
+    return GravacaoEnvolver(dentro, resposta, temResposta, e->token_, e->valorSql_);
+}
+
+
+EscopoGravar::EscopoGravar(QString token, QString valorSql)
+    : token_(std::move(token)), valorSql_(std::move(valorSql)), anterior_(g_escopo)
+{
+    g_escopo = this;
+}
+EscopoGravar::~EscopoGravar() { g_escopo = anterior_; }
+bool DentroDeGravar() { return g_escopo != nullptr; }
 
 } // namespace Db

@@ -58,17 +58,32 @@ void EscritasForaRegistrador(std::function<void(const QString& linha)> f);
 // in Erro mode even where a screen's guard swallows the exception).
 void EscritasForaObservador(std::function<void(const QString& linha)> f);
 
-// Checks a batch about to run (the channel calls it): a writing statement
-// outside Db::Gravar's scope is handled as the mode says.
-void EscritaConferir(const QString& sql, const QString& conexao);
+// Checks a batch about to run (the channel calls it) and answers the text to
+// send. A writing statement outside Db::Gravar's scope is handled as the mode
+// says and goes as it is. Inside the scope, the first writing batch goes
+// inside its token's transaction (Gravacao.h); a second one is a fault of the
+// code, handled as a write outside the frame (it goes without a token).
+// `original` is the caller's text; the answer has the condition held on the
+// thread around it, as Db::LoteCondicionar gives it.
+QString EscritaPreparar(const QString& original, const QString& conexao);
 
-// Held by Db::Gravar while its write runs (thread-local, nests).
+// Held by Db::Gravar while its write runs (thread-local, nests: the innermost
+// holds). With a token, the write's one batch carries it; without one (the
+// channel's own tests) batches run as inside the frame, carrying nothing.
 class EscopoGravar {
 public:
-    EscopoGravar();
+    explicit EscopoGravar(QString token = {}, QString valorSql = {});
     ~EscopoGravar();
     EscopoGravar(const EscopoGravar&) = delete;
     EscopoGravar& operator=(const EscopoGravar&) = delete;
+    // Whether its writing batch went out.
+    bool enviou() const { return enviou_; }
+
+private:
+    friend QString EscritaPreparar(const QString&, const QString&);
+    QString token_, valorSql_;
+    bool enviou_ = false;
+    EscopoGravar* anterior_;
 };
 bool DentroDeGravar();
 

@@ -3,6 +3,7 @@
 #include "Conferencia.h"
 #include "Escrita.h"
 #include "Escritas.h"
+#include "Gravacao.h"
 #include "platform/money/Money.h"
 #include "platform/ui/Ui.h"
 
@@ -234,9 +235,33 @@ Linha linhaDeJson(const QJsonObject& o)
     return l;
 }
 
-Conferir conferirDe(const Leitura& leitura, const QVariantMap& marca)
+// The outcome from the write's token; the value, when the token's row has
+// none, from what the write names (a new row's number, a named kind's
+// answer): what the screen shows after a settle, never the outcome.
+Conferencia tokenConferir(const QString& token, const Leitura& leitura, const QVariantMap& marca)
 {
-    return [leitura, marca] { return LeituraConferir(leitura, marca); };
+    Conferencia c = GravacaoConferir(token);
+    if (!c.gravada || !c.valor.isNull()) return c;
+    bool temValor = !leitura.tipo.nome.isEmpty();
+    for (const Linha& l : leitura.linhas) temValor = temValor || !l.numero.isEmpty();
+    if (!temValor) return c;
+    try {
+        c.valor = LeituraConferir(leitura, marca).valor;
+    } catch (const DbError&) {
+        // The outcome is known; only what it shows could not be read now.
+    }
+    return c;
+}
+
+Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitura& leitura, const QVariantMap& marca)
+{
+    if (token.isEmpty()) return [leitura, marca] { return LeituraConferir(leitura, marca); };
+    return [token, momento, leitura, marca] {
+        // Older than the tokens kept: nothing on the server tells it any more.
+        if (momento.isValid() && momento.addDays(kGravacaoDias - 1) < QDateTime::currentDateTime())
+            throw DbError(QStringLiteral("O token da gravação é mais antigo que os guardados no servidor."), {}, {}, true);
+        return tokenConferir(token, leitura, marca);
+    };
 }
 
 QJsonObject entradaJson(const QString& registro, const Guardado& g)
@@ -258,6 +283,8 @@ QJsonObject entradaJson(const QString& registro, const Guardado& g)
     o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
     o[QStringLiteral("lerAntes")] = p.leitura.lerAntes;
     o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
+    o[QStringLiteral("token")] = p.token;
+    o[QStringLiteral("momento")] = p.momento.toString(Qt::ISODate);
     if (p.achada) {
         o[QStringLiteral("achadaGravada")] = p.achada->gravada;
         o[QStringLiteral("achadaValor")] = valorJson(p.achada->valor);
@@ -315,7 +342,7 @@ void diarioGravarTravado()
     QJsonArray itens = d.alheias;
     for (const QString& registro : ordemTravada()) {
         const Guardado& g = pendentes().at(registro);
-        if (g.p.leitura.vazia()) continue;
+        if (g.p.leitura.vazia() && g.p.token.isEmpty()) continue;
         itens.append(entradaJson(registro, g));
     }
     QString erro;
@@ -345,7 +372,9 @@ Guardado entradaDeJson(const QJsonObject& o)
     p.acertarNoProximo = o.value(QStringLiteral("acertarNoProximo")).toBool();
     if (o.contains(QStringLiteral("achadaGravada")))
         p.achada = Conferencia{o.value(QStringLiteral("achadaGravada")).toBool(), valorDeJson(o.value(QStringLiteral("achadaValor")))};
-    if (!p.leitura.vazia()) p.conferir = conferirDe(p.leitura, p.marca);
+    p.token = o.value(QStringLiteral("token")).toString();
+    p.momento = QDateTime::fromString(o.value(QStringLiteral("momento")).toString(), Qt::ISODate);
+    if (!p.leitura.vazia() || !p.token.isEmpty()) p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca);
     return g;
 }
 
@@ -381,7 +410,7 @@ void arquivoAcolherTravado(const QString& arquivo)
         const QString registro = o.value(QStringLiteral("registro")).toString();
         if (registro.isEmpty()) continue;
         Guardado g = entradaDeJson(o);
-        if (g.p.leitura.vazia()) continue;
+        if (g.p.leitura.vazia() && g.p.token.isEmpty()) continue;
         if (!doBanco(g.banco)) {
             diario().alheias.append(o);
             continue;
@@ -531,7 +560,7 @@ void PendenteGuardar(const QString& registro, Pendente p)
     QStringList avisos;
     {
         QMutexLocker l(&mutex);
-        if (!p.leitura.vazia() && !p.conferir) p.conferir = conferirDe(p.leitura, p.marca);
+        if ((!p.leitura.vazia() || !p.token.isEmpty()) && !p.conferir) p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca);
         guardarTravado(registro, std::move(p));
         diarioGravarTravado();
         // A journal that cannot keep this outcome is told now, while the
@@ -809,7 +838,6 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
                 const std::function<QVariant()>& escrever, const Leitura& leitura)
 {
     if (envio.enviado.isEmpty()) throw std::logic_error("Db::Gravar sem o que é enviado");
-    if (leitura.vazia()) throw std::logic_error("Db::Gravar sem o que a escrita grava");
     if (!leitura.tipo.nome.isEmpty() && !TipoDeclarado(leitura.tipo.nome))
         throw std::logic_error("Db::Gravar com uma conferência não declarada");
     for (const Linha& l : leitura.linhas) {
@@ -822,13 +850,15 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         g.valor = antes->valor;
         return g;
     }
+    // A write whose outcome could not be known is not sent.
+    if (!GravacaoTabelaDisponivel()) throw DbError(MensagemGravacaoSemTabela());
     // The mark, and the rows as they stand, before anything is sent: a read
     // that fails is a plain refusal.
     QVariantMap marca;
     bool jaComoEnviado = false;
     try {
-        // A new row's mark is the caller's (Db::MarcaNumero): some are found
-        // without one (the only live row of its receipt is this write's).
+        // A new row's mark is the caller's (Db::MarcaNumero): what the screen
+        // shows of it after a settle is read above it.
         if (envio.marcar) marca = envio.marcar();
         if (leitura.lerAntes && leitura.soLinhasExistentes()) {
             jaComoEnviado = true;
@@ -846,23 +876,24 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         g.nadaMudou = true;
         return g;
     }
+    // A new attempt, a new token: a retry after "not written" never shares one.
+    const QString token = GravacaoNovoToken();
+    const QDateTime momento = QDateTime::currentDateTime();
     try {
-        const EscopoGravar escopo;
+        const EscopoGravar escopo(token, envio.valor);
         g.valor = escrever();
         return g;
     } catch (const DbError& e) {
         if (!e.incerto()) throw;
     }
     g.respostaPerdida = true;
-    // The rows held what was sent before the write: reading them proves
-    // nothing, and nothing ever could, so no read-back is kept for it.
-    if (jaComoEnviado) throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     Conferencia c;
     try {
-        c = LeituraConferir(leitura, marca);
+        c = tokenConferir(token, leitura, marca);
     } catch (const DbError&) {
-        PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, conferirDe(leitura, marca), envio.documento, leitura,
-                                           envio.acertarNoProximo, {}});
+        Pendente p{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento};
+        p.conferir = conferirDe(token, momento, leitura, marca);
+        PendenteGuardar(registro, std::move(p));
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));

@@ -30,6 +30,7 @@
 #include "DbError.h"
 #include "Leitura.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -66,6 +67,12 @@ struct Envio {
     // read-back asks more than the database (the tax authority), which the
     // start does not wait on.
     bool acertarNoProximo = false;
+    // What the write made, when the caller needs it after a lost answer: a
+    // T-SQL expression of one line evaluated at the end of the write's batch
+    // ("@COD", "SCOPE_IDENTITY()") and kept in its token's row in the same
+    // transaction. Empty: a written outcome answers the value its rows show
+    // (Db::Linha::numero), if any.
+    QString valor;
 };
 
 struct Pendente {
@@ -82,6 +89,10 @@ struct Pendente {
     // record's next move, which takes it as settled (nothing read again, nothing
     // told twice) and does its own follow-up from it.
     std::optional<Conferencia> achada;
+    // The write's token (Gravacao.h): its outcome check. Empty only for an
+    // outcome an older program kept in the journal (read back from its rows).
+    QString token;
+    QDateTime momento;   // when it was sent: a token outlives it kGravacaoDias
 };
 
 // Whether the record has a write whose outcome is still unknown.
@@ -124,17 +135,18 @@ struct Gravacao {
 
 // A write under the rule: the record's pending outcome is settled first (the
 // same write found there stands, jaGravada, nothing sent; another one is told
-// and this one goes on); the mark is read; then `escrever` runs. A refusal
-// throws the server's error. The write says what it sets (rows, or a named
-// kind) and the frame derives its read-back: after a lost answer, found, the
-// operator is told and the write stands; not found, DbError "nada foi
-// gravado"; the read-back failing, the outcome is kept and DbError (incerto). Before the write it reads the existing rows it will compare (a
-// new row is looked for above the caller's mark): a read-back that would have
-// matched before the write proves nothing. When every row
-// already holds what is sent and the rows are all the write sets, nothing is
-// sent and the operator is told (nadaMudou); when the write does more
-// (Leitura::alemDasLinhas), it is sent, and a lost answer stays unknown.
-// An outcome left unknown is kept in the workstation's journal.
+// and this one goes on); the mark is read; then `escrever` runs, and its one
+// writing batch carries a new token (Gravacao.h). A refusal throws the
+// server's error. After a lost answer the token's check tells the outcome:
+// written, the operator is told and the write stands (its value from the
+// token's row, Envio::valor, or from its rows); not written, DbError "nada foi
+// gravado" (a retry is a new attempt with a new token); the check failing,
+// the outcome is kept, with the token, in the workstation's journal and
+// DbError (incerto). The rows (`leitura`, may be empty) serve only what the
+// screen shows: with Leitura::lerAntes they are read before the write, and
+// when every row already holds what is sent and the rows are all the write
+// sets, nothing is sent and the operator is told (nadaMudou). Without the
+// token table (the login could not create it) nothing is sent: DbError.
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const Leitura& leitura);
 

@@ -3,6 +3,8 @@
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
 #include "core/ULogin.h"
+#include "platform/db/Gravacao.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -297,4 +299,50 @@ TEST(Login, TheBannerIsDrawnWhenTheDialogIsFirstShown)
     EXPECT_FALSE(logo->pixmap().isNull());
     EXPECT_EQ(logo->pixmap().deviceIndependentSize().toSize(), logo->size());
     f.hide();
+}
+
+// The write token's table comes with the login's first batch: created when
+// missing, its old tokens removed, and whether the login may write it read
+// from the batch's last result. A login that cannot create it is told what
+// the administrator must run, and no write is sent until it exists.
+TEST_F(LoginTest, TheTokenTableComesWithTheLoginsBatch)
+{
+    for (const bool semTabela : {false, true}) {
+        SCOPED_TRACE(semTabela);
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        SessaoReiniciar();
+        db.semTabelaDeGravacao(semTabela);
+        db.on("from USUARIO").rows(ColunasUsuario, {{7, "X", QVariant(), 0, "", 0}});
+        TFLogin f;
+        f.show();
+        entrar(f, "ANA", "X");
+        EXPECT_TRUE(Sessao.LoginEfetuado);
+        const std::vector<FakeCall> lote = db.callsWith("from USUARIO");
+        ASSERT_EQ(lote.size(), 1u);
+        EXPECT_TRUE(lote[0].sql.contains("IF OBJECT_ID(N'dbo.BALCAO_GRAVACAO',N'U') IS NULL")) << lote[0].sql.toStdString();
+        EXPECT_TRUE(lote[0].sql.contains("DELETE FROM dbo.BALCAO_GRAVACAO WHERE MOMENTO < DATEADD(DAY,-30,GETDATE())"));
+        EXPECT_EQ(db.callsWith("BALCAO_GRAVACAO").size(), 1u);   // no round trip of its own
+        EXPECT_EQ(Db::GravacaoTabelaDisponivel(), !semTabela);
+        if (!semTabela) {
+            EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join("\n").toStdString();
+            continue;
+        }
+        ASSERT_FALSE(operador.texts().isEmpty());
+        EXPECT_TRUE(operador.last().contains("Peça ao administrador do banco de dados")) << operador.last().toStdString();
+        EXPECT_TRUE(operador.last().contains("CREATE TABLE dbo.BALCAO_GRAVACAO"));
+        db.clearCalls();
+        try {
+            Db::Gravar("x|1", "o teste", Db::Envio{{{"A", 1}}, {}, {}}, [] {
+                DM1->Executar("UPDATE X SET A=1");
+                return QVariant();
+            }, Db::Leitura{});
+            ADD_FAILURE() << "a write went without the token table";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.mensagem(), Db::MensagemGravacaoSemTabela());
+        }
+        EXPECT_TRUE(db.calls().empty());
+    }
+    Db::GravacaoTabelaDefinir(true);
 }

@@ -81,7 +81,7 @@ TEST(Escrita, TheRuleReadsTheServerBackBeforeItReportsAnything)
         {"lost, and the read-back fails",
          [](FakeDatabase& db) {
              db.on("insert into CAIXA_FECHAMENTO").once().lost();
-             db.on("select count(*)").error("Login failed");
+             db.on("/*conferencia*/").error("Login failed");   // the token's check
          },
          false, true, "não foi possível saber"},
     };

@@ -5,8 +5,13 @@
 // with bound parameters goes out as a remote procedure call and raises on a
 // refusal after a count inside the procedure just as a batch does.
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Gravacao.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "tests/support/ConexaoTeste.h"
+#include "tests/support/ScriptedResponder.h"
 #include "tests/support/TdsTlsPar.h"
 
 #include <gtest/gtest.h>
@@ -116,3 +121,59 @@ TEST(LoteTds, EveryResultIsReadAndAnErrorInAnyOfThemRaises)
     }
 }
 
+
+// A write's token over the real driver: the batch goes inside the token's
+// transaction; after the lost answer the check's blocked insert meets the
+// server's key violation (written, its value read from the token's row) or
+// goes in (not written).
+TEST(LoteTds, TheWriteTokenAndItsCheckOverTheRealDriver)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) GTEST_SKIP() << "no QODBC driver";
+    tdstls::ParLotes par;
+    const ConnectionSpec destino = par.iniciar();
+    ASSERT_FALSE(destino.server.isEmpty()) << "python3";
+    ScriptedResponder operador;
+    SqlConnection c(QStringLiteral("ADOCExecut"), destino);
+    LeitorDaConexao(&c);
+    struct Caso {
+        const char* roteiro;
+        bool gravada;
+    };
+    for (const Caso k : {Caso{"queda-depois", true}, Caso{"queda-antes", false}}) {
+        SCOPED_TRACE(k.roteiro);
+        Db::Envio envio{{{QStringLiteral("Y"), 2}}, {}, {}};
+        envio.valor = QStringLiteral("42");
+        QString erro;
+        Db::Gravacao g;
+        try {
+            g = Db::Gravar(QStringLiteral("tds|1"), QStringLiteral("o teste"), envio,
+                           [&] {
+                               SqlQuery q(&c);
+                               q.setText(QStringLiteral("UPDATE B SET Y=2 WHERE Z=1 /*par:%1*/").arg(QString::fromUtf8(k.roteiro)));
+                               q.execSql();
+                               return QVariant();
+                           },
+                           Db::Leitura{});
+        } catch (const DbError& e) {
+            erro = e.mensagem();
+        }
+        c.fechar();
+        QStringList lotes = par.lotes();
+        lotes += par.lotes();
+        const QString todos = lotes.join(QStringLiteral("\n---\n"));
+        EXPECT_FALSE(todos.contains(QStringLiteral("PAR: "))) << todos.toStdString();
+        EXPECT_TRUE(todos.contains(QStringLiteral("'G'); /*gravacao*/"))) << todos.toStdString();
+        EXPECT_TRUE(todos.contains(QStringLiteral("'B') /*conferencia*/"))) << todos.toStdString();
+        if (k.gravada) {
+            EXPECT_TRUE(erro.isEmpty()) << erro.toStdString();
+            EXPECT_TRUE(g.respostaPerdida);
+            EXPECT_EQ(g.valor.toString(), QStringLiteral("42"));
+            EXPECT_EQ(operador.last(), Db::MensagemGravadaAposQueda(QStringLiteral("o teste")));
+            // The key violation came through the driver, and the value was read after it.
+            EXPECT_TRUE(todos.contains(QStringLiteral("SELECT /*conferencia*/ SITUACAO,VALOR"))) << todos.toStdString();
+        } else {
+            EXPECT_EQ(erro, Db::MensagemNadaGravado(QStringLiteral("o teste")));
+        }
+    }
+    Db::LeitorDefinir({});
+}

@@ -2,6 +2,7 @@
 #include "LojaTeste.h"
 
 #include "platform/db/Escritas.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/SqlConnection.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ bool FakeResult::run(const QString& texto, const QVariantList& binds)
         return false;
     }
     if (!ans_.error.isEmpty() && ans_.errorAfter <= 0) {
-        setLastError(QSqlError(QString(), ans_.error, QSqlError::StatementError, QStringLiteral("50000")));
+        setLastError(QSqlError(QString(), ans_.error, QSqlError::StatementError, ans_.errorCode));
         return false;
     }
     setSelect(!ans_.columns.isEmpty() || ans_.cutAfter >= 0);
@@ -228,6 +229,17 @@ FakeRule& FakeRule::ownRollback()
     atual().ownRollback = true;
     return *this;
 }
+FakeRule& FakeRule::commitsLate(const QString& sqlState)
+{
+    lost(sqlState);
+    atual().lateCommit = true;
+    return *this;
+}
+FakeRule& FakeRule::valor(const QVariant& v)
+{
+    atual().valor = v;
+    return *this;
+}
 FakeRule& FakeRule::lost(const QString& sqlState)
 {
     atual().linkState = sqlState;
@@ -262,6 +274,7 @@ FakeDatabase::FakeDatabase()
     g_instance = this;
     Db::EscritasForaLimpar();
     Db::EscritasForaDefinir(kEscritasForaNosTestes);
+    Db::GravacaoTabelaDefinir(true);
     Db::EscritasForaObservador([](const QString& linha) {
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString teste = t ? QStringLiteral("%1.%2").arg(QString::fromUtf8(t->test_suite_name()), QString::fromUtf8(t->name()))
@@ -430,6 +443,28 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         return a;
     }
 
+    // A write under Db::Gravar: the caller's batch inside its token's
+    // transaction. The call keeps the batch; the whole text moves the session.
+    const QString completo = call.sql;
+    QString erroInvolucro;
+    Db::GravacaoEnvolvida envolvida;
+    const bool comToken = Db::GravacaoDesembrulhar(call.sql, &envolvida, &erroInvolucro);
+    if (comToken) {
+        call.sql = envolvida.lote;
+        call.token = envolvida.token;
+        call.valorSql = envolvida.valorSql;
+    }
+    // The outcome check's statements, answered from the token table.
+    static const QRegularExpression kBloqueio(QStringLiteral(
+        R"(^INSERT INTO BALCAO_GRAVACAO\(TOKEN,ESTACAO,USUCOD,SITUACAO\) VALUES\('([0-9A-F-]{36})',N'[\w.\-]*',-?\d+,'B'\) /\*conferencia\*/$)"));
+    static const QRegularExpression kValorLido(QStringLiteral(
+        R"(^SELECT /\*conferencia\*/ SITUACAO,VALOR FROM BALCAO_GRAVACAO WHERE TOKEN='([0-9A-F-]{36})'$)"));
+    const auto bloqueio = kBloqueio.match(call.sql);
+    const auto valorLido = kValorLido.match(call.sql);
+    // A write still running when this statement arrives: the check for its
+    // token wins; anything else finds it committed.
+    tardiasResolver(bloqueio.hasMatch() ? bloqueio.captured(1) : QString());
+
     // Which procedure, and its inputs by name when it is a component's batch.
     const auto m = kExecNome.match(call.sql);
     if (m.hasMatch()) call.procedure = nomeLimpo(m.captured(1));
@@ -448,6 +483,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     calls_.push_back(call);
     undone_.push_back(false);
     refused_.push_back(false);
+    late_.push_back(false);
     FakeAnswer a;
     if (!recusa.isEmpty()) a.error = recusa;
     for (auto it = rules_.rbegin(); it != rules_.rend() && recusa.isEmpty(); ++it) {
@@ -462,6 +498,44 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         break;
     }
     if (intercept_) intercept_(calls_.back(), a);
+    const auto chaveDuplicada = [](const QString& token) {
+        FakeAnswer d;
+        d.error = QStringLiteral("Violation of PRIMARY KEY constraint 'PK_BALCAO_GRAVACAO'. Cannot insert duplicate key in "
+                                 "object 'dbo.BALCAO_GRAVACAO'. The duplicate key value is (%1).")
+                      .arg(token.toLower());
+        d.errorCode = QStringLiteral("2627");
+        return d;
+    };
+    if (!erroInvolucro.isEmpty()) {
+        ADD_FAILURE() << "invólucro de gravação malformado: " << qPrintable(erroInvolucro) << "\n" << qPrintable(completo);
+        a = FakeAnswer{};
+        a.error = QStringLiteral("invólucro de gravação malformado: ") + erroInvolucro;
+    } else if (comToken && !tokenSituacaoTravado(call.token).isEmpty()) {
+        // The token is there already (the check blocked it): the write's first
+        // statement fails, and XACT_ABORT takes the rest.
+        a = chaveDuplicada(call.token);
+    } else if (comToken) {
+        tokenCall_[call.token] = indice;
+    } else if (bloqueio.hasMatch() || valorLido.hasMatch()) {
+        // A rule may fail the check (refused, lost, dropped, cut); otherwise the
+        // table answers. A blocked insert whose answer was lost is there.
+        const QString token = bloqueio.hasMatch() ? bloqueio.captured(1) : valorLido.captured(1);
+        const bool falha = !a.error.isEmpty() || !a.linkState.isEmpty() || a.cutAfter >= 0;
+        const QString situacao = tokenSituacaoTravado(token);
+        if (bloqueio.hasMatch()) {
+            if (situacao.isEmpty() && (!falha || (a.error.isEmpty() && a.lostAfterCommit))) bloqueados_.insert(token);
+            if (!falha) a = situacao.isEmpty() ? FakeAnswer{} : chaveDuplicada(token);
+        } else if (!falha) {
+            a = FakeAnswer{};
+            a.columns = QStringList{QStringLiteral("SITUACAO"), QStringLiteral("VALOR")};
+            if (!situacao.isEmpty()) a.rows = {{situacao, situacao == u"G" ? tokenValor_[token] : QVariant()}};
+        }
+    }
+    if (a.lateCommit) {
+        if (a.linkState.isEmpty()) a.linkState = QStringLiteral("08S01");
+        a.lostAfterCommit = true;
+        late_.back() = true;
+    }
 
     // The batch moves the session, statement by statement. A failure strikes
     // before the batch's own COMMIT or ROLLBACK; with XACT_ABORT on it rolls
@@ -487,7 +561,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     // A CATCH block runs only when a statement of its TRY failed.
     static const QRegularExpression kCatch(QStringLiteral(R"(\bBEGIN\s+CATCH\b.*?\bEND\s+CATCH\b)"),
                                            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    QString executado = call.sql;
+    QString executado = completo;
     if (!falhou) executado.remove(kCatch);
     for (auto it = kSessao.globalMatch(executado); it.hasNext();) {
         const auto t = it.next();
@@ -506,17 +580,40 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         }
     }
     if ((falhou || depois) && sessao.xactAbort && sessao.trancount > 0) desfazer();
-    if (a.ownRollback && a.error.isEmpty() && a.linkState.isEmpty()) {
+    // The procedure's rollback happens before any answer: a link that drops
+    // after it leaves nothing of the batch either.
+    if (a.ownRollback && a.error.isEmpty() && (a.linkState.isEmpty() || a.lostAfterCommit)) {
         static const QRegularExpression kInicio(QStringLiteral(R"(\bBEGIN\s+TRAN(?:SACTION)?\b)"), QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression kPassa266(QStringLiteral(R"(\bBEGIN\s+CATCH\b.*\bERROR_NUMBER\(\)\s*<>\s*266\b)"),
                                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-        const bool emTransacao = call.inTransaction || kInicio.match(call.sql).hasMatch();
+        const bool emTransacao = call.inTransaction || kInicio.match(completo).hasMatch();
         desfazer();
-        if (emTransacao && !kPassa266.match(call.sql).hasMatch()) {
+        if (a.linkState.isEmpty() && emTransacao && !kPassa266.match(completo).hasMatch()) {
             a.error = QStringLiteral("Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT "
                                      "statements. Previous count = 1, current count = 0.");
             a.errorAfter = 0;
         }
+    }
+    // What the write made, as its token's row keeps it.
+    if (comToken && a.error.isEmpty()) {
+        QVariant v = a.valor;
+        const QString e = call.valorSql.trimmed();
+        if (!v.isValid() && e.startsWith(QLatin1Char('@'))) {
+            const QString nome = e.mid(1).toUpper();
+            const auto o = a.outputs.find(nome);
+            v = o != a.outputs.end() ? o->second : call.input(nome);
+            // A variable the batch declares with a literal.
+            const QRegularExpression literal(QStringLiteral(R"(\bDECLARE\s+@%1\s+\w+(?:\([\d,\s]+\))?\s*=\s*N?'?([^';?]+)'?\s*;)")
+                                                 .arg(QRegularExpression::escape(e.mid(1))),
+                                             QRegularExpression::CaseInsensitiveOption);
+            if (!v.isValid())
+                if (const auto d = literal.match(call.sql); d.hasMatch()) v = d.captured(1).trimmed();
+        } else if (!v.isValid() && !e.isEmpty()) {
+            bool ok = false;
+            const qlonglong n = e.toLongLong(&ok);
+            if (ok) v = n;
+        }
+        if (v.isValid()) tokenValor_[call.token] = v.toString();
     }
     // A link that drops takes the session with it: the server rolls back what
     // is still open, and before its commit that is the whole batch.
@@ -526,6 +623,17 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         sessao.pending.clear();
         sessao.trancount = 0;
         return a;
+    }
+
+    // The login's set-up of the token table ends the batch with its row.
+    if (a.error.isEmpty() && call.sql.contains(Db::GravacaoPreparoMarca)) {
+        FakeSet situacao{{QStringLiteral("BALCAO_GRAVACAO")}, {{semTabela_ ? 0 : 1}}};
+        if (a.columns.isEmpty() && a.more.empty()) {
+            a.columns = situacao.columns;
+            a.rows = situacao.rows;
+        } else {
+            a.more.push_back(situacao);
+        }
     }
 
     // A component's batch answers one row of its outputs: what the rule says,
@@ -551,6 +659,42 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         }
     }
     return a;
+}
+
+void FakeDatabase::tardiasResolver(const QString& tokenDaConferencia)
+{
+    for (size_t i = 0; i < late_.size(); ++i) {
+        if (!late_[i]) continue;
+        late_[i] = false;
+        // The check's insert took the token first: the write's own insert
+        // fails at its commit, and nothing of it stays.
+        if (!tokenDaConferencia.isEmpty() && calls_[i].token == tokenDaConferencia) refused_[i] = true;
+    }
+}
+
+QString FakeDatabase::tokenSituacaoTravado(const QString& token) const
+{
+    if (bloqueados_.count(token)) return QStringLiteral("B");
+    if (const auto f = tokenFixo_.find(token); f != tokenFixo_.end()) return f->second;
+    const auto it = tokenCall_.find(token);
+    if (it == tokenCall_.end() || it->second < base_) return {};
+    const size_t i = it->second - base_;
+    return i < calls_.size() && !undone_[i] && !refused_[i] && !late_[i] ? QStringLiteral("G") : QString();
+}
+
+QString FakeDatabase::tokenSituacao(const QString& token) const
+{
+    QMutexLocker l(&mutex_);
+    return tokenSituacaoTravado(token);
+}
+
+QStringList FakeDatabase::tokensGravados() const
+{
+    QMutexLocker l(&mutex_);
+    QStringList r;
+    for (const FakeCall& c : calls_)
+        if (!c.token.isEmpty() && tokenSituacaoTravado(c.token) == u"G") r << c.token;
+    return r;
 }
 
 void FakeDatabase::undo(size_t call)
@@ -599,10 +743,16 @@ QStringList FakeDatabase::statements() const
 void FakeDatabase::clearCalls()
 {
     QMutexLocker l(&mutex_);
+    // A late write nobody checked has committed by now; the tokens of the
+    // calls cleared away keep the state they had.
+    tardiasResolver({});
+    for (const FakeCall& c : calls_)
+        if (!c.token.isEmpty()) tokenFixo_[c.token] = tokenSituacaoTravado(c.token);
     base_ += calls_.size();
     calls_.clear();
     undone_.clear();
     refused_.clear();
+    late_.clear();
     sessionCalls_.clear();
     connectStrings_.clear();
 }
@@ -615,7 +765,7 @@ int FakeDatabase::committed(const QString& fragmentOrProcedure) const
     int k = 0;
     for (size_t i = 0; i < calls_.size(); ++i) {
         const FakeCall& c = calls_[i];
-        if (undone_[i] || refused_[i]) continue;
+        if (undone_[i] || refused_[i] || late_[i]) continue;
         if (c.procedure.compare(n, Qt::CaseInsensitive) == 0 || c.sql.contains(fragmentOrProcedure, Qt::CaseInsensitive)) ++k;
     }
     return k;
@@ -625,7 +775,7 @@ std::vector<std::pair<FakeCall, bool>> FakeDatabase::callsHeld() const
 {
     QMutexLocker l(&mutex_);
     std::vector<std::pair<FakeCall, bool>> r;
-    for (size_t i = 0; i < calls_.size(); ++i) r.push_back({calls_[i], !undone_[i] && !refused_[i]});
+    for (size_t i = 0; i < calls_.size(); ++i) r.push_back({calls_[i], !undone_[i] && !refused_[i] && !late_[i]});
     return r;
 }
 
@@ -634,6 +784,6 @@ std::vector<FakeCall> FakeDatabase::held() const
     QMutexLocker l(&mutex_);
     std::vector<FakeCall> r;
     for (size_t i = 0; i < calls_.size(); ++i)
-        if (!undone_[i] && !refused_[i]) r.push_back(calls_[i]);
+        if (!undone_[i] && !refused_[i] && !late_[i]) r.push_back(calls_[i]);
     return r;
 }

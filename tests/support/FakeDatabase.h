@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 struct FakeCall {
@@ -40,6 +41,11 @@ struct FakeCall {
     bool inTransaction = false;
     bool xactAbort = false;
     QString language;            // the session's language (SET LANGUAGE)
+    // A write under Db::Gravar: its token, and the expression whose value its
+    // token's row keeps. `sql` is then the caller's batch, the data layer's
+    // wrapper taken off (a malformed wrapper fails the call and the test).
+    QString token;
+    QString valorSql;
     QVariant input(const QString& nome) const;
     bool contains(const QString& texto) const { return sql.contains(texto, Qt::CaseInsensitive); }
 };
@@ -77,6 +83,17 @@ struct FakeAnswer {
     // Result sets after the first. A procedure batch that a rule answers with
     // rows gets its outputs row here, as a procedure returning rows does.
     std::vector<FakeSet> more;
+    // The server's error number with `error` (a key violation is 2627).
+    QString errorCode = QStringLiteral("50000");
+    // What a token's write made (its VALOR): set by a rule, else the write's
+    // expression read from the batch (@NAME: its output or declared input; a
+    // number: itself).
+    QVariant valor;
+    // The batch runs, its answer is lost, and it has not committed yet when
+    // the next statement arrives: the outcome check for its token wins (the
+    // write is then refused at its commit, nothing of it stays); any other
+    // statement finds it committed.
+    bool lateCommit = false;
 };
 
 class FakeDatabase;
@@ -113,6 +130,10 @@ public:
     FakeRule& cutAfter(int n);
     // The procedure rolls back its own transaction (and answers its outputs).
     FakeRule& ownRollback();
+    // The answer is lost while the write still runs; it commits late (FakeAnswer::lateCommit).
+    FakeRule& commitsLate(const QString& sqlState = QStringLiteral("08S01"));
+    // What a token's write made (FakeAnswer::valor).
+    FakeRule& valor(const QVariant& v);
     FakeRule& then();          // starts the next answer of this rule
     FakeRule& once();          // the rule is removed after its answers are used
     // Computes the answer from the call.
@@ -176,6 +197,15 @@ public:
     // Every call in order, each with whether the server holds it.
     std::vector<std::pair<FakeCall, bool>> callsHeld() const;
 
+    // The program's token table (BALCAO_GRAVACAO), as the server keeps it: a
+    // write's token is there exactly when the write is held; the outcome
+    // check's blocked insert is there for good. 'G', 'B', or empty: absent.
+    QString tokenSituacao(const QString& token) const;
+    // The tokens the server holds as written, in the order their writes ran.
+    QStringList tokensGravados() const;
+    // The login finds the token table missing and cannot create it.
+    void semTabelaDeGravacao(bool sem = true) { QMutexLocker l(&mutex_); semTabela_ = sem; }
+
     // Used by the driver.
     FakeAnswer answer(FakeCall& call, FakeSession& session);
     QString openConnection(const QString& connectString);
@@ -187,6 +217,14 @@ private:
     std::vector<FakeCall> calls_;
     std::vector<bool> undone_;
     std::vector<bool> refused_;     // answered with an error: nothing of them stays
+    std::vector<bool> late_;        // answer lost, not committed yet (FakeAnswer::lateCommit)
+    std::map<QString, size_t> tokenCall_;      // a token's write (its absolute call number)
+    std::map<QString, QString> tokenFixo_;     // tokens whose write was cleared away: their last state
+    std::map<QString, QVariant> tokenValor_;
+    std::set<QString> bloqueados_;             // the outcome check's blocked tokens
+    bool semTabela_ = false;
+    QString tokenSituacaoTravado(const QString& token) const;
+    void tardiasResolver(const QString& tokenDaConferencia);
     size_t base_ = 0;               // calls cleared before calls_[0]
     void undo(size_t call);
     QStringList sessionCalls_;

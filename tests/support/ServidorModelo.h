@@ -262,6 +262,8 @@ private:
             QStringLiteral(R"(SELECT /\*conferencia\*/ (\S+) FROM (\w+) WHERE (.*)$)"));
         const auto m = forma.match(c.sql.trimmed());
         FakeAnswer a;
+        // The outcome check of a write's token: the fake's token table answers it.
+        if (c.contains(QStringLiteral("BALCAO_GRAVACAO"))) return a;
         if (!m.hasMatch()) {
             ADD_FAILURE() << "conferência fora da forma: " << c.sql.toStdString();
             a.error = QStringLiteral("conferência fora da forma");

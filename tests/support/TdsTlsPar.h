@@ -159,6 +159,39 @@ roteiros = {
     "rpc-contagem-erro": (donein(MAIS | CONTA, 1) + recusa + struct.pack("<Bi", 0x79, -6) + doneproc(ERRO), False),
     "rpc-contagem": (donein(MAIS | CONTA, 1) + struct.pack("<Bi", 0x79, 0) + doneproc(0), False),
 }
+# The program's token table, kept across connections as the server keeps it:
+# a write's token ('G') and the outcome check's blocked one ('B'). A write's
+# batch naming "/*par:queda-antes*/" loses its link before it commits (its
+# token does not stay); "/*par:queda-depois*/" after (its token stays).
+import re
+tokens = {}
+def colunasTexto(*nomes):
+    return struct.pack("<BH", 0x81, len(nomes)) + b"".join(
+        struct.pack("<IHBH", 0, 1, 0xE7, 800) + b"\x09\x04\xd0\x00\x34" + bv(n) for n in nomes)
+def nvarchar(v):
+    if v is None: return b"\xff\xff"
+    b = v.encode("utf-16-le")
+    return struct.pack("<H", len(b)) + b
+def gravacao(t):
+    m = re.search(r"INSERT INTO BALCAO_GRAVACAO\(TOKEN,ESTACAO,USUCOD,SITUACAO\) VALUES\('([0-9A-F-]{36})',N'[^']*',-?\d+,'(G|B)'\)", t)
+    if m:
+        tok, sit = m.group(1), m.group(2)
+        if tok in tokens:
+            return erro(2627, "Violation of PRIMARY KEY constraint 'PK_BALCAO_GRAVACAO'. Cannot insert duplicate key in "
+                        "object 'dbo.BALCAO_GRAVACAO'. The duplicate key value is (%s)." % tok.lower()) + done(ERRO), False
+        roteiro = t.split("/*par:", 1)[1].split("*/", 1)[0] if "/*par:" in t else ""
+        if roteiro == "queda-antes": return b"", True
+        v = re.search(r"SET VALOR=CONVERT\(nvarchar\(400\),'?([^')]*)'?\)", t)
+        tokens[tok] = (sit, v.group(1) if v else None)
+        return done(0), roteiro == "queda-depois"
+    m = re.search(r"SELECT /\*conferencia\*/ SITUACAO,VALOR FROM BALCAO_GRAVACAO WHERE TOKEN='([0-9A-F-]{36})'", t)
+    if m:
+        corpo = colunasTexto("SITUACAO", "VALOR")
+        if m.group(1) in tokens:
+            sit, v = tokens[m.group(1)]
+            corpo += b"\xd1" + nvarchar(sit) + nvarchar(v)
+        return corpo + done(0), False
+    return None
 def roteiroRpc(d):
     # the statement travels as a UTF-16 parameter of the call
     marca = "/*par=".encode("utf-16-le")
@@ -181,6 +214,14 @@ def servir(c):
         if t == 1:
             texto = d[struct.unpack("<I", d[:4])[0]:].decode("utf-16-le")
             print("LOTE " + texto.replace("\n", "\\n"), flush=True)
+            g = gravacao(texto) if "BALCAO_GRAVACAO" in texto else None
+            if g is not None:
+                fluxo, cai = g
+                if cai:
+                    c.shutdown(socket.SHUT_RDWR)
+                    return
+                enviar(c, fluxo)
+                continue
             if "/*par:" in texto:
                 fluxo, cai = roteiros[texto.split("/*par:", 1)[1].split("*/", 1)[0]]
                 enviar(c, fluxo, not cai)

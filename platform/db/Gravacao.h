@@ -1,0 +1,98 @@
+#pragma once
+// The write token: how a write's outcome is known after its answer was lost.
+//
+// Every write attempt under Db::Gravar gets a new token (a GUID). The one
+// writing batch it runs goes inside a transaction of its own whose first
+// statement inserts the token into the program's table BALCAO_GRAVACAO:
+//
+//   SET XACT_ABORT ON;
+//   BEGIN TRY
+//   BEGIN TRANSACTION;
+//   INSERT INTO BALCAO_GRAVACAO(TOKEN,ESTACAO,USUCOD,SITUACAO) VALUES('<token>',N'<station>',<user>,'G'); /*gravacao*/
+//   <the batch, with the condition held on the thread>
+//   UPDATE BALCAO_GRAVACAO SET VALOR=CONVERT(nvarchar(400),<expression>) WHERE TOKEN='<token>'; /*gravacao*/  -- when asked
+//   IF @@TRANCOUNT > 0 COMMIT TRANSACTION;
+//   END TRY
+//   BEGIN CATCH
+//   IF @@TRANCOUNT > 0 BEGIN ROLLBACK TRANSACTION; THROW; END;
+//   IF ERROR_NUMBER()<>266 THROW;      -- only with an answer after it; else THROW;
+//   END CATCH; /*gravacao*/
+//   <the batch's answer after its LoteResposta mark, if any: a procedure's outputs>
+//
+// A procedure that rolls back its own transaction takes the token with it
+// (not written, right) and, returning inside the caller's transaction, makes
+// the server raise 266: with an answer to come (its @CHE, @MEN) the CATCH
+// lets that one through, so the answer still comes back; without one it is
+// the batch's error. Any other error rolls back and reaches the client as it
+// came. Nested BEGIN/COMMIT only count down.
+// So the token is on the server exactly when the batch committed: a batch
+// that rolls back (its own procedure's ROLLBACK, XACT_ABORT at an error, the
+// link dropping before the commit) takes the token with it.
+//
+// The outcome check inserts the same token as blocked ('B'). A key violation
+// means the write committed (its VALOR is read from the token's row);
+// success means it did not and never can: its own insert of the token would
+// now fail and roll it back. While the lost write's transaction still runs,
+// the check waits on its lock on the token's key, so it cannot answer early.
+#include "DbError.h"
+#include "Leitura.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace Db {
+
+// Tokens older than this are removed at the login; an outcome kept longer
+// than that can no longer be told.
+inline constexpr int kGravacaoDias = 30;
+
+// The table, as an administrator creates it.
+QString GravacaoTabelaSql();
+// The login's first batch starts with this: it creates the table when it is
+// missing and removes the tokens older than kGravacaoDias, answering no
+// result set; a failure to create is no error of the batch.
+QString GravacaoPreparoSql();
+// ... and ends with this: one row, BALCAO_GRAVACAO = 1 when this login may
+// insert tokens, else 0.
+QString GravacaoSituacaoSql();
+inline const QString GravacaoPreparoMarca = QStringLiteral("/*balcao_gravacao*/");
+
+// Whether writes can be sent: the login found the table usable (true until a
+// login says otherwise). A write whose outcome could not be known is not sent.
+void GravacaoTabelaDefinir(bool disponivel);
+bool GravacaoTabelaDisponivel();
+QString MensagemGravacaoSemTabela();
+// What the login tells an administrator can act on.
+QString MensagemGravacaoTabelaAdministrador();
+
+// Who writes (the token's row names them).
+void GravacaoIdentidadeDefinir(const QString& estacao, int usuario);
+
+QString GravacaoNovoToken();
+// The batch inside the token's transaction (`valorSql` may be empty): `lote`
+// goes inside, `resposta` after the end (temResposta: the batch had a mark).
+QString GravacaoEnvolver(const QString& lote, const QString& resposta, bool temResposta, const QString& token,
+                         const QString& valorSql);
+// The wrapper taken off, strictly: the caller's batch, the token and the
+// expression. A text that starts as a wrapper and breaks its form is an error
+// (`erro` says why); a text that is no wrapper gives false and no error.
+struct GravacaoEnvolvida {
+    QString lote;   // as LoteCondicionar gives it: the answer after a line break
+    QString token;
+    QString valorSql;
+    QString estacao;
+    int usuario = 0;
+};
+bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* erro);
+
+// The outcome check's statements (both carry /*conferencia*/).
+QString GravacaoConferenciaSql(const QString& token);
+QString GravacaoValorSql(const QString& token);
+// Whether the token is on the server: a key violation on the blocked insert
+// means written (with VALOR); a successful insert means not, for good.
+// Throws DbError when the server cannot tell.
+Conferencia GravacaoConferir(const QString& token);
+// A primary key or unique index violation (2627, 2601).
+bool ChaveDuplicada(const DbError& e);
+
+} // namespace Db

@@ -1,0 +1,331 @@
+// A write's outcome after a lost answer comes from its token: the batch
+// commits the token in its own transaction, and the check's blocked insert
+// of the same token tells written (a key violation) from not written, for good.
+#include "platform/db/Conferencia.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Escritas.h"
+#include "platform/db/Gravacao.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlConnection.h"
+#include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
+#include "tests/support/ConexaoTeste.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kOQue = QStringLiteral("o lançamento");
+
+struct GravacaoToken : ::testing::Test {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    SqlConnection c{"ADOCExecut", specTeste()};
+    QTemporaryDir pasta;
+
+    void SetUp() override
+    {
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        LeitorDaConexao(&c);
+    }
+    void TearDown() override
+    {
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        Db::LeitorDefinir({});
+        Db::GravacaoTabelaDefinir(true);
+    }
+    // One write of a till entry: one statement, as a screen sends it.
+    Db::Gravacao lancar(int doc, const QString& valorSql = {})
+    {
+        Db::Envio envio{{{QStringLiteral("DOC"), doc}}, QStringLiteral("documento %1").arg(doc), {}};
+        envio.valor = valorSql;
+        return Db::Gravar(QStringLiteral("caixa|1"), kOQue, envio,
+                          [&] {
+                              SqlQuery q(&c);
+                              q.setText(QStringLiteral("DECLARE @COD int = %1;\nINSERT INTO CAIXA_LANC(DOC) VALUES(@COD);").arg(doc));
+                              q.execSql();
+                              return QVariant(doc);
+                          },
+                          Db::Leitura{});
+    }
+    QString mensagemDe(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const DbError& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+};
+
+TEST_F(GravacaoToken, OInvolucroVaiInteiroEOFalsoComoOServidorGuarda)
+{
+    const QString token = Db::GravacaoNovoToken();
+    const QString lote = QStringLiteral("DECLARE @CHE char(1) = ?;\nEXEC @RETURN_VALUE = [VENDA_FINAL] @CHE = @CHE OUTPUT;");
+    const QString envolvido = Db::GravacaoEnvolver(lote, QStringLiteral("SELECT @CHE AS [CHE];"), true, token, QStringLiteral("@CHE"));
+    Db::GravacaoEnvolvida g;
+    QString erro;
+    ASSERT_TRUE(Db::GravacaoDesembrulhar(envolvido, &g, &erro)) << qPrintable(erro);
+    EXPECT_EQ(g.lote, lote + QStringLiteral("\nSELECT @CHE AS [CHE];"));
+    EXPECT_EQ(g.token, token);
+    EXPECT_EQ(g.valorSql, QStringLiteral("@CHE"));
+    // The answer after the mark goes after the transaction's end, where a
+    // procedure's own rollback (266) still lets it through.
+    EXPECT_GT(envolvido.indexOf(QStringLiteral("SELECT @CHE AS [CHE];")), envolvido.indexOf(QStringLiteral("END CATCH; /*gravacao*/")));
+    EXPECT_LT(envolvido.indexOf(QStringLiteral("INSERT INTO BALCAO_GRAVACAO")), envolvido.indexOf(lote));
+
+    // Malformed wrappers are errors, never taken for a plain batch.
+    struct Caso {
+        const char* nome;
+        QString texto;
+    };
+    QString semFim = envolvido;
+    semFim.replace(QStringLiteral("END CATCH; /*gravacao*/"), QStringLiteral("END CATCH;"));
+    QString outroToken = envolvido;
+    outroToken.replace(QStringLiteral("WHERE TOKEN='") + token, QStringLiteral("WHERE TOKEN='") + Db::GravacaoNovoToken());
+    QString duasVezes = envolvido + QStringLiteral("\n") + envolvido.section(QLatin1Char('\n'), -8);
+    const Caso casos[] = {
+        {"sem o fim", semFim},
+        {"valor de outro token", outroToken},
+        {"token malformado", QString(envolvido).replace(token, QStringLiteral("X"))},
+        {"fim repetido", duasVezes},
+        {"marca solta", QStringLiteral("UPDATE A SET B=1 /*gravacao*/")},
+    };
+    for (const Caso& k : casos) {
+        erro.clear();
+        EXPECT_FALSE(Db::GravacaoDesembrulhar(k.texto, &g, &erro)) << k.nome;
+        EXPECT_FALSE(erro.isEmpty()) << k.nome;
+    }
+    erro.clear();
+    EXPECT_FALSE(Db::GravacaoDesembrulhar(QStringLiteral("UPDATE A SET B=1"), &g, &erro));
+    EXPECT_TRUE(erro.isEmpty());
+    // Without an answer after it, nothing is let through: 266 is the batch's error.
+    const QString semResposta = Db::GravacaoEnvolver(QStringLiteral("UPDATE A SET B=1"), {}, false, token, {});
+    EXPECT_TRUE(semResposta.endsWith(QStringLiteral("THROW;\nEND CATCH; /*gravacao*/"))) << qPrintable(semResposta);
+    EXPECT_FALSE(semResposta.contains(QStringLiteral("266")));
+    ASSERT_TRUE(Db::GravacaoDesembrulhar(semResposta, &g, &erro)) << qPrintable(erro);
+    EXPECT_EQ(g.lote, QStringLiteral("UPDATE A SET B=1"));
+    EXPECT_TRUE(g.valorSql.isEmpty());
+}
+
+TEST_F(GravacaoToken, CadaDesfechoVemDoToken)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> falha;
+        bool gravada;   // the server holds the write at the end of the first move
+    };
+    const Caso casos[] = {
+        {"gravada, resposta perdida", [](FakeRule& r) { r.lost().once(); }, true},
+        {"caiu antes de confirmar", [](FakeRule& r) { r.dropped().once(); }, false},
+        {"tempo esgotado antes de confirmar", [](FakeRule& r) { r.dropped(QStringLiteral("HYT00")).once(); }, false},
+        {"confirmaria tarde: a conferência ganha", [](FakeRule& r) { r.commitsLate().once(); }, false},
+    };
+    int doc = 10;
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        db.clearCalls();
+        operador.clear();
+        ++doc;
+        k.falha(db.on(QStringLiteral("INSERT INTO CAIXA_LANC")));
+        const QString msg = mensagemDe([&] {
+            const Db::Gravacao g = lancar(doc, QStringLiteral("@COD"));
+            EXPECT_TRUE(g.respostaPerdida);
+            EXPECT_EQ(g.valor.toInt(), doc);   // from the token's row, written in the same transaction
+        });
+        const std::vector<FakeCall> escritas = db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC"));
+        ASSERT_EQ(escritas.size(), 1u);
+        EXPECT_EQ(escritas[0].sql, QStringLiteral("DECLARE @COD int = %1;\nINSERT INTO CAIXA_LANC(DOC) VALUES(@COD);").arg(doc));
+        const QString token = escritas[0].token;
+        ASSERT_FALSE(token.isEmpty());
+        // One check: the token inserted as blocked.
+        const std::vector<FakeCall> checagens = db.callsWith(QStringLiteral("/*conferencia*/"));
+        ASSERT_FALSE(checagens.empty());
+        EXPECT_EQ(checagens[0].sql, Db::GravacaoConferenciaSql(token));
+        EXPECT_EQ(db.committed(QStringLiteral("INSERT INTO CAIXA_LANC")), k.gravada ? 1 : 0);
+        EXPECT_EQ(db.tokenSituacao(token), k.gravada ? QStringLiteral("G") : QStringLiteral("B"));
+        if (k.gravada) {
+            EXPECT_TRUE(msg.isEmpty()) << qPrintable(msg);
+            EXPECT_EQ(operador.last(), Db::MensagemGravadaAposQueda(kOQue));
+            continue;
+        }
+        EXPECT_EQ(msg, Db::MensagemNadaGravado(kOQue));
+        EXPECT_FALSE(Db::HaPendente(QStringLiteral("caixa|1")));
+        // The operator's retry is a new attempt with a new token, and it goes.
+        EXPECT_EQ(lancar(doc).valor.toInt(), doc);
+        const std::vector<FakeCall> depois = db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC"));
+        ASSERT_EQ(depois.size(), 2u);
+        EXPECT_NE(depois[1].token, token);
+        EXPECT_EQ(db.committed(QStringLiteral("INSERT INTO CAIXA_LANC")), 1);
+    }
+}
+
+// The blocked token can never be written: a write that still carried it
+// (its batch arriving after the check) is refused whole.
+TEST_F(GravacaoToken, OTokenBloqueadoRecusaAEscritaQueChegaDepois)
+{
+    const QString token = Db::GravacaoNovoToken();
+    Db::LeituraExecutar(Db::GravacaoConferenciaSql(token), {});   // the check, first
+    SqlQuery q(&c);
+    q.setText(QStringLiteral("UPDATE CAIXA SET SALDO=1"));
+    try {
+        const Db::EscopoGravar escopo(token);
+        q.execSql();
+        FAIL() << "a write whose token was blocked went through";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(Db::ChaveDuplicada(e)) << qPrintable(e.codigo());
+        EXPECT_FALSE(e.incerto());
+    }
+    EXPECT_EQ(db.committed(QStringLiteral("UPDATE CAIXA")), 0);
+    EXPECT_FALSE(Db::GravacaoConferir(token).gravada);
+}
+
+// The batch shapes the program sends keep working inside the token's
+// transaction, and the token shares their fate.
+TEST_F(GravacaoToken, OsLotesDoProgramaDentroDaTransacaoDoToken)
+{
+    // A batch with its own transaction: nested BEGIN/COMMIT only count down.
+    {
+        db.on(QStringLiteral("UPDATE SAIDA")).lost().once();
+        const QString msg = mensagemDe([&] {
+            Db::Gravar(QStringLiteral("venda|1"), QStringLiteral("a venda"), Db::Envio{{{QStringLiteral("X"), 1}}, {}, {}},
+                       [&] {
+                           SqlQuery q(&c);
+                           q.setText(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nUPDATE SAIDA SET X=1;\nUPDATE PARCSAIDA SET Y=1;\nCOMMIT TRANSACTION;"));
+                           q.execSql();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        });
+        EXPECT_TRUE(msg.isEmpty()) << qPrintable(msg);
+        EXPECT_EQ(db.committed(QStringLiteral("UPDATE SAIDA")), 1);
+    }
+    // A procedure that rolls back its own transaction: the token goes with it,
+    // and its own answer (@CHE, @MEN) still comes back, no 266 error.
+    {
+        db.clearCalls();
+        db.proc(QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR"))
+            .outputs({{"CHE", "N"}, {"MEN", QString::fromUtf8("Item já faturado")}})
+            .ownRollback()
+            .once();
+        StoredProc sp(&c, QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR"));
+        sp.entrada(QStringLiteral("ITE"), ParamTipo::Integer).resposta();
+        sp.set(QStringLiteral("ITE"), 3);
+        Db::Gravar(QStringLiteral("venda|1"), QStringLiteral("a remoção do item"), Db::Envio{{{QStringLiteral("ITE"), 3}}, {}, {}},
+                   [&] {
+                       sp.executar();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+        EXPECT_EQ(sp.che(), QStringLiteral("N"));
+        EXPECT_EQ(sp.men(), QString::fromUtf8("Item já faturado"));
+        const FakeCall chamada = db.callsTo(QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR")).at(0);
+        EXPECT_TRUE(chamada.sql.endsWith(QStringLiteral("\nSELECT @CHE AS [CHE], @MEN AS [MEN];"))) << qPrintable(chamada.sql);
+        EXPECT_EQ(db.tokenSituacao(chamada.token), QString());
+        // Its answer lost as well: the check finds no token, "not written".
+        db.clearCalls();
+        db.proc(QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR")).ownRollback().lost().once();
+        const QString msg = mensagemDe([&] {
+            Db::Gravar(QStringLiteral("venda|1"), QStringLiteral("a remoção do item"), Db::Envio{{{QStringLiteral("ITE"), 3}}, {}, {}},
+                       [&] {
+                           sp.executar();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        });
+        EXPECT_EQ(msg, Db::MensagemNadaGravado(QStringLiteral("a remoção do item")));
+    }
+    // A procedure with no answer of its own that rolls back: the server's 266
+    // is a refusal the operator sees, never a silent success.
+    {
+        db.clearCalls();
+        db.proc(QStringLiteral("VENDA_CANCELAR")).ownRollback().once();
+        StoredProc sp(&c, QStringLiteral("VENDA_CANCELAR"));
+        sp.entrada(QStringLiteral("PED"), ParamTipo::Integer);
+        sp.set(QStringLiteral("PED"), 9);
+        try {
+            Db::Gravar(QStringLiteral("venda|9"), QStringLiteral("o cancelamento"), Db::Envio{{{QStringLiteral("PED"), 9}}, {}, {}},
+                       [&] {
+                           sp.executar();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+            ADD_FAILURE() << "a rolled back procedure was taken for done";
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.incerto());
+            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Transaction count"))) << qPrintable(e.mensagem());
+        }
+        EXPECT_EQ(db.committed(QStringLiteral("VENDA_CANCELAR")), 0);
+    }
+}
+
+// The check failing leaves the outcome unknown, with its token in the
+// journal: nothing is sent again while the server cannot tell, and the
+// program started again settles it from the same token.
+TEST_F(GravacaoToken, AConferenciaQueFalhaGuardaOTokenNoDiario)
+{
+    const QString arquivo = pasta.filePath(QStringLiteral("Pendencias.json"));
+    Db::DiarioAbrir(arquivo);
+    db.on(QStringLiteral("INSERT INTO CAIXA_LANC")).lost().once();
+    db.on(QStringLiteral("/*conferencia*/")).dropped().then().dropped().once();
+    const QString msg = mensagemDe([&] { lancar(7); });
+    EXPECT_EQ(msg, Db::MensagemDesfechoDesconhecido(kOQue));
+    const QString token = db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).at(0).token;
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(token.toUtf8()));
+
+    // The next move: the check fails again, nothing is sent.
+    EXPECT_EQ(mensagemDe([&] { lancar(7); }), Db::MensagemAindaDesconhecido(kOQue));
+    EXPECT_EQ(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).size(), 1u);
+
+    // Started again: the journal's token settles it, written, told once; the
+    // same write is then not sent again.
+    Db::DiarioRecarregar();
+    EXPECT_EQ(Db::DiarioAcertar(), 0);
+    EXPECT_TRUE(operador.last().contains(QStringLiteral("foi gravado"))) << qPrintable(operador.last());
+    const Db::Gravacao g = lancar(7);
+    EXPECT_TRUE(g.jaGravada);
+    EXPECT_EQ(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).size(), 1u);
+    EXPECT_EQ(db.committed(QStringLiteral("INSERT INTO CAIXA_LANC")), 1);
+}
+
+TEST_F(GravacaoToken, SemATabelaNadaEEnviado)
+{
+    Db::GravacaoTabelaDefinir(false);
+    EXPECT_EQ(mensagemDe([&] { lancar(1); }), Db::MensagemGravacaoSemTabela());
+    EXPECT_TRUE(db.callsWith(QStringLiteral("CAIXA_LANC")).empty());
+}
+
+TEST_F(GravacaoToken, UmGravarEnviaUmLoteDeEscrita)
+{
+    const QByteArray ambiente = qgetenv("BALCAO_ESCRITAS_FORA");
+    qputenv("BALCAO_ESCRITAS_FORA", "lista");
+    Db::Gravar(QStringLiteral("caixa|1"), kOQue, Db::Envio{{{QStringLiteral("DOC"), 1}}, {}, {}},
+               [&] {
+                   SqlQuery q(&c);
+                   q.setText(QStringLiteral("INSERT INTO CAIXA_LANC(DOC) VALUES(1)"));
+                   q.execSql();
+                   q.setText(QStringLiteral("UPDATE CAIXA SET SALDO=SALDO+1"));
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::Leitura{});
+    if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
+    else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
+    ASSERT_FALSE(db.escritasFora().isEmpty());
+    EXPECT_TRUE(db.escritasFora().last().startsWith(QStringLiteral("Segunda escrita no mesmo Db::Gravar (UPDATE CAIXA)")))
+        << qPrintable(db.escritasFora().last());
+    EXPECT_FALSE(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).at(0).token.isEmpty());
+    EXPECT_TRUE(db.callsWith(QStringLiteral("UPDATE CAIXA")).at(0).token.isEmpty());
+}
+
+} // namespace
