@@ -295,6 +295,16 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
         m.f->close();
         m.percorrer();
     });
+    // The program stopped with the dialog open: it goes without closing; the
+    // next opening offers a count found final only for its closing.
+    v.reinicio(QStringLiteral("diálogo destruído, aberto de novo e Confirmar"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        if (FechamentoCaixa.FechamentoConferido) return;
+        m.f.reset();
+        FechamentoCaixaReiniciar();
+        Db::DiarioAcertar();
+        m.percorrer();
+    });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

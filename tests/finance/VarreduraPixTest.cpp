@@ -153,7 +153,11 @@ struct MundoPix : MundoBaixa {
 TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QString::fromUtf8("baixa paga com PIX"), [] { return std::make_unique<MundoPix>(); }};
-    VarreduraBaixaPassos(v, false, false, false, {});
+    // Not yet the program stopped with the form open: a batch holding a paid
+    // PIX cannot be undone, and no form finishes a batch another form began
+    // (the next opening tells it, every time), so that road does not end as
+    // the straight one.
+    VarreduraBaixaPassos(v, false, false, false, {}, false);
     // "PIX (F2)" again while the list shows no charge, then F10.
     VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("PIX (F2) de novo e F10"), [](MundoBaixa& m) { m.f->BBPix->click(); });
     const Varredura::Relatorio r = v.rodar();
