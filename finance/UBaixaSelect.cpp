@@ -531,6 +531,10 @@ void TFBaixaSelect::FormShow()
     }
     q.close();
     EditMulta->setReadOnly(Alterar == u"S");
+    // What an earlier form left owed comes first: an old batch's result is
+    // never taken by the new one.
+    BaixasDevidasConcluir();
+    BoletosDevidosOferecer();
     pagina(TabSelecao);
     FocoDefinir(EditDocumento);
     Timer1->start();
@@ -806,6 +810,7 @@ void TFBaixaSelect::BaixaGerar()
     }
     setWindowTitle(QStringLiteral("Recebimento de titulos Código ") + BaixaSelect.BaixaCodigo);
     BaixaSimuladaCarregar();
+    BaixaPassoGuardar();
     LBQuantParcelas->setText(QString::number(Somas.parcelas));
     LBValorBaixa->setText(Dinheiro(Somas.baixa));
     TotalMostrado = BaixaSelect.BaixaValorTotal;
@@ -985,6 +990,8 @@ void TFBaixaSelect::done(int r)
         // The server had finished it: the form closes as after a confirmation.
         if (FinalizadaOuRecusada) r = QDialog::Accepted;
     } else if (!FinalizacaoSucesso && !NumerosExtrair(BaixaSelect.BaixaCodigo).isEmpty()) {
+        // Kept as the release left it: nothing of it is owed by this workstation.
+        BaixaPassoRemover();
         // A refused batch is kept as it is: one holding a paid PIX says where
         // that money stays (a read that fails leaves the close as it was).
         bool pago = false;

@@ -9,6 +9,7 @@
 // UBaixaSelect.cpp holds the form, the selection and the review;
 // UBaixaSelectPagamentos.cpp the payment page; UBaixaSelectConfirmar.cpp the
 // confirmation, the finish and the undo. The statements are UBaixaSelectSql.
+#include "PassosDevidos.h"
 #include "UBaixaLinhas.h"
 #include "UBaixaSelectSql.h"
 #include "platform/db/Pendencia.h"
@@ -270,6 +271,17 @@ public:
     // After the finish: the commission payout, the receipt and the boletos;
     // a failure of any of them is told and the batch stays finished.
     void BaixaFinalizadaConcluir();
+    // The batch kept on the workstation while it is open (PassosDevidos), with
+    // what its undo or what follows its finish needs, so that a form that stops
+    // leaves it to the next opening: BaixasDevidasConcluir, at the form's
+    // show, undoes a batch left unfinished and concludes one left finished.
+    PassosDevidos::Passo BaixaPasso() const;
+    void BaixaPassoGuardar();
+    void BaixaPassoRemover();
+    void BaixasDevidasConcluir();
+    // The customer's renegotiation boletos never printed (the server shows
+    // them owed: no bar code on an open instalment) are offered at the opening.
+    void BoletosDevidosOferecer();
     // A finish of this batch whose outcome is still unknown is read back before
     // anything else writes to the batch (a payment, a deletion, a renegotiation):
     // true when the batch may be written (nothing pending, or read back as
@@ -281,10 +293,9 @@ public:
     // The batch's bank movements that no row holds are removed (a payment row
     // refused after its movement was written); throws while one is unknown.
     bool MovimentosSoltosRemover();
-    bool PixExcluivel(const QString& txid);
-    // The batch's PIX payments the bank has paid, pending ones asked of the
-    // notifications first; throws when a status cannot be read.
-    int PixPagosContar();
+    // True when the PIX row may be deleted: pending and unpaid, or concluded
+    // by another settlement (then `outraBaixa` is set: not this batch's money).
+    bool PixExcluivel(const QString& txid, bool& outraBaixa);
     // The undo when the form closes; false keeps the form open (told why):
     // a finish of unknown outcome or a PIX status that cannot be read, a paid PIX.
     bool BaixaFechar();
@@ -345,6 +356,14 @@ private:
 };
 
 extern TFBaixaSelect* FBaixaSelect;
+
+// The batch's PIX payments whose charge another settlement concluded, each as
+// its txid and "txid (R$ valor)".
+std::vector<std::pair<QString, QString>> PixConcluidosOutraBaixa(qint64 baixa, qint64 empresa);
+// Removes an unfinished batch from its data; false when it must stay (told
+// why, ending with `comoSeguir` where a paid PIX keeps it). Throws the
+// write's error. Its kept step goes with it.
+bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QString& comoSeguir);
 
 // The record a batch's finish and undo belong to, and whether the server finished the
 // batch (every one of its instalments settled under it); throws when it cannot be read.

@@ -3,6 +3,7 @@
 // and the undo of an unfinished batch.
 #include "UBaixaSelect.h"
 
+#include "PassosDevidos.h"
 #include "UBaixaSelectSql.h"
 #include "UFinanceiroImpressao.h"
 #include "UInfoPagtoBanc.h"
@@ -22,6 +23,7 @@
 #include "printing/UDMPrint.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -68,18 +70,26 @@ bool RenegociacaoSoltaRemover(qint64 baixa, qint64 empresa)
             ui::Informar(QString::fromUtf8("O título de renegociação %1, que nenhum pagamento desta baixa contém, foi excluído.").arg(titulo));
         return true;
     };
-    QString erro;
+    // Each title found loose goes with its instalments and split, in one transaction.
+    std::vector<Db::Linha> excluidas;
+    for (const QString& t : antes)
+        for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"})
+            excluidas.push_back(Db::Linha{QLatin1String(tabela), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), t.toLongLong()}},
+                                          {}, {}, {}, true, {}});
     try {
-        DM1->Executar(RenegociacaoSoltaExcluirSql(baixa, empresa));
+        Db::Gravar(BaixaLinhasRegistro(empresa, baixa), QString::fromUtf8("a exclusão do título de renegociação que nenhum pagamento contém"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("renegociacao.solta")}, {QStringLiteral("TITULOS"), antes}}, QString(), {}},
+                   [&] {
+                       DM1->Executar(RenegociacaoSoltaExcluirSql(baixa, empresa));
+                       return QVariant();
+                   },
+                   Db::Leitura(excluidas));
         return excluidos();
     } catch (const DbError& e) {
-        if (!e.incerto()) erro = e.mensagem();
+        ui::Erro(QString::fromUtf8("O título de renegociação desta baixa que nenhum pagamento contém (título %1) não pôde ser excluído:\n")
+                     .arg(antes.join(QStringLiteral(", ")))
+                 + e.mensagem() + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo quando o servidor responder."));
     }
-    const QStringList restam = erro.isEmpty() ? soltos() : QStringList{};
-    if (erro.isEmpty() && restam.isEmpty()) return excluidos();
-    ui::Erro(QString::fromUtf8("O título de renegociação desta baixa que nenhum pagamento contém não pôde ser excluído")
-             + (erro.isEmpty() ? QString::fromUtf8(" (título %1).").arg(restam.join(QStringLiteral(", "))) : QStringLiteral(":\n") + erro)
-             + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo quando o servidor responder."));
     return false;
 }
 
@@ -137,7 +147,16 @@ void TFBaixaSelect::SBSalvarClick()
         if (!valor.isEmpty()) return recusar(valor);
 
         PixPendenteVerificar();
-        if (pixConcluido_ == u"S") return recusar(QStringLiteral("Existe PIX utilizado em outra baixa!"));
+        if (pixConcluido_ == u"S") {
+            // Not this batch's money: the row goes (or the batch is cancelled), and F10 again.
+            QStringList pix;
+            for (const auto& c : PixConcluidosOutraBaixa(baixa(), empresa())) pix << c.second;
+            return recusar(QString::fromUtf8("Existe PIX utilizado em outra baixa!\n")
+                           + (pix.isEmpty() ? QString()
+                                            : QString::fromUtf8("O PIX %1 foi concluído em outra baixa: o valor dele não é desta baixa.\n")
+                                                  .arg(pix.join(QStringLiteral(", "))))
+                           + QString::fromUtf8("Exclua esse recebimento (Alt+E) e informe outro pagamento, ou cancele a baixa (F11)."));
+        }
         if (!BoletosVerificar()) return recusar({});
         if (BaixaSelect.BaixaChequesRegistrados && !ChequesConferir()) return recusar({});
 
@@ -215,21 +234,204 @@ void PosFinalizacaoExecutar(const QString& oQue, const std::function<void()>& pa
 
 } // namespace
 
-void TFBaixaSelect::BaixaFinalizadaConcluir()
+namespace {
+
+const QString kPassoBaixa = QStringLiteral("baixa");
+
+QVariantList ParcelasComoLista(const std::vector<BaixaParcela>& parcelas)
 {
-    if (!BaixaSelect.BaixaComissaoUsada.isZero()) ComissaoIndicadorBaixar();
-    PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [this] {
+    QVariantList l;
+    for (const BaixaParcela& p : parcelas) l.append(QVariant(QVariantList{p.empresa, p.titulo, p.parcela}));
+    return l;
+}
+
+qint64 Numero(const QVariantMap& d, const char* chave) { return d.value(QLatin1String(chave)).toLongLong(); }
+
+std::vector<BaixaParcela> ParcelasDe(const QVariant& v)
+{
+    std::vector<BaixaParcela> parcelas;
+    for (const QVariant& x : v.toList()) {
+        const QVariantList l = x.toList();
+        parcelas.push_back({l.value(0).toLongLong(), l.value(1).toLongLong(), l.value(2).toString()});
+    }
+    return parcelas;
+}
+
+// The payout of the commission the batch used; false (told) when it was not recorded.
+bool ComissaoPagar(const ComissaoIndicadorDados& d)
+{
+    ImpParam.ImpDireto = false;
+    const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d));
+    if (r) return true;
+    // Not retried from here: a payout whose answer was lost may stand on the server.
+    const QString valor = d.valor.toBr(2, false);
+    ui::Erro(r.desfecho == ComissaoBaixa::Desconhecida
+                 ? QString::fromUtf8("A baixa foi finalizada, mas não foi possível saber se o pagamento da comissão do indicador (R$ ")
+                       + valor + QString::fromUtf8(") foi gravado: o servidor não respondeu.\nConfira o saldo de comissão do cliente antes de pagá-la de novo.")
+                 : QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ ") + valor
+                       + QString::fromUtf8(") não foi gravado!\nConfira o saldo de comissão do cliente antes de pagá-la de novo."));
+    return false;
+}
+
+void ReciboImprimir(qint64 empresa, const QString& codigo, bool direto)
+{
+    ImpParam.ImpDireto = direto;
+    ImpParam.ImpEmpresa = QString::number(empresa);
+    ImpParam.ImpReciboCodigo = codigo;
+    FinanceiroImprimir(FinanceiroImpressao::ReciboTituloRec);
+}
+
+void BoletosImprimir(qint64 titulo, qint64 empresa)
+{
+    SqlQuery& q = DM1->Abrir(BoletoRenegociacaoSql(titulo, empresa));
+    const QString conf = q.eof() ? QString() : q.field(QStringLiteral("conf")).asTrimmed().toUpper();
+    q.close();
+    if (conf != u"S") return;
+    ImpParam.ImpBoletoFiltro = {titulo, empresa};
+    FinanceiroImprimir(FinanceiroImpressao::Boleto);
+}
+
+// What follows a finish, from the batch's kept step: each part is marked done
+// in the store as it ends, so a stop between two of them never pays the
+// commission twice; the step goes once all of them ran. False when the
+// payout was not recorded (told).
+bool ConclusaoExecutar(PassosDevidos::Passo p)
+{
+    QVariantMap& d = p.dados;
+    const qint64 emp = Numero(d, "EMPCODIGO");
+    const QString codigo = d.value(QStringLiteral("CODIGO")).toString();
+    ComissaoIndicadorDados c{emp, Numero(d, "RECEBTIT"), Numero(d, "CLIECODIGO"), Numero(d, "USUCOD"), Numero(d, "COMISSAOFORMA"),
+                             d.value(QStringLiteral("CLIENOME")).toString(), Money::fromString(d.value(QStringLiteral("COMISSAO")).toString())};
+    bool paga = true;
+    if (!c.valor.isZero()) {
+        paga = ComissaoPagar(c);
+        d.insert(QStringLiteral("COMISSAO"), QStringLiteral("0"));
+        PassosDevidos::Guardar(p);
+    }
+    PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [&] {
         bool imprimir = true;
-        if (ParamSistemLer(int(empresa()), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
+        if (ParamSistemLer(int(emp), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
         if (!imprimir) return;
         try {
-            ReciboBaixaImprimir();
+            ReciboImprimir(emp, codigo, d.value(QStringLiteral("IMPRIMIR")).toString() == u"S");
         } catch (const ImpressaoParcial& e) {
             ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + e.parte + QStringLiteral(":\n") + e.erro);
         }
     });
-    if (BaixaSelect.BaixaRenegociacaoTitulo != u"0")
-        PosFinalizacaoExecutar(QString::fromUtf8("os boletos da renegociação não foram impressos"), [this] { BoletoRenegociacaoImprimir(); });
+    const qint64 titulo = Numero(d, "RENEGOCIACAO");
+    if (titulo != 0)
+        PosFinalizacaoExecutar(QString::fromUtf8("os boletos da renegociação não foram impressos"), [&] { BoletosImprimir(titulo, emp); });
+    PassosDevidos::Remover(p.tipo, p.registro);
+    return paga;
+}
+
+} // namespace
+
+PassosDevidos::Passo TFBaixaSelect::BaixaPasso() const
+{
+    const BaixaSelectEstado& b = BaixaSelect;
+    QVariantList movimentos;
+    for (const auto& [emp, cod] : b.BaixaMovimentos) movimentos.append(QVariant(QVariantList{emp, cod}));
+    return {kPassoBaixa,
+            BaixaRegistro(empresa(), baixa()),
+            {{QStringLiteral("EMPCODIGO"), empresa()},
+             {QStringLiteral("RECEBTIT"), baixa()},
+             {QStringLiteral("CODIGO"), b.BaixaCodigo},
+             {QStringLiteral("USUCOD"), usuario()},
+             {QStringLiteral("CLIECODIGO"), cliente()},
+             {QStringLiteral("CLIENOME"), b.BaixaClienteNome},
+             {QStringLiteral("PARCELAS"), ParcelasComoLista(parcelasBaixa_)},
+             {QStringLiteral("LIBERACAO"), CodigoNumero(b.BaixaLiberacaoCodigo)},
+             {QStringLiteral("COMISSAO"), b.BaixaComissaoUsada.toSql()},
+             {QStringLiteral("COMISSAOFORMA"), CodigoNumero(b.BaixaComissaoForma)},
+             {QStringLiteral("RENEGOCIACAO"), CodigoNumero(b.BaixaRenegociacaoTitulo)},
+             {QStringLiteral("IMPRIMIR"), Imprimir},
+             {QStringLiteral("MOVIMENTOS"), movimentos}}};
+}
+
+void TFBaixaSelect::BaixaPassoGuardar()
+{
+    if (baixa() > 0) PassosDevidos::Guardar(BaixaPasso());
+}
+
+void TFBaixaSelect::BaixaPassoRemover()
+{
+    if (baixa() > 0) PassosDevidos::Remover(kPassoBaixa, BaixaRegistro(empresa(), baixa()));
+}
+
+void TFBaixaSelect::BaixaFinalizadaConcluir()
+{
+    // Kept as finished before anything follows: a stop from here on leaves
+    // the rest to the next opening of the settlement.
+    PassosDevidos::Passo p = BaixaPasso();
+    p.dados.insert(QStringLiteral("FINALIZADA"), true);
+    PassosDevidos::Guardar(p);
+    if (ConclusaoExecutar(p)) BaixaSelect.BaixaComissaoUsada = Money();
+}
+
+void TFBaixaSelect::BoletosDevidosOferecer()
+{
+    QList<qint64> titulos;
+    SqlQuery& q = DM1->Abrir(BoletosDevidosSql(empresa(), cliente()));
+    for (q.first(); !q.eof(); q.next()) titulos << q.field(QStringLiteral("TITREC")).asInt();
+    q.close();
+    for (const qint64 titulo : titulos) {
+        if (!ui::Confirmar(QString::fromUtf8("Os boletos da renegociação (título %1) deste cliente ainda não foram impressos.\nImprimir agora?")
+                               .arg(titulo)))
+            continue;
+        try {
+            BoletosImprimir(titulo, empresa());
+        } catch (const ui::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            ui::Erro(QString::fromUtf8("Os boletos da renegociação (título %1) não foram impressos:\n").arg(titulo) + QString::fromUtf8(e.what())
+                     + QString::fromUtf8("\nEles serão oferecidos de novo na próxima abertura da baixa deste cliente."));
+        }
+    }
+}
+
+void TFBaixaSelect::BaixasDevidasConcluir()
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoBaixa)) {
+        const QVariantMap& d = p.dados;
+        if (Numero(d, "EMPCODIGO") != empresa()) continue;
+        const qint64 cod = Numero(d, "RECEBTIT");
+        const QString codigo = d.value(QStringLiteral("CODIGO")).toString();
+        // An outcome the journal keeps for that batch is settled first (and told); one
+        // the server still cannot tell stops the opening: a new batch could take its code.
+        const std::optional<Db::Anterior> a = Db::Acertar(p.registro);
+        if (a && a->gravada && BaixaDesfeita(*a)) {
+            PassosDevidos::Remover(p.tipo, p.registro);
+            continue;
+        }
+        const bool finalizada = d.value(QStringLiteral("FINALIZADA")).toBool() || (a && a->gravada)
+                             || BaixaFinalizadaConsultar(cod, ParcelasDe(d.value(QStringLiteral("PARCELAS"))));
+        if (finalizada) {
+            ui::Informar(QString::fromUtf8("A baixa %1 foi finalizada, mas a tela dela foi fechada antes de concluí-la.\n"
+                                           "O que faltava (comissão do indicador, recibo, boletos da renegociação) é feito agora.")
+                             .arg(codigo));
+            ConclusaoExecutar(p);
+            continue;
+        }
+        // Unfinished and left behind: undone, as closing its form would have done.
+        BaixaDesfazerDados u{cod, Numero(d, "EMPCODIGO"), Numero(d, "USUCOD"), Numero(d, "CLIECODIGO"), Numero(d, "LIBERACAO"),
+                             !Money::fromString(d.value(QStringLiteral("COMISSAO")).toString()).isZero(), {}};
+        for (const QVariant& m : d.value(QStringLiteral("MOVIMENTOS")).toList())
+            u.movimentos.emplace_back(m.toList().value(0).toLongLong(), m.toList().value(1).toLongLong());
+        try {
+            if (!BaixaDesfazerExecutar(u, codigo, QString::fromUtf8("A tela dessa baixa foi fechada antes de finalizá-la; ela não pode ser "
+                                                                 "reaberta aqui, e esta mensagem volta a cada abertura da baixa de títulos.")))
+                continue;
+        } catch (const std::exception& e) {
+            const DbError* x = dynamic_cast<const DbError*>(&e);
+            ui::Erro((x && x->incerto() ? QString::fromUtf8("Não foi possível saber se a baixa %1, deixada aberta, foi desfeita:\n")
+                                        : QString::fromUtf8("A baixa %1, deixada aberta, não foi desfeita:\n"))
+                         .arg(codigo)
+                     + QString::fromUtf8(e.what()) + QString::fromUtf8("\nEla será desfeita na próxima abertura da baixa de títulos."));
+            continue;
+        }
+        ui::Informar(QString::fromUtf8("A baixa %1 ficou aberta quando a tela dela foi fechada sem finalizá-la, e foi desfeita.").arg(codigo));
+    }
 }
 
 void TFBaixaSelect::PixPendenteVerificar()
@@ -303,12 +505,12 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         sp.set(QStringLiteral("CLI"), cli);
         sp.set(nome, BaixaSelect.BaixaClienteNome);
         if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
+        // Kept with what follows it before it is sent: a stop after the finish
+        // leaves the payout, the receipt and the boletos to the next opening.
+        BaixaPassoGuardar();
         QVariantList enviadas;
-        QVariantList porParcela;   // each instalment as one item, for the read-back
-        for (const BaixaParcela& p : parcelas) {
-            enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
-            porParcela.append(QVariant(QVariantList{p.empresa, p.titulo, p.parcela}));
-        }
+        for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
+        const QVariantList porParcela = ParcelasComoLista(parcelas);   // each instalment as one item, for the read-back
         g = Db::Gravar(
             BaixaRegistro(emp, cod), oQue,
             Db::Envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli},
@@ -376,39 +578,12 @@ void TFBaixaSelect::ComissaoIndicadorBaixar()
     d.usuario = usuario();
     d.forma = CodigoNumero(BaixaSelect.BaixaComissaoForma);
     d.valor = BaixaSelect.BaixaComissaoUsada;
-    ImpParam.ImpDireto = false;
-    const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d));
-    if (!r) {
-        // Not retried from here: a payout whose answer was lost may stand on the server.
-        const QString valor = BaixaSelect.BaixaComissaoUsada.toBr(2, false);
-        ui::Erro(r.desfecho == ComissaoBaixa::Desconhecida
-                     ? QString::fromUtf8("A baixa foi finalizada, mas não foi possível saber se o pagamento da comissão do indicador (R$ ")
-                           + valor + QString::fromUtf8(") foi gravado: o servidor não respondeu.\nConfira o saldo de comissão do cliente antes de pagá-la de novo.")
-                     : QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ ") + valor
-                           + QString::fromUtf8(") não foi gravado!\nConfira o saldo de comissão do cliente antes de pagá-la de novo."));
-        return;
-    }
-    BaixaSelect.BaixaComissaoUsada = Money();
+    if (ComissaoPagar(d)) BaixaSelect.BaixaComissaoUsada = Money();
 }
 
-void TFBaixaSelect::ReciboBaixaImprimir()
-{
-    ImpParam.ImpDireto = Imprimir == u"S";
-    ImpParam.ImpEmpresa = QString::number(empresa());
-    ImpParam.ImpReciboCodigo = BaixaSelect.BaixaCodigo;
-    FinanceiroImprimir(FinanceiroImpressao::ReciboTituloRec);
-}
+void TFBaixaSelect::ReciboBaixaImprimir() { ReciboImprimir(empresa(), BaixaSelect.BaixaCodigo, Imprimir == u"S"); }
 
-void TFBaixaSelect::BoletoRenegociacaoImprimir()
-{
-    const qint64 titulo = CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo);
-    SqlQuery& q = DM1->Abrir(BoletoRenegociacaoSql(titulo, empresa()));
-    const QString conf = q.eof() ? QString() : q.field(QStringLiteral("conf")).asTrimmed().toUpper();
-    q.close();
-    if (conf != u"S") return;
-    ImpParam.ImpBoletoFiltro = {titulo, empresa()};
-    FinanceiroImprimir(FinanceiroImpressao::Boleto);
-}
+void TFBaixaSelect::BoletoRenegociacaoImprimir() { BoletosImprimir(CodigoNumero(BaixaSelect.BaixaRenegociacaoTitulo), empresa()); }
 
 bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& parcelas)
 {
@@ -426,12 +601,7 @@ namespace {
 DB_CONFERENCIA_TIPO("baixa.finalizacao",
     "the finish settles every instalment of the batch at once: only the count of the batch's rows of those instalments shows it",
     [](const QVariantMap& p, const QVariantMap&) {
-        std::vector<BaixaParcela> parcelas;
-        for (const QVariant& v : p.value(QStringLiteral("PARCELAS")).toList()) {
-            const QVariantList l = v.toList();
-            parcelas.push_back({l.value(0).toLongLong(), l.value(1).toLongLong(), l.value(2).toString()});
-        }
-        return Db::Conferencia{BaixaFinalizadaConsultar(p.value(QStringLiteral("RECEBTIT")).toLongLong(), parcelas), {}};
+        return Db::Conferencia{BaixaFinalizadaConsultar(Numero(p, "RECEBTIT"), ParcelasDe(p.value(QStringLiteral("PARCELAS")))), {}};
     });
 } // namespace
 
@@ -449,6 +619,7 @@ bool TFBaixaSelect::BaixaLivre()
         const std::optional<Db::Anterior> a = Db::Acertar(reg);
         if (a && a->gravada && BaixaDesfeita(*a)) {
             // The cancel of unknown outcome had undone the batch: nothing is left to pay.
+            BaixaPassoRemover();
             BaixaSelect.BaixaCodigo.clear();
             BaixaSelect.BaixaMovimentos.clear();
             reject();
@@ -510,17 +681,42 @@ bool TFBaixaSelect::MovimentosSoltosRemover()
     return false;
 }
 
-int TFBaixaSelect::PixPagosContar()
+std::vector<std::pair<QString, QString>> PixConcluidosOutraBaixa(qint64 baixa, qint64 empresa)
 {
     std::vector<std::pair<QString, QString>> pix;
-    SqlQuery& q = DM1->Abrir(PixPagamentosSql(baixa(), empresa()));
+    SqlQuery& q = DM1->Abrir(PixConcluidosSql(baixa, empresa));
+    for (q.first(); !q.eof(); q.next()) {
+        const QString txid = q.field(QStringLiteral("pix_txid")).asTrimmed();
+        pix.emplace_back(txid, txid + QStringLiteral(" (R$ ") + q.field(QStringLiteral("VALPAR")).asMoney().toBr(2) + u')');
+    }
+    q.close();
+    return pix;
+}
+
+namespace {
+
+// The batch's PIX payments the bank has paid, pending ones asked of the
+// notifications first; those another settlement concluded are not counted
+// and go to `outraBaixa`. Throws when a status cannot be read.
+int PixPagosContar(qint64 baixa, qint64 empresa, QStringList& outraBaixa)
+{
+    std::vector<std::pair<QString, QString>> pix;
+    SqlQuery& q = DM1->Abrir(PixPagamentosSql(baixa, empresa));
     for (q.first(); !q.eof(); q.next())
         pix.emplace_back(q.field(QStringLiteral("pix_txid")).asTrimmed(), q.field(QStringLiteral("pix_status")).asTrimmed().toUpper());
     q.close();
     int pagos = 0;
+    if (pix.empty()) return pagos;
+    const auto concluidos = PixConcluidosOutraBaixa(baixa, empresa);
     // A pending charge the bank has notified is settled now, and counts as paid;
     // one whose notifications cannot be read may be paid, so it stops the undo.
+    // One another settlement concluded brought this batch nothing.
     for (const auto& [txid, status] : pix) {
+        const auto c = std::find_if(concluidos.begin(), concluidos.end(), [&](const auto& x) { return x.first == txid; });
+        if (c != concluidos.end()) {
+            outraBaixa << c->second;
+            continue;
+        }
         if (status != u"N") {
             ++pagos;
             continue;
@@ -532,6 +728,8 @@ int TFBaixaSelect::PixPagosContar()
     }
     return pagos;
 }
+
+} // namespace
 
 bool TFBaixaSelect::BaixaFechar()
 {
@@ -546,6 +744,7 @@ bool TFBaixaSelect::BaixaFechar()
         }
         if (c && c->gravada && BaixaDesfeita(*c)) {
             // The cancel of unknown outcome had undone it: nothing is left to undo.
+            BaixaPassoRemover();
             BaixaSelect.BaixaCodigo.clear();
             BaixaSelect.BaixaMovimentos.clear();
             return true;
@@ -581,9 +780,25 @@ bool TFBaixaSelect::BaixaDesfazer()
 {
     const QString digitos = NumerosExtrair(BaixaSelect.BaixaCodigo);
     if (digitos.isEmpty() || digitos == u"0") return true;
+    BaixaDesfazerDados d;
+    d.movimentos = BaixaSelect.BaixaMovimentos;
+    d.baixa = baixa();
+    d.empresa = empresa();
+    d.usuario = usuario();
+    d.cliente = cliente();
+    d.liberacao = CodigoNumero(BaixaSelect.BaixaLiberacaoCodigo);
+    d.comissaoUsada = !BaixaSelect.BaixaComissaoUsada.isZero();
+    if (!BaixaDesfazerExecutar(d, BaixaSelect.BaixaCodigo, QStringLiteral("Confirme a baixa (F10)."))) return false;
+    BaixaSelect.BaixaCodigo.clear();
+    BaixaSelect.BaixaMovimentos.clear();
+    return true;
+}
+
+bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QString& comoSeguir)
+{
     // A row write of unknown outcome is read back first, as before any move
     // on the batch: never left pending on a batch code the server may give again.
-    const QString linhas = BaixaLinhasRegistro(empresa(), baixa());
+    const QString linhas = BaixaLinhasRegistro(d.empresa, d.baixa);
     if (Db::HaPendente(linhas)) {
         try {
             Db::Acertar(linhas);
@@ -592,40 +807,33 @@ bool TFBaixaSelect::BaixaDesfazer()
             return false;
         }
     }
-    if (baixa() > 0) {
+    QStringList pixOutraBaixa;
+    if (d.baixa > 0) {
         int pagos = 0;
         try {
-            pagos = PixPagosContar();
+            pagos = PixPagosContar(d.baixa, d.empresa, pixOutraBaixa);
         } catch (const std::exception& e) {
-            ui::Erro(QString::fromUtf8("Não foi possível saber se os PIX da baixa ") + BaixaSelect.BaixaCodigo
-                     + QString::fromUtf8(" foram pagos:\n") + QString::fromUtf8(e.what()) + QString::fromUtf8("\nNada foi desfeito."));
+            ui::Erro(QString::fromUtf8("Não foi possível saber se os PIX da baixa ") + codigo + QString::fromUtf8(" foram pagos:\n")
+                     + QString::fromUtf8(e.what()) + QString::fromUtf8("\nNada foi desfeito."));
             return false;
         }
         if (pagos > 0) {
             ui::Erro(QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\n"
-                                       "A baixa %1 fica aberta com o PIX recebido, e as parcelas dela continuam em aberto até que seja finalizada.\n"
-                                       "Confirme a baixa (F10).")
-                         .arg(BaixaSelect.BaixaCodigo));
+                                       "A baixa %1 fica aberta com o PIX recebido, e as parcelas dela continuam em aberto até que seja finalizada.\n")
+                         .arg(codigo)
+                     + comoSeguir);
             return false;
         }
     }
-    BaixaDesfazerDados d;
-    d.movimentos = BaixaSelect.BaixaMovimentos;
     // A bank movement of the batch whose outcome is still unknown is read back:
     // found, it goes with the batch; not known, nothing is undone.
     try {
-        if (const auto m = MovimentoPendenteAcertar(int(empresa()), QStringLiteral("R"), int(baixa())))
+        if (const auto m = MovimentoPendenteAcertar(int(d.empresa), QStringLiteral("R"), int(d.baixa)))
             d.movimentos.emplace_back(m->empresa, m->movimento);
     } catch (const DbError& e) {
         ui::Erro(e.mensagem() + QString::fromUtf8("\nNada foi desfeito."));
         return false;
     }
-    d.baixa = baixa();
-    d.empresa = empresa();
-    d.usuario = usuario();
-    d.cliente = cliente();
-    d.liberacao = CodigoNumero(BaixaSelect.BaixaLiberacaoCodigo);
-    d.comissaoUsada = !BaixaSelect.BaixaComissaoUsada.isZero();
     const QStringList sql = BaixaDesfazerSql(d);
     // The undo belongs to the batch, as its finish does: read back by the
     // batch's simulation rows gone (its first delete, in one transaction).
@@ -636,7 +844,7 @@ bool TFBaixaSelect::BaixaDesfazer()
     Db::Leitura desfeita = Db::ConferirLinhaAcima(simulada);
     // A batch with no simulation left still has its users' marks and rows to undo.
     desfeita.alemDasLinhas = QStringLiteral("o cancelamento também desmarca as parcelas e apaga as linhas da baixa");
-    Db::Gravar(BaixaRegistro(d.empresa, d.baixa), QStringLiteral("o cancelamento da baixa ") + BaixaSelect.BaixaCodigo,
+    Db::Gravar(BaixaRegistro(d.empresa, d.baixa), QStringLiteral("o cancelamento da baixa ") + codigo,
                Db::Envio{{{QStringLiteral("DESFAZER"), true}, {QStringLiteral("EMPCODIGO"), d.empresa}, {QStringLiteral("RECEBTIT"), d.baixa}},
                          QString(), {}},
                [&] {
@@ -644,7 +852,10 @@ bool TFBaixaSelect::BaixaDesfazer()
                    return QVariant();
                },
                desfeita);
-    BaixaSelect.BaixaCodigo.clear();
-    BaixaSelect.BaixaMovimentos.clear();
+    // Undone: nothing of the batch is owed any more.
+    if (d.baixa > 0) PassosDevidos::Remover(kPassoBaixa, BaixaRegistro(d.empresa, d.baixa));
+    if (!pixOutraBaixa.isEmpty())
+        ui::Informar(QString::fromUtf8("O PIX %1 foi concluído em outra baixa e não foi contado como pago nesta: a baixa %2 foi desfeita.")
+                         .arg(pixOutraBaixa.join(QStringLiteral(", ")), codigo));
     return true;
 }

@@ -89,7 +89,8 @@ void TFBaixaSelect::PagamentoExcluir()
     if (linha < 0 || linha >= GradePagamentos->linhas()) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este \"Recebimento\"?"))) return;
     const BaixaLinha l = GradePagamentos->linha(linha);
-    if (!l.pixId.trimmed().isEmpty() && !PixExcluivel(l.pixId.trimmed())) {
+    bool outraBaixa = false;
+    if (!l.pixId.trimmed().isEmpty() && !PixExcluivel(l.pixId.trimmed(), outraBaixa)) {
         // The screen shows what the server holds (a charge settled just now included).
         ListasRecarregar();
         return;
@@ -98,6 +99,10 @@ void TFBaixaSelect::PagamentoExcluir()
     // The credit, commission and renegotiation totals follow the rows that remain.
     GradePagamentos->remover(linha);
     CreditosChequesSomar();
+    if (outraBaixa)
+        ui::Informar(QString::fromUtf8("O PIX %1 foi concluído em outra baixa: o recebimento dele foi excluído desta baixa.\n"
+                                       "Informe outro pagamento para o valor que falta.")
+                         .arg(l.pixId.trimmed()));
 }
 
 void TFBaixaSelect::LinhaExcluir(const QStringList& lote)
@@ -112,7 +117,7 @@ void TFBaixaSelect::LinhaExcluir(const QStringList& lote)
     }
 }
 
-bool TFBaixaSelect::PixExcluivel(const QString& txid)
+bool TFBaixaSelect::PixExcluivel(const QString& txid, bool& outraBaixa)
 {
     // Money a paid charge brought in must stay inside a batch: a PIX row is
     // deleted only when the server says it is pending and the bank has no
@@ -132,6 +137,11 @@ bool TFBaixaSelect::PixExcluivel(const QString& txid)
             ui::Informar(QString::fromUtf8("Este PIX não está mais nesta baixa.") + naoExcluido);
             return false;
         }
+        // Concluded by another settlement, the charge's money is that one's:
+        // this row claims nothing and may go, paid or not.
+        for (const auto& c : PixConcluidosOutraBaixa(baixa(), empresa()))
+            if (c.first == txid) outraBaixa = true;
+        if (outraBaixa) return true;
         if (status == u"N") {
             const PixWebhookSituacao s = PixWebhookConsultar(txid);
             if (s == PixWebhookSituacao::Desconhecido) {

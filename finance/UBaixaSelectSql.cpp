@@ -316,6 +316,23 @@ QString PixPagamentosSql(qint64 baixa, qint64 empresa)
         + QStringLiteral(" and EMPCODIGO=") + n(empresa) + QStringLiteral(" and ISNULL(pix_txid,'')<>''");
 }
 
+QString PixConcluidosSql(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("SELECT P.pix_txid,P.VALPAR FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=") + n(baixa)
+        + QStringLiteral(" and P.EMPCODIGO=") + n(empresa)
+        + QStringLiteral(" and ISNULL(P.pix_txid,'')<>'' and EXISTS(SELECT CP.TxId FROM CAIXA_PIX CP JOIN CAIXA_PIX_TIPO_REVISAO R "
+                         "ON R.IdRevisao=CP.Revisao WHERE R.Concluido='S' AND CP.TxId=P.pix_txid)");
+}
+
+QString BoletosDevidosSql(qint64 empresa, qint64 cliente)
+{
+    return QStringLiteral("SELECT DISTINCT T.TITREC FROM TIT_REC T JOIN FORMA_PAGTO F ON F.FORMPAG=T.FORMPAG JOIN PARCEL_TITREC P ON "
+                          "P.EMPCODIGO=T.EMPCODIGO AND P.TITREC=T.TITREC WHERE T.EMPCODIGO=")
+        + n(empresa) + QStringLiteral(" AND T.CLIECODIGO=") + n(cliente)
+        + QStringLiteral(" AND T.TITRECSERI='RN' AND F.GERABOLETO='S' AND P.PARTITRECABFEC='A' AND ISNULL(P.BOLCODBARRA,'')='' "
+                         "AND EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=T.RECEBTIT) ORDER BY T.TITREC");
+}
+
 QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa)
 {
     return {

@@ -95,6 +95,13 @@ inline const QString kBaixaParcelaFechada =
 QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // pix_txid and pix_status of the batch's PIX payments.
 QString PixPagamentosSql(qint64 baixa, qint64 empresa);
+// The batch's PIX payments whose charge another settlement concluded (its
+// revision a concluded one): pix_txid and VALPAR.
+QString PixConcluidosSql(qint64 baixa, qint64 empresa);
+// The customer's renegotiation titles of finished batches, of a form that
+// makes boletos, with an open instalment whose boleto was never printed (no
+// bar code): TITREC.
+QString BoletosDevidosSql(qint64 empresa, qint64 cliente);
 // conf 'S' when the renegotiation title's payment form generates boletos.
 QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa);
 

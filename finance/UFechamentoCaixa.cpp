@@ -1,5 +1,6 @@
 #include "UFechamentoCaixa.h"
 
+#include "PassosDevidos.h"
 #include "UFinanceiroImpressao.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -69,6 +70,14 @@ qint64 CodigoLer(const QString& sql)
 
 const QString kFechamentoOQue = QStringLiteral("o fechamento do caixa");
 const QString kConferenciaOQue = QString::fromUtf8("a conferência do caixa");
+const QString kPassoFechamento = QStringLiteral("caixa.fechamento");
+
+QVariantList Lista(const std::array<Money, FechamentoEspeciesQtd>& v)
+{
+    QVariantList l;
+    for (const Money& m : v) l << m.toSql();
+    return l;
+}
 
 } // namespace
 
@@ -126,16 +135,12 @@ QStringList FechamentoAberturaSql(int empresa, int usuario, const QString& usuar
     };
 }
 
-QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& caixaNumero,
-                                    const std::array<Money, FechamentoEspeciesQtd>& contado)
+QStringList FechamentoAcertoSql(const QString& caixaNumero)
 {
     const QString caixa = CaixaNumeroSql(caixaNumero);
-    QString declaracao = QStringLiteral("DECLARE @EMP INT=%1,@USU INT=%2,@CAI INT=%3").arg(empresa).arg(usuario).arg(caixa);
-    for (int i = 0; i < FechamentoEspeciesQtd; ++i)
-        declaracao += QStringLiteral(",@%1 NUMERIC(12,2)=").arg(QLatin1String(FechamentoEspecies[i].variavel))
-            + ValorSqlFormatar(contado[i]);
     QStringList l{
-        declaracao,
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("BEGIN TRANSACTION"),
         QStringLiteral("update CAIXA_FRENTE set caixa=UC.CAIXA"),
         QStringLiteral("from CAIXA_FRENTE_EMPRESA_USUCOD UC where UC.USUCOD=CAIXA_FRENTE.USUCOD AND EMPCOD=EMPCODIGO AND "
                        "CAIDAT>=DATEADD (day, -10, getdate())"),
@@ -149,11 +154,24 @@ QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& cai
                             "U.USUCOD=CAIXA_FECHAMENTO_CONF_VAL.USUCOD AND U.EMPCOD=CAIXA_FECHAMENTO_CONF_VAL.EMPCOD AND "
                             "CODCAIXA IS NULL");
     }
-    const QString condicao = CaixaCondicao(caixa);
     l << QStringLiteral("update CAIXA_FECHAMENTO_CONF_VAL set FECHACX=isnull((SELECT max(CODFECH) FROM CAIXA_FECHAMENTO "
                         "where USUCAIX=USUCOD and EMPCODIGO=empcod and DATEDIFF(minute,DATFEC,CAIDAT )>=0 and "
                         "DATEDIFF(minute,DATFEC,CAIDAT)<=20),0) where FECHACX is null")
-      << QStringLiteral("select case when @VDIN<>dinh then 'N' else 'S' end vdinsn,")
+      << QStringLiteral("COMMIT TRANSACTION");
+    return l;
+}
+
+QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& caixaNumero,
+                                    const std::array<Money, FechamentoEspeciesQtd>& contado)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    QString declaracao = QStringLiteral("DECLARE @EMP INT=%1,@USU INT=%2,@CAI INT=%3").arg(empresa).arg(usuario).arg(caixa);
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i)
+        declaracao += QStringLiteral(",@%1 NUMERIC(12,2)=").arg(QLatin1String(FechamentoEspecies[i].variavel))
+            + ValorSqlFormatar(contado[i]);
+    QStringList l{declaracao};
+    const QString condicao = CaixaCondicao(caixa);
+    l << QStringLiteral("select case when @VDIN<>dinh then 'N' else 'S' end vdinsn,")
       << QStringLiteral("case when @VBAN <> bank then 'N' else 'S' end vbansn,")
       << QStringLiteral("case when @VCAR <> cart then 'N' else 'S' end vcarsn,")
       << QStringLiteral("case when @VCHA <> cheqa then 'N' else 'S' end vchasn,")
@@ -441,6 +459,66 @@ void TFFechamentoCaixa::FormShow()
     if (!lido) throw DbError(QString::fromUtf8("O caixa do usuário não pôde ser lido."));
     BBConfirmar->show();
     BBSair->hide();
+    FechamentoDevidoRetomar();
+}
+
+void TFFechamentoCaixa::FechamentoDevidoGuardar()
+{
+    QVariantList confere;
+    for (bool b : Ultima.confere) confere << b;
+    PassosDevidos::Guardar({kPassoFechamento, FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo),
+                            {{QStringLiteral("CODFECHA"), FechamentoConferenciaCodigo},
+                             {QStringLiteral("CAIXA"), FechamentoCaixaNumero},
+                             {QStringLiteral("TENTATIVAS"), FechamentoTentativas},
+                             {QStringLiteral("CONTADO"), Lista(Ultima.contado)},
+                             {QStringLiteral("CONFERE"), confere},
+                             {QStringLiteral("SALDO"), Lista(Ultima.saldo)}}});
+}
+
+void TFFechamentoCaixa::FechamentoDevidoRetomar()
+{
+    const QString reg = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoFechamento, reg);
+    if (!p) return;
+    const QVariantMap& d = p->dados;
+    FechamentoTentativa t;
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
+        t.contado[i] = Money::fromString(d.value(QStringLiteral("CONTADO")).toList().value(i).toString());
+        t.saldo[i] = Money::fromString(d.value(QStringLiteral("SALDO")).toList().value(i).toString());
+        t.confere[i] = d.value(QStringLiteral("CONFERE")).toList().value(i).toBool();
+    }
+    // The count that was final is the one the closing takes, not a new blind count.
+    Ultima = t;
+    FechamentoCaixa.FechamentoValorContado = t.contadoTotal();
+    FechamentoConferenciaCodigo = d.value(QStringLiteral("CODFECHA")).toString();
+    FechamentoCaixaNumero = d.value(QStringLiteral("CAIXA")).toString();
+    FechamentoTentativas = d.value(QStringLiteral("TENTATIVAS")).toInt();
+    for (int i = 0; i < FechamentoEspeciesQtd; ++i) Valores[i]->definirValor(t.contado[i]);
+    FechamentoValoresTravar();
+    TentativaMostrar(t, FechamentoTentativas >= 3);
+    fechamentoPendente_ = true;
+    FechadoMostrar(t.tudoConfere());
+    BBConfirmar->show();
+    // Recorded before the program stopped (its answer lost, or the prints not
+    // reached): the till is closed and what follows the closing is done now.
+    if (const auto a = Db::Acertar(reg); a && a->gravada) {
+        FechadoConcluir(a->valor.toLongLong());
+        return;
+    }
+    if (const qint64 cod = CodigoLer(FechamentoGravadoSql(FechamentoConferenciaCodigo)); cod > 0) {
+        FechadoConcluir(cod);
+        return;
+    }
+    if (FechamentoCaixaSemAberto(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero)) {
+        // Closed by another road since: nothing is owed any more.
+        PassosDevidos::Remover(kPassoFechamento, reg);
+        fechamentoPendente_ = false;
+        BBConfirmar->hide();
+        ui::Informar(kFechamentoCaixaSemAberto);
+        return;
+    }
+    ui::Informar(QString::fromUtf8("O caixa já foi conferido e o fechamento não foi gravado.\n"
+                                   "A contagem conferida está na tela: clique em \"Confirmar\" para gravar o fechamento com ela."));
 }
 
 void TFFechamentoCaixa::BBConfirmarClick()
@@ -472,9 +550,11 @@ void TFFechamentoCaixa::BBConfirmarClick()
 
     FechamentoTentativa t;
     for (int i = 0; i < FechamentoEspeciesQtd; ++i) t.contado[i] = Valores[i]->valor();
+    const QStringList acerto = FechamentoAcertoSql(FechamentoCaixaNumero);
     const QStringList sql = FechamentoComparacaoSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero, t.contado);
-    MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
+    MemoSql->setPlainText((acerto + sql).join(QLatin1Char('\n')));
     try {
+        FechamentoAcertoGravar(acerto);
         SqlQuery& q = DM1->Abrir(sql);
         FechamentoRespostaLer(q, t);
         q.close();
@@ -499,6 +579,40 @@ void TFFechamentoCaixa::BBConfirmarClick()
     FechamentoCaixa.FechamentoValorContado = t.contadoTotal();
     ++FechamentoTentativas;
     const bool ultima = FechamentoTentativas >= 3;
+    TentativaMostrar(t, ultima);
+    LBTentativas->hide();
+
+    if (t.tudoConfere() || ultima) {
+        FechamentoValoresTravar();
+        BBConfirmar->hide();
+        fechamentoPendente_ = true;
+        FechadoMostrar(t.tudoConfere());
+        FechamentoDevidoGuardar();
+        CaixaFechar();
+        return;
+    }
+    LBTentativas->setText(QStringLiteral("Número de tentativas %1 de 3").arg(FechamentoTentativas));
+    LBTentativas->show();
+}
+
+void TFFechamentoCaixa::FechamentoAcertoGravar(const QStringList& sql)
+{
+    // Its last update leaves no attempt row without its closing link: a lost
+    // answer is read back by that.
+    Db::Leitura semFechamento(Db::Linha{QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), {{QStringLiteral("FECHACX"), QVariant()}}, {}, {}, {}, true, {}});
+    semFechamento.alemDasLinhas = QString::fromUtf8("a atualização também põe nos lançamentos e fechamentos o número do caixa do usuário");
+    Db::Gravar(Db::Registro(QStringLiteral("caixa.fechamento.acerto"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo}),
+               QString::fromUtf8("a atualização dos números de caixa antes da conferência"),
+               Db::Envio{{{QStringLiteral("CAIXA"), FechamentoCaixaNumero}}, QString(), {}},
+               [&] {
+                   DM1->Executar(sql);
+                   return QVariant();
+               },
+               semFechamento);
+}
+
+void TFFechamentoCaixa::TentativaMostrar(const FechamentoTentativa& t, bool ultima)
+{
     const QIcon certo = style()->standardIcon(QStyle::SP_DialogApplyButton);
     const QIcon errado = style()->standardIcon(QStyle::SP_DialogCancelButton);
     for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
@@ -507,18 +621,6 @@ void TFFechamentoCaixa::BBConfirmarClick()
         Situacoes[i]->setVisible(!t.confere[i]);
         if (!t.confere[i]) Situacoes[i]->setText(FechamentoDivergenciaTexto(t.saldo[i], t.contado[i], ultima));
     }
-    LBTentativas->hide();
-
-    if (t.tudoConfere() || ultima) {
-        FechamentoValoresTravar();
-        BBConfirmar->hide();
-        fechamentoPendente_ = true;
-        FechadoMostrar(t.tudoConfere());
-        CaixaFechar();
-        return;
-    }
-    LBTentativas->setText(QStringLiteral("Número de tentativas %1 de 3").arg(FechamentoTentativas));
-    LBTentativas->show();
 }
 
 void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t)
@@ -528,7 +630,17 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
     const QStringList sql =
         FechamentoConferenciaGravarSql(FechamentoConferenciaCodigo, empresa, usuario, FechamentoCaixaNumero, t);
     if (FechamentoConferenciaCodigo != QLatin1String("0")) {
-        DM1->Executar(sql);
+        // A later attempt rewrites this opening's row with its own count.
+        Db::Linha linha = FechamentoConferenciaLinha(empresa, usuario, FechamentoCaixaNumero, t);
+        linha.numero.clear();
+        linha.chave = {{QStringLiteral("CODFECHA"), FechamentoConferenciaCodigo.toLongLong()}};
+        linha.enviado.remove(QStringLiteral("CODCAIXA"));
+        Db::Gravar(FechamentoConferenciaRegistro(empresa, usuario), kConferenciaOQue, Db::Envio{linha.enviado, QString(), {}},
+                   [&] {
+                       DM1->Executar(sql);
+                       return QVariant();
+                   },
+                   linha);
         return;
     }
     // The row is numbered by the server; the highest of this user's rows read
@@ -602,6 +714,8 @@ void TFFechamentoCaixa::FechadoConcluir(qint64 codigo)
     ImpParam.ImpDireto = false;
     if (IMPVEND == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ResumoVendas);
     if (IMPPROD == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ProdutosVendidos);
+    // Only once the prints ran: a stop before leaves them to the next opening.
+    PassosDevidos::Remover(kPassoFechamento, FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
 }
 
 void TFFechamentoCaixa::BBImprimirClick()

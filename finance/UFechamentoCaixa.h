@@ -52,7 +52,11 @@ struct FechamentoTentativa {
 
 // The switches and the user's active till, read when the dialog opens.
 QStringList FechamentoAberturaSql(int empresa, int usuario, const QString& usuarioNome);
-// The comparison batch of one attempt; a till number "0" compares the user's own movements.
+// Before each comparison, one transaction: the recent movements (and, for a
+// user without a till, the open ones and the closings) take the user's till
+// number, and attempt rows without a closing get the one made within 20 minutes (or 0).
+QStringList FechamentoAcertoSql(const QString& caixaNumero);
+// The comparison of one attempt (a read); a till number "0" compares the user's own movements.
 QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& caixaNumero,
                                     const std::array<Money, FechamentoEspeciesQtd>& contado);
 // Reads the comparison's answer row into the attempt.
@@ -116,6 +120,12 @@ private:
     void FechadoConcluir(qint64 codigo);
     void FechamentoValoresTravar();
     void FechadoMostrar(bool semDivergencia);
+    void TentativaMostrar(const FechamentoTentativa& t, bool ultima);
+    void FechamentoAcertoGravar(const QStringList& sql);
+    // The final count whose closing is owed is kept on the workstation until
+    // the closing is recorded: a reopening, or a restart, offers only that closing.
+    void FechamentoDevidoGuardar();
+    void FechamentoDevidoRetomar();
     // Counted and compared, but the closing itself failed: Confirmar retries only the closing.
     bool fechamentoPendente_ = false;
     // This opening sent its attempt row: one of unknown outcome found written is

@@ -290,7 +290,7 @@ TEST_F(BaixaConsistencia, ARenegotiationTitleNoRowHoldsGoesBeforeTheFinish)
             EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BLOCO_FIM").empty());
             EXPECT_TRUE(f->isVisible());
             EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8(
-                "O título de renegociação desta baixa que nenhum pagamento contém não pôde ser excluído:\nLock request time out period exceeded")))
+                "O título de renegociação desta baixa que nenhum pagamento contém (título 800) não pôde ser excluído:\nLock request time out period exceeded")))
                 << operador.texts().join('|').toStdString();
             EXPECT_EQ(baixa_servidor::Titulo800(*servidor), "1 3 1") << "nothing half removed";
             operador.clear();

@@ -32,7 +32,7 @@ TEST_F(Baixa, HiddenTitlesBirthdayAndCollectionNoticeFollowTheServersAnswers)
     parametros("S", "N");
     db.proc("SP_CLIENTE_COBRACA").outputs({{"MEN", "  Protestado em 01/12  "}});
     abrir();
-    EXPECT_TRUE(db.callsWith("T.CLIECODIGO=11").at(0).sql.endsWith(" AND TITOCULT='N' Order by PARTITRECVENC"));
+    EXPECT_TRUE(db.callsWith("WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=11").at(0).sql.endsWith(" AND TITOCULT='N' Order by PARTITRECVENC"));
     EXPECT_EQ(f->GBCliente->title(), "03/12/1980 JOSE SILVA");
     EXPECT_TRUE(f->EditMulta->isReadOnly());
     EXPECT_EQ(db.callsTo("SP_CLIENTE_COBRACA").at(0).input("CLI").toInt(), 11);
@@ -453,7 +453,8 @@ TEST_F(Baixa, BoletoProblemsPixUsedElsewhereAndChequesStopTheConfirmation)
     db.proc("SP_TITULO_REC_BOLETO_VERIFIC").rows({"CLIE"}, {});
     db.on("total_pix_pendente").row({"total_registros", "total_com_pix", "total_pix_pendente", "pix_concluido"}, {1, 1, 0, "S"});
     tecla(Qt::Key_F10);
-    EXPECT_EQ(operador.last(), "Existe PIX utilizado em outra baixa!");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("Existe PIX utilizado em outra baixa!\nExclua esse recebimento (Alt+E) e informe outro "
+                                                 "pagamento, ou cancele a baixa (F11)."));
     const FakeCall pix = db.callsWith("total_pix_pendente").back();
     EXPECT_EQ(pix.binds, (QVariantList{55, 3}));
     EXPECT_FALSE(f->ConfirmacaoExecutando) << "F10 looks again";

@@ -2,6 +2,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "finance/UFechamentoCaixa.h"
+#include "finance/PassosDevidos.h"
 #include "finance/UFinanceiroImpressao.h"
 #include "platform/widgets/ValorEdit.h"
 #include "platform/db/Pendencia.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -61,6 +63,18 @@ protected:
     {
         servidor.escrita("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             t["CAIXA_FECHAMENTO_CONF_VAL"].inserir(FechamentoConferenciaInserida(c));
+        });
+        // A later attempt rewrites its row's counts, flags and balances.
+        servidor.escrita("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QRegularExpression u(QStringLiteral(R"(SET (.*) WHERE CODFECHA=(\d+))"));
+            const auto m = u.match(c.sql);
+            QVariantMap valores;
+            for (const QString& par : m.captured(1).split(u',')) {
+                const QString coluna = par.section(u'=', 0, 0), v = par.section(u'=', 1);
+                valores.insert(coluna, v.startsWith(u'\'') ? QVariant(v.mid(1).chopped(1)) : QVariant(v));
+            }
+            const qint64 codigo = m.captured(2).toLongLong();
+            t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([codigo](const QVariantMap& l) { return l.value("CODFECHA").toLongLong() == codigo; }, valores);
         });
     }
     void TearDown() override
@@ -475,6 +489,111 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
     }
 }
 
+// A count that was final (every tender matched, or the third attempt) whose
+// closing was not recorded: refused, then "Sair" and "Fechar Caixa" again; or
+// the program stopped with the dialog open (destroyed without closing) and
+// started again; or the closing committed with its answer lost and its
+// read-back failing when the program stopped. The next opening offers only
+// that closing, with the count seen on screen, never a fresh blind count; a
+// closing found on the server is the till's closing, and its prints are done.
+TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrARestart)
+{
+    const char* const kLeitura = "FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F";
+    enum class Falha { Recusado, PerdidoSemConferencia };
+    enum class Saida { SairEFecharDeNovo, ProgramaParado };
+    struct Caso {
+        const char* nome;
+        const char* contado;   // typed in cash against a balance of 100
+        int tentativas;
+        Falha falha;
+        Saida saida;
+    };
+    const Caso casos[] = {
+        {"third attempt diverging, closing refused, Sair", "99,99", 3, Falha::Recusado, Saida::SairEFecharDeNovo},
+        {"third attempt diverging, closing refused, program stopped", "99,99", 3, Falha::Recusado, Saida::ProgramaParado},
+        {"every tender matching, closing refused, program stopped", "100", 1, Falha::Recusado, Saida::ProgramaParado},
+        {"closing committed, answer and read-back lost, program stopped", "100", 1, Falha::PerdidoSemConferencia, Saida::ProgramaParado},
+    };
+    saldos({"100", "0", "0", "0", "0", "0"});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        Db::PendentesLimpar();
+        FechamentoCaixaReiniciar();
+        impressos.clear();
+        db.clearCalls();
+        db.on(kLeitura).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"COD"};
+            a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO(") ? 901 : 0}};
+            return a;
+        });
+        abrir();
+        for (int i = 0; i < c.tentativas; ++i) {
+            if (i + 1 == c.tentativas) {
+                if (c.falha == Falha::Recusado) db.on("INSERT INTO CAIXA_FECHAMENTO(").error("Tempo esgotado").once();
+                else {
+                    db.on("INSERT INTO CAIXA_FECHAMENTO(").lost().once();
+                    db.on(kLeitura).dropped().once();
+                }
+            }
+            digitar({c.contado, "", "", "", "", ""});
+            confirmar();
+        }
+        ASSERT_FALSE(FechamentoCaixa.FechamentoConferido);
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.falha == Falha::Recusado ? 0 : 1);
+        if (c.saida == Saida::SairEFecharDeNovo) {
+            ASSERT_TRUE(visivel("BBSair"));
+            f->findChild<QPushButton*>("BBSair")->click();
+        } else {
+            Db::DiarioRecarregar();
+        }
+        f.reset();
+        FechamentoCaixaReiniciar();
+        operador.clear();
+        const size_t marca = db.calls().size();
+        f = std::make_unique<TFFechamentoCaixa>();
+        f->show();
+
+        EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty()) << "no fresh count";
+        EXPECT_TRUE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+        EXPECT_EQ(f->findChild<ValorEdit*>("edVDIN")->valor(), Money::fromString(QString::fromLatin1(c.contado).replace(',', '.')));
+        EXPECT_EQ(visivel("LBSucesso"), c.tentativas == 1);
+        EXPECT_EQ(visivel("LBDivergencia"), c.tentativas == 3);
+        if (c.falha == Falha::PerdidoSemConferencia) {
+            // Found closed on the server: nothing is sent again, and the prints follow.
+            EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+            EXPECT_FALSE(confirmarVisivel());
+            EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+            EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+        } else {
+            EXPECT_EQ(operador.last(), QString::fromUtf8("O caixa já foi conferido e o fechamento não foi gravado.\nA contagem conferida está "
+                                                         "na tela: clique em \"Confirmar\" para gravar o fechamento com ela."));
+            ASSERT_TRUE(confirmarVisivel());
+            confirmar();
+            const auto fechamento = Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(");
+            ASSERT_EQ(fechamento.size(), 1u);
+            EXPECT_TRUE(fechamento[0].sql.contains("VALUES(@EMP,1,@USU,GetDate(),@USU,100)")) << fechamento[0].sql.toStdString();
+            EXPECT_TRUE(fechamento[0].sql.contains("SET FECHACX=@COD WHERE CODFECHA=55")) << fechamento[0].sql.toStdString();
+            EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty());
+            EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
+        }
+        EXPECT_TRUE(PassosDevidos::Listar("caixa.fechamento").empty()) << "nothing owed once closed";
+        // Opened again: a new blind count, nothing offered.
+        f.reset();
+        operador.clear();
+        f = std::make_unique<TFFechamentoCaixa>();
+        f->show();
+        EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+        EXPECT_TRUE(operador.texts().isEmpty());
+        f.reset();
+        Db::DiarioFechar();
+    }
+}
+
 // The first attempt's row, numbered by the server, through every lost-answer
 // case; then the operator corrects the count and confirms, in the same dialog,
 // a reopened one or a second one. In the same dialog the server ends with one
@@ -582,10 +701,11 @@ TEST_F(Fechamento, EveryOpeningStoresItsOwnAttemptRow)
     EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
 }
 
-// The third attempt's store refused or without an answer: the diverging
-// tenders' captions keep the hint and never show the till's balance, which the
-// operator could type in to close "sem divergencias". Stored on the retry,
-// they show the balance and the till closes once.
+// The third attempt's store refused or not written: the diverging tenders'
+// captions keep the hint and never show the till's balance, which the
+// operator could type in to close "sem divergencias". Stored (on the retry,
+// or found written after a lost answer), they show the balance and the till
+// closes once.
 TEST_F(Fechamento, TheLastAttemptShowsTheBalanceOnlyOnceItIsStored)
 {
     saldos({"100", "0", "0", "0", "0", "0"});
@@ -601,9 +721,20 @@ TEST_F(Fechamento, TheLastAttemptShowsTheBalanceOnlyOnceItIsStored)
         confirmar();
         ASSERT_EQ(f->FechamentoTentativas, 2);
         const QString dica = rotulo("lbSituacaoVDIN")->text();
+        // A count the row does not hold yet: only the write can store it.
+        digitar({"95", "", "", "", "", ""});
         c.armar(db, db.on("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN="), "CAIXA_FECHAMENTO_CONF_VAL V JOIN");
         confirmar();
         EXPECT_FALSE(operador.texts().isEmpty());
+        if (c.desfecho == PerdaDesfecho::Gravada) {
+            // Stored, and read back so: the attempt counts, shows the balance and closes.
+            EXPECT_EQ(f->FechamentoTentativas, 3);
+            EXPECT_EQ(rotulo("lbSituacaoVDIN")->text(), "Saldo R$ 100,00 Divergencia R$ -5,00");
+            EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+            EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+            f.reset();
+            continue;
+        }
         EXPECT_EQ(f->FechamentoTentativas, 2);
         for (int i = 0; i < 6; ++i) {
             const QString v = QLatin1String(FechamentoEspecies[i].variavel);
@@ -616,7 +747,7 @@ TEST_F(Fechamento, TheLastAttemptShowsTheBalanceOnlyOnceItIsStored)
 
         confirmar();
         EXPECT_EQ(f->FechamentoTentativas, 3);
-        EXPECT_EQ(rotulo("lbSituacaoVDIN")->text(), "Saldo R$ 100,00 Divergencia R$ -10,00");
+        EXPECT_EQ(rotulo("lbSituacaoVDIN")->text(), "Saldo R$ 100,00 Divergencia R$ -5,00");
         EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
         EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
         f.reset();
@@ -632,11 +763,19 @@ TEST(FechamentoComparacao, TheTillOrTheUsersOwnMovementsAndAnEmptyTillComparesAs
                                    "@VCHP NUMERIC(12,2)=0,@VCHF NUMERIC(12,2)=0,@VCAR NUMERIC(12,2)=3,@VBAN NUMERIC(12,2)=0\n"));
     EXPECT_EQ(doCaixa.count("  CF.EMPCODIGO=@EMP AND C.CAIXA=@CAI\n"), 2);
     EXPECT_FALSE(doCaixa.contains("C.USUCOD=@USU"));
-    EXPECT_FALSE(doCaixa.contains("update CAIXA_FECHAMENTO set CODCAIXA"));
     EXPECT_EQ(doUsuario.count("  CF.EMPCODIGO=@EMP AND C.USUCOD=@USU\n"), 2);
+    // The comparison is a read; its till numbers are set before it, in a transaction of their own.
+    for (const QString& leitura : {doCaixa, doUsuario}) EXPECT_FALSE(leitura.contains("update", Qt::CaseInsensitive));
+    const QString acertoCaixa = FechamentoAcertoSql("4").join('\n');
+    const QString acertoUsuario = FechamentoAcertoSql("0").join('\n');
+    EXPECT_FALSE(acertoCaixa.contains("update CAIXA_FECHAMENTO set CODCAIXA"));
     for (const char* u : {"update CAIXA_FRENTE set CAIXA=U.CAIXA", "update CAIXA_FECHAMENTO set CODCAIXA=U.CAIXA",
                           "update CAIXA_FECHAMENTO_CONF_VAL set CODCAIXA=U.CAIXA"})
-        EXPECT_TRUE(doUsuario.contains(u)) << u;
+        EXPECT_TRUE(acertoUsuario.contains(u)) << u;
+    for (const QString& a : {acertoCaixa, acertoUsuario}) {
+        EXPECT_TRUE(a.startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")) << a.toStdString();
+        EXPECT_TRUE(a.endsWith("where FECHACX is null\nCOMMIT TRANSACTION")) << a.toStdString();
+    }
     // Every balance is read as zero when the till has no movement.
     EXPECT_TRUE(doCaixa.contains("select isnull(sum(SALDIN),0) dinh,isnull(sum(SALBAN),0) bank,isnull(sum(SALCAR),0) cart ,"
                                  "isnull(sum(SALCHA),0) cheqa,isnull(sum(SALCHP),0) cheqp,isnull(sum(SALCHF),0) cheqf from("));

@@ -460,7 +460,9 @@ void VarreduraBaixaFormaDeNovo(Varredura& v, const QString& nome, std::function<
 }
 
 // The settlement's reads, scratch rows and next moves, on a sweep whose world is a MundoBaixa.
-void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool cheque, const QString& outra)
+// `reinicioReal`: the program stopped with the form open (destroyed) is among
+// the next moves.
+void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool cheque, const QString& outra, bool reinicioReal = true)
 {
     v.leitura(QStringLiteral("SP_TITULO_REC_BLOCO_VERIF"));
     v.leitura(QStringLiteral("SP_TITULO_REC_BOLETO_VERIFIC"));
@@ -503,12 +505,27 @@ void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool chequ
             m.tecla(Qt::Key_F10);
             if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
         });
-    v.reinicio(QStringLiteral("fechada e aberta de novo"), [desistir](Varredura::Execucao& e) {
+    v.proximo(QStringLiteral("fechada e aberta de novo"), [desistir](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
         if (m.f->isVisible() ? m.concluida() : desistir || m.f->result() == QDialog::Accepted) return;
         m.f->close();
         // A form that refused to close (a paid PIX is never undone) stays: nothing to open again.
         if (m.f->isVisible()) return;
+        m.percorrer();
+    });
+    // The program stopped with the form open: it goes without its close
+    // handlers, the start settles the journal, and the settlement is opened
+    // again, which does what the batch left behind still owes.
+    if (!reinicioReal) return;
+    v.reinicio(QStringLiteral("tela destruída e baixa aberta de novo"), [desistir](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoBaixa&>(e);
+        if (m.f->isVisible() ? m.concluida() : desistir || m.f->result() == QDialog::Accepted) return;
+        const QString cliente = BaixaSelect.BaixaCliente, nome = BaixaSelect.BaixaClienteNome;
+        m.f.reset();
+        BaixaSelectReiniciar();
+        BaixaSelect.BaixaCliente = cliente;
+        BaixaSelect.BaixaClienteNome = nome;
+        Db::DiarioAcertar();
         m.percorrer();
     });
 }

@@ -202,6 +202,11 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
         banco.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").reply([this](const FakeCall&) {
             return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO_CONF_VAL"), "CODFECHA"));
         });
+        // Before each comparison the till numbers are set (the model's rows
+        // already carry theirs) and rows without a closing get 0 (none within 20 minutes).
+        modelo.escrita(QStringLiteral("update CAIXA_FRENTE set caixa=UC.CAIXA"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([](const QVariantMap& l) { return VarrCaixaCampo(l, "FECHACX").isNull(); }, {{"FECHACX", 0}});
+        });
         modelo.escrita(QStringLiteral("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 cod = VarrCaixaNumero(c.sql, "WHERE CODFECHA=");
             t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([cod](const QVariantMap& l) { return VarrCaixaCampo(l, "CODFECHA").toLongLong() == cod; },
@@ -270,8 +275,8 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
 TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QStringLiteral("fechamento do caixa"), [] { return std::make_unique<MundoFechamento>(); }};
-    // Its updates only fill the till number and the closing link of earlier
-    // rows, the same at every attempt: the comparison is a read of the road.
+    // The comparison is a read of the road; the till numbers and closing
+    // links set before it are a write of their own.
     v.leitura(QStringLiteral("select case when @VDIN<>dinh"));
     // Every opening of the dialog stores its own attempt row: one no closing
     // links (an opening left with "Sair", or whose closing did not go through)
@@ -290,8 +295,18 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
         m.f->close();
         m.percorrer();
     });
+    // The program stopped with the dialog open: it goes without closing; the
+    // next opening offers a count found final only for its closing.
+    v.reinicio(QStringLiteral("diálogo destruído, aberto de novo e Confirmar"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        if (FechamentoCaixa.FechamentoConferido) return;
+        m.f.reset();
+        FechamentoCaixaReiniciar();
+        Db::DiarioAcertar();
+        m.percorrer();
+    });
     const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
@@ -337,7 +352,7 @@ TEST(VarreduraCaixa, OutraEstacaoQueFechaOMesmoCaixaEntreAsEscritasNaoDeixaUmFec
             return QString();
         });
     const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "fechamento, outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }

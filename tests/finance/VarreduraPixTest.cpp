@@ -101,6 +101,19 @@ struct MundoPix : MundoBaixa {
             a.rows = {{total, comPix, pendentes, concluido ? "S" : "N"}};
             return a;
         });
+        // The batch's charges another settlement concluded.
+        banco.on("SELECT P.pix_txid,P.VALPAR FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=").reply([this](const FakeCall& c) {
+            const ServidorModelo::Tabelas t = modelo.estado();
+            FakeAnswer a;
+            a.columns = QStringList{"pix_txid", "VALPAR"};
+            for (const QVariantMap& l : t.at("RECEB_TIT_PAGAMENTO").linhas) {
+                if (!c.contains(QStringLiteral("P.RECEBTIT=") + l.value("RECEBTIT").toString() + u' ')) continue;
+                for (const QVariantMap& x : t.at("CAIXA_PIX").linhas)
+                    if (!l.value("pix_txid").toString().isEmpty() && x.value("TxId") == l.value("pix_txid") && x.value("Concluido") == "S")
+                        a.rows.push_back({l.value("pix_txid"), l.value("VALPAR")});
+            }
+            return a;
+        });
         // The undo's look at the batch's charges.
         modelo.linhas("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=", "RECEB_TIT_PAGAMENTO", {"pix_txid", "pix_status"},
                       [](const QVariantMap& l, const FakeCall& c) {
@@ -140,7 +153,11 @@ struct MundoPix : MundoBaixa {
 TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QString::fromUtf8("baixa paga com PIX"), [] { return std::make_unique<MundoPix>(); }};
-    VarreduraBaixaPassos(v, false, false, false, {});
+    // Not yet the program stopped with the form open: a batch holding a paid
+    // PIX cannot be undone, and no form finishes a batch another form began
+    // (the next opening tells it, every time), so that road does not end as
+    // the straight one.
+    VarreduraBaixaPassos(v, false, false, false, {}, false);
     // "PIX (F2)" again while the list shows no charge, then F10.
     VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("PIX (F2) de novo e F10"), [](MundoBaixa& m) { m.f->BBPix->click(); });
     const Varredura::Relatorio r = v.rodar();
@@ -159,12 +176,11 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
 // finishes the batch once (the notification settled once).
 TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
 {
-    enum class Falha { VerificacaoRecusada, VerificacaoPerdida, NotificacaoPerdida, UsadoEmOutra, FimRecusado };
+    enum class Falha { VerificacaoRecusada, VerificacaoPerdida, NotificacaoPerdida, FimRecusado };
     const std::pair<Falha, const char*> casos[] = {
         {Falha::VerificacaoRecusada, "SP_TITULO_REC_BLOCO_VERIF recusado"},
         {Falha::VerificacaoPerdida, "SP_TITULO_REC_BLOCO_VERIF sem resposta"},
         {Falha::NotificacaoPerdida, "SP_WEBHOOK_BB_PIX_JSON_BX sem resposta"},
-        {Falha::UsadoEmOutra, "PIX concluído em outra baixa"},
         {Falha::FimRecusado, "SP_TITULO_REC_BLOCO_FIM recusado"},
     };
     const QString naoFinalizada = QString::fromUtf8("A baixa não foi finalizada; confirme de novo (F10) quando o servidor responder.");
@@ -173,10 +189,6 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
     for (const auto& [falha, nome] : casos) {
         SCOPED_TRACE(nome);
         MundoPix m;
-        m.modelo.escrita("/*estacao B*/ UPDATE CAIXA_PIX SET Concluido='S'", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const QString txid = MundoPix::Txid(c, R"(TxId='([^']*)')");
-            t["CAIXA_PIX"].alterar([&](const QVariantMap& l) { return l.value("TxId").toString() == txid; }, {{"Concluido", "S"}});
-        });
         if (falha == Falha::NotificacaoPerdida) {
             // Charged, and the dialog closed before the shop settled the bank's notification.
             m.op.onModal("TFBaixaPIX", [&m](QDialog& d) {
@@ -196,12 +208,6 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
         case Falha::VerificacaoRecusada: m.banco.proc("SP_TITULO_REC_BLOCO_VERIF").error("Deadlock").once(); break;
         case Falha::VerificacaoPerdida: m.banco.proc("SP_TITULO_REC_BLOCO_VERIF").lost().once(); break;
         case Falha::NotificacaoPerdida: m.banco.on("SP_WEBHOOK_BB_PIX_JSON_BX").lost().once(); break;
-        case Falha::UsadoEmOutra: {
-            // Another workstation's settlement concluded this batch's charge.
-            const QString txid = m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).front().value("pix_txid").toString();
-            DM1->Executar(QStringLiteral("/*estacao B*/ UPDATE CAIXA_PIX SET Concluido='S' WHERE TxId='%1'").arg(txid));
-            break;
-        }
         case Falha::FimRecusado: m.banco.proc("SP_TITULO_REC_BLOCO_FIM").error("Caixa em uso").once(); break;
         }
         m.op.clear();
@@ -209,7 +215,6 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
         ASSERT_TRUE(m.f->isVisible());
         const QString dito = m.op.texts().join('|');
         switch (falha) {
-        case Falha::UsadoEmOutra: EXPECT_EQ(m.op.last(), "Existe PIX utilizado em outra baixa!"); break;
         case Falha::FimRecusado: EXPECT_EQ(m.op.last(), "Problema na baixa!\nCaixa em uso"); break;
         default: EXPECT_TRUE(m.op.last().endsWith(naoFinalizada)) << dito.toStdString();
         }
@@ -227,18 +232,77 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
         // F10 again runs the checks again, never in silence.
         m.op.clear();
         m.tecla(Qt::Key_F10);
-        if (falha == Falha::UsadoEmOutra) {
-            EXPECT_EQ(m.op.last(), "Existe PIX utilizado em outra baixa!");
-            EXPECT_TRUE(m.f->isVisible());
-            EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
-            continue;
-        }
         EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
         EXPECT_EQ(m.f->result(), QDialog::Accepted);
         EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
         EXPECT_EQ(m.banco.callsWith("SP_WEBHOOK_BB_PIX_JSON_BX").size(), falha == Falha::NotificacaoPerdida ? 2u : 1u);
         EXPECT_EQ(m.banco.committed("SP_WEBHOOK_BB_PIX_JSON_BX"), 1);
         EXPECT_EQ(m.linhas("TIT_REC_BAIXA", 55, 1).size(), 2u);
+    }
+}
+
+// The batch's paid PIX concluded meanwhile by another workstation's
+// settlement: its money is that settlement's. F10 says which PIX and what to
+// do; deleting its row is allowed, or the cancel undoes the batch without
+// counting it; each tells the operator which, and the road ends.
+TEST(BaixaPixPaga, APixConcludedInAnotherSettlementLeavesTheBatchAndTheOperatorIsToldWhich)
+{
+    enum class Saida { ExcluirLinha, Cancelar };
+    const std::pair<Saida, const char*> casos[] = {{Saida::ExcluirLinha, "Excluir (Alt+E) o recebimento"}, {Saida::Cancelar, "Cancelar (F11)"}};
+    for (const auto& [saida, nome] : casos) {
+        SCOPED_TRACE(nome);
+        MundoPix m;
+        ASSERT_TRUE(m.pagamentoAbrir());
+        m.f->BBPix->click();
+        ASSERT_EQ(m.f->GradePagamentos->linhas(), 1);
+        // Another workstation's settlement concludes this batch's charge.
+        const QVariantMap pix = m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).front();
+        const QString txid = pix.value("pix_txid").toString();
+        ASSERT_EQ(pix.value("pix_status"), "S");
+        int escritas = 0;
+        for (const auto& [c, mantida] : m.banco.callsHeld()) escritas += m.modelo.escreve(c);
+        m.modelo.outraEstacao(escritas, [txid](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["CAIXA_PIX"].alterar([&](const QVariantMap& l) { return l.value("TxId").toString() == txid; }, {{"Concluido", "S"}});
+        });
+
+        m.op.clear();
+        m.tecla(Qt::Key_F10);
+        ASSERT_TRUE(m.f->isVisible());
+        EXPECT_EQ(m.op.last(), QString::fromUtf8("Existe PIX utilizado em outra baixa!\nO PIX %1 (R$ 95,00) foi concluído em outra baixa: o valor "
+                                                 "dele não é desta baixa.\nExclua esse recebimento (Alt+E) e informe outro pagamento, ou "
+                                                 "cancele a baixa (F11).")
+                                   .arg(txid));
+        EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
+
+        m.op.clear();
+        m.op.answer(true);
+        if (saida == Saida::ExcluirLinha) {
+            m.f->GradePagamentos->linhaDefinir(0);
+            QTest::keyClick(m.f->GradePagamentos->tabela(), Qt::Key_E, Qt::AltModifier);
+            EXPECT_EQ(m.op.last(), QString::fromUtf8("O PIX %1 foi concluído em outra baixa: o recebimento dele foi excluído desta baixa.\n"
+                                                     "Informe outro pagamento para o valor que falta.")
+                                       .arg(txid));
+            EXPECT_TRUE(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).empty());
+            EXPECT_EQ(m.f->GradePagamentos->linhas(), 0);
+            // The batch is its own again: a bank movement pays it and F10 finishes it.
+            m.op.clear();
+            m.tecla(Qt::Key_F10);
+            EXPECT_EQ(m.op.last(), "O Valor informado esta menor que o Total da Baixa!");
+            m.valorBanco = QStringLiteral("95");
+            m.tecla(Qt::Key_F7);
+            m.tecla(Qt::Key_F10);
+            EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+            EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+        } else {
+            m.tecla(Qt::Key_F11);
+            EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+            EXPECT_EQ(m.op.last(), QString::fromUtf8("O PIX %1 (R$ 95,00) foi concluído em outra baixa e não foi contado como pago nesta: "
+                                                     "a baixa 55 foi desfeita.")
+                                       .arg(txid));
+            EXPECT_TRUE(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).empty());
+            EXPECT_TRUE(m.linhas("TIT_REC_BAIXA_SIMULADA", 55, 3).empty());
+            EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
+        }
     }
 }
 
