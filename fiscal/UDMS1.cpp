@@ -75,6 +75,21 @@ QByteArray XmlDoCampo(const Field& f)
     return f.asString().toUtf8();
 }
 
+QString NotaNaoEmitidaSql(const NotaFiscalChave& n, const QString& texto)
+{
+    // Literal values: they are the note's key, never typed text.
+    return QStringLiteral("IF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + QString::number(n.empresa)
+        + QStringLiteral(" AND NF=") + QString::number(n.numero) + QStringLiteral(" AND MODELO=") + SqlTexto(n.modelo)
+        + QStringLiteral(" AND SERIE=") + SqlTexto(n.serie) + QStringLiteral(" AND NFIMP='S') THROW 50001,'") + texto
+        + QStringLiteral("',1;\n");
+}
+
+QVariantMap NotaLinhaChave(const NotaFiscalChave& n)
+{
+    return {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},
+            {QStringLiteral("SERIE"), n.serie}};
+}
+
 void NotaVincular(SqlQuery& q, const NotaFiscalChave& n)
 {
     q.setParam(QStringLiteral("EMP"), n.empresa);
