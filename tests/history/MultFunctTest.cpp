@@ -28,6 +28,7 @@
 #include <QTest>
 #include <utility>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -1163,6 +1164,7 @@ TEST(VarreduraMultFunct, AObservacaoInternaFicaUmaLinhaDaVenda)
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura da observação interna: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 } // namespace
