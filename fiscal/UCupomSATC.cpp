@@ -219,6 +219,8 @@ void CupomCabecalhoGravar(const CupomFinalCampos& campos)
                           {{QStringLiteral("NFVALTOTAL"), 2}}};
     Db::Leitura leitura(linha);
     leitura.alemDasLinhas = QStringLiteral("o procedimento monta também o resto do cabeçalho da nota");
+    // A row that already holds them (a Confirm before) shows nothing of this one.
+    leitura.lerAntes = true;
     Db::Gravar(CupomNotaRegistro(n), QStringLiteral("o cabeçalho do cupom"),
                Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("cabeçalho")}, {QStringLiteral("JSON"), json}},
                          QStringLiteral("nota ") + QString::number(n.numero), {}},

@@ -1273,6 +1273,7 @@ TEST_F(CupomSATCTela, LinhaDesconhecidaAcertadaEDitaAntesDaEmissao)
     };
     ServidorModelo servidor(db);
     ProdutoDaNotaModelar(servidor);
+    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}}});
     const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), leitura = QStringLiteral("/*conferencia*/ NFQUANT,NFVALTOT");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
