@@ -12,8 +12,6 @@ namespace {
 
 inline void comandoFilaModelar(ServidorModelo& s)
 {
-    // The note's row, read before its header is sent (its name and total not there yet).
-    s.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "59"}, {"SERIE", "1"}}});
     s.tabela("NOTA_FISCAL_COMANDO", {"EMPCODIGO", "MODELO", "CODNF", "TIPEVE", "STATUS", "USUCOD", "SSL", "EMAIL", "MENSAG", "ASSUNTO",
                                      "MUNICIPIO", "MUNICTRAN", "EMAIL2", "SERIE", "NINI", "NFIM", "ARQXML", "TERMINAL"});
     auto espera = [](const QVariantMap& l) { return !QStringList{"F", "C", "E", "X"}.contains(l.value("STATUS").toString()); };

@@ -391,6 +391,8 @@ TEST_F(CupomSATCTela, FilaDuasVezesUmComandoEIniciaOEmissorUmaVez)
     CupomSATC.CupomModelo = QStringLiteral("59");
     ServidorModelo servidor(db);
     comandoFilaModelar(servidor);
+    // The note's row, read before its header is sent (its name and total not there yet).
+    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "59"}, {"SERIE", "1"}}});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString iniciado = emissorCriar();
