@@ -8,6 +8,8 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "core/VendaAberta.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -110,10 +112,18 @@ Money soma(const ResultSet& r, const QString& coluna)
 Money campoValor(const QLineEdit* e) { return Money::fromString(e->text()); }
 
 // The note's key as its rows name it.
-QVariantMap notaLinhaChave()
+QVariantMap notaLinhaChave() { return NotaLinhaChave(CupomNotaChave()); }
+
+QString notaNaoEmitidaSql() { return CupomNaoEmitidaSql(QStringLiteral("Este cupom já foi emitido e não pode ser alterado.")); }
+
+// A write of the unissued note: every batch `escrever` sends carries the
+// condition, in one transaction with it, so an issue landing meanwhile (another
+// workstation, after the question or dialog that preceded the write) refuses
+// it and nothing of it stays. The end lets a procedure's own refusal through.
+QVariant naoEmitidaEscrever(const std::function<QVariant()>& escrever)
 {
-    return {{QStringLiteral("EMPCODIGO"), CupomSATC.CupomEmpresa}, {QStringLiteral("NF"), CupomSATC.CupomNotaCodigo},
-            {QStringLiteral("MODELO"), CupomSATC.CupomModelo}, {QStringLiteral("SERIE"), CupomSATC.CupomSerie}};
+    const Db::LoteCondicao condicao(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n") + notaNaoEmitidaSql(), VendaAbertaFim());
+    return escrever();
 }
 
 // A row of the note's grids (a line, an instalment): its own record, so an
@@ -122,7 +132,20 @@ QString linhaRegistro(const Db::Linha& linha)
 {
     QStringList partes{linha.tabela};
     for (auto it = linha.chave.cbegin(); it != linha.chave.cend(); ++it) partes << it.key() + QLatin1Char('=') + it.value().toString();
-    return Db::Registro(QStringLiteral("nota.linha"), {partes.join(QLatin1Char(';'))});
+    const NotaFiscalChave n = CupomNotaChave();
+    return Db::Registro(QStringLiteral("nota.linha"), {n.empresa, n.numero, n.modelo, n.serie, partes.join(QLatin1Char(';'))});
+}
+
+// Every line or instalment of the note whose post or deletion is still
+// unknown is settled and told before the note goes: the note issued holds
+// what the operator was told it holds. One the server still cannot tell
+// stops the issue (DbError).
+void linhasAcertar()
+{
+    const NotaFiscalChave n = CupomNotaChave();
+    const QString prefixo = Db::Registro(QStringLiteral("nota.linha"), {n.empresa, n.numero, n.modelo, n.serie}) + QLatin1Char('|');
+    for (const QString& registro : Db::PendentesRegistros())
+        if (registro.startsWith(prefixo)) Db::Acertar(registro);
 }
 
 // A cell posted to its row, read back by the row's key and every column the
@@ -131,8 +154,10 @@ void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue)
 {
     Db::Gravar(linhaRegistro(linha), oQue, Db::Envio{linha.enviado, {}, {}},
                [&] {
-                   q.execSql();
-                   return QVariant();
+                   return naoEmitidaEscrever([&] {
+                       q.execSql();
+                       return QVariant();
+                   });
                },
                linha);
 }
@@ -143,13 +168,13 @@ void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& 
     const Db::Linha linha{tabela, chave, {}, {}, {}, true};
     Db::Gravar(linhaRegistro(linha), oQue, Db::Envio{{{QStringLiteral("EXCLUSAO"), tabela}}, {}, {}},
                [&] {
-                   DM1->Executar(sql);
-                   return QVariant();
+                   return naoEmitidaEscrever([&] {
+                       DM1->Executar(sql);
+                       return QVariant();
+                   });
                },
                linha);
 }
-
-QString notaNaoEmitidaSql() { return CupomNaoEmitidaSql(QStringLiteral("Este cupom já foi emitido e não pode ser alterado.")); }
 
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
@@ -182,25 +207,30 @@ QString CupomDocumentoGravar(const QString& documento, bool naoEmitida)
     return abilit;
 }
 
-// The read-back of the note's header: no row shows what sp_nota_fiscal_final_json stores, so a lost answer stays unknown.
-[[noreturn]] void CupomCabecalhoConferir()
-{
-    throw DbError(QStringLiteral("A conexão com o servidor caiu e não se sabe se o cabeçalho do cupom foi gravado. "
-                                 "Ao confirmar de novo, o cabeçalho é enviado outra vez."),
-                  {}, {}, true);
-}
-
 // The note's header built by the server from what the operator typed, on a
-// note still unissued. Sent again it builds the same header, so it is kept
-// with no owner: a lost answer is told as unknown and Confirm stops there.
+// note still unissued, under the note's record: the customer's name and the
+// total are the columns it sets that show it.
 void CupomCabecalhoGravar(const CupomFinalCampos& campos)
 {
-    try {
-        DM1->Abrir(notaNaoEmitidaSql() + QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(NotaFiscalFinalJson(campos))).close();
-    } catch (const DbError& e) {
-        if (!e.incerto()) throw;
-        CupomCabecalhoConferir();
-    }
+    const NotaFiscalChave n = CupomNotaChave();
+    const QString json = NotaFiscalFinalJson(campos);
+    const Db::Linha linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(),
+                          {{QStringLiteral("NFNOME"), campos.clienteNome}, {QStringLiteral("NFVALTOTAL"), campos.total.toSql()}},
+                          {{QStringLiteral("NFVALTOTAL"), 2}}};
+    Db::Leitura leitura(linha);
+    leitura.alemDasLinhas = QStringLiteral("o procedimento monta também o resto do cabeçalho da nota");
+    // A row that already holds them (a Confirm before) shows nothing of this one.
+    leitura.lerAntes = true;
+    Db::Gravar(CupomNotaRegistro(n), QStringLiteral("o cabeçalho do cupom"),
+               Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("cabeçalho")}, {QStringLiteral("JSON"), json}},
+                         QStringLiteral("nota ") + QString::number(n.numero), {}},
+               [&] {
+                   return naoEmitidaEscrever([&] {
+                       DM1->Abrir(QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(json)).close();
+                       return QVariant();
+                   });
+               },
+               leitura);
 }
 
 // What the operator is told when Confirm stops before the authority was asked.
@@ -208,6 +238,9 @@ QString CupomNaoEmitido(const QString& motivo)
 {
     return QStringLiteral("O cupom não foi emitido: nada foi enviado à SEFAZ. Confirme de novo.\n") + motivo;
 }
+
+// The server's refusal to make a second note for one receipt.
+const QString kNotaDoRecebimentoExiste = QStringLiteral("Outra estação já gerou a nota fiscal deste recebimento.");
 
 // The live note already made for this cash receipt, 0 when there is none:
 // the openers always ask for a new note, and a second one for the same
@@ -237,10 +270,7 @@ int notaDoRecebimento(int empresa, const QString& modelo, const QString& serie, 
 // never typed text.
 QString CupomNaoEmitidaSql(const QString& texto)
 {
-    return QStringLiteral("IF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
-        + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" AND MODELO=") + SqlTexto(CupomSATC.CupomModelo)
-        + QStringLiteral(" AND SERIE=") + SqlTexto(CupomSATC.CupomSerie) + QStringLiteral(" AND NFIMP='S') THROW 50001,'") + texto
-        + QStringLiteral("',1;\n");
+    return NotaNaoEmitidaSql(NotaFiscalChave{CupomSATC.CupomEmpresa, CupomSATC.CupomNotaCodigo, CupomSATC.CupomModelo, CupomSATC.CupomSerie}, texto);
 }
 
 namespace {
@@ -714,15 +744,33 @@ void TFCupomSATC::Mostrar()
                               QStringLiteral("NF")};
         QVariantMap enviado = linha.enviado;
         enviado.insert(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
-        const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"),
-                                          Db::Envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}},
-                                          [&] {
-                                              sp.executar();
-                                              return sp.get(QStringLiteral("CNF")).value();
-                                          },
-                                          Db::ConferirLinhaAcima(linha));
-        c.CupomNotaCodigo = g.valor.toInt();
-        c.CupomNotaGerada = true;
+        // The making runs under a lock on the receipt's live notes, in the
+        // same transaction as the check that none exists: two workstations
+        // opening one receipt's coupon together make one note, and the second
+        // shows the note the first made.
+        const QString existe = QStringLiteral("IF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND SERIE=%2 AND "
+                                              "CANCELADA='N' AND CAIREC=%3) THROW 50002,'%4',1;\n")
+                                   .arg(c.CupomEmpresa)
+                                   .arg(SqlTexto(c.CupomSerie.trimmed()))
+                                   .arg(c.CupomCodFat)
+                                   .arg(kNotaDoRecebimentoExiste);
+        try {
+            const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"),
+                                              Db::Envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}},
+                                              [&] {
+                                                  const Db::LoteCondicao condicao(
+                                                      QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n") + existe, VendaAbertaFim());
+                                                  sp.executar();
+                                                  return sp.get(QStringLiteral("CNF")).value();
+                                              },
+                                              Db::ConferirLinhaAcima(linha));
+            c.CupomNotaCodigo = g.valor.toInt();
+            c.CupomNotaGerada = true;
+        } catch (const DbError& e) {
+            if (e.incerto() || !e.mensagem().contains(kNotaDoRecebimentoExiste)) throw;
+            c.CupomNotaCodigo = notaDoRecebimento(c.CupomEmpresa, c.CupomModelo, c.CupomSerie, c.CupomCodFat);
+            if (c.CupomNotaCodigo == 0) throw;
+        }
     }
     // 3.
     SqlQuery q(&ADOConnection1);
@@ -918,8 +966,11 @@ bool TFCupomSATC::CupomPagamentoPostar(int linha, const QString& coluna, const Q
     q.setParam(QStringLiteral("PARCEL"), parcela);
     QVariantMap chave = notaLinhaChave();
     chave.insert(QStringLiteral("PARCEL"), parcela);
-    linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PARCEL"), chave, {{coluna, valor}}, {{QStringLiteral("NFVAL"), 2}}},
-                QStringLiteral("a alteração do pagamento"));
+    if (EmitidaRecusa([&] {
+            linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PARCEL"), chave, {{coluna, valor}}, {{QStringLiteral("NFVAL"), 2}}},
+                        QStringLiteral("a alteração do pagamento"));
+        }))
+        return false;
     auto definir = [&](const QString& c, const QVariant& v) {
         const int i = pagamentos_.indice(c);
         if (i >= 0) l[i] = v;
@@ -984,8 +1035,13 @@ bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QStrin
     // Quantity and unit value keep four places, the other amounts two.
     QHash<QString, int> casas{{QStringLiteral("NFVALTOT"), 2}};
     if (!kItemTexto.contains(coluna)) casas.insert(coluna, coluna == u"NFQUANT" || coluna == u"NFVALUN" ? 4 : 2);
-    linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PROD"), chave, {{coluna, valor}, {QStringLiteral("NFVALTOT"), total.toSql()}}, casas},
-                QStringLiteral("a alteração do item"));
+    if (EmitidaRecusa([&] {
+            linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PROD"), chave, {{coluna, valor}, {QStringLiteral("NFVALTOT"), total.toSql()}}, casas},
+                        QStringLiteral("a alteração do item"));
+        })) {
+        ItensAbrir();
+        return false;
+    }
     MItens->definir(linha, kItemColunas.indexOf(coluna), valor);
     MItens->definir(linha, kItemColunas.indexOf(QStringLiteral("NFVALTOT")), total.toSql());
     CupomTotalizar();
@@ -998,11 +1054,36 @@ void TFCupomSATC::CupomItensSair()
     if (!AlteracaoPermitida(false)) return;
     // An NFC-e keeps gross line totals, its discount travels apart; the other
     // models net ones.
-    const QString conta = CupomSATC.CupomModelo == u"65" ? QStringLiteral("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)")
-                                                         : QStringLiteral("Update NOTA_FISCAL_PROD set NFVALTOT=((NFQUANT*NFVALUN)-NFVALDESC) ");
-    DM1->Executar(conta.trimmed() + QStringLiteral(" Where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa) + QStringLiteral(" and NF=")
-                  + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" and MODELO=") + SqlTexto(CupomSATC.CupomModelo)
-                  + QStringLiteral(" and TIPLAN = 'P'"));
+    const bool bruto = CupomSATC.CupomModelo == u"65";
+    const QString conta = bruto ? QStringLiteral("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)")
+                                : QStringLiteral("Update NOTA_FISCAL_PROD set NFVALTOT=((NFQUANT*NFVALUN)-NFVALDESC) ");
+    // Each line's total as the grid's values give it: the rows the write sets.
+    std::vector<Db::Linha> linhas;
+    auto money = [&](const QVariantList& l, const char* c) { return Money::fromVariant(l.value(itens_.indice(QLatin1String(c)))); };
+    for (const QVariantList& l : itens_.linhas) {
+        QVariantMap chave = notaLinhaChave();
+        chave.insert(QStringLiteral("TIPLAN"), QStringLiteral("P"));
+        chave.insert(QStringLiteral("ITEM"), l.value(itens_.indice(QStringLiteral("ITEM"))));
+        const Money total = money(l, "NFQUANT") * money(l, "NFVALUN") - (bruto ? Money() : money(l, "NFVALDESC"));
+        linhas.push_back(Db::Linha{QStringLiteral("NOTA_FISCAL_PROD"), chave, {{QStringLiteral("NFVALTOT"), total.toSql()}}, {{QStringLiteral("NFVALTOT"), 2}}});
+    }
+    if (!linhas.empty()) {
+        const NotaFiscalChave n = CupomNotaChave();
+        EmitidaRecusa([&] {
+            Db::Gravar(CupomNotaRegistro(n), QStringLiteral("os totais das linhas do cupom"),
+                       Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("totais das linhas")}, {QStringLiteral("BRUTO"), bruto}},
+                                 QStringLiteral("nota ") + QString::number(n.numero), {}},
+                       [&] {
+                           return naoEmitidaEscrever([&] {
+                               DM1->Executar(conta.trimmed() + QStringLiteral(" Where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
+                                             + QStringLiteral(" and NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" and MODELO=")
+                                             + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and TIPLAN = 'P'"));
+                               return QVariant();
+                           });
+                       },
+                       Db::Leitura(linhas));
+        });
+    }
     ItensAbrir();
 }
 
@@ -1026,9 +1107,11 @@ void TFCupomSATC::CupomItemExcluir(int linha)
         QVariantMap chave = notaLinhaChave();
         chave.insert(QStringLiteral("TIPLAN"), QStringLiteral("P"));
         chave.insert(QStringLiteral("ITEM"), item.toLongLong());
-        linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PROD") + notaChave() + QStringLiteral(" and TIPLAN='P' and ITEM=")
-                         + QString::number(item.toLongLong()),
-                     QStringLiteral("NOTA_FISCAL_PROD"), chave, QStringLiteral("a exclusão do item"));
+        EmitidaRecusa([&] {
+            linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PROD") + notaChave() + QStringLiteral(" and TIPLAN='P' and ITEM=")
+                             + QString::number(item.toLongLong()),
+                         QStringLiteral("NOTA_FISCAL_PROD"), chave, QStringLiteral("a exclusão do item"));
+        });
     }
     ItensAbrir();
     PagamentosAbrir();
@@ -1043,8 +1126,10 @@ void TFCupomSATC::CupomPagamentoExcluir(int linha)
     const QVariant parcela = pagamentos_.linhas[linha].value(pagamentos_.indice(QStringLiteral("PARCEL")));
     QVariantMap chave = notaLinhaChave();
     chave.insert(QStringLiteral("PARCEL"), parcela.toLongLong());
-    linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL") + notaChave() + QStringLiteral(" AND PARCEL=") + QString::number(parcela.toLongLong()),
-                 QStringLiteral("NOTA_FISCAL_PARCEL"), chave, QStringLiteral("a exclusão do pagamento"));
+    EmitidaRecusa([&] {
+        linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL") + notaChave() + QStringLiteral(" AND PARCEL=") + QString::number(parcela.toLongLong()),
+                     QStringLiteral("NOTA_FISCAL_PARCEL"), chave, QStringLiteral("a exclusão do pagamento"));
+    });
     PagamentosAbrir();
 }
 
@@ -1104,14 +1189,22 @@ void TFCupomSATC::CupomProdutoIncluir()
     };
     bool respondeu = false;
     try {
-        Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"),
-                   Db::Envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), Db::MarcaNumero(linha)},
-                   [&] {
-                       sp.executar();
-                       respondeu = true;
-                       return QVariant();
-                   },
-                   Db::ConferirLinhaAcima(linha));
+        const bool recusada = EmitidaRecusa([&] {
+            Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"),
+                       Db::Envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), Db::MarcaNumero(linha)},
+                       [&] {
+                           return naoEmitidaEscrever([&] {
+                               sp.executar();
+                               respondeu = true;
+                               return QVariant();
+                           });
+                       },
+                       Db::ConferirLinhaAcima(linha));
+        });
+        if (recusada) {
+            recarregar();
+            return;
+        }
     } catch (const DbError&) {
         // The grid never keeps lines the note does not hold, nor misses one it does.
         try {
@@ -1143,17 +1236,10 @@ void TFCupomSATC::CupomPagamentoIncluir()
     TFParcelaNFe dialogo(this);
     ui::ModalExecutar(dialogo);
     dialogo.hide();
+    // Refused by the server: the note was issued while the dialog was open.
+    if (ParcelaNFe.ParcelaNFeEmitida) EmitidaAgora();
     // Whatever became of the write, the list shows what the note holds.
     PagamentosAbrir();
-}
-
-// No row shows all the discount and freight procedure sets (it spreads the
-// value over the note's lines too): a lost answer is told as unknown.
-[[noreturn]] void CupomDescontoFreteConferir(bool desconto)
-{
-    throw DbError(QStringLiteral("A conexão com o servidor caiu e não se sabe se ") + (desconto ? QStringLiteral("o desconto") : QStringLiteral("o frete"))
-                      + QStringLiteral(" foi aplicado ao cupom. Os valores mostrados foram lidos de novo do servidor: confira-os antes de confirmar."),
-                  {}, {}, true);
 }
 
 void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
@@ -1193,8 +1279,31 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
     sp.set(QStringLiteral("VAL"), valor.toSql());
     sp.set(QStringLiteral("PRO"), subtotal.toSql());
     sp.set(QStringLiteral("TIP"), desconto ? QStringLiteral("D") : QStringLiteral("F"));
+    // The note's row holds the value; the procedure spreads it over the lines too.
+    Db::Leitura leitura(Db::Linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(),
+                                  {{desconto ? QStringLiteral("NFVALDESC") : QStringLiteral("NFFRETVAL"), valor.toSql()}},
+                                  {{QStringLiteral("NFVALDESC"), 2}, {QStringLiteral("NFFRETVAL"), 2}}});
+    leitura.alemDasLinhas = QStringLiteral("o procedimento reparte o valor pelas linhas da nota");
+    bool respondeu = false;
     try {
-        sp.executar();
+        const bool emitida = EmitidaRecusa([&] {
+            Db::Gravar(CupomNotaRegistro(nota), desconto ? QStringLiteral("o desconto do cupom") : QStringLiteral("o frete do cupom"),
+                       Db::Envio{{{QStringLiteral("TIPO"), desconto ? QStringLiteral("desconto") : QStringLiteral("frete")},
+                                  {QStringLiteral("VALOR"), valor.toSql()}},
+                                 QStringLiteral("nota ") + QString::number(nota.numero), {}},
+                       [&] {
+                           return naoEmitidaEscrever([&] {
+                               sp.executar();
+                               respondeu = true;
+                               return QVariant();
+                           });
+                       },
+                       leitura);
+        });
+        if (emitida) {
+            CupomTotalizar();
+            return;
+        }
     } catch (const DbError& e) {
         // Refused or unknown, the fields and lines show what the server holds,
         // never the typed value as if it were applied.
@@ -1204,9 +1313,14 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
         } catch (const DbError&) {
             descontoFreteRecarregar_ = true;
         }
-        if (!e.incerto()) throw;
-        descontoFreteRecarregar_ = true;
-        CupomDescontoFreteConferir(desconto);
+        if (e.incerto()) descontoFreteRecarregar_ = true;
+        throw;
+    }
+    // A lost answer found written: the fields show what the server holds.
+    if (!respondeu) {
+        CupomTotalizar();
+        ItensAbrir();
+        return;
     }
     const QString men = sp.get(QStringLiteral("MEN")).asString();
     if (!men.trimmed().isEmpty()) ui::Informar(men);
@@ -1344,6 +1458,33 @@ bool TFCupomSATC::AlteracaoPermitida(bool avisar)
     return false;
 }
 
+bool TFCupomSATC::EmitidaRecusa(const std::function<void()>& escrever)
+{
+    try {
+        escrever();
+        return false;
+    } catch (const DbError& e) {
+        if (e.incerto() || !EmitidaAgora()) throw;
+        return true;
+    }
+}
+
+bool TFCupomSATC::EmitidaAgora()
+{
+    // The batch's condition refuses a note issued since the check made
+    // before the question or dialog: it is shown issued, with nothing more to change.
+    bool emitida = false;
+    try {
+        emitida = CupomSituacaoLer(CupomNotaChave()).emitida;
+    } catch (const DbError&) {
+    }
+    if (!emitida) return false;
+    SomenteLeituraDefinir(true);
+    EmitidaMostrar();
+    ui::Informar(QStringLiteral("Este cupom já foi emitido e não pode ser alterado. Nada foi gravado."));
+    return true;
+}
+
 void TFCupomSATC::ConfirmarFalhou(const QString& motivo)
 {
     StatusMostrar(motivo, true);
@@ -1378,6 +1519,16 @@ void TFCupomSATC::BBConfirmarClick()
     CupomComprovanteTentar();
     if (!CancelamentoDevido(CupomNotaChave())) Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
     if (!ConfirmarPermitido()) return;
+    // A cell being typed is posted now, and every line's write still unknown
+    // settled and told, before anything of the issue is sent.
+    GItens->edicaoConcluir();
+    GPagamentos->edicaoConcluir();
+    try {
+        linhasAcertar();
+    } catch (const DbError& e) {
+        ui::Erro(CupomNaoEmitido(e.mensagem()));
+        return;
+    }
     // 1.
     if (itens_.linhas.empty()) {
         ui::Informar(QStringLiteral("Nenhum produto informado!"));

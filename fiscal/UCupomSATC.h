@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -199,6 +200,13 @@ private:
     // reached it; refused, the form turns read-only when the note is issued
     // and, when `avisar`, the operator is told why.
     bool AlteracaoPermitida(bool avisar);
+    // Runs a write of the unissued note; refused because the note is issued
+    // now (another workstation), shows it so and answers true. Any other
+    // failure goes on as it came.
+    bool EmitidaRecusa(const std::function<void()>& escrever);
+    // The note read now: issued, it is shown so (the operator told nothing was
+    // written) and the answer is true.
+    bool EmitidaAgora();
     // A note whose sending may have reached the authority: the authority is
     // asked what it holds, which is recorded. True only when it does not hold
     // the note; authorised, cancelled, denied or still unknown refuse `m`.

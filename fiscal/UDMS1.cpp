@@ -75,6 +75,21 @@ QByteArray XmlDoCampo(const Field& f)
     return f.asString().toUtf8();
 }
 
+QString NotaNaoEmitidaSql(const NotaFiscalChave& n, const QString& texto)
+{
+    // Literal values: they are the note's key, never typed text.
+    return QStringLiteral("IF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + QString::number(n.empresa)
+        + QStringLiteral(" AND NF=") + QString::number(n.numero) + QStringLiteral(" AND MODELO=") + SqlTexto(n.modelo)
+        + QStringLiteral(" AND SERIE=") + SqlTexto(n.serie) + QStringLiteral(" AND NFIMP='S') THROW 50001,'") + texto
+        + QStringLiteral("',1;\n");
+}
+
+QVariantMap NotaLinhaChave(const NotaFiscalChave& n)
+{
+    return {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},
+            {QStringLiteral("SERIE"), n.serie}};
+}
+
 void NotaVincular(SqlQuery& q, const NotaFiscalChave& n)
 {
     q.setParam(QStringLiteral("EMP"), n.empresa);
@@ -376,14 +391,24 @@ void TDMS1::notafiscalInutilizar()
     }
     if (!DMS1Valores.NFeInutilizada) return;
 
-    // 4. The note voided and its sales released; a failure reaches the caller.
+    // 4. The note voided and its sales released, in one transaction under the
+    // note's record; a failure reaches the caller.
     {
         SqlQuery q(&DM1->ADOCExecut);
-        q.setText(NotaCancelarLiberarSql());
+        q.setText(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + NotaCancelarLiberarSql() + QStringLiteral("\nCOMMIT TRANSACTION"));
         NotaVincular(q, n);
         q.setParam(QStringLiteral("CAN"), QStringLiteral("I"));
         q.setParam(QStringLiteral("PROTCAN"), ret.nProt);
-        q.execSql();
+        Db::Leitura leitura(Db::Linha{QStringLiteral("NOTA_FISCAL"), NotaLinhaChave(n), {{QStringLiteral("CANCELADA"), QStringLiteral("I")}}});
+        leitura.alemDasLinhas = QStringLiteral("o protocolo da inutilização e a liberação das vendas seguem no mesmo lote");
+        Db::Gravar(NotaRegistro(n), QStringLiteral("a inutilização da nota"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("inutilização")}, {QStringLiteral("PROTOCOLO"), ret.nProt}},
+                             QStringLiteral("nota ") + QString::number(n.numero), {}},
+                   [&] {
+                       q.execSql();
+                       return QVariant();
+                   },
+                   leitura);
     }
     // 5. The answer kept with the note.
     {

@@ -2,6 +2,7 @@
 #include "UDMFiscal.h"
 
 #include <QByteArray>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -129,6 +130,12 @@ std::optional<NotaStatusAutoridade> NotaStatusDaAutoridade(int cStat);
 // the note (its issue's marks, its document, its cancellation and the proof a
 // cancellation still owes) belongs to this one record.
 QString NotaRegistro(const NotaFiscalChave& n);
+// The condition a write to an unissued note carries in its own batch: the
+// server refuses it with `texto` when the note was issued meanwhile (another
+// workstation, the emitter program), under a lock on the note's row.
+QString NotaNaoEmitidaSql(const NotaFiscalChave& n, const QString& texto);
+// The note's key as its rows name it (EMPCODIGO, NF, MODELO, SERIE).
+QVariantMap NotaLinhaChave(const NotaFiscalChave& n);
 // Binds the note's key on a query.
 class SqlQuery;
 void NotaVincular(SqlQuery& q, const NotaFiscalChave& n);

@@ -9,7 +9,9 @@
 #include "core/UDM1.h"
 #include "core/UErroSql.h"
 #include "core/UFunctions.h"
+#include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/nfe/ClienteSoap.h"
@@ -23,6 +25,20 @@
 #include <QXmlStreamReader>
 
 namespace {
+
+// A step of the rebuilt note's storing, under the note's record: its lost
+// answer is read back from the row it sets.
+void notaRefeitaGravar(const NotaFiscalChave& n, const QString& oQue, SqlQuery& q, const Db::Linha& linha)
+{
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), oQue);
+    Db::Gravar(NotaRegistro(n), oQue, Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+               [&] {
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
+}
 
 const QString kCabecalho = QStringLiteral(
     "Select NATUREZA,FINEMISS,ENTSAI,NFDATA,DATFAT,NFOBS,INFOCOMPLEM,NFCEP,NFUF,NFENDERECO, NFBAIRRO,NFFONE,NFCNPJCPF,NFIESTPROD,NFFISIJUR, "
@@ -532,17 +548,21 @@ void TDMS1::notafiscalenviar()
     // new issue; never a note the server holds as issued.
     {
         SqlQuery q(&DM1->ADOCExecut);
+        // The sending's date is the server's clock, no value sent.
+        QVariantMap valores{{QStringLiteral("VALIDSN"), QStringLiteral("S")}};
         if (situacao) {
             q.setText(QStringLiteral("update NOTA_FISCAL set NFIMP=:NFIMP,VALIDSN='S',CANCELADA=:CAN\n"
                                      "where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
             q.setParam(QStringLiteral("NFIMP"), situacao->nfimp);
             q.setParam(QStringLiteral("CAN"), situacao->cancelada);
+            valores.insert(QStringLiteral("NFIMP"), situacao->nfimp);
+            valores.insert(QStringLiteral("CANCELADA"), situacao->cancelada);
         } else {
             q.setText(QStringLiteral("update NOTA_FISCAL set VALIDSN='S'\n") + (v.NFeEnviada && !autorizada ? QStringLiteral(",DATENVIO=getdate()\n") : QString())
                       + QStringLiteral("where EMPCODIGO=:EMP and NF=:NF and MODELO=:MOD AND SERIE=:SER"));
         }
         NotaVincular(q, n);
-        q.execSql();
+        notaRefeitaGravar(n, QStringLiteral("a situação da nota refeita"), q, Db::Linha{QStringLiteral("NOTA_FISCAL"), NotaLinhaChave(n), valores});
     }
 
     // 9. The file as every workstation names it, kept beside the database's copy.
@@ -575,6 +595,11 @@ void TDMS1::notafiscalenviar()
         q.setParam(QStringLiteral("ARQ"), v.NFeArquivoXml);
         q.setParam(QStringLiteral("PROT"), protocolo);
         q.setParam(QStringLiteral("TIP"), tipEnv);
-        q.execSql();
+        QVariantMap chaveNFe = NotaLinhaChave(n);
+        chaveNFe.insert(QStringLiteral("CODNF"), chaveNFe.take(QStringLiteral("NF")));
+        QVariantMap valores{{QStringLiteral("CHAVE"), v.NFeChave}, {QStringLiteral("ARQXML"), v.NFeArquivoXml}};
+        if (!protocolo.isEmpty()) valores.insert(QStringLiteral("PROTOCOLO"), protocolo);
+        if (tipEnv > 0) valores.insert(QStringLiteral("TIPENV"), tipEnv);
+        notaRefeitaGravar(n, QStringLiteral("a chave da nota refeita"), q, Db::Linha{QStringLiteral("NOTA_FISCAL_NFe"), chaveNFe, valores});
     }
 }

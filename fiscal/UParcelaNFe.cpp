@@ -25,6 +25,8 @@ TFParcelaNFe* FParcelaNFe = nullptr;
 
 namespace {
 
+const QString kJaEmitida = QStringLiteral("Esta nota fiscal já foi emitida e não pode ser alterada.");
+
 QString nota()
 {
     const ParcelaNFeVariaveis& p = ParcelaNFe;
@@ -113,6 +115,7 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
 void TFParcelaNFe::FormShow()
 {
     ParcelaNFe.ParcelaNFeGravou = false;
+    ParcelaNFe.ParcelaNFeEmitida = false;
     EParcela->setText(ParcelaNFe.Parcela);
     EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());
     EValor->setText(ParcelaNFe.Valor.toBr());
@@ -191,18 +194,29 @@ void TFParcelaNFe::BBConfirmarClick()
     else parcela.chave.insert(QStringLiteral("PARCEL"), numero);
     Db::Leitura leitura = Db::ConferirLinhaAcima(parcela);
     if (ratear) leitura.alemDasLinhas = QStringLiteral("o rateio reescreve as demais parcelas da nota");
-    Db::Gravar(
-        NotaRegistro(chave), QStringLiteral("a parcela"),
-        Db::Envio{enviado, QStringLiteral("nota ") + QString::number(chave.numero), marcar},
-        [&] {
-            QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
-            lote << ParcelaNFeGravacao(numero);
-            if (ratear) lote << ParcelaNFeRateio(p.Parcela);
-            lote << QStringLiteral("COMMIT TRAN");
-            DM1->Executar(lote);
-            return QVariant(numero);
-        },
-        leitura);
+    try {
+        Db::Gravar(
+            NotaRegistro(chave), QStringLiteral("a parcela"),
+            Db::Envio{enviado, QStringLiteral("nota ") + QString::number(chave.numero), marcar},
+            [&] {
+                // The note may have been issued since the opener checked it
+                // (another workstation, while this dialog was open): the
+                // server refuses the batch then, under a lock on the note.
+                QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"), NotaNaoEmitidaSql(chave, kJaEmitida)};
+                lote << ParcelaNFeGravacao(numero);
+                if (ratear) lote << ParcelaNFeRateio(p.Parcela);
+                lote << QStringLiteral("COMMIT TRAN");
+                DM1->Executar(lote);
+                return QVariant(numero);
+            },
+            leitura);
+    } catch (const DbError& e) {
+        if (e.incerto() || !e.mensagem().contains(kJaEmitida)) throw;
+        // The opener shows the note as issued and tells the operator.
+        p.ParcelaNFeEmitida = true;
+        reject();
+        return;
+    }
     p.ParcelaNFeGravou = true;
     accept();
 }

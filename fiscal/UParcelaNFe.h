@@ -24,6 +24,7 @@ struct ParcelaNFeVariaveis {
     int ParcelaNFeParcela = 0;          // in: the instalment edited
     QString ParcelaNFeFormaPagto, ParcelaNFeValor, ParcelaNFeVencimento;   // working
     bool ParcelaNFeGravou = false;      // out
+    bool ParcelaNFeEmitida = false;     // out: refused, the note was issued meanwhile
     // The fields as the opener fills them.
     QString Parcela;
     QDate Vencimento;

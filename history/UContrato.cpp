@@ -4,6 +4,8 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "core/UValorExtenso.h"
+#include "platform/db/Conferencia.h"
+#include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -234,7 +236,20 @@ void TFContrato::ContratoImprimir(bool impressora)
         return !q.isEmpty() && q.fieldAt(0, QStringLiteral("CODIGO")).asInt() != pedido;
     };
     for (int vez = 0;; ++vez) {
-        DM1->Executar(ContratoGravarSql(empresa, pedido, CodigoNumero(Contrato.ContratoCliente.trimmed()), v, nota, data));
+        // The company's contract row, set for this sale in one batch; a lost
+        // answer is read back from it.
+        const qint64 cliente = CodigoNumero(Contrato.ContratoCliente.trimmed());
+        const Db::Linha contrato{QStringLiteral("CONTRATO_VENDA"), {{QStringLiteral("EMPRESA"), empresa}},
+                                 {{QStringLiteral("CODIGO"), pedido}, {QStringLiteral("CLICOD"), cliente}, {QStringLiteral("PARCEL"), v.PARCEL},
+                                  {QStringLiteral("NOTFIS"), nota}, {QStringLiteral("DATCON"), data}}};
+        Db::Gravar(Db::Registro(QStringLiteral("contrato da venda"), {empresa}), QStringLiteral("o contrato da venda"),
+                   Db::Envio{contrato.enviado, QStringLiteral("venda %1").arg(pedido), {}},
+                   [&] {
+                       DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
+                                     + ContratoGravarSql(empresa, pedido, cliente, v, nota, data) + QStringLiteral("\nCOMMIT TRANSACTION"));
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(contrato));
         ADOQContrato.close();
         ADOQContrato.setText(ContratoSql);
         ADOQContrato.setParam(QStringLiteral("COD"), empresa);

@@ -7,6 +7,7 @@
 #include "history/VendaRegistro.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -307,11 +308,16 @@ void TFEntragaVendaFutura::linhaGravar(int linha, int coluna, const QVariant& va
 {
     SqlQuery q(&DM1->ADOConnection1);
     const qint64 produto = modelo_->valor(linha, CODPRO).toLongLong();
+    // The row the cell's column sets: read back from it after a lost answer.
+    Db::Linha escrita;
     if (coluna == LOCALIZ) {
         q.setText(QStringLiteral("UPDATE PRODUTO_LOCAL SET LOCALIZ=:LOC WHERE PRODUTO=:PRO AND DEPOSITO=:DEP"));
         q.setParam(QStringLiteral("LOC"), valor);
         q.setParam(QStringLiteral("PRO"), produto);
         q.setParam(QStringLiteral("DEP"), modelo_->valor(linha, DEPOSITO));
+        escrita = Db::Linha{QStringLiteral("PRODUTO_LOCAL"),
+                            {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), modelo_->valor(linha, DEPOSITO)}},
+                            {{QStringLiteral("LOCALIZ"), valor}}};
     } else {
         const QString campo = coluna == CONFIR ? QStringLiteral("CONFIR") : coluna == QUAPRO ? QStringLiteral("QUAPRO") : QStringLiteral("UNIDAD");
         q.setText(QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET ") + campo
@@ -321,9 +327,19 @@ void TFEntragaVendaFutura::linhaGravar(int linha, int coluna, const QVariant& va
         q.setParam(QStringLiteral("COD"), pedido());
         q.setParam(QStringLiteral("PRO"), produto);
         q.setParam(QStringLiteral("ITEM"), modelo_->valor(linha, ITEMP));
+        escrita = Db::Linha{QStringLiteral("SAIDA_ENTREGA_PRODUTO"),
+                            {{QStringLiteral("EMPCOD"), empresa()}, {QStringLiteral("CODPED"), pedido()}, {QStringLiteral("CODPRO"), produto},
+                             {QStringLiteral("ITEMP"), modelo_->valor(linha, ITEMP)}},
+                            {{campo, valor}}};
     }
     try {
-        q.execSql();
+        Db::Gravar(Db::Registro(QStringLiteral("entrega.linha"), {empresa(), pedido(), escrita.tabela, produto, modelo_->valor(linha, ITEMP)}),
+                   QString::fromUtf8("a alteração da linha da entrega"), Db::Envio{escrita.enviado, QStringLiteral("produto %1").arg(produto), {}},
+                   [&] {
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(escrita));
     } catch (const DbError& e) {
         // A change whose answer was lost may be on the server while the cell
         // still shows the old value: the lines are read again (once the
@@ -340,9 +356,25 @@ void TFEntragaVendaFutura::CBSelecionarClick()
 {
     const int atual = DBGrid1->linhaAtual();
     const qint64 produto = atual >= 0 ? modelo_->valor(atual, CODPRO).toLongLong() : -1;
-    DM1->Executar((CBSelecionar->isChecked() ? QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='S'")
-                                             : QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='N'"))
-                  + QStringLiteral(" WHERE CONCLU='N' AND EMPCOD=") + n(empresa()) + QStringLiteral(" AND CODPED=") + n(pedido()));
+    const QString confir = CBSelecionar->isChecked() ? QStringLiteral("S") : QStringLiteral("N");
+    // Every open line of the sale takes the mark: one of them read back shows it.
+    const Db::Linha linhas{QStringLiteral("SAIDA_ENTREGA_PRODUTO"),
+                           {{QStringLiteral("EMPCOD"), empresa()}, {QStringLiteral("CODPED"), pedido()}, {QStringLiteral("CONCLU"), QStringLiteral("N")}},
+                           {{QStringLiteral("CONFIR"), confir}}};
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("entrega.selecao"), {empresa(), pedido()}), QString::fromUtf8("a seleção das linhas da entrega"),
+                   Db::Envio{linhas.enviado, QStringLiteral("venda %1").arg(pedido()), {}},
+                   [&] {
+                       DM1->Executar(QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='") + confir + QStringLiteral("' WHERE CONCLU='N' AND EMPCOD=")
+                                     + n(empresa()) + QStringLiteral(" AND CODPED=") + n(pedido()));
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linhas));
+    } catch (const DbError&) {
+        // The lines show what the server holds, whatever became of the mark.
+        produtoAbrir(produto);
+        throw;
+    }
     produtoAbrir(produto);
 }
 

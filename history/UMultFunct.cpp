@@ -116,6 +116,26 @@ DB_CONFERENCIA_TIPO("historico.venda.indicador",
     "the indicator is set on the sale and on every returned line: only a count of the lines naming another shows it",
     [](const QVariantMap& p, const QVariantMap& marca) { return VendaAlteracaoConferir(IndicadorVale(p), marca); });
 
+// A write of this dialog: its statements in one batch and one transaction,
+// under the record they change, read back from what they set.
+Db::Gravacao LoteGravar(const QString& registro, const QString& oQue, const Db::Envio& envio, const QString& lote,
+                        const Db::Leitura& leitura)
+{
+    return Db::Gravar(
+        registro, oQue, envio,
+        [&] {
+            DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
+            return QVariant();
+        },
+        leitura);
+}
+
+// The sale's row as the dialog's writes name it.
+Db::Linha VendaLinha(int empresa, qint64 pedido, QVariantMap enviado)
+{
+    return Db::Linha{QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}}, std::move(enviado)};
+}
+
 // A change of the sale's seller or indicator and its audit line, one
 // transaction under the sale's record, read back by `tipo`.
 void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const QVariantMap& enviado, const QString& documento,
@@ -131,14 +151,9 @@ void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const
         ui::Informar(QString::fromUtf8("A venda já está assim no servidor: nada foi alterado."));
         return;
     }
-    Db::Gravar(
-        reg, oQue,
-        Db::Envio{enviado, documento, [vale, oQue] { return QVariantMap{{QStringLiteral("JA"), vale()}, {QStringLiteral("OQUE"), oQue}}; }},
-        [&] {
-            DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
-            return QVariant();
-        },
-        tipo);
+    LoteGravar(reg, oQue,
+               Db::Envio{enviado, documento, [vale, oQue] { return QVariantMap{{QStringLiteral("JA"), vale()}, {QStringLiteral("OQUE"), oQue}}; }},
+               lote, tipo);
 }
 
 // How many releases of the sale by this user with this reason the server holds.
@@ -271,18 +286,27 @@ QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor,
     return QStringLiteral("Update SAIDA_PROD_ENT Set VENDCOD=") + n(vendedor) + onde + QStringLiteral(" AND PRODUTO=") + n(itemOuProduto);
 }
 
-QString MultFunctObservacaoSql(int empresa, qint64 pedido, bool existe, const QString& texto)
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida)
 {
     QStringList l;
-    l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido);
-    if (!existe)
-        l << QStringLiteral("Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,") + SqlTexto(texto) + u')';
-    else if (!texto.isEmpty())
-        l << QStringLiteral("Update SAIDA_OBS Set OBSERV1=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1");
+    l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido) + QStringLiteral(",@N INT=0");
+    // Another workstation's observation saved since the dialog read it is never overwritten unseen.
+    const QString linha = QStringLiteral("SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1");
+    l << (lida.isNull() ? QStringLiteral("IF NOT EXISTS(") + linha + u')'
+                        : QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" and OBSERV1=") + SqlTexto(lida) + u')')
+      << QStringLiteral("BEGIN");
+    // Whether the row exists is the server's to say, under a lock: a batch
+    // sent again after a lost answer, or after another workstation wrote the
+    // observation, replaces the one row and never adds a second.
+    if (!texto.isEmpty())
+        l << QStringLiteral("IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)")
+          << QStringLiteral("Update SAIDA_OBS Set OBSERV1=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1")
+          << QStringLiteral("ELSE")
+          << QStringLiteral("Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,") + SqlTexto(texto) + u')';
     else
         l << QStringLiteral("delete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1");
-    const bool marca = !existe || !texto.isEmpty();
-    l << QStringLiteral("Update SAIDA Set STOBS='") + (marca ? u'S' : u'N') + QStringLiteral("' Where EMPCODIGO=@EMP and PEDIDO=@PED");
+    l << QStringLiteral("Update SAIDA Set STOBS='") + (texto.isEmpty() ? u'N' : u'S') + QStringLiteral("' Where EMPCODIGO=@EMP and PEDIDO=@PED")
+      << QStringLiteral("SET @N=1") << QStringLiteral("END") << QStringLiteral("SELECT @N AS N");
     return l.join(u'\n');
 }
 
@@ -301,11 +325,15 @@ QString CotacaoExiste(qint64 cotacao, int empresa, const char* comp)
 }
 } // namespace
 
+QString MultFunctCotacaoListaSql(qint64 cotacao, int empresa)
+{
+    return QStringLiteral("Select FORNCODIGO,FORNRAZAO,FORNCIDADE,CONFSN From FORNECEDOR Where ATIVOSN='S' and ") + CotacaoExiste(cotacao, empresa, "=");
+}
+
 QString MultFunctCotacaoSql(qint64 cotacao, int empresa)
 {
-    return QStringLiteral("Update FORNECEDOR Set CONFSN='S' Where ATIVOSN='S' and ") + CotacaoExiste(cotacao, empresa, "=")
-           + QStringLiteral(" Select FORNCODIGO,FORNRAZAO,FORNCIDADE,CONFSN From FORNECEDOR Where ATIVOSN='S' and ")
-           + CotacaoExiste(cotacao, empresa, "=");
+    return QStringLiteral("Update FORNECEDOR Set CONFSN='S' Where ATIVOSN='S' and ") + CotacaoExiste(cotacao, empresa, "=") + u' '
+           + MultFunctCotacaoListaSql(cotacao, empresa);
 }
 
 QString MultFunctCotacaoConfirmadosSql(qint64 cotacao, int empresa)
@@ -554,13 +582,8 @@ void TFMultFunct::FormShow()
     } else if (m == u"OBS") {
         setWindowTitle(QStringLiteral("Observação interna"));
         motivo(QStringLiteral("Observação :"));
-        SqlQuery q(&DM1->ADOConnection1);
-        q.setText(QStringLiteral("Select\nOBSERV1\nFrom SAIDA_OBS\nWhere\nPEDIDO =:PEDIDO and\nEMPCODIGO =:EMPCODIGO and\nCODIGO = 1"));
-        q.setParam(QStringLiteral("PEDIDO"), pedido());
-        q.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
-        q.open();
-        obsExiste_ = !q.isEmpty();
-        if (obsExiste_) Memo1->setPlainText(q.fieldAt(0, QStringLiteral("OBSERV1")).asString());
+        observacaoLer();
+        if (obsExiste_) Memo1->setPlainText(obsLida_);
         Memo1->setFocus();
     } else if (m == u"OBSVEND") {
         setWindowTitle(QStringLiteral("Observação"));
@@ -676,11 +699,33 @@ void TFMultFunct::prepararIndicador()
 void TFMultFunct::cotacaoAbrir()
 {
     DBGrid1->show();
-    SqlQuery& q = DM1->Abrir(MultFunctCotacaoSql(pedido(), MultFunct.MultFunctEmpresa));
+    const qint64 cotacao = pedido();
+    const int empresa = MultFunct.MultFunctEmpresa;
     std::vector<QVariantList> linhas;
-    for (int i = 0; i < q.recordCount(); ++i)
-        linhas.push_back({q.fieldAt(i, QStringLiteral("CONFSN")).asTrimmed() == u"S" ? QStringLiteral("S") : QStringLiteral("N"),
-                          q.fieldAt(i, QStringLiteral("FORNCODIGO")).asInt(), q.fieldAt(i, QStringLiteral("FORNRAZAO")).asTrimmed()});
+    auto carregar = [&](const SqlQuery& q) {
+        linhas.clear();
+        for (int i = 0; i < q.recordCount(); ++i)
+            linhas.push_back({q.fieldAt(i, QStringLiteral("CONFSN")).asTrimmed() == u"S" ? QStringLiteral("S") : QStringLiteral("N"),
+                              q.fieldAt(i, QStringLiteral("FORNCODIGO")).asInt(), q.fieldAt(i, QStringLiteral("FORNRAZAO")).asTrimmed()});
+    };
+    // Every candidate starts confirmed: each one's row is what the write sets.
+    carregar(DM1->Abrir(MultFunctCotacaoListaSql(cotacao, empresa)));
+    std::vector<Db::Linha> confirmados;
+    for (const QVariantList& l : linhas)
+        confirmados.push_back(Db::Linha{QStringLiteral("FORNECEDOR"), {{QStringLiteral("FORNCODIGO"), l.value(1)}}, {{QStringLiteral("CONFSN"), QStringLiteral("S")}}});
+    if (!confirmados.empty()) {
+        bool lida = false;
+        Db::Gravar(
+            Db::Registro(QString::fromUtf8("cotação.fornecedores"), {empresa, cotacao}), QString::fromUtf8("a confirmação dos fornecedores da cotação"),
+            Db::Envio{{{QStringLiteral("CONFSN"), QStringLiteral("S")}}, QString::fromUtf8("cotação %1").arg(cotacao), {}},
+            [&] {
+                carregar(DM1->Abrir(MultFunctCotacaoSql(cotacao, empresa)));
+                lida = true;
+                return QVariant();
+            },
+            Db::Leitura(confirmados));
+        if (!lida) carregar(DM1->Abrir(MultFunctCotacaoListaSql(cotacao, empresa)));
+    }
     DBGrid1->modelo()->carregar(std::move(linhas));
     DBGrid1->setFocus();
 }
@@ -688,10 +733,31 @@ void TFMultFunct::cotacaoAbrir()
 void TFMultFunct::cotacaoAlternar(int linha)
 {
     TabelaModelo* m = DBGrid1->modelo();
-    const QString novo = m->valor(linha, 0).toString() == u"S" ? QStringLiteral("N") : QStringLiteral("S");
-    DM1->Executar(QStringLiteral("Update FORNECEDOR set CONFSN = '") + novo + QStringLiteral("' Where FORNCODIGO = ")
-                  + n(m->valor(linha, 1).toLongLong()));
-    m->definir(linha, 0, novo);
+    const qint64 fornecedor = m->valor(linha, 1).toLongLong();
+    // The next value is the opposite of what the server holds now (another
+    // workstation may have ticked it since the grid was read), and the batch
+    // sets it only while the server still holds that one; the grid shows what
+    // the server holds after it.
+    const QString onde = QStringLiteral(" Where FORNCODIGO = ") + n(fornecedor);
+    auto servidor = [&]() -> QString {
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CONFSN From FORNECEDOR") + onde);
+        if (q.isEmpty()) return {};
+        return q.fieldAt(0, QStringLiteral("CONFSN")).asTrimmed() == u"S" ? QStringLiteral("S") : QStringLiteral("N");
+    };
+    const QString antes = servidor();
+    if (antes.isEmpty()) {
+        ui::Erro(QString::fromUtf8("Este fornecedor não existe mais no servidor."));
+        return;
+    }
+    const QString novo = antes == u"S" ? QStringLiteral("N") : QStringLiteral("S");
+    LoteGravar(Db::Registro(QString::fromUtf8("cotação.fornecedor"), {MultFunct.MultFunctEmpresa, pedido(), fornecedor}),
+               QString::fromUtf8("a confirmação do fornecedor na cotação"),
+               Db::Envio{{{QStringLiteral("CONFSN"), novo}}, QStringLiteral("fornecedor %1").arg(fornecedor), {}},
+               QStringLiteral("Update FORNECEDOR set CONFSN = '") + novo + QStringLiteral("'") + onde + QStringLiteral(" and ISNULL(CONFSN,'N') = '")
+                   + antes + QStringLiteral("'"),
+               Db::Leitura(Db::Linha{QStringLiteral("FORNECEDOR"), {{QStringLiteral("FORNCODIGO"), fornecedor}}, {{QStringLiteral("CONFSN"), novo}}}));
+    const QString agora = servidor();
+    m->definir(linha, 0, agora.isEmpty() ? novo : agora);
 }
 
 bool TFMultFunct::clienteExigir()
@@ -800,7 +866,21 @@ void TFMultFunct::SBSalvarClick()
             cxLookupComboBox3->setFocus();
             return;
         }
-        DM1->Executar(MultFunctTransferirSql(m, MultFunct.MultFunctEmpresa, pedido(), loja, usuario));
+        // The document leaves the origin store: its row there is the mark the
+        // transfer leaves (the procedure makes it in the chosen store).
+        const int origem = MultFunct.MultFunctEmpresa;
+        const qint64 documento = pedido();
+        Db::Linha origemLinha = m == u"TEV"   ? VendaLinha(origem, documento, {})
+                                : m == u"TEE" ? Db::Linha{QStringLiteral("ENTRADA"),
+                                                          {{QStringLiteral("EMPCODIGO"), origem}, {QStringLiteral("ORDCOMP"), documento}}, {}}
+                                              : Db::Linha{QStringLiteral("TIT_PAGAR"),
+                                                          {{QStringLiteral("EMPCODIGO"), origem}, {QStringLiteral("CODIGO"), documento}}, {}};
+        origemLinha.exclusao = true;
+        Db::Leitura leitura(std::move(origemLinha));
+        leitura.alemDasLinhas = QStringLiteral("a transferência cria o documento na loja escolhida");
+        LoteGravar(Db::Registro(QStringLiteral("transferência de loja"), {m, origem, documento}), QString::fromUtf8("a transferência para a outra loja"),
+                   Db::Envio{{{QStringLiteral("MODO"), m}, {QStringLiteral("LOJA"), loja}}, QStringLiteral("documento %1").arg(documento), {}},
+                   MultFunctTransferirSql(m, origem, documento, loja, usuario), leitura);
         fechar(true);
     } else if (m == u"NFTransf") {
         const int loja = lojaEscolhida();
@@ -857,7 +937,16 @@ void TFMultFunct::SBSalvarClick()
     } else if (m == u"Clie" || m == u"CliCod") {
         if (!clienteExigir()) return;
         const qint64 cliente = CodigoNumero(Edit1->text().trimmed());
-        DM1->Executar(MultFunctClienteSql(m, cliente, Sessao.EmpresaCodigo, pedido()));
+        const int empresa = Sessao.EmpresaCodigo;
+        const qint64 venda = pedido();
+        QVariantMap valores{{QStringLiteral("CLIEFAT"), cliente}, {QStringLiteral("CLIECODIGO"), cliente}};
+        if (m == u"Clie") valores.insert(QStringLiteral("DESCCLIE"), QString());
+        Db::Leitura leitura(VendaLinha(empresa, venda, valores));
+        // The release's row may not exist: it is no mark of the write.
+        if (m == u"CliCod") leitura.alemDasLinhas = QStringLiteral("a liberação da venda, quando existe, passa ao mesmo cliente");
+        LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
+                   Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
+                   MultFunctClienteSql(m, cliente, empresa, venda), leitura);
         if (m == u"Clie") MultFunct.MultFunctPedido = n(cliente);
         fechar(true);
     } else if (m == u"VendExt") {
@@ -921,8 +1010,19 @@ void TFMultFunct::SBSalvarClick()
                           {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
         } else {
             const bool vendido = MultFunct.MultFunctItemTipo == u"V";
-            DM1->Executar(MultFunctVendedorProdutoSql(Sessao.EmpresaCodigo, pedido(), vendedor, vendido,
-                                                      CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto)));
+            const int empresa = Sessao.EmpresaCodigo;
+            const qint64 venda = pedido();
+            const qint64 linha = CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto);
+            const Db::Linha produto{vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"),
+                                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda},
+                                     {vendido ? QStringLiteral("ITEM") : QStringLiteral("PRODUTO"), linha}},
+                                    {{QStringLiteral("VENDCOD"), vendedor}}};
+            LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do vendedor do produto"),
+                       Db::Envio{VendaEnviado("vendedor do produto", {{QStringLiteral("TABELA"), produto.tabela},
+                                                                      {QStringLiteral("LINHA"), linha},
+                                                                      {QStringLiteral("VENDEDOR"), vendedor}}),
+                                 QStringLiteral("venda %1").arg(venda), {}},
+                       MultFunctVendedorProdutoSql(empresa, venda, vendedor, vendido, linha), Db::Leitura(produto));
         }
         fechar(true);
     } else if (m == u"OBS") {
@@ -931,7 +1031,37 @@ void TFMultFunct::SBSalvarClick()
             ui::Erro(QString::fromUtf8("A Observação deve ser informada!"));
             return;
         }
-        DM1->Executar(MultFunctObservacaoSql(Sessao.EmpresaCodigo, pedido(), obsExiste_, texto));
+        const int empresa = Sessao.EmpresaCodigo;
+        const qint64 venda = pedido();
+        Db::Linha obs{QStringLiteral("SAIDA_OBS"),
+                      {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}, {QStringLiteral("CODIGO"), 1}},
+                      {{QStringLiteral("OBSERV1"), texto}}};
+        if (texto.isEmpty()) {
+            obs.enviado.clear();
+            obs.exclusao = true;
+        }
+        int gravadas = 1;
+        const Db::Gravacao g = Db::Gravar(
+            Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação interna da venda"),
+            Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto}}), QStringLiteral("venda %1").arg(venda), {}},
+            [&] {
+                const SqlQuery& q = DM1->Abrir(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
+                                               + MultFunctObservacaoSql(empresa, venda, texto, obsLida_) + QStringLiteral("\nCOMMIT TRANSACTION"));
+                if (q.isEmpty() || !q.hasField(QStringLiteral("N")))
+                    throw DbError(QString::fromUtf8("O servidor não respondeu se a observação foi gravada."), {}, {}, true);
+                gravadas = int(q.fieldAt(0, QStringLiteral("N")).asInt());
+                return QVariant();
+            },
+            std::vector<Db::Linha>{obs, VendaLinha(empresa, venda, {{QStringLiteral("STOBS"), texto.isEmpty() ? "N" : "S"}})});
+        if (!g.jaGravada && !g.respostaPerdida && gravadas == 0) {
+            // The operator sees what the other workstation saved and keeps
+            // what was typed: Confirm again saves it over that one.
+            observacaoLer();
+            ui::Informar(QString::fromUtf8("A observação interna desta venda foi alterada em outra estação enquanto esta janela estava aberta: "
+                                           "nada foi gravado.\nObservação gravada lá: ")
+                         + (obsExiste_ ? obsLida_ : QString::fromUtf8("(nenhuma)")) + QString::fromUtf8("\nConfirme de novo para gravar a sua."));
+            return;
+        }
         fechar(true);
     } else if (m == u"OBSVEND") {
         const QString texto = Memo1->toPlainText();
@@ -939,8 +1069,13 @@ void TFMultFunct::SBSalvarClick()
             ui::Erro(QString::fromUtf8("A Observação deve ser informada!"));
             return;
         }
-        DM1->Executar(QStringLiteral("Update SAIDA Set SAIDOBS=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=")
-                      + n(Sessao.EmpresaCodigo) + QStringLiteral(" and PEDIDO=") + n(pedido()));
+        const int empresa = Sessao.EmpresaCodigo;
+        const qint64 venda = pedido();
+        LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação da venda"),
+                   Db::Envio{VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}}), QStringLiteral("venda %1").arg(venda), {}},
+                   QStringLiteral("Update SAIDA Set SAIDOBS=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + n(empresa)
+                       + QStringLiteral(" and PEDIDO=") + n(venda),
+                   Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
         fechar(true);
     } else if (m == u"CRED") {
         // With no type chosen the entry would be saved as a debit.
@@ -1025,6 +1160,17 @@ void TFMultFunct::SBSalvarClick()
         }
         fechar(true);
     }
+}
+
+void TFMultFunct::observacaoLer()
+{
+    SqlQuery q(&DM1->ADOConnection1);
+    q.setText(QStringLiteral("Select\nOBSERV1\nFrom SAIDA_OBS\nWhere\nPEDIDO =:PEDIDO and\nEMPCODIGO =:EMPCODIGO and\nCODIGO = 1"));
+    q.setParam(QStringLiteral("PEDIDO"), pedido());
+    q.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
+    q.open();
+    obsExiste_ = !q.isEmpty();
+    obsLida_ = obsExiste_ ? q.fieldAt(0, QStringLiteral("OBSERV1")).asString() : QString();
 }
 
 void TFMultFunct::canceladaConcluir()
@@ -1114,9 +1260,14 @@ void TFMultFunct::done(int r)
     // Closing never fails the action that was carried out.
     try {
         DM1->ADOCRelatorio.desconectar();
-        if (MultFunct.MultFunctModo == u"OBS" && Memo1->toPlainText().isEmpty())
-            DM1->Executar(QStringLiteral("Update SAIDA Set STOBS = 'N' Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
-                          + QStringLiteral(" and PEDIDO=") + n(pedido()));
+        if (MultFunct.MultFunctModo == u"OBS" && Memo1->toPlainText().isEmpty()) {
+            const int empresa = Sessao.EmpresaCodigo;
+            const qint64 venda = pedido();
+            LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a marca de observação da venda"),
+                       Db::Envio{VendaEnviado("marca de observação", {{QStringLiteral("STOBS"), QStringLiteral("N")}}), QStringLiteral("venda %1").arg(venda), {}},
+                       QStringLiteral("Update SAIDA Set STOBS = 'N' Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda),
+                       Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("STOBS"), QStringLiteral("N")}})));
+        }
     } catch (...) {
     }
     QDialog::done(r);

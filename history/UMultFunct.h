@@ -74,13 +74,17 @@ QString MultFunctIndicadorSql(const MultFunctAlteracao& a);
 QString MultFunctVendedorSql(const MultFunctAlteracao& a);
 // "VendProd": the seller of one sold item ("V") or one returned product.
 QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor, bool vendido, qint64 itemOuProduto);
-// "OBS": the internal observation written, replaced or removed, and the sale's mark.
-QString MultFunctObservacaoSql(int empresa, qint64 pedido, bool existe, const QString& texto);
+// "OBS": the internal observation written (one row, replaced when the server
+// holds it) or removed when empty, and the sale's mark, only while the server
+// holds the observation as the dialog read it (`lida`; null: none); the batch
+// selects N, 1 written, 0 changed elsewhere meanwhile.
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida);
 // "LIBDEL": the release of a sale for deletion.
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
 // "COTA": the candidate suppliers of a purchase quotation, all marked confirmed
 // first; and the count of those still confirmed.
 QString MultFunctCotacaoSql(qint64 cotacao, int empresa);
+QString MultFunctCotacaoListaSql(qint64 cotacao, int empresa);
 QString MultFunctCotacaoConfirmadosSql(qint64 cotacao, int empresa);
 
 // The cancellation document laid out from the rows of CancelVendSql and the
@@ -144,7 +148,10 @@ private:
     void fechar(bool confirmado);
     void canceladaConcluir();
     void ajustarAltura();
+    // The sale's internal observation as the server holds it now.
+    void observacaoLer();
     bool obsExiste_ = false;
+    QString obsLida_;   // the observation as the dialog read it (or as the server held it when a save was refused)
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)
 };
 

@@ -553,16 +553,25 @@ void TFPesqV::SBAlterarClienteClick()
             ListaAbrir(pedido);
             return;
         }
-        Db::Gravar(
+        const Db::Gravacao g = Db::Gravar(
             reg, oQue,
             Db::Envio{enviado,
                       QStringLiteral("cliente %1").arg(novo),
                       {}},
             [&] {
-                DM1->Executar(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo));
-                return QVariant();
+                const SqlQuery& q = DM1->Abrir(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo));
+                if (q.isEmpty() || !q.hasField(QStringLiteral("N")))
+                    throw DbError(QString::fromUtf8("O servidor não respondeu se a venda foi alterada."), {}, {}, true);
+                return QVariant(q.fieldAt(0, QStringLiteral("N")).asInt());
             },
             Db::ConferirLinhaAcima(clienteLinha(novo)));
+        // Refused by the server: the sale was invoiced or cancelled after the
+        // list was read (another workstation), and nothing was written.
+        if (!g.respostaPerdida && !g.jaGravada && g.valor.toInt() == 0) {
+            ui::Informar(QString::fromUtf8("A venda %1 foi faturada ou cancelada em outra estação: o cliente não foi alterado.").arg(pedido));
+            ListaAbrir(pedido);
+            return;
+        }
     } catch (const DbError&) {
         // The list shows the customer the server holds, whatever became of the change.
         ListaRecarregar(pedido);

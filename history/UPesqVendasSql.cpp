@@ -334,10 +334,14 @@ QString ClienteAlteracaoSql(int cliente, int empresa, qint64 pedido)
 
 QStringList ClienteAlteracaoGravarSql(int usuario, int empresa, qint64 pedido, const QString& texto, int cliente)
 {
-    // The audit and the change in one transaction: the log never tells of a change that did not happen.
-    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRANSACTION")};
-    l << ClienteAlteracaoLogSql(usuario, empresa, pedido, texto) << ClienteAlteracaoSql(cliente, empresa, pedido)
-      << QStringLiteral("COMMIT TRANSACTION");
+    // The change only on a sale neither invoiced nor cancelled as the server
+    // holds it now (the update's own lock decides), its audit only with it,
+    // in one transaction; the count of sales changed answers.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("SET NOCOUNT ON"), QStringLiteral("BEGIN TRANSACTION"),
+                  QStringLiteral("DECLARE @N INT")};
+    l << ClienteAlteracaoSql(cliente, empresa, pedido) + QStringLiteral(" and FATSN='N' and CANCELADO='N'") << QStringLiteral("SET @N=@@ROWCOUNT")
+      << QStringLiteral("IF @N=1 BEGIN") << ClienteAlteracaoLogSql(usuario, empresa, pedido, texto) << QStringLiteral("END")
+      << QStringLiteral("COMMIT TRANSACTION") << QStringLiteral("SELECT @N AS N");
     return l;
 }
 

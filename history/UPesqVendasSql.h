@@ -78,7 +78,8 @@ QString ClienteAlteracaoDescricao(const QString& antigoCodigo, const QString& an
                                   const QString& tipoNome);
 QStringList ClienteAlteracaoLogSql(int usuario, int empresa, qint64 pedido, const QString& texto);
 QString ClienteAlteracaoSql(int cliente, int empresa, qint64 pedido);
-// The audit and the update as one transaction.
+// The update, on a sale still neither invoiced nor cancelled, and its audit
+// as one transaction; the batch selects N, the sales changed (0 or 1).
 QStringList ClienteAlteracaoGravarSql(int usuario, int empresa, qint64 pedido, const QString& texto, int cliente);
 
 // The document that starts the cash receipt of a coupon (carriage returns only).

@@ -8,9 +8,13 @@
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/fiscal/AmbienteFiscalTeste.h"
 
+#include "platform/db/Escrita.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QLineEdit>
 
@@ -192,21 +196,32 @@ TEST_F(CupomEnvio, AutorizadoComMarcasRecusadasF10Completa)
     }
 }
 
-// The header's call gets no answer, with the name and document left as the
-// note was loaded: no row can show what the header procedure stored, so the
-// outcome is told as unknown, never as written, and Confirm stops before the
-// checks, the key and the authority. F10 again sends the header again and
-// the coupon goes, once.
-TEST_F(CupomEnvio, CabecalhoSemRespostaFicaDesconhecidoEConfirmarReenvia)
+// The header's call gets no answer: dropped before its commit, the note's
+// row does not hold the name and total sent, the operator reads that nothing
+// was written and Confirm stops before the checks, the key and the authority;
+// F10 again sends it again and the coupon goes, once. Committed with its
+// answer lost, the row holds them: the operator is told so and the coupon
+// goes on the same F10.
+TEST_F(CupomEnvio, CabecalhoSemRespostaConferidoNaNota)
 {
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> falha;
+        bool gravado;
     };
     const std::vector<Caso> casos{
-        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }},
-        {"gravado e a resposta perdida", [](FakeRule& r) { r.lost(); }},
+        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, false},
+        {"gravado e a resposta perdida", [](FakeRule& r) { r.lost(); }, true},
     };
+    // The header as the procedure stores it on the note's row.
+    servidor->escrita("exec sp_nota_fiscal_final_json", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        QString texto = c.sql.section(QStringLiteral("sp_nota_fiscal_final_json '"), 1);
+        texto = texto.left(texto.lastIndexOf(QLatin1Char('\''))).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const QJsonObject j = QJsonDocument::fromJson(texto.toUtf8()).object();
+        t["NOTA_FISCAL"].alterar([&](const QVariantMap& l) { return l.value("NF").toInt() == j.value("nfe").toInt(); },
+                                 {{"NFNOME", j.value("clinom").toString()}, {"NFVALTOTAL", j.value("valtot").toVariant()}});
+    });
+    const QString oQue = QStringLiteral("o cabeçalho do cupom");
     int n = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -220,8 +235,7 @@ TEST_F(CupomEnvio, CabecalhoSemRespostaFicaDesconhecidoEConfirmarReenvia)
         operador.clear();
         const size_t antes = sefaz.pedidos().size();
         QString dito;
-        bool confirmar = false, autorizadoNaPrimeira = true;
-        int consultas = -1;
+        bool autorizadoNaPrimeira = false;
         abrir([&](TFCupomSATC& d) {
             d.activateWindow();
             auto* campo = w<QLineEdit>(d, "EDocumento");
@@ -229,22 +243,19 @@ TEST_F(CupomEnvio, CabecalhoSemRespostaFicaDesconhecidoEConfirmarReenvia)
             campo->setFocus();
             QTest::keyClick(campo, Qt::Key_F10);
             dito = operador.texts().join('\n');
-            confirmar = w<QPushButton>(d, "BBConfirmar")->isVisible();
             autorizadoNaPrimeira = CupomNFCe.CupomAutorizado;
-            consultas = int(sefaz.pedidos().size() - antes);
-            EXPECT_TRUE(db.callsWith("SP_NOTA_FISCAL_CRITICA_PROD").empty());
-            EXPECT_TRUE(db.callsWith("SET NCHAVE=").empty());
+            if (!c.gravado) {
+                EXPECT_TRUE(db.callsWith("SP_NOTA_FISCAL_CRITICA_PROD").empty());
+                EXPECT_TRUE(db.callsWith("SET NCHAVE=").empty());
+                EXPECT_TRUE(w<QPushButton>(d, "BBConfirmar")->isVisible());
+            }
             QTest::keyClick(campo, Qt::Key_F10);
             d.reject();
         });
-        EXPECT_TRUE(dito.contains(QStringLiteral("não se sabe se o cabeçalho do cupom foi gravado"))) << dito.toStdString();
-        EXPECT_TRUE(dito.contains(QStringLiteral("O cupom não foi emitido"))) << dito.toStdString();
-        EXPECT_FALSE(dito.contains(QStringLiteral("gravado(a)"))) << dito.toStdString();
-        EXPECT_TRUE(confirmar);
-        EXPECT_FALSE(autorizadoNaPrimeira);
-        EXPECT_EQ(consultas, 0);
-        // The second F10 sent the header again and issued the coupon.
-        EXPECT_EQ(db.callsWith("exec sp_nota_fiscal_final_json").size(), 2u);
+        EXPECT_TRUE(dito.contains(c.gravado ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemNadaGravado(oQue))) << dito.toStdString();
+        EXPECT_EQ(autorizadoNaPrimeira, c.gravado);
+        EXPECT_EQ(db.callsWith("exec sp_nota_fiscal_final_json").size(), c.gravado ? 1u : 2u);
+        EXPECT_EQ(db.committed("exec sp_nota_fiscal_final_json"), 1);
         EXPECT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
         EXPECT_EQ(pedidosDe("NFeAutorizacao4", antes), 1);
     }
@@ -261,19 +272,20 @@ TEST_F(CupomEnvio, DescontoSemRespostaLidoDeNovoENaoReenviado)
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> falha;
-        const char* dito;
+        QString dito;
         bool gravado;   // the server holds the discount after the failure
     };
+    const QString oQue = QStringLiteral("o desconto do cupom");
     const std::vector<Caso> casos{
         {"recusado", [](FakeRule& r) { r.error(QStringLiteral("Transaction (Process ID 61) was deadlocked")); }, "deadlocked", false},
-        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, "não se sabe se o desconto foi aplicado", false},
-        {"gravado e a resposta perdida", [](FakeRule& r) { r.lost(); }, "não se sabe se o desconto foi aplicado", true},
+        {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), false},
+        {"gravado e a resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         ServidorModelo servidor(db);
-        servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "NFVALDESC", "NFFRETVAL"}, {},
-                        {{{"EMPCODIGO", 7}, {"NF", 123}, {"NFVALDESC", "0.00"}, {"NFFRETVAL", "0.00"}}});
+        servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "NFVALDESC", "NFFRETVAL"}, {},
+                        {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"NFVALDESC", "0.00"}, {"NFFRETVAL", "0.00"}}});
         servidor.escrita("SP_NOTA_FISCAL_FRETE_SEGURO_NFe", [](ServidorModelo::Tabelas& t, const FakeCall& x) {
             t["NOTA_FISCAL"].alterar([](const QVariantMap&) { return true; },
                                      {{x.input("TIP").toString() == u"D" ? "NFVALDESC" : "NFFRETVAL", x.input("VAL")}});
@@ -303,7 +315,7 @@ TEST_F(CupomEnvio, DescontoSemRespostaLidoDeNovoENaoReenviado)
             depois = desconto->text();
             d.reject();
         });
-        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(c.dito)) << dito.toStdString();
         EXPECT_EQ(mostrado, c.gravado ? QStringLiteral("2,50") : QStringLiteral("0,00"));
         EXPECT_EQ(deNovo, 1u);
         EXPECT_EQ(depois, QStringLiteral("2,50"));

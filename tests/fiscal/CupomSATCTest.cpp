@@ -19,6 +19,7 @@
 #include "CupomSATCTelaApoio.h"
 #include "platform/db/Escrita.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QTableView>
@@ -230,6 +231,42 @@ TEST_F(CupomSATCTela, NotaDoRecebimentoFeitaUmaVez)
     }
 }
 
+// Two workstations open the coupon of one cash receipt together: the other
+// makes the receipt's note after this one read that there was none. The
+// making runs under a lock on the receipt's notes, checked again in its own
+// batch: this one makes no second note and shows the other's.
+TEST_F(CupomSATCTela, NotaDoRecebimentoFeitaEmOutraEstacaoNaoEFeitaDeNovo)
+{
+    ServidorModelo servidor(db);
+    // The other workstation's note is numbered 200; this one's procedure would answer 123.
+    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "CAIREC", "CANCELADA"}, "NF").proxima = 200;
+    servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe", [](ServidorModelo::Tabelas& t, const FakeCall& x) {
+        t["NOTA_FISCAL"].inserir({{"EMPCODIGO", x.input("EMP")}, {"MODELO", "65"}, {"SERIE", "1"}, {"CAIREC", x.input("COD")}, {"CANCELADA", "N"}});
+    });
+    servidor.maximo("and CAIREC=?", "NOTA_FISCAL", "NF", "NF", [](const QVariantMap& l, const FakeCall& x) {
+        return l.value("EMPCODIGO") == x.binds.value(0) && l.value("CANCELADA").toString() == u"N" && l.value("CAIREC").toInt() == x.binds.value(4).toInt();
+    });
+    // The other workstation's note lands just after this one's first read of the receipt.
+    bool lido = false;
+    db.intercept([&](const FakeCall& c, FakeAnswer&) {
+        if (lido || !c.contains("and CAIREC=?")) return;
+        lido = true;
+        servidor.outraEstacao(0, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["NOTA_FISCAL"].inserir({{"EMPCODIGO", 7}, {"MODELO", "65"}, {"SERIE", "1"}, {"CAIREC", 88}, {"CANCELADA", "N"}});
+        });
+    });
+    QString status;
+    abrir([&](TFCupomSATC& d) {
+        status = w<QLabel>(d, "LStatus")->text();
+        d.reject();
+    });
+    db.intercept({});
+    EXPECT_EQ(db.committed("SP_NOTA_FISCAL_GERAR_NFe"), 0);
+    EXPECT_EQ(status, "200 - CAIXA 88 - MODELO 65 - SERIE 1");
+    EXPECT_EQ(servidor.estado().at("NOTA_FISCAL").linhas.size(), 1u);
+    EXPECT_TRUE((aberturaMensagens + operador.texts()).filter(QStringLiteral("servidor")).isEmpty()) << aberturaMensagens.join('\n').toStdString();
+}
+
 TEST_F(CupomSATCTela, CnpjGuardadoERecusadoNaoMostraODialogo)
 {
     documento = QStringLiteral("11.222.333/0001-81");
@@ -354,6 +391,8 @@ TEST_F(CupomSATCTela, FilaDuasVezesUmComandoEIniciaOEmissorUmaVez)
     CupomSATC.CupomModelo = QStringLiteral("59");
     ServidorModelo servidor(db);
     comandoFilaModelar(servidor);
+    // The note's row, read before its header is sent (its name and total not there yet).
+    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "59"}, {"SERIE", "1"}}});
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString iniciado = emissorCriar();
@@ -469,7 +508,9 @@ QVariantMap ParcelaCondicoes(const QString& sql)
 {
     static const QRegularExpression par(R"((?:Where|and)\s+(\w+)\s*=\s*('(?:[^']|'')*'|\d+))", QRegularExpression::CaseInsensitiveOption);
     QVariantMap r;
-    for (auto it = par.globalMatch(sql.section(QStringLiteral("Where"), 1, -1, QString::SectionCaseInsensitiveSeps).prepend("Where "));
+    // From the write itself: the batch's condition on the note comes before it.
+    const QString escrita = sql.mid(sql.indexOf(QStringLiteral("NOTA_FISCAL_PARCEL"), 0, Qt::CaseInsensitive));
+    for (auto it = par.globalMatch(escrita.section(QStringLiteral("Where"), 1, -1, QString::SectionCaseInsensitiveSeps).prepend("Where "));
          it.hasNext();) {
         const auto m = it.next();
         const QString v = m.captured(2);
@@ -482,6 +523,20 @@ bool ParcelaConfere(const QVariantMap& linha, const QVariantMap& condicoes)
     for (auto it = condicoes.cbegin(); it != condicoes.cend(); ++it)
         if (!Db::ValorConfere(it.value(), linha.value(it.key()))) return false;
     return true;
+}
+
+// The note's one product line: 2 x 5,00; a quantity posted sets its column and the line's total.
+void ProdutoDaNotaModelar(ServidorModelo& servidor)
+{
+    QVariantMap produto{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPLAN", "P"}};
+    const QVariantList valores{1, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"};
+    for (int i = 0; i < kItens.size(); ++i) produto.insert(kItens[i], valores[i]);
+    servidor.tabela("NOTA_FISCAL_PROD", produto.keys(), {}, {produto});
+    servidor.escrita("Update NOTA_FISCAL_PROD set NFQUANT=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["NOTA_FISCAL_PROD"].alterar([&](const QVariantMap& l) { return l.value("ITEM") == c.binds.value(2); },
+                                      {{"NFQUANT", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
+    });
+    servidor.linhas("from NOTA_FISCAL_PROD LEFT JOIN NCM", "NOTA_FISCAL_PROD", kItens);
 }
 
 // The coupon note's instalments as the server holds them: the first one (20,00
@@ -718,16 +773,7 @@ TEST_F(CupomSATCTela, LinhasDaGradeComRespostaPerdidaAcertadasNaReabertura)
         const QVariantMap onde = ParcelaCondicoes(c.sql);
         linhas.erase(std::remove_if(linhas.begin(), linhas.end(), [&](const QVariantMap& l) { return ParcelaConfere(l, onde); }), linhas.end());
     });
-    // The note's one product line: 2 x 5,00; a cell posted sets its column and the line's total.
-    QVariantMap produto{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPLAN", "P"}};
-    const QVariantList valores{1, "7891000100103", "PARAFUSO", "2.0000", "5.0000", "0.00", "0.00", "10.00", "73181500", "5102", "102"};
-    for (int i = 0; i < kItens.size(); ++i) produto.insert(kItens[i], valores[i]);
-    servidor.tabela("NOTA_FISCAL_PROD", produto.keys(), {}, {produto});
-    servidor.escrita("Update NOTA_FISCAL_PROD set NFQUANT=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        t["NOTA_FISCAL_PROD"].alterar([&](const QVariantMap& l) { return l.value("ITEM") == c.binds.value(2); },
-                                      {{"NFQUANT", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
-    });
-    servidor.linhas("from NOTA_FISCAL_PROD LEFT JOIN NCM", "NOTA_FISCAL_PROD", kItens);
+    ProdutoDaNotaModelar(servidor);
     const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), exclusao = QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL");
     operador.setDefaultAnswer(true);
     // Opened as the receipt's start opens it; the server model keeps what every earlier opening committed.
@@ -1112,7 +1158,12 @@ TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
     EXPECT_EQ(perguntas, 2);
     const auto del = db.callsWith("DELETE FROM NOTA_FISCAL_PROD");
     ASSERT_EQ(del.size(), 1u);
-    EXPECT_EQ(del[0].sql, "DELETE FROM NOTA_FISCAL_PROD where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and TIPLAN='P' and ITEM=2");
+    // In one batch with the condition that refuses it on a note issued meanwhile.
+    EXPECT_TRUE(del[0].contains("\nDELETE FROM NOTA_FISCAL_PROD where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and TIPLAN='P' and ITEM=2\n"))
+        << del[0].sql.toStdString();
+    EXPECT_TRUE(del[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) "
+                                      "WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NFIMP='S') THROW 50001,"))
+        << del[0].sql.toStdString();
     EXPECT_EQ(total, "17,50");
     // The discount's leave; the freight field, left when the dialog closes, sends its own.
     std::vector<FakeCall> fs;
@@ -1124,6 +1175,145 @@ TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
     EXPECT_EQ(Money::fromVariant(fs[0].inputs.at("VAL")), *Money::parse(u"2.5"));
     EXPECT_EQ(Money::fromVariant(fs[0].inputs.at("PRO")), *Money::parse(u"20"));
     EXPECT_EQ(fs[0].inputs.at("CNF").toInt(), 123);
+}
+
+} // namespace
+
+namespace {
+
+// Another workstation issues the note while each edit's question or dialog is
+// open: the edit's batch is refused by the server under its lock, nothing of it
+// lands on the issued note, and the dialog shows the note as issued.
+TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
+{
+    db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
+    db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{1}});
+    // The other workstation's issue: the note's flag on the server.
+    auto emitirNaOutra = [this] {
+        nfImp = QStringLiteral("S");
+        notaModelo();
+    };
+    operador.onModal("TFPesqProd", [](QDialog&) {
+        PesqProd.PesqProdSelecionou = true;
+        PesqProd.PesqProdProduto = 321;
+        return 1;
+    });
+    operador.onModal("InputQuantidade", [&](QDialog& d) {
+        emitirNaOutra();
+        static_cast<QInputDialog&>(d).setTextValue("1");
+        return int(QDialog::Accepted);
+    });
+    operador.onModal("TFParcelaNFe", [&](QDialog& p) {
+        p.show();
+        emitirNaOutra();
+        w<QComboBox>(p, "CBForma")->setCurrentIndex(0);
+        w<QLineEdit>(p, "EValor")->setText("5");
+        w<QPushButton>(p, "BBConfirmar")->click();
+        return p.result();
+    });
+    operador.onQuestion([&](const QString& texto) {
+        if (texto.startsWith(QStringLiteral("Deseja mesmo exc"))) emitirNaOutra();
+    });
+    struct Caso {
+        const char* nome;
+        const char* escrita;   // the edit's write, which must not land
+        std::function<void(TFCupomSATC&)> editar;
+    };
+    const std::vector<Caso> casos{
+        {"item excluído", "DELETE FROM NOTA_FISCAL_PROD", [](TFCupomSATC& d) { emit w<Grade>(d, "GItens")->botaoClicado(0, 0, 0); }},
+        {"pagamento excluído", "DELETE FROM NOTA_FISCAL_PARCEL", [](TFCupomSATC& d) { emit w<Grade>(d, "GPagamentos")->botaoClicado(0, 0, 0); }},
+        {"produto incluído", "SP_NOTA_FISCAL_PROD_NFe_INC", [](TFCupomSATC& d) { emit w<QLabel>(d, "LProdutos")->linkActivated("#"); }},
+        {"parcela incluída", "INSERT INTO NOTA_FISCAL_PARCEL", [](TFCupomSATC& d) { emit w<QLabel>(d, "LCondicao")->linkActivated("#"); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        nfImp = QStringLiteral("N");
+        Db::PendentesLimpar();
+        CupomSATCReiniciar();
+        CupomSATC.CupomEmpresa = 7;
+        CupomSATC.CupomModelo = QStringLiteral("55");
+        CupomSATC.CupomSerie = QStringLiteral("1");
+        CupomSATC.CupomCodFat = 88;
+        bool imprimir = false, confirmar = true, somenteLeitura = false;
+        abrir([&](TFCupomSATC& d) {
+            c.editar(d);
+            imprimir = w<QPushButton>(d, "BBImprimir")->isVisible();
+            confirmar = w<QPushButton>(d, "BBConfirmar")->isVisible();
+            somenteLeitura = w<QLineEdit>(d, "EDesconto")->isReadOnly();
+            d.reject();
+        });
+        EXPECT_EQ(db.committed(c.escrita), 0);
+        EXPECT_FALSE(db.callsWith(c.escrita).empty());
+        EXPECT_TRUE(imprimir);
+        EXPECT_FALSE(confirmar);
+        EXPECT_TRUE(somenteLeitura);
+        EXPECT_TRUE(operador.texts().contains(QStringLiteral("Este cupom já foi emitido e não pode ser alterado. Nada foi gravado.")))
+            << operador.texts().join('\n').toStdString();
+    }
+    PesqProdLiberar();
+}
+
+} // namespace
+
+namespace {
+
+// A cell posted with its answer lost and its read-back failing leaves the
+// line's outcome unknown; F10 settles and tells it before anything of the
+// issue is sent. Still unknown, F10 sends nothing and says why.
+TEST_F(CupomSATCTela, LinhaDesconhecidaAcertadaEDitaAntesDaEmissao)
+{
+    struct Caso {
+        const char* nome;
+        bool conferenciaFalhaDeNovo;   // the read-back F10 makes fails too
+        QString dito;
+    };
+    const QString item = QStringLiteral("a alteração do item");
+    const std::vector<Caso> casos{
+        {"conferida no F10", false, Db::MensagemAnterior(item, {}, true)},
+        {"ainda desconhecida no F10", true, Db::MensagemAindaDesconhecido(item)},
+    };
+    ServidorModelo servidor(db);
+    ProdutoDaNotaModelar(servidor);
+    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}}});
+    const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), leitura = QStringLiteral("/*conferencia*/ NFQUANT,NFVALTOT");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.on(quantidade).lost().once();
+        db.on(leitura).error(QStringLiteral("Communication link failure")).once();
+        if (c.conferenciaFalhaDeNovo) db.on(leitura).error(QStringLiteral("Communication link failure")).once();
+        QStringList depoisDoF10;
+        std::vector<FakeCall> chamadas;
+        abrir([&](TFCupomSATC& d) {
+            d.activateWindow();
+            auto* grade = w<Grade>(d, "GItens");
+            grade->tabela()->setFocus();
+            grade->tabela()->setCurrentIndex(grade->modelo()->index(0, 3));   // NFQUANT
+            QTest::keyClicks(grade->tabela(), "3");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(operador.texts().join('\n').contains(Db::MensagemDesfechoDesconhecido(item))) << operador.texts().join('\n').toStdString();
+            operador.clear();
+            const size_t antes = db.calls().size();
+            QTest::keyClick(w<QLineEdit>(d, "EDocumento"), Qt::Key_F10);
+            depoisDoF10 = operador.texts();
+            chamadas = db.calls();
+            chamadas.erase(chamadas.begin(), chamadas.begin() + std::ptrdiff_t(antes));
+            d.reject();
+        });
+        ASSERT_FALSE(depoisDoF10.isEmpty());
+        EXPECT_TRUE(depoisDoF10.first().contains(c.dito)) << depoisDoF10.join('\n').toStdString();
+        // The line's read-back comes before anything of the issue.
+        const auto lida = std::find_if(chamadas.begin(), chamadas.end(), [&](const FakeCall& x) { return x.contains(leitura); });
+        const auto cabecalho = std::find_if(chamadas.begin(), chamadas.end(), [](const FakeCall& x) { return x.contains("sp_nota_fiscal_final_json"); });
+        EXPECT_TRUE(lida < cabecalho);
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(cabecalho == chamadas.end());
+            EXPECT_TRUE(depoisDoF10.first().contains(QStringLiteral("O cupom não foi emitido"))) << depoisDoF10.join('\n').toStdString();
+        }
+        EXPECT_EQ(db.committed(quantidade), 1);
+    }
 }
 
 } // namespace

@@ -125,7 +125,7 @@ struct MundoEdicao : MundoCupom {
         });
         // The deletions name their row's number in the statement.
         auto numero = [](const FakeCall& c, const char* coluna) {
-            return c.sql.section(QLatin1String(coluna) + QLatin1Char('='), -1).trimmed().toLongLong();
+            return QRegularExpression(QLatin1String(coluna) + QStringLiteral("=(\\d+)")).match(c.sql).captured(1).toLongLong();
         };
         modelo->escrita("DELETE FROM NOTA_FISCAL_PROD", [numero](T& t, const FakeCall& c) {
             t["NOTA_FISCAL_PROD"].excluir([&](const QVariantMap& l) { return l.value("ITEM").toLongLong() == numero(c, "ITEM"); });
@@ -172,6 +172,56 @@ TEST(VarreduraCupom, AEdicaoDoItemTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
     std::cout << "varredura do item do cupom: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
               << " quebras\n";
+}
+
+// Another workstation issues the note while the road's questions are open
+// (before each deletion's write), or after any of their outcomes: nothing of
+// the edits lands on the issued note, and the operator is told.
+// The edit road with the note's flag on the server model: the dialog reads
+// the note's state from it, so another workstation's issue shows there.
+struct MundoEdicaoComNota : MundoEdicao {
+    MundoEdicaoComNota()
+    {
+        modelo->tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "NFIMP"}, {},
+                       {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"NFIMP", "N"}}});
+        // Before each statement the dialog's reads of the note follow the model.
+        FakeDatabaseVerificar(CupomAutoridadeTela::db, [this](const FakeCall&) {
+            if (!modelo) return QString();
+            const auto linhas = modelo->estado().at("NOTA_FISCAL").linhas;
+            if (!linhas.empty()) nfImp = linhas.front().value("NFIMP").toString();
+            return QString();
+        });
+    }
+};
+
+TEST(VarreduraCupom, AEdicaoNuncaGravaNaNotaEmitidaEmOutraEstacao)
+{
+    Varredura v{QStringLiteral("item do cupom, nota emitida em outra estação"), [] { return std::make_unique<MundoEdicaoComNota>(); }};
+    v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    v.avisoAceito(QStringLiteral("já foi emitido"));
+    v.reinicio(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.outraEstacao(
+        QStringLiteral("nota emitida em outra estação"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) { t["NOTA_FISCAL"].alterar([](const QVariantMap&) { return true; }, {{"NFIMP", "S"}}); },
+        [](Varredura::Execucao& e, int antes) -> QString {
+            // The road's writes counted as the model counts them, sent or not.
+            int escrita = 0;
+            for (const auto& [c, mantida] : e.db().callsHeld()) {
+                if (!e.servidor().escreve(c)) continue;
+                const bool depois = escrita++ >= antes;
+                if (!mantida || !depois || c.contains("sp_nota_fiscal_totaliza")) continue;
+                return QStringLiteral("gravou na nota emitida: ") + c.sql.simplified().left(70);
+            }
+            return {};
+        });
+    // The questions come before the deletions: those are the writes swept.
+    v.escritasCom(QStringLiteral("DELETE FROM NOTA_FISCAL"));
+    v.soComOutraEstacao();
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.varridas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "varredura do item do cupom com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, "
+              << r.quebras.size() << " quebras\n";
 }
 
 } // namespace

@@ -129,9 +129,12 @@ TEST_F(ContratoTela, VisualisarWritesTheCompanysContractRowAndPreviewsIt)
     EXPECT_TRUE(db.callsWith("From TIT_REC T,PARCEL_TITREC P").at(0).contains("Where T.PEDIDO=1501 and T.EMPCODIGO=2 and"));
     const std::vector<FakeCall> gravar = db.callsWith("CONTRATO_VENDA(EMPRESA");
     ASSERT_EQ(gravar.size(), 1u);
-    EXPECT_EQ(gravar.at(0).sql, ContratoGravarSql(2, 1501, 42, ContratoValoresMontar(3, QDate(2025, 1, 5), QDate(2025, 3, 5),
-                                                                                       Money::fromString(u"1234.56")),
-                                                  "123", "10/12/2024"));
+    // One batch, one transaction.
+    EXPECT_EQ(gravar.at(0).sql, "SET XACT_ABORT ON\nBEGIN TRANSACTION\n"
+                                    + ContratoGravarSql(2, 1501, 42, ContratoValoresMontar(3, QDate(2025, 1, 5), QDate(2025, 3, 5),
+                                                                                          Money::fromString(u"1234.56")),
+                                                        "123", "10/12/2024")
+                                    + "\nCOMMIT TRANSACTION");
     EXPECT_EQ(db.callsWith("From CONTRATO_VENDA,CLIENTE").at(0).binds, (QVariantList{2, 1501}));
     EXPECT_EQ(db.callsWith("From SAIDA_PROD S").at(0).binds, (QVariantList{2, 1501}));
     for (const char* e : {"CONTRATO DE COMPRA E VENDA A PRAZO", "LOJA BOA COMERCIO LTDA", "MARIA D'ÁVILA", "CPF 123.456.789-09",

@@ -13,6 +13,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/Varredura.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,8 +28,12 @@
 #include <QTest>
 #include <utility>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
+
+// A write of the dialog as one batch and one transaction.
+QString lote(const QString& sql) { return "SET XACT_ABORT ON\nBEGIN TRANSACTION\n" + sql + "\nCOMMIT TRANSACTION"; }
 
 TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
 {
@@ -79,15 +84,18 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
                                                      "UPDATE LIBERACAO_PROCESSOS SET CADCLI=42 WHERE TIPMOV=1 AND EMPCOD=2 AND CODMOV=1501"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
-        {MultFunctObservacaoSql(2, 1501, false, "Ligar p/ D'Ávila"),
-         "DECLARE @EMP INT=2,@PED INT=1501\nInsert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,'Ligar p/ D''Ávila')\n"
-         "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
-        {MultFunctObservacaoSql(2, 1501, true, "x"),
-         "DECLARE @EMP INT=2,@PED INT=1501\nUpdate SAIDA_OBS Set OBSERV1='x' Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
-         "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
-        {MultFunctObservacaoSql(2, 1501, true, ""),
-         "DECLARE @EMP INT=2,@PED INT=1501\ndelete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
-         "Update SAIDA Set STOBS='N' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
+        {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", QString()),
+         "DECLARE @EMP INT=2,@PED INT=1501,@N INT=0\n"
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)\nBEGIN\n"
+         "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)\n"
+         "Update SAIDA_OBS Set OBSERV1='Ligar p/ D''Ávila' Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\nELSE\n"
+         "Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,'Ligar p/ D''Ávila')\n"
+         "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED\nSET @N=1\nEND\nSELECT @N AS N"},
+        {MultFunctObservacaoSql(2, 1501, "", "O'Neil"),
+         "DECLARE @EMP INT=2,@PED INT=1501,@N INT=0\n"
+         "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1 and OBSERV1='O''Neil')\n"
+         "BEGIN\ndelete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
+         "Update SAIDA Set STOBS='N' Where EMPCODIGO=@EMP and PEDIDO=@PED\nSET @N=1\nEND\nSELECT @N AS N"},
         {MultFunctLiberarSql(1501, 4, 9, "'; drop table X --"),
          "Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(1501,4,9,getdate(),'''; drop table X --')"},
         {MultFunctCotacaoConfirmadosSql(31, 4),
@@ -166,6 +174,61 @@ protected:
         return f->findChild<T*>(QLatin1String(nome));
     }
     void confirmar() { w<QPushButton>("SBSalvar")->click(); }
+    // The sales' internal observations as the server holds them (sales 1501
+    // and 1502 of company 2, none yet); the batch as the server runs it: where
+    // it asks, the row that stands is updated, else a row is inserted.
+    void observacaoModelar()
+    {
+        using T = ServidorModelo::Tabelas;
+        servidor.tabela("SAIDA_OBS", {"EMPCODIGO", "PEDIDO", "CODIGO", "OBSERV1"});
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "STOBS"}, {},
+                        {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"STOBS", "N"}}, {{"EMPCODIGO", 2}, {"PEDIDO", 1502}, {"STOBS", "N"}}});
+        servidor.escrita("Insert Into SAIDA_OBS (PEDIDO", [](T& t, const FakeCall& c) {
+            if (!observacaoComoLida(t, c)) return;
+            const qint64 ped = venda(c);
+            QString texto = QRegularExpression("Values\\(@PED,@EMP,1,'((?:[^']|'')*)'\\)").match(c.sql).captured(1);
+            texto.replace("''", "'");
+            auto daVenda = [ped](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == ped; };
+            if (!c.contains("IF EXISTS") || t["SAIDA_OBS"].alterar(daVenda, {{"OBSERV1", texto}}) == 0)
+                t["SAIDA_OBS"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", ped}, {"CODIGO", 1}, {"OBSERV1", texto}});
+            t["SAIDA"].alterar(daVenda, {{"STOBS", "S"}});
+        });
+        // The batch's count: whether the server holds what it wrote (its own
+        // call is among those the model has applied).
+        db.on("SELECT @N AS N").reply([this](const FakeCall& c) {
+            QString texto = QRegularExpression("Values\\(@PED,@EMP,1,'((?:[^']|'')*)'\\)").match(c.sql).captured(1);
+            texto.replace("''", "'");
+            FakeAnswer a;
+            a.columns = QStringList{"N"};
+            a.rows.push_back({observacoes(servidor, venda(c)).contains(texto) ? 1 : 0});
+            return a;
+        });
+        servidor.linhas("OBSERV1\nFrom SAIDA_OBS", "SAIDA_OBS", {"OBSERV1"},
+                        [](const QVariantMap& l, const FakeCall& c) { return l.value("PEDIDO") == c.binds.value(0); });
+    }
+    static qint64 venda(const FakeCall& c) { return QRegularExpression("@PED INT=(\\d+)").match(c.sql).captured(1).toLongLong(); }
+    // Whether the sale's observation stands as the batch read it (its
+    // condition: none, or the text it names).
+    static bool observacaoComoLida(const ServidorModelo::Tabelas& t, const FakeCall& c)
+    {
+        const auto obs = t.find("SAIDA_OBS");
+        std::vector<QVariantMap> linhas;
+        if (obs != t.end())
+            for (const QVariantMap& l : obs->second.linhas)
+                if (l.value("PEDIDO").toLongLong() == venda(c)) linhas.push_back(l);
+        if (c.contains("IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS")) return linhas.empty();
+        QString lida = QRegularExpression("and OBSERV1='((?:[^']|'')*)'\\)").match(c.sql).captured(1);
+        lida.replace("''", "'");
+        return std::any_of(linhas.begin(), linhas.end(), [&](const QVariantMap& l) { return l.value("OBSERV1").toString() == lida; });
+    }
+    static QStringList observacoes(const ServidorModelo& s, qint64 ped)
+    {
+        QStringList textos;
+        const ServidorModelo::Tabelas t = s.estado();
+        for (const QVariantMap& l : t.at("SAIDA_OBS").linhas)
+            if (l.value("PEDIDO").toLongLong() == ped) textos << l.value("OBSERV1").toString();
+        return textos;
+    }
     void motivo(const QString& t) { w<QPlainTextEdit>("Memo1")->setPlainText(t); }
 };
 
@@ -380,7 +443,7 @@ TEST_F(MultFunctTela, TheCustomerFieldFindsTheNameOrSaysTheCustomerIsUnknown)
     EXPECT_EQ(nome->text(), QString::fromUtf8("MARIA D'ÁVILA"));
 
     confirmar();
-    EXPECT_EQ(db.statements().back(), "Update SAIDA Set CLIEFAT=42,CLIECODIGO=42,DESCCLIE='' Where EMPCODIGO=2 and PEDIDO=1501");
+    EXPECT_EQ(db.statements().back(), lote("Update SAIDA Set CLIEFAT=42,CLIECODIGO=42,DESCCLIE='' Where EMPCODIGO=2 and PEDIDO=1501"));
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
     EXPECT_EQ(MultFunct.MultFunctPedido, "42");
 }
@@ -428,22 +491,62 @@ TEST_F(MultFunctTela, TheStoreTransferRefusesNoStoreAndTheOriginStore)
     EXPECT_EQ(operador.last(), "A Loja deve ser informado!");
     loja->setCurrentIndex(1);
     confirmar();
-    EXPECT_EQ(db.statements().back(), "EXEC SP_VENDA_TRANSF_LOJA 2,88,3");
+    EXPECT_EQ(db.statements().back(), lote("EXEC SP_VENDA_TRANSF_LOJA 2,88,3"));
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 }
 
-TEST_F(MultFunctTela, TheQuotationSuppliersAreToggledByClickAndOneMustStayConfirmed)
+// The quotation's suppliers: all confirmed at the opening, each click sets the
+// opposite of what the server holds (another workstation unticked one since
+// the grid was read), and the grid shows the server's value.
+TEST_F(MultFunctTela, TheQuotationSuppliersAreToggledFromTheServersValueAndOneMustStayConfirmed)
 {
+    using T = ServidorModelo::Tabelas;
     MultFunct.MultFunctEmpresa = 4;
-    db.on("Update FORNECEDOR Set CONFSN='S'").rows({"FORNCODIGO", "FORNRAZAO", "FORNCIDADE", "CONFSN"}, {{10, "ACME", "X", "S"}});
+    servidor.tabela("FORNECEDOR", {"FORNCODIGO", "FORNRAZAO", "FORNCIDADE", "CONFSN"}, {},
+                    {{{"FORNCODIGO", 10}, {"FORNRAZAO", "ACME"}, {"FORNCIDADE", "X"}, {"CONFSN", "N"}}});
+    servidor.escrita("Update FORNECEDOR Set CONFSN='S' Where ATIVOSN='S'",
+                     [](T& t, const FakeCall&) { t["FORNECEDOR"].alterar([](const QVariantMap&) { return true; }, {{"CONFSN", "S"}}); });
+    // "set CONFSN = 'x' Where FORNCODIGO = n and ISNULL(CONFSN,'N') = 'y'"
+    servidor.escrita("Update FORNECEDOR set CONFSN = '", [](T& t, const FakeCall& c) {
+        const auto m = QRegularExpression("CONFSN = '(\\w)' Where FORNCODIGO = (\\d+)(?: and ISNULL\\(CONFSN,'N'\\) = '(\\w)')?").match(c.sql);
+        t["FORNECEDOR"].alterar(
+            [&](const QVariantMap& l) {
+                return l.value("FORNCODIGO").toString() == m.captured(2) && (m.captured(3).isEmpty() || l.value("CONFSN") == m.captured(3));
+            },
+            {{"CONFSN", m.captured(1)}});
+    });
+    servidor.linhas("Select CONFSN From FORNECEDOR Where FORNCODIGO", "FORNECEDOR", {"CONFSN"}, [](const QVariantMap& l, const FakeCall& c) {
+        return c.sql.endsWith("= " + l.value("FORNCODIGO").toString());
+    });
+    servidor.linhas("Select FORNCODIGO,FORNRAZAO,FORNCIDADE,CONFSN From FORNECEDOR", "FORNECEDOR", {"FORNCODIGO", "FORNRAZAO", "FORNCIDADE", "CONFSN"});
+    // The opening's batch answers the list as it leaves it.
+    db.on("Update FORNECEDOR Set CONFSN='S'").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"FORNCODIGO", "FORNRAZAO", "FORNCIDADE", "CONFSN"};
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t.at("FORNECEDOR").linhas)
+            a.rows.push_back({l.value("FORNCODIGO"), l.value("FORNRAZAO"), l.value("FORNCIDADE"), "S"});
+        return a;
+    });
+    // Another workstation unticks the supplier once the opening confirmed it.
+    servidor.outraEstacao(1, [](T& t, const FakeCall&) { t["FORNECEDOR"].alterar([](const QVariantMap&) { return true; }, {{"CONFSN", "N"}}); });
     abrir("COTA", "31");
     EXPECT_EQ(f->windowTitle(), QString::fromUtf8("Gerar pedido de compra da cotação 31 :"));
     Grade* g = w<Grade>("DBGrid1");
     ASSERT_EQ(g->modelo()->rowCount(), 1);
-    EXPECT_EQ(db.calls().back().sql, MultFunctCotacaoSql(31, 4));
-    const QRect celula = g->tabela()->visualRect(g->modelo()->index(0, 0));
-    QTest::mouseClick(g->tabela()->viewport(), Qt::LeftButton, {}, celula.center());
-    EXPECT_EQ(db.statements().back(), "Update FORNECEDOR set CONFSN = 'N' Where FORNCODIGO = 10");
+    EXPECT_EQ(g->modelo()->valor(0, 0), "S");
+    EXPECT_EQ(db.callsWith("Update FORNECEDOR Set CONFSN='S'").at(0).sql.count(MultFunctCotacaoSql(31, 4)), 1);
+    auto clicar = [&] {
+        const QRect celula = g->tabela()->visualRect(g->modelo()->index(0, 0));
+        QTest::mouseClick(g->tabela()->viewport(), Qt::LeftButton, {}, celula.center());
+    };
+    auto noServidor = [&] { return servidor.estado().at("FORNECEDOR").linhas.at(0).value("CONFSN").toString(); };
+    // The grid still says 'S', the server 'N': the click confirms it again.
+    clicar();
+    EXPECT_EQ(noServidor(), "S");
+    EXPECT_EQ(g->modelo()->valor(0, 0), "S");
+    clicar();
+    EXPECT_EQ(noServidor(), "N");
     EXPECT_EQ(g->modelo()->valor(0, 0), "N");
     EXPECT_TRUE(operador.messages().empty());
 
@@ -459,14 +562,61 @@ TEST_F(MultFunctTela, TheQuotationSuppliersAreToggledByClickAndOneMustStayConfir
 TEST_F(MultFunctTela, TheInternalObservationIsWrittenAndAnEmptyOneClearsTheMarkOnClosing)
 {
     db.on("From SAIDA_OBS").row({"OBSERV1"}, {"antiga"});
+    db.on("SELECT @N AS N").row({"N"}, {1});
     abrir("OBS");
     EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(), "antiga");
     EXPECT_EQ(db.callsWith("From SAIDA_OBS").at(0).binds, (QVariantList{1501, 2}));
     motivo("");
     confirmar();
     EXPECT_TRUE(db.callsWith("delete from SAIDA_OBS").size() == 1u);
-    EXPECT_EQ(db.statements().back(), "Update SAIDA Set STOBS = 'N' Where EMPCODIGO=2 and PEDIDO=1501");
+    EXPECT_EQ(db.statements().back(), lote("Update SAIDA Set STOBS = 'N' Where EMPCODIGO=2 and PEDIDO=1501"));
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+// The internal observation stays one row of the sale: another workstation
+// wrote one after the dialog read none (this Confirm writes nothing and shows
+// it; the next one replaces it knowingly), or this Confirm's answer was lost
+// with its read-back failing and Confirm is pressed again.
+TEST_F(MultFunctTela, TheInternalObservationStaysOneRowWhateverHappenedBeforeTheConfirm)
+{
+    using T = ServidorModelo::Tabelas;
+    observacaoModelar();
+    auto linhasDa = [&](qint64 ped) { return observacoes(servidor, ped); };
+
+    struct Caso {
+        const char* nome;
+        qint64 pedido;
+        bool outraEstacao;   // another workstation writes the observation once the dialog read none
+        bool perdida;        // the answer is lost and its read-back fails once; Confirm again
+    };
+    const Caso casos[] = {{"outra estação gravou a observação", 1501, true, false},
+                          {"resposta perdida, conferência falhou, Confirmar de novo", 1502, false, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MultFunct.MultFunctConfirmado = false;
+        abrir("OBS", QString::number(c.pedido));
+        EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(), "");
+        if (c.outraEstacao)
+            servidor.outraEstacao(0, [](T& t, const FakeCall&) {
+                t["SAIDA_OBS"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CODIGO", 1}, {"OBSERV1", "da outra estação"}});
+            });
+        if (c.perdida) {
+            db.on("Insert Into SAIDA_OBS (PEDIDO").lost().once();
+            db.on("/*conferencia*/ OBSERV1").error("Tempo de espera esgotado").once();
+        }
+        motivo("Ligar p/ D'Ávila");
+        confirmar();
+        EXPECT_TRUE(f->isVisible());
+        if (c.outraEstacao) {
+            EXPECT_EQ(linhasDa(c.pedido), QStringList{"da outra estação"});
+            EXPECT_TRUE(operador.last().contains("alterada em outra estação")) << operador.last().toStdString();
+            EXPECT_TRUE(operador.last().contains("da outra estação")) << operador.last().toStdString();
+        }
+        confirmar();
+        EXPECT_EQ(linhasDa(c.pedido), QStringList{"Ligar p/ D'Ávila"});
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        EXPECT_FALSE(f->isVisible());
+    }
 }
 
 TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited)
@@ -955,3 +1105,66 @@ TEST_F(MultFunctTela, ASellerChangeToTheSellerItHasSendsNothing)
     EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("já está assim"))) << operador.texts().join('|').toStdString();
     EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 1501)));
 }
+
+namespace {
+
+// The internal observation typed and confirmed on the real dialog, in a world
+// of its own for the sweep.
+struct MundoObservacao : MultFunctTela, Varredura::Execucao {
+    MundoObservacao()
+    {
+        SetUp();
+        observacaoModelar();
+        aberto = false;
+    }
+    // The dialog has read the observation: another workstation's move lands
+    // while it is open, never before the operator saw the sale.
+    static inline bool aberto = false;
+    ~MundoObservacao() override { TearDown(); }
+    void TestBody() override {}
+    FakeDatabase& db() override { return MultFunctTela::db; }
+    ServidorModelo& servidor() override { return MultFunctTela::servidor; }
+    ScriptedResponder& operador() override { return MultFunctTela::operador; }
+    void percorrer() override
+    {
+        abrir("OBS");
+        aberto = true;
+        motivo(QString::fromUtf8("Ligar p/ D'Ávila"));
+        confirmar();
+    }
+    // Confirm again while the dialog stays open.
+    void deNovo()
+    {
+        if (f && f->isVisible()) confirmar();
+    }
+    static QStringList daVenda(const ServidorModelo& s) { return observacoes(s, 1501); }
+};
+
+// The observation's write lost, dropped or refused, then Confirm again or the
+// dialog opened again; and another workstation writing the sale's observation
+// while this one's dialog is open: the sale never holds two observations.
+TEST(VarreduraMultFunct, AObservacaoInternaFicaUmaLinhaDaVenda)
+{
+    Varredura v{QString::fromUtf8("observação interna da venda"), [] { return std::make_unique<MundoObservacao>(); }};
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoObservacao&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.outraEstacao(
+        QString::fromUtf8("observação gravada em outra estação"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            if (!MundoObservacao::aberto) return;
+            auto daVenda = [](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; };
+            if (t["SAIDA_OBS"].alterar(daVenda, {{"OBSERV1", QString::fromUtf8("da outra estação")}}) == 0)
+                t["SAIDA_OBS"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CODIGO", 1}, {"OBSERV1", QString::fromUtf8("da outra estação")}});
+            t["SAIDA"].alterar(daVenda, {{"STOBS", "S"}});
+        },
+        [](Varredura::Execucao& e, int) -> QString {
+            const QStringList obs = MundoObservacao::daVenda(e.servidor());
+            return obs.size() > 1 ? QString::fromUtf8("a venda guarda %1 observações").arg(obs.size()) : QString();
+        });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura da observação interna: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+} // namespace

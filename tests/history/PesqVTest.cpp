@@ -21,6 +21,7 @@
 #include "tests/support/MenuImpressaoLinha.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
+#include "tests/support/Varredura.h"
 #include "platform/db/Pendencia.h"
 
 #include <QAction>
@@ -37,6 +38,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -101,16 +103,32 @@ protected:
     // change gives it the new one.
     void vendaClienteModelar(int cliente)
     {
-        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "CLIEFAT", "DESCCLIE"}, "",
-                        {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"CLIECODIGO", cliente}, {"CLIEFAT", cliente}, {"DESCCLIE", ""}}});
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO"}, "",
+                        {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"CLIECODIGO", cliente}, {"CLIEFAT", cliente}, {"DESCCLIE", ""}, {"FATSN", "N"},
+                          {"CANCELADO", "N"}}});
         if (vendaModelada_) return;
         vendaModelada_ = true;
-        servidor.escrita("Update SAIDA Set CLIECODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression forma(
-                QStringLiteral("Update SAIDA Set CLIECODIGO=(\\d+),CLIEFAT=(\\d+),DESCCLIE='' Where EMPCODIGO = (\\d+) and PEDIDO = (\\d+)"));
+        // The change lands only where its own conditions hold.
+        static const QRegularExpression forma(
+            QStringLiteral("Update SAIDA Set CLIECODIGO=(\\d+),CLIEFAT=(\\d+),DESCCLIE='' Where EMPCODIGO = (\\d+) and PEDIDO = (\\d+)"));
+        auto altera = [](const QRegularExpressionMatch& m, const FakeCall& c) {
+            return [m, aberta = c.contains("and FATSN='N' and CANCELADO='N'")](const QVariantMap& l) {
+                return l["EMPCODIGO"].toInt() == m.captured(3).toInt() && l["PEDIDO"].toInt() == m.captured(4).toInt()
+                    && (!aberta || (l["FATSN"] == "N" && l["CANCELADO"] == "N"));
+            };
+        };
+        servidor.escrita("Update SAIDA Set CLIECODIGO=", [altera](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const auto m = forma.match(c.sql);
-            t["SAIDA"].alterar([&m](const QVariantMap& l) { return l["EMPCODIGO"].toInt() == m.captured(3).toInt() && l["PEDIDO"].toInt() == m.captured(4).toInt(); },
-                               {{"CLIECODIGO", m.captured(1).toInt()}, {"CLIEFAT", m.captured(2).toInt()}, {"DESCCLIE", ""}});
+            t["SAIDA"].alterar(altera(m, c), {{"CLIECODIGO", m.captured(1).toInt()}, {"CLIEFAT", m.captured(2).toInt()}, {"DESCCLIE", ""}});
+        });
+        // The batch's count: the sales the change finds, as the server holds them before it.
+        db.on("SELECT @N AS N").reply([this, altera](const FakeCall& c) {
+            const auto onde = altera(forma.match(c.sql), c);
+            const auto linhas = servidor.estado().at("SAIDA").linhas;
+            FakeAnswer a;
+            a.columns = QStringList{"N"};
+            a.rows.push_back({int(std::count_if(linhas.begin(), linhas.end(), onde))});
+            return a;
         });
     }
     bool vendaModelada_ = false;
@@ -456,7 +474,7 @@ TEST_F(PesqVTela, TheReleaseRequestsAuditIsNeverSentTwice)
 TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
 {
     trocaPreparar(true);
-    // The sale's row is locked by another workstation: the update fails after the audit ran.
+    // The sale's row is locked by another workstation: the update fails, the audit never runs.
     db.on("Update SAIDA Set CLIECODIGO=11").error("Lock request time out period exceeded").once();
     abrir();
     db.clearCalls();
@@ -464,10 +482,11 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
 
     const auto lote = db.callsWith("exec sp_log_sistema_valor @emp,94,@usu,5,@PED,@TIP,@OBSLOG,@VALTOT");
     ASSERT_EQ(lote.size(), 1u);
-    EXPECT_TRUE(lote[0].sql.startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\nDECLARE @TIP INT,@USU INT=7")) << lote[0].sql.toStdString();
-    EXPECT_TRUE(lote[0].sql.endsWith("\nUpdate SAIDA Set CLIECODIGO=11,CLIEFAT=11,DESCCLIE='' Where EMPCODIGO = 3 and PEDIDO = 15\n"
-                                     "COMMIT TRANSACTION"))
+    EXPECT_TRUE(lote[0].sql.startsWith("SET XACT_ABORT ON\nSET NOCOUNT ON\nBEGIN TRANSACTION\nDECLARE @N INT\n"
+                                       "Update SAIDA Set CLIECODIGO=11,CLIEFAT=11,DESCCLIE='' Where EMPCODIGO = 3 and PEDIDO = 15 "
+                                       "and FATSN='N' and CANCELADO='N'\nSET @N=@@ROWCOUNT\nIF @N=1 BEGIN\nDECLARE @TIP INT,@USU INT=7"))
         << lote[0].sql.toStdString();
+    EXPECT_TRUE(lote[0].sql.endsWith("\nEND\nCOMMIT TRANSACTION\nSELECT @N AS N")) << lote[0].sql.toStdString();
     // The audit goes back with the change: the log tells of nothing.
     ASSERT_EQ(db.undone().size(), 1u);
     EXPECT_TRUE(db.undone()[0].contains("sp_log_sistema_valor"));
@@ -482,6 +501,44 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
     EXPECT_EQ(db.callsWith("sp_log_sistema_valor").size(), 1u);
     EXPECT_TRUE(db.undone().empty());
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+}
+
+// Another workstation invoices or cancels the sale while this one's customer
+// search is open: the change's batch finds the sale no longer open and
+// changes nothing; the operator is told it happened elsewhere, and the list
+// shows the sale as the server holds it.
+TEST_F(PesqVTela, ACustomerChangeOnASaleInvoicedElsewhereMeanwhileChangesNothing)
+{
+    struct Caso {
+        const char* nome;
+        const char* coluna;
+    };
+    // The model keeps every other workstation's move: each acts only in its own case.
+    QString atual;
+    for (const Caso& c : {Caso{"faturada", "FATSN"}, Caso{"cancelada", "CANCELADO"}}) {
+        SCOPED_TRACE(c.nome);
+        atual = c.coluna;
+        vendaClienteModelar(20);
+        trocaPreparar(true);
+        operador.onModal("TFPesqClie", [&](QDialog&) {
+            servidor.outraEstacao(0, [&atual, coluna = QString(c.coluna)](ServidorModelo::Tabelas& t, const FakeCall&) {
+                if (atual == coluna) t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{coluna, "S"}});
+            });
+            PesqClie.PesqClieSelecionou = true;
+            PesqClie.PesqClieCodigo = 11;
+            PesqClie.PesqClieNome = "ANA";
+            return int(QDialog::Accepted);
+        });
+        abrir();
+        db.clearCalls();
+        operador.clear();
+        tecla(Qt::Key_F2);
+        const QVariantMap venda = servidor.estado().at("SAIDA").linhas.at(0);
+        EXPECT_EQ(venda.value("CLIECODIGO").toInt(), 20);
+        EXPECT_EQ(venda.value("CLIEFAT").toInt(), 20);
+        EXPECT_EQ(operador.last(), QString::fromUtf8("A venda 15 foi faturada ou cancelada em outra estação: o cliente não foi alterado."));
+        EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
+    }
 }
 
 // The customer change whose answer is lost after the server committed it, or
@@ -1093,3 +1150,58 @@ TEST_F(PesqVTela, AFailedSetUpKeepsItsWritesOffOnEveryRoadUntilASearchReadsIt)
         EXPECT_FALSE(db.callsWith("USUARIO_CONTVEND").empty());
     }
 }
+
+namespace {
+
+// "Alterar Cliente" on the real search, in a world of its own for the sweep:
+// F2, the customer search answered with customer 11, the change.
+struct MundoTrocaCliente : PesqVTela, Varredura::Execucao {
+    MundoTrocaCliente()
+    {
+        SetUp();
+        trocaPreparar(true);
+    }
+    ~MundoTrocaCliente() override { TearDown(); }
+    void TestBody() override {}
+    FakeDatabase& db() override { return PesqVTela::db; }
+    ServidorModelo& servidor() override { return PesqVTela::servidor; }
+    ScriptedResponder& operador() override { return PesqVTela::operador; }
+    void percorrer() override
+    {
+        abrir();
+        tecla(Qt::Key_F2);
+    }
+    // F2 again on the search still open.
+    void deNovo()
+    {
+        f->activateWindow();
+        tecla(Qt::Key_F2);
+    }
+};
+
+// Another workstation invoices or cancels the sale while the customer search
+// is open (before the change's write), or after any of its outcomes: no
+// invoiced or cancelled sale gets a new customer, and the operator is told.
+TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEstacao)
+{
+    Varredura v{QStringLiteral("alterar cliente da venda"), [] { return std::make_unique<MundoTrocaCliente>(); }};
+    for (const char* leitura : {"SP_PESQUISAS_CADASTROS", "VENDA_ALTERAR", "CAIXA_RECEB_ALTPARC_VALIDAR"}) v.leitura(QLatin1String(leitura));
+    v.proximo(QStringLiteral("F2 de novo"), [](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("busca aberta de novo, F2"), [](Varredura::Execucao& e) { e.percorrer(); });
+    for (const char* coluna : {"FATSN", "CANCELADO"})
+        v.outraEstacao(
+            QStringLiteral("venda %1 em outra estação").arg(QLatin1String(coluna) == u"FATSN" ? "faturada" : "cancelada"),
+            [coluna](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{coluna, "S"}}); },
+            [](Varredura::Execucao& e, int antes) -> QString {
+                const QVariantMap venda = e.servidor().estado().at("SAIDA").linhas.at(0);
+                if (antes == 0 && venda.value("CLIECODIGO").toInt() != 20) return QStringLiteral("o cliente de uma venda faturada ou cancelada foi trocado");
+                return {};
+            });
+    v.soComOutraEstacao();
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura do alterar cliente com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+} // namespace

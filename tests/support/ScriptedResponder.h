@@ -29,6 +29,9 @@ public:
     void setDefaultAnswer(bool yes) { default_ = yes; }
     // Every question containing this text is answered so, before the ones in order.
     void answerTo(const QString& trecho, bool yes) { answersTo_.push_back({trecho, yes}); }
+    // Runs while each question is open, before it is answered (another
+    // workstation's move while the operator reads it).
+    void onQuestion(std::function<void(const QString& texto)> f) { onQuestion_ = std::move(f); }
     // A dialog of this class (or object name) runs this instead of showing itself.
     void onModal(const QString& classOrObjectName, std::function<int(QDialog&)> handler);
 
@@ -46,5 +49,6 @@ private:
     std::deque<bool> answers_;
     std::vector<std::pair<QString, bool>> answersTo_;
     bool default_ = true;
+    std::function<void(const QString&)> onQuestion_;
     std::map<QString, std::function<int(QDialog&)>> handlers_;
 };

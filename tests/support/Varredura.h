@@ -234,6 +234,8 @@ public:
         for (const Outra& o : outras_) {
             std::vector<std::map<QString, std::map<QString, int>>> comOutra = tetos;
             for (const ServidorModelo::Tabelas& t : etapas) comOutra.push_back(contar(aplicada(t, o), true));
+            // The other's move before the road wrote anything, the road then refused whole.
+            comOutra.push_back(contar(aplicada(inicio, o), true));
             ServidorModelo::Tabelas retaOutra = aplicada(reta, o);
             for (int antes = 0; antes <= r.escritas; ++antes) {
                 ++r.execucoes;
