@@ -29,6 +29,9 @@ public:
     void setDefaultAnswer(bool yes) { default_ = yes; }
     // Every question containing this text is answered so, before the ones in order.
     void answerTo(const QString& trecho, bool yes) { answersTo_.push_back({trecho, yes}); }
+    // Runs `f` while a question containing this text is open, before it is
+    // answered (another workstation's move at that moment).
+    void whileAsked(const QString& trecho, std::function<void()> f) { whileAsked_.push_back({trecho, std::move(f)}); }
     // A dialog of this class (or object name) runs this instead of showing itself.
     void onModal(const QString& classOrObjectName, std::function<int(QDialog&)> handler);
 
@@ -45,6 +48,7 @@ private:
     std::vector<QString> dialogs_;
     std::deque<bool> answers_;
     std::vector<std::pair<QString, bool>> answersTo_;
+    std::vector<std::pair<QString, std::function<void()>>> whileAsked_;
     bool default_ = true;
     std::map<QString, std::function<int(QDialog&)>> handlers_;
 };
