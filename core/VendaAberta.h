@@ -25,11 +25,16 @@
 inline const QString kVendaCancelamento = QStringLiteral("cancelamento");
 inline const QString kVendaExclusao = QStringLiteral("exclusao");
 
-// The batch's opening (lock and checks) and closing for the sale.
-QString VendaAbertaCondicao(int empresa, qint64 pedido);
+// The batch's opening (lock and checks) and closing for the sale. With
+// `status`, the write was decided by the sale's VENDSTAT as read (the load of
+// a picked sale marks it open from either): instead of "not finished", the
+// status must still be the one read, so a finish landing after the read is
+// never undone ("finalizada"), nor a sale another workstation opened again
+// since loaded twice ("reaberta").
+QString VendaAbertaCondicao(int empresa, qint64 pedido, const std::optional<QString>& status = std::nullopt);
 QString VendaAbertaFim();
 // Why the server refused a write of the sale: "finalizada", "cancelada",
-// "excluída"; nullopt for any other error.
+// "excluída", "reaberta"; nullopt for any other error.
 std::optional<QString> VendaForaMotivo(const DbError& e);
 // "A venda 15 foi finalizada em outra estação."
 QString VendaForaMensagem(qint64 pedido, const QString& motivo);
@@ -43,8 +48,20 @@ extern std::function<void(const QString& texto)> VendaForaGancho;
 // Tells, resets the screen and ends the move silently (ui::Abortar).
 [[noreturn]] void VendaForaEncerrar(const QString& texto);
 
-// Runs `escrever` with the sale's condition in each batch it sends.
-QVariant VendaAbertaEscrever(int empresa, qint64 pedido, const std::function<QVariant()>& escrever);
+// The sale's gate, which every write of a sale passes before anything is
+// sent, whatever control or form it came from: the sale screen sets it to ask
+// the sale's state (a sale this counter finished, or may have, takes no
+// edit). It tells the operator and ends the move (ui::Abortar) when the state
+// refuses; `escrita` is the write's kind (enviado["escrita"]), empty for an
+// edit of the sale's lines. Empty: no screen, nothing to ask.
+std::function<void(int empresa, qint64 pedido, const QString& escrita)>& VendaAbertaPortao();
+
+// Runs `escrever` with the sale's condition in each batch it sends, once the
+// sale's gate let it through.
+QVariant VendaAbertaEscrever(int empresa, qint64 pedido, const std::function<QVariant()>& escrever, const QString& escrita = {});
+// The same for a write decided by the sale's status as read (see VendaAbertaCondicao).
+QVariant VendaStatusEscrever(int empresa, qint64 pedido, const QString& status, const std::function<QVariant()>& escrever,
+                             const QString& escrita);
 
 // Db::Gravar on the sale's record with the sale's condition: an earlier write
 // the sale holds is settled first (a cancel or delete found written ends the

@@ -271,6 +271,9 @@ void TFPrincipal::FinalizacaoGanchosMontar()
 
 void TFPrincipal::TransferenciaVisualizar()
 {
+    // The transfers' dialog writes on the sale: a sale this counter finished,
+    // or may have, is told what it owes and the dialog does not open.
+    if (!VidaEntrar(EntradaVenda::Item)) return;
     Timer6.stop();
     if (!ConexaoVerificar()) {
         Finalizacao.VendaFinalizando = false;

@@ -364,12 +364,15 @@ void ItensVendaLigar(TFPrincipal& f)
         if (codigo) codigo->insertWidget(posicao, b);
         return b;
     };
+    // The buttons go the way of their keys, through the sale's state.
     QObject::connect(botao("Edit1Botao0", QStringLiteral("Pesquisar Porduto"), QStyle::SP_FileDialogContentsView, 1),
-                     &QToolButton::clicked, &f, ui::guardado(pesquisar));
+                     &QToolButton::clicked, &f, ui::guardado([&f] { f.acaoExecutar(AcaoTecla::ProdutoPesquisar); }));
     QObject::connect(botao("Edit1Botao1", QString::fromUtf8("Consultar Preço"), QStyle::SP_FileDialogDetailedView, 2),
                      &QToolButton::clicked, &f, ui::guardado([&f] { f.acaoExecutar(AcaoTecla::PrecoConsultar); }));
     // Tinting items: a new one from the product field, the focused one from the description.
+    // The tinting and formula forms write items on the sale: its state is asked first.
     auto tintometria = [&f](const std::function<void()>& abrir) {
+        if (!VidaEntrar(EntradaVenda::Item)) return;
         const bool ativo = f.Timer4.isActive();
         f.Timer4.stop();
         abrir();
@@ -380,7 +383,9 @@ void ItensVendaLigar(TFPrincipal& f)
                          tintometria([&f, t] { TintometriaIncluir(*t, &f); });
                      }));
     for (QToolButton* b : {f.Label1Cor, f.Label1Descricao})
-        QObject::connect(b, &QToolButton::clicked, &f, ui::guardado([&f, t] { TintometriaAlterar(*t, &f); }));
+        QObject::connect(b, &QToolButton::clicked, &f, ui::guardado([&f, t] {
+                             if (VidaEntrar(EntradaVenda::Item)) TintometriaAlterar(*t, &f);
+                         }));
     QObject::connect(f.cxImageComboBox1, &QComboBox::currentIndexChanged, &f,
                      ui::guardado([&f, t] { OperacaoMudar(*t, f.Edit1Cor); }));
     auto promocao = [&f, t] {

@@ -162,6 +162,13 @@ void PagamentoVendaLigar(TFPrincipal& f)
         f.cxButton4->setEnabled(true);
     };
     g.VerificacaoMostrar = [&f] { f.cxPageControl2->setCurrentWidget(f.cxTabSheet5); };
+    g.VendaAbertaConferir = [&f] {
+        bool aberta = false;
+        f.FinalizacaoExecutar([&aberta](TelaFinalizacao& t) {
+            aberta = VendaAbertaConferir(t, QStringLiteral("O pagamento não foi confirmado; tecle F10 de novo."));
+        });
+        return aberta;
+    };
 
     auto* p = new PagamentoPagina({f.cxComboBox3, f.cxComboBox4, f.cxCurrencyEdit3, f.cxButtonEdit1, f.cxGrid1TableView2, f.cxGrid1}, g);
     PaginaPagamento = p;

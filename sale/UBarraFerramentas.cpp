@@ -245,10 +245,14 @@ void BarraFerramentas::VendaEscolhidaCarregar(int pedido)
 void BarraFerramentas::VidaRelerMostrar()
 {
     // What the server holds now: the step still owed, or none when it was
-    // concluded elsewhere.
-    if (VidaServidorAplicar(Sessao.VendaPedido) == PassoFinal::Nenhum) {
-        ui::Informar(Venda.Tipo.VendaTipoNome + QStringLiteral(" Nº ") + Sessao.VendaPedido.trimmed()
-                     + QStringLiteral(" já foi concluída."));
+    // concluded, cancelled or deleted elsewhere, told as such.
+    VendaServidor lida;
+    if (VidaServidorAplicar(Sessao.VendaPedido, &lida) == PassoFinal::Nenhum) {
+        const QString venda = Venda.Tipo.VendaTipoNome + QStringLiteral(" Nº ") + Sessao.VendaPedido.trimmed();
+        if (!lida.existe) ui::Informar(venda + QStringLiteral(" não existe mais no servidor."));
+        else if (lida.cancelada) ui::Informar(venda + QStringLiteral(" foi cancelada em outra estação ou na pesquisa de vendas."));
+        else if (!lida.finalizada) ui::Informar(venda + QStringLiteral(" foi reaberta em outra estação."));
+        else ui::Informar(venda + QStringLiteral(" já foi concluída."));
         VidaMover(EstadoVenda::Concluida);
         Sessao.VendaPedido = QStringLiteral("0");
         Venda.VendaAberta = false;

@@ -353,16 +353,21 @@ bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
         CupomRegistro(empresa, pedido), cupomOQue(pedido),
         // The mark is the highest receipt the caller read right before.
         Db::Envio{{{QStringLiteral("documento"), json}}, QString(), [caixaAntes] { return QVariantMap{{QStringLiteral("caixa"), caixaAntes}}; }},
+        // Refused, under the sale's lock, when a receipt above the one read
+        // is live or the coupon was issued: another counter or the sales
+        // search started it meanwhile (PassoRecusa tells which).
         [&]() -> QVariant {
-            int codigo = 0;
-            SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-            if (!q.isEmpty()) {
-                codigo = int(q.field(QStringLiteral("cod")).asInt());
-                che = q.field(QStringLiteral("che")).asTrimmed();
-                men = q.field(QStringLiteral("men")).asString();
-            }
-            q.close();
-            return caixaValor(codigo, cupomEmpresa);
+            return PassoEscrever(empresa, pedido, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
+                int codigo = 0;
+                SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+                if (!q.isEmpty()) {
+                    codigo = int(q.field(QStringLiteral("cod")).asInt());
+                    che = q.field(QStringLiteral("che")).asTrimmed();
+                    men = q.field(QStringLiteral("men")).asString();
+                }
+                q.close();
+                return caixaValor(codigo, cupomEmpresa);
+            });
         },
         Db::Tipo{QStringLiteral("venda.cupom.inicio"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}}});
     const QVariantMap valor = g.valor.toMap();
@@ -540,6 +545,18 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
         return true;
     };
     if (!ler(false)) return;
+    // A step the server refused under the sale's lock: done elsewhere since
+    // the read (told), or the sale no longer finished (the read tells it).
+    // The server is read again and the road goes on from what it holds.
+    auto recusado = [&](const QString& motivo) {
+        if (motivo == PassoFeito::Titulos)
+            ui::Informar(QStringLiteral("Os títulos a receber de %1 já foram gerados em outra estação ou na pesquisa de vendas.").arg(venda));
+        else if (motivo == PassoFeito::Iniciado)
+            ui::Informar(QStringLiteral("O cupom fiscal de %1 já foi iniciado em outra estação ou na pesquisa de vendas.").arg(venda));
+        else if (motivo == PassoFeito::Emitido)
+            ui::Informar(QStringLiteral("O cupom fiscal de %1 já foi emitido em outra estação ou na pesquisa de vendas.").arg(venda));
+        return ler(true);
+    };
     // 10. Receivables, unless the server holds them already.
     bool titulosAgora = false;
     if (Vida.passo == PassoFinal::Titulos) {
@@ -553,16 +570,19 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                     TitulosRegistro(empresa, pedido), QStringLiteral("os títulos a receber da venda ") + pedido,
                     // ENVFIN was 'N' when this step was found owed: 'S' now is this call's.
                     Db::Envio{{{QStringLiteral("cliente"), cliente}, {QStringLiteral("vendedor"), vendedor}}, QString(), {}},
+                    // Refused, under the sale's lock, when ENVFIN is 'S' already.
                     [&]() -> QVariant {
-                        StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
-                        sp.set(QStringLiteral("EMP"), empresa);
-                        sp.set(QStringLiteral("PED"), pedido.toLongLong());
-                        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-                        sp.set(QStringLiteral("CLI"), cliente.toLongLong());
-                        sp.set(QStringLiteral("VEN"), vendedor);
-                        sp.set(QStringLiteral("TIT"), 0);
-                        sp.executar();
-                        return {};
+                        return PassoEscrever(empresa, pedido, PassoFinal::Titulos, 0, [&]() -> QVariant {
+                            StoredProc& sp = DM1->ADOSPCaixaVendaTitulos;
+                            sp.set(QStringLiteral("EMP"), empresa);
+                            sp.set(QStringLiteral("PED"), pedido.toLongLong());
+                            sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+                            sp.set(QStringLiteral("CLI"), cliente.toLongLong());
+                            sp.set(QStringLiteral("VEN"), vendedor);
+                            sp.set(QStringLiteral("TIT"), 0);
+                            sp.executar();
+                            return {};
+                        });
                     },
                     Db::Tipo{QStringLiteral("venda.titulos"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}}});
             }
@@ -570,9 +590,18 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
             Finalizacao.VendaFinalizando = false;
             throw;
         } catch (const DbError& e) {
-            if (e.incerto()) incerto(PassoFinal::Titulos, e.mensagem().trimmed());
-            else falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
-            return;
+            if (const std::optional<QString> motivo = PassoRecusa(e)) {
+                if (!recusado(*motivo)) return;
+                if (!lido->titulosGerados) {
+                    falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
+                    return;
+                }
+                titulosAgora = false;
+            } else {
+                if (e.incerto()) incerto(PassoFinal::Titulos, e.mensagem().trimmed());
+                else falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
+                return;
+            }
         } catch (const std::exception& e) {
             falhou(PassoFinal::Titulos, oQue, erroTexto(e));
             return;
@@ -588,12 +617,15 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
     bool cupomRecusado = false;
     try {
         if (geraVenda && Venda.Param.ParamEmiteCupom) {
+            // The dialog of the receipt the server holds, while not issued.
+            auto existente = [&] {
+                if (lido->cupomEmitido) return;
+                Finalizacao.CaixaReceberCodigo = lido->caixaReceber;
+                Finalizacao.CupomEmpresaVenda = lido->caixaEmpresa > 0 ? lido->caixaEmpresa : empresa;
+                if (!cupomDialogo(t.pai)) cupomRecusado = true;
+            };
             if (lido->caixaReceber > Vida.caixaAntes) {
-                if (!lido->cupomEmitido) {
-                    Finalizacao.CaixaReceberCodigo = lido->caixaReceber;
-                    Finalizacao.CupomEmpresaVenda = lido->caixaEmpresa > 0 ? lido->caixaEmpresa : empresa;
-                    if (!cupomDialogo(t.pai)) cupomRecusado = true;
-                }
+                existente();
             } else {
                 Finalizacao.CupomEmpresaVenda = empresa;
                 bool iniciar = false;
@@ -612,7 +644,22 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                 } else {
                     iniciar = true;
                 }
-                if (iniciar && !CaixaReceberIniciar(t.pai, lido->caixaReceber)) cupomRecusado = true;
+                if (iniciar) {
+                    std::optional<QString> motivo;
+                    try {
+                        if (!CaixaReceberIniciar(t.pai, lido->caixaReceber)) cupomRecusado = true;
+                    } catch (const DbError& e) {
+                        motivo = PassoRecusa(e);
+                        if (!motivo) throw;
+                    }
+                    // Started or issued elsewhere while the question was open:
+                    // the dialog opens on the receipt that exists.
+                    if (motivo) {
+                        if (!recusado(*motivo)) return;
+                        if (lido->caixaReceber > Vida.caixaAntes) existente();
+                        else if (!lido->cupomEmitido) throw DbError(QStringLiteral("o servidor recusou o início e não mostra outro"));
+                    }
+                }
             }
         }
     } catch (const ui::Abort&) {

@@ -93,6 +93,12 @@ Db::Leitura parcelasExcluidas(int empresa, const QString& pedido, int parcela)
     l.chave = chave;
     l.exclusao = true;
     Db::Leitura leitura = Db::ConferirLinhaAcima(l);
+    // The sale deleted elsewhere takes its instalments with it: gone rows
+    // show this removal only beside the sale's header, still there and not
+    // cancelled, as the removal's batch requires.
+    leitura.linhas.push_back(Db::Linha{QStringLiteral("SAIDA"),
+                                       {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), CodigoSql(pedido).toLongLong()}},
+                                       {{QStringLiteral("CANCELADO"), QStringLiteral("N")}}});
     leitura.alemDasLinhas = QStringLiteral("a exclusão tira também do cabeçalho da venda o desconto das parcelas");
     return leitura;
 }
@@ -537,6 +543,9 @@ void PagamentoPagina::PagamentoGravar(bool substituir)
         return;
     }
     if (valorPagamento().isZero()) {
+        // Nothing left to pay may be a sale deleted, cancelled or finished
+        // elsewhere (its total read as none): that is told, not the value.
+        if (ganchos_.VendaAbertaConferir && !ganchos_.VendaAbertaConferir()) return;
         ui::Informar(QStringLiteral("O Valor deve ser informado!"));
         foco(tela_.cxCurrencyEdit3);
         return;
@@ -931,6 +940,9 @@ void PagamentoPagina::BBConfPagtoClick()
         ui::Erro(e.mensagem());
         return;
     }
+    // The list below is the server's only while the sale is there: one
+    // deleted, cancelled or finished elsewhere is told, never summed.
+    if (ganchos_.VendaAbertaConferir && !ganchos_.VendaAbertaConferir()) return;
     // The checks below sum the list: rows of a read that failed are read again first.
     if (!ParcelasAtuais()) return;
     SqlQuery& q = DM1->Abrir(ParcelaSemFormaSql(Sessao.EmpresaCodigo, Sessao.VendaPedido));

@@ -154,6 +154,10 @@ struct PagamentoGanchos {
     std::function<void()> VerificacaoPreparar;      // copies the type, hides indicators, disables buttons
     std::function<void()> VerificacaoBotoesHabilitar;
     std::function<void()> VerificacaoMostrar;       // shows the verification page
+    // The sale as the server holds it before the verification page is shown:
+    // false when it was finished, cancelled or deleted elsewhere (told, the
+    // screen reset) or could not be read (told); empty: not asked.
+    std::function<bool()> VendaAbertaConferir;
 };
 
 class PagamentoPagina {

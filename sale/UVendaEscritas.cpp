@@ -65,6 +65,7 @@ EntradaVenda entradaDaEscrita(const QString& escrita)
     if (escrita == kVendaCancelamento) return EntradaVenda::Cancelar;
     if (escrita == VendaEscrita::Exclusao) return EntradaVenda::Excluir;
     if (escrita == VendaEscrita::Entrega) return EntradaVenda::Avancar;
+    if (escrita == VendaEscrita::Carga) return EntradaVenda::Escolher;
     if (escrita == VendaEscrita::Pagamento || escrita == VendaEscrita::ParcelaExclusao || escrita == VendaEscrita::ParcelaAlteracao)
         return EntradaVenda::Pagamento;
     return EntradaVenda::Item;
@@ -79,6 +80,15 @@ void portaoPassar(int empresa, const QString& pedido, const QString& escrita)
     if (empresa != Sessao.EmpresaCodigo || CodigoNumero(pedido) != CodigoNumero(Sessao.VendaPedido)) return;
     if (!VidaEntrar(entradaDaEscrita(escrita))) ui::Abortar();
 }
+
+// Core's one road for a sale's batches asks the same gate, so that a form of
+// another area, or a dialog of this one, writing on the sale goes no other way.
+[[maybe_unused]] const bool portaoInstalado = [] {
+    VendaAbertaPortao() = [](int empresa, qint64 pedido, const QString& escrita) {
+        portaoPassar(empresa, QString::number(pedido), escrita);
+    };
+    return true;
+}();
 } // namespace
 
 bool VendaPendente(int empresa, const QString& pedido) { return Db::HaPendente(VendaEscritaRegistro(empresa, pedido)); }
@@ -141,7 +151,11 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
         calado.emplace(envio.oQue);
     }
     return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar},
-                      [&] { return VendaAbertaEscrever(empresa, numero, escrever); }, lida);
+                      [&] {
+                          return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, escrever, envio.escrita)
+                                              : VendaAbertaEscrever(empresa, numero, escrever, envio.escrita);
+                      },
+                      lida);
 }
 } // namespace
 

@@ -48,6 +48,7 @@ inline const QString Finalizacao = QStringLiteral("finalizacao");      // VENDA_
 inline const QString DevolucaoLiberacao = QStringLiteral("devolucao.liberacao");  // a return line released by a supervisor
 inline const QString DevolucaoExclusao = QStringLiteral("devolucao.exclusao");    // a return line not released, removed
 inline const QString Exclusao = kVendaExclusao;                       // a re-opened sale deleted with its last line
+inline const QString Carga = QStringLiteral("carga");                  // a picked or refreshed sale marked open, its lines' costs recomputed
 } // namespace VendaEscrita
 
 // The sale screen's lists that a write settled elsewhere, or a read that
@@ -95,6 +96,9 @@ struct VendaEnvio {
     // A lost answer of one sent is then read back against a value the row
     // did not hold.
     bool nadaMudouCalado = false;
+    // The write was decided by the sale's status as read (VENDSTAT): the
+    // batch's condition asks for that status instead of "not finished".
+    std::optional<QString> status;
 };
 
 // For a write that reads what it changes before sending (a unit off the

@@ -504,16 +504,26 @@ void vendaCarregar(ItensTela& t, bool recarga)
                 QStringLiteral(" EXEC SP_SOMA_VENDA_PRODUTO ") + e + QStringLiteral(",") + p + QStringLiteral(",0,0,0,0,0"),
                 QStringLiteral("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=") + e + QStringLiteral(" AND PEDIDO=") + p};
             if (!recarga) lote << QStringLiteral("DELETE FROM SAIDA_PROD_RETIRADA WHERE EMPCOD=") + e + QStringLiteral(" AND PEDIDO=") + p;
-            // The refresh of the sale on the screen marks it open only while
-            // it still is: one finished or cancelled elsewhere since the read
-            // above is told and leaves the screen.
-            if (recarga)
-                VendaAbertaEscrever(Sessao.EmpresaCodigo, pedido, [&lote] {
-                    DM1->Executar(lote);
-                    return QVariant();
-                });
-            else
-                DM1->Executar(lote);
+            // One batch, in the transaction of the sale's road. A picked sale
+            // is marked open from the status it was read with, a refreshed one
+            // only while still open: a finish, cancel or re-opening elsewhere
+            // since the read above refuses it whole, is told and leaves the
+            // screen. A lost answer is read back from the header's status; a
+            // sale that was open already cannot show it, and is told unknown.
+            VendaEnvio envio{VendaEscrita::Carga, QStringLiteral("a abertura da venda %1 para edição").arg(p),
+                             {{QStringLiteral("VENDSTAT"), lido.status}, {QStringLiteral("recarga"), recarga}}, QString(), {}};
+            if (!recarga) envio.status = lido.status;
+            Db::Leitura leitura(Db::Linha{QStringLiteral("SAIDA"),
+                                          {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("PEDIDO"), qint64(pedido)}},
+                                          {{QStringLiteral("VENDSTAT"), QStringLiteral("A")}}});
+            leitura.lerAntes = true;
+            leitura.alemDasLinhas = QStringLiteral("o lote recalcula também os custos e as margens das linhas");
+            VendaGravar(Sessao.EmpresaCodigo, p, envio,
+                        [&lote]() -> QVariant {
+                            DM1->Executar(lote);
+                            return {};
+                        },
+                        leitura);
         }
     } catch (...) {
         // Not loaded: a sale that was not on the screen stays off it.

@@ -5,10 +5,12 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 
@@ -199,13 +201,59 @@ PassoFinal PassoDevido(const VendaServidor& v, const QString& pedido)
 
 PassoFinal PassoDevidoLer(const QString& pedido) { return PassoDevido(VendaServidorLer(pedido), pedido); }
 
-PassoFinal VidaServidorAplicar(const QString& pedido)
+PassoFinal VidaServidorAplicar(const QString& pedido, VendaServidor* lida)
 {
     const VendaServidor v = VendaServidorLer(pedido);
+    if (lida) *lida = v;
     const PassoFinal passo = PassoDevido(v, pedido);
     if (passo != PassoFinal::Nenhum) {
         VidaMover(EstadoVenda::Pendente, passo);
         Vida.caixaAntes = std::max(caixaAntesLembrado(pedido), 0);
     }
     return passo;
+}
+
+namespace {
+const QString kPassoMarca = QStringLiteral("PASSO_RECUSADO ");
+} // namespace
+
+QString PassoCondicao(int empresa, const QString& pedido, PassoFinal passo, int caixaAntes)
+{
+    const QString p = pedidoNumero(pedido);
+    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND PEDIDO=%2").arg(empresa).arg(p);
+    auto recusa = [](const QString& motivo) { return QStringLiteral(" THROW 51916,'%1%2',1;").arg(kPassoMarca, motivo); };
+    QStringList l{
+        QStringLiteral("SET XACT_ABORT ON;"),
+        QStringLiteral("BEGIN TRY"),
+        QStringLiteral("BEGIN TRANSACTION;"),
+        QStringLiteral("IF NOT EXISTS(") + venda + QLatin1Char(')') + recusa(QStringLiteral("excluida")),
+        QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=CANCELADO)") + recusa(QStringLiteral("cancelada")),
+        QStringLiteral("IF NOT EXISTS(") + venda + QStringLiteral(" AND 'S'=VENDSTAT)") + recusa(QStringLiteral("reaberta")),
+    };
+    if (passo == PassoFinal::Titulos) {
+        l << QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=ENVFIN)") + recusa(PassoFeito::Titulos);
+    } else if (passo == PassoFinal::Cupom) {
+        for (const char* fatsn : {"S", "A"})
+            l << QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND '%1'=FATSN)").arg(QLatin1String(fatsn)) + recusa(PassoFeito::Emitido);
+        l << QStringLiteral("IF EXISTS(SELECT 1 FROM CAIXA_RECEB_PEDIDO WITH (UPDLOCK,HOLDLOCK) WHERE EMPVEN=%1 AND CODVEN=%2 AND 'N'=CANCELADO AND CODIGO>%3)")
+                     .arg(empresa)
+                     .arg(p)
+                     .arg(std::max(caixaAntes, 0))
+                 + recusa(PassoFeito::Iniciado);
+    }
+    return l.join(QLatin1Char('\n'));
+}
+
+QVariant PassoEscrever(int empresa, const QString& pedido, PassoFinal passo, int caixaAntes, const std::function<QVariant()>& escrever)
+{
+    const Db::LoteCondicao condicao(PassoCondicao(empresa, pedido, passo, caixaAntes), VendaAbertaFim());
+    return escrever();
+}
+
+std::optional<QString> PassoRecusa(const DbError& e)
+{
+    static const QRegularExpression re(QStringLiteral("PASSO_RECUSADO (\\w+)"));
+    const auto m = re.match(e.mensagem());
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1);
 }

@@ -23,9 +23,12 @@
 // "step": F10 runs only the step still owed; "leave": another sale may be
 // loaded, this one stays owed on the server; "ask": the close asks first.
 #include "core/VendaAberta.h"
+#include "platform/db/DbError.h"
 #include "platform/money/Money.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 enum class EstadoVenda {
     Nenhuma,      // no sale on the screen
@@ -131,7 +134,28 @@ PassoFinal PassoDevido(const VendaServidor& v, const QString& pedido);
 PassoFinal PassoDevidoLer(const QString& pedido);
 // Reads the sale from the server; when it owes a step, the sale on the screen
 // becomes Pendente at that step (a coupon already started: its dialog only).
-PassoFinal VidaServidorAplicar(const QString& pedido);
+// `lida`, when given, receives what was read.
+PassoFinal VidaServidorAplicar(const QString& pedido, VendaServidor* lida = nullptr);
+
+// A step a finished sale owes carries, in its own batch, that it is still
+// owed: the server locks the sale's header (UPDLOCK, HOLDLOCK, to the end of
+// the transaction) and refuses the step when the sale is gone, cancelled or
+// open again, or when the step is done already (receivables: ENVFIN 'S';
+// coupon: FATSN 'S' or 'A', or a live receipt above `caixaAntes`, the newest
+// the caller read). So another counter, or the sales search, running the same
+// step after this counter's read never gets it run twice.
+QString PassoCondicao(int empresa, const QString& pedido, PassoFinal passo, int caixaAntes = 0);
+// Runs `escrever` with the step's condition around each batch it sends.
+QVariant PassoEscrever(int empresa, const QString& pedido, PassoFinal passo, int caixaAntes, const std::function<QVariant()>& escrever);
+// Why the server refused a step: PassoFeito::Titulos, ::Iniciado, ::Emitido
+// (done elsewhere), "excluida", "cancelada", "reaberta" (the sale is no
+// longer finished); nullopt for any other error.
+namespace PassoFeito {
+inline const QString Titulos = QStringLiteral("titulos");
+inline const QString Iniciado = QStringLiteral("iniciado");
+inline const QString Emitido = QStringLiteral("emitido");
+} // namespace PassoFeito
+std::optional<QString> PassoRecusa(const DbError& e);
 
 // The record of a sale's coupon start and of its receivables, for the owner
 // of unknown outcomes.

@@ -194,7 +194,7 @@ TEST_F(Finalizar, RoadOfOneSaleFromF10ToThePrintDialog)
     EXPECT_EQ(tit.input("EMP").toInt(), 2);
     EXPECT_EQ(tit.input("USU").toInt(), 7);
     EXPECT_EQ(tit.input("VEN").toInt(), 5);
-    EXPECT_EQ(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql,
+    EXPECT_EQ(SemPassoCondicao(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom),
               "EXEC CAIXA_RECEB_INICIO_VENDA_JSON '{\r\"empcod\": 2,\r\"empven\": 2,\r\"codven\": 15,\r\"codusu\": 7\r}'");
 
     // The coupon with the finishing's inputs, then the reset, then the print of the sale.

@@ -34,6 +34,8 @@ struct TelaPagamento {
         Venda.VendaAberta = true;
         Venda.Tipo.TipoGeraVenda = "S";
         t.f().cxVerticalGrid2->definir("cxVerticalGrid2EditorRow1", "Venda");
+        // The sale 15 open on the server, read before the verification page.
+        VendaServidorResponder(t.db);
         t.db.on("LEFT JOIN FORMA_PAGTO").rows(kColunas, {});
         t.db.on("GROUP BY TIPO").rows({"TIPO", "VALOR", "JURO"}, {});
         t.db.on("conferido").row({"conferido"}, {"S"});

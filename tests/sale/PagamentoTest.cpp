@@ -415,7 +415,9 @@ TEST_F(PaginaTeste, ServerChecksOfTheConfirmationAnswerThroughTheirProcedures)
 // An instalment removal whose answer is lost: the list is marked and read
 // again with the totals, so nothing goes on with the sum shown before; an
 // outcome still unknown stays with the sale, and the next removal settles it
-// first and tells it.
+// first and tells it. A removal that never reached the server is not taken
+// as done when another workstation deleted the sale (and its instalments)
+// meanwhile.
 TEST_F(PaginaTeste, AnInstalmentRemovalWhoseAnswerIsLostLeavesTheListReadAgain)
 {
     struct Caso {
@@ -424,11 +426,13 @@ TEST_F(PaginaTeste, AnInstalmentRemovalWhoseAnswerIsLostLeavesTheListReadAgain)
         int falhas;   // read-backs failing after the lost answer
         const char* dito;
         int linhas;   // the list read again
+        bool excluida = false;   // another workstation deletes the sale right after the removal was sent
     };
     const Caso casos[] = {
         {"committed, answer lost", true, 0, "foi gravado", 1},
         {"dropped before the commit", false, 0, "Nada foi gravado", 2},
         {"committed, read-back failing", true, 1, "não foi possível saber", 1},
+        {"dropped before the commit, the sale deleted elsewhere", false, 0, "Nada foi gravado", 0, true},
     };
     const char* remocao = "DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD and EMPCODIGO=@EMP AND PARCEL=@PAR";
     for (const Caso& c : casos) {
@@ -436,19 +440,25 @@ TEST_F(PaginaTeste, AnInstalmentRemovalWhoseAnswerIsLostLeavesTheListReadAgain)
         Db::PendentesLimpar();
         db.clearCalls();
         operador.clear();
-        // The instalments the server holds: the second goes when a removal commits.
-        db.on("LEFT JOIN FORMA_PAGTO").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = kColunasParcelas;
-            a.rows = {Parcela(1, "50.00")};
-            if (db.committed(remocao) == 0) a.rows.push_back(Parcela(2, "50.00"));
-            return a;
-        });
-        // The same instalments as the server model holds them, for the read-back.
+        // The sale and its instalments as the server model holds them, for the read-back.
         ServidorModelo servidor(db);
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CANCELADO"}, {}, {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"CANCELADO", "N"}}});
         servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "PARCVAL"}, {},
                         {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"PARCEL", 1}, {"PARCVAL", "50.00"}},
                          {{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"PARCEL", 2}, {"PARCVAL", "50.00"}}});
+        if (c.excluida)
+            servidor.outraEstacao(1, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                t["SAIDA"].excluir([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; });
+                t["PARCELSAIDA"].excluir([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; });
+            });
+        // The list reads what the server holds.
+        db.on("LEFT JOIN FORMA_PAGTO").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kColunasParcelas;
+            const auto t = servidor.estado();
+            for (const QVariantMap& l : t.at("PARCELSAIDA").linhas) a.rows.push_back(Parcela(l["PARCEL"].toInt(), l["PARCVAL"].toString().toUtf8().constData()));
+            return a;
+        });
         servidor.escrita("DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD", [](ServidorModelo::Tabelas& t, const FakeCall& f) {
             const auto m = QRegularExpression("@PAR INT=(\\d+)").match(f.sql);
             t["PARCELSAIDA"].excluir([&m](const QVariantMap& l) { return !m.hasMatch() || l["PARCEL"].toInt() == m.captured(1).toInt(); });

@@ -3,6 +3,7 @@
 // buttons, the customer's status, birthday and credit, against the fake
 // database's answers.
 #include "PrincipalSupport.h"
+#include "VendaServidorTeste.h"
 
 #include "sale/UClienteStatus.h"
 #include "sale/UCondPagtoCliente.h"
@@ -101,6 +102,8 @@ protected:
             return 1;
         });
         t.db.proc("VENDA_INICIO").outputs({{"PED", 15}});
+        // The sale as the server holds it, read before the verification page.
+        VendaServidorResponder(t.db);
         t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}, {"PRO", 77}});
         t.db.on("TABPRECO,INFOQTDV").rows(kLinha, {{77, 1, "789", "TINTA BRANCA", "UN", "3", "100", "0", "0", "300", "N",
                                                     "REF9", "", "CORAL", "N", "0", "", "", 3, "N"}});

@@ -14,6 +14,7 @@
 #include "products/UPesqProd.h"
 #include "products/UTintometria.h"
 #include "platform/widgets/Grade.h"
+#include "fiscal/UCupomSATC.h"
 #include "sale/UInfoQuantVenda.h"
 #include "sale/UItemEdicao.h"
 #include "sale/UVendaItemJson.h"
@@ -65,10 +66,12 @@ void VvServidorModelar(ServidorModelo& s)
     // Sale 14 is another user's: the road's sale is numbered 15.
     s.tabela("SAIDA",
              {"EMPCODIGO", "PEDIDO", "USUCODSAID", "SAIDTIP", "CLIECODIGO", "CANCELADO", "VENDSTAT", "VALDESCADI", "DATPROG", "SAIDOBS",
-              "ENDENTREGA", "ENVFIN"},
+              "ENDENTREGA", "ENVFIN", "FATSN"},
              "PEDIDO",
              {{{"EMPCODIGO", 2}, {"PEDIDO", 14}, {"USUCODSAID", 9}, {"SAIDTIP", 1}, {"CLIECODIGO", 1}, {"CANCELADO", "N"}, {"VENDSTAT", "S"},
-               {"VALDESCADI", "0.00"}, {"ENVFIN", "S"}}});
+               {"VALDESCADI", "0.00"}, {"ENVFIN", "S"}, {"FATSN", "S"}}});
+    // The receivables each call of the procedure writes (one row per call: a second call doubles them).
+    s.tabela("RECEBER", {"EMPCODIGO", "PEDIDO"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 14}}});
     // Instalments and cash receipts are numbered by the server too.
     s.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "PARCVAL", "VALDES", "VALJUR", "FROMPAG"}, "PARCEL");
     s.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "CODVEN", "EMPVEN", "CANCELADO"}, "CODIGO",
@@ -78,7 +81,7 @@ void VvServidorModelar(ServidorModelo& s)
     s.escrita("VENDA_INICIO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["SAIDA"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCODSAID", c.input("USU")}, {"SAIDTIP", c.input("TIP")},
                             {"CLIECODIGO", c.input("CLI")}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}, {"VALDESCADI", "0.00"},
-                            {"DATPROG", QVariant()}, {"SAIDOBS", QVariant()}, {"ENDENTREGA", QVariant()}, {"ENVFIN", "N"}});
+                            {"DATPROG", QVariant()}, {"SAIDOBS", QVariant()}, {"ENDENTREGA", QVariant()}, {"ENVFIN", "N"}, {"FATSN", "N"}});
     });
     auto venda = [](ServidorModelo::Tabelas& t, const QVariant& pedido, const QVariantMap& valores) {
         t["SAIDA"].alterar([&pedido](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == pedido.toLongLong(); }, valores);
@@ -122,8 +125,10 @@ void VvServidorModelar(ServidorModelo& s)
         venda(t, vvNumero(c, "SET VENDSTAT='A' WHERE EMPCODIGO=\\d+ AND PEDIDO=(\\d+)"), {{"VENDSTAT", "A"}});
     });
     s.escrita("VENDA_FINAL", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) { venda(t, c.input("PED"), {{"VENDSTAT", "S"}}); });
-    s.escrita("SP_CAIXA_RECEB_VENDAS_TITUTOS",
-              [venda](ServidorModelo::Tabelas& t, const FakeCall& c) { venda(t, c.input("PED"), {{"ENVFIN", "S"}}); });
+    s.escrita("SP_CAIXA_RECEB_VENDAS_TITUTOS", [venda](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        venda(t, c.input("PED"), {{"ENVFIN", "S"}});
+        t["RECEBER"].inserir({{"EMPCODIGO", c.input("EMP")}, {"PEDIDO", c.input("PED")}});
+    });
     s.escrita("EXEC CAIXA_RECEB_INICIO_VENDA_JSON", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", 2}, {"CODVEN", vvNumero(c, "\"codven\": (\\d+)")}, {"EMPVEN", 2}, {"CANCELADO", "N"}});
     });
@@ -380,7 +385,7 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         Money pago;
         const auto ps = vvParcelas(s, pedido);
         for (const QVariantMap& p : ps) pago += Money::fromString(p.value("PARCVAL").toString());
-        a.rows = {{v.value("VENDSTAT"), v.value("CANCELADO"), v.value("ENVFIN"), "N", v.value("CLIECODIGO"), "0", v.value("VALDESCADI"), "S",
+        a.rows = {{v.value("VENDSTAT"), v.value("CANCELADO"), v.value("ENVFIN"), v.value("FATSN"), v.value("CLIECODIGO"), "0", v.value("VALDESCADI"), "S",
                    caixa, caixaEmpresa, vvVendaTotal(s, pedido).toSql(), int(ps.size()), pago.toSql()}};
         return a;
     });
@@ -1068,7 +1073,7 @@ struct MundoItensOutra : MundoItens {
 std::vector<QVariantMap> vvVendaRetrato(const ServidorModelo::Tabelas& t)
 {
     std::vector<QVariantMap> r;
-    for (const char* tabela : {"SAIDA", "SAIDA_PROD", "PARCELSAIDA", "CAIXA_RECEB_PEDIDO"})
+    for (const char* tabela : {"SAIDA", "SAIDA_PROD", "PARCELSAIDA", "CAIXA_RECEB_PEDIDO", "RECEBER"})
         if (const auto it = t.find(QLatin1String(tabela)); it != t.end())
             for (QVariantMap l : it->second.linhas)
                 if (l.value("PEDIDO").toInt() == 15 || l.value("CODVEN").toInt() == 15) {
@@ -1092,6 +1097,7 @@ ServidorModelo::Aplicar vvOutraFecha(std::optional<QVariantMap> valores, bool fi
         if (std::none_of(t["SAIDA"].linhas.begin(), t["SAIDA"].linhas.end(), aberta)) return;
         if (valores) {
             t["SAIDA"].alterar(aberta, *valores);
+            if (valores->value("ENVFIN") == "S") t["RECEBER"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", 15}});
             if (recibo) t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", 2}, {"CODVEN", 15}, {"EMPVEN", 2}, {"CANCELADO", "N"}});
         } else {
             t["SAIDA"].excluir(aberta);
@@ -1173,27 +1179,33 @@ TEST(VarreduraVenda, AVendaExcluidaEmOutraEstacaoEntreOsItensNaoRecebeNadaDestaE
 // Another workstation finishes or cancels sale 15 between the writes of the
 // payment and finishing road, or between a failed write and the next move.
 // The operator told the sale was closed elsewhere stops there.
+// With `deNovo`, a step the screen does not show done (a list read after
+// the write came back empty) is done once more, as the operator would.
 struct MundoPagamentoOutra : MundoPagamento {
+    bool deNovo = false;
+    explicit MundoPagamentoOutra(bool outraVez = false) : deNovo(outraVez) {}
     bool avisadoDeOutra()
     {
         for (const QString& texto : t.operador.texts())
-            if (texto.contains(QStringLiteral("em outra estação"))) return true;
+            if (texto.contains(QStringLiteral("em outra estação")) || texto.contains(QStringLiteral("não existe mais no servidor"))) return true;
         return false;
     }
     std::vector<Passo> passos() override
     {
         std::vector<Passo> r = MundoPagamento::passos();
         for (Passo& p : r)
-            p.fazer = [this, fazer = p.fazer] {
-                if (!avisadoDeOutra()) fazer();
+            p.fazer = [this, fazer = p.fazer, feito = p.feito] {
+                if (avisadoDeOutra()) return;
+                fazer();
+                if (deNovo && !feito() && !avisadoDeOutra()) fazer();
             };
         return r;
     }
 };
 
-void vvPagamentoOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar)
+void vvPagamentoOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar, bool deNovo = false)
 {
-    Varredura v = VarreduraPagamento([] { return std::make_unique<MundoPagamentoOutra>(); });
+    Varredura v = VarreduraPagamento([deNovo] { return std::make_unique<MundoPagamentoOutra>(deNovo); });
     v.rascunho(QStringLiteral("RETRATO"), [](const QVariantMap&) { return true; });
     // A sale closed elsewhere before this counter learnt its number: the
     // operator sells on a new one, compared as the same rows (sale 15 is kept
@@ -1201,12 +1213,114 @@ void vvPagamentoOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar
     v.numeroDeOutra(QStringLiteral("SAIDA_PROD"), QStringLiteral("PEDIDO"));
     v.numeroDeOutra(QStringLiteral("PARCELSAIDA"), QStringLiteral("PEDIDO"));
     v.numeroDeOutra(QStringLiteral("CAIXA_RECEB_PEDIDO"), QStringLiteral("CODVEN"));
+    v.numeroDeOutra(QStringLiteral("RECEBER"), QStringLiteral("PEDIDO"));
+    // A sale deleted elsewhere is told as gone from the server.
+    v.avisoAceito(QStringLiteral("não existe mais no servidor"));
     // The road's own sweep runs it alone; the runs with no next move only repeat what the lost answer tells.
     v.soComOutraEstacao();
     v.semProximoNenhum();
     v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     v.outraEstacao(nome, std::move(aplicar), vvOutraProibido);
     VarreduraConferir(v, "pagamento, outra estação", 11);
+}
+
+// The writes the road sent so far, as the server model counts them: another
+// workstation's move registered at that number lands now, before the next one.
+int vvEscritasEnviadas(MundoVenda& m)
+{
+    int n = 0;
+    for (const FakeCall& c : m.t.db.calls()) n += m.modelo.escreve(c) ? 1 : 0;
+    return n;
+}
+
+// What another workstation's run of a finished sale's owed step leaves on sale 15.
+void vvOutraRecibo(ServidorModelo::Tabelas& t, const FakeCall&)
+{
+    t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", 2}, {"CODVEN", 15}, {"EMPVEN", 2}, {"CANCELADO", "N"}});
+}
+void vvOutraEmite(ServidorModelo::Tabelas& t, const FakeCall& c)
+{
+    vvOutraRecibo(t, c);
+    t["SAIDA"].alterar([](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15; }, {{"FATSN", "S"}});
+}
+void vvOutraTitulos(ServidorModelo::Tabelas& t, const FakeCall&)
+{
+    t["SAIDA"].alterar([](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 15; }, {{"ENVFIN", "S"}});
+    t["RECEBER"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", 15}});
+}
+
+int vvDaVenda15(const ServidorModelo& s, const char* tabela, const char* coluna)
+{
+    int n = 0;
+    const auto t = s.estado();
+    for (const QVariantMap& l : t.at(QLatin1String(tabela)).linhas)
+        n += l.value(QLatin1String(coluna)).toInt() == 15 && l.value("CANCELADO", "N") == "N" ? 1 : 0;
+    return n;
+}
+
+// This counter finished sale 15 and read what it still owes; another
+// workstation (or the sales search) runs one of those steps before this
+// counter's reaches the server: the coupon started or issued while the coupon
+// question is open, the receivables generated right after this counter read
+// its switch. The step's own batch is refused under the sale's lock: the
+// server holds one receipt and one set of receivables, the operator is told it
+// was done elsewhere, and the coupon dialog opens on the receipt that exists
+// (none when it was issued); the sale leaves the screen for its print.
+TEST(VarreduraVenda, AStepAnotherWorkstationRanWhileThisCounterAskedIsRefusedAndNotRunTwice)
+{
+    struct Caso {
+        const char* nome;
+        const char* quando;   // the question open, or the read right before the receivables
+        ServidorModelo::Aplicar outra;
+        const char* aviso;
+        std::vector<QString> dialogos;
+    };
+    const Caso casos[] = {
+        {"coupon started elsewhere during the question", "emitir cupom fiscal", vvOutraRecibo,
+         "O cupom fiscal de VENDA Nº 15 já foi iniciado em outra estação ou na pesquisa de vendas.", {"TFCupomSATC", "TFContImpVendas"}},
+        {"coupon issued elsewhere during the question", "emitir cupom fiscal", vvOutraEmite,
+         "O cupom fiscal de VENDA Nº 15 já foi emitido em outra estação ou na pesquisa de vendas.", {"TFContImpVendas"}},
+        {"receivables generated elsewhere before this counter's", "CODIGO=278", vvOutraTitulos,
+         "Os títulos a receber de VENDA Nº 15 já foram gerados em outra estação ou na pesquisa de vendas.", {"TFCupomSATC", "TFContImpVendas"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        MundoPagamento m;
+        bool moveu = false;
+        auto mover = [&m, &moveu, &c] {
+            if (moveu || m.t.db.committed("VENDA_FINAL") == 0) return;
+            moveu = true;
+            m.modelo.outraEstacao(vvEscritasEnviadas(m), c.outra);
+        };
+        if (QString::fromLatin1(c.quando) == "CODIGO=278") {
+            m.t.db.on("CODIGO=278").reply([mover](const FakeCall&) {
+                mover();
+                FakeAnswer a;
+                a.columns = QStringList{"ABILIT", "VALOR"};
+                a.rows = {{"S", ""}};
+                return a;
+            });
+        } else {
+            m.t.operador.whileAsked(QString::fromLatin1(c.quando), mover);
+        }
+        int caixaNoDialogo = 0;
+        m.t.operador.onModal("TFCupomSATC", [&caixaNoDialogo](QDialog&) {
+            caixaNoDialogo = CupomSATC.CupomCodFat;
+            return int(QDialog::Accepted);
+        });
+        m.percorrer();
+        const QString falas = m.t.operador.texts().join('|');
+        ASSERT_TRUE(moveu) << falas.toStdString();
+        EXPECT_FALSE(Venda.VendaAberta) << falas.toStdString();
+        EXPECT_EQ(vvDaVenda15(m.modelo, "CAIXA_RECEB_PEDIDO", "CODVEN"), 1);
+        EXPECT_EQ(vvDaVenda15(m.modelo, "RECEBER", "PEDIDO"), 1);
+        EXPECT_TRUE(falas.contains(QString::fromUtf8(c.aviso))) << falas.toStdString();
+        std::vector<QString> depois = m.t.operador.dialogs();   // the finishing's dialogs
+        std::erase_if(depois, [](const QString& d) { return d != "TFCupomSATC" && d != "TFContImpVendas"; });
+        EXPECT_EQ(depois, c.dialogos) << falas.toStdString();
+        if (c.dialogos.size() == 2) EXPECT_EQ(caixaNoDialogo, 88) << "the dialog opens on the one receipt of the sale";
+    }
 }
 
 // The other workstation's finishing is its whole road: the status, the
@@ -1222,6 +1336,94 @@ TEST(VarreduraVenda, AVendaFinalizadaEmOutraEstacaoNoPagamentoNaoRecebeNadaDesta
 TEST(VarreduraVenda, AVendaCanceladaEmOutraEstacaoNoPagamentoOuDepoisDaFinalizacaoNaoRecebeNadaDestaEstacao)
 {
     vvPagamentoOutraVarrer(QStringLiteral("outra estação cancela a venda"), vvOutraFecha(QVariantMap{{"VENDSTAT", "S"}, {"CANCELADO", "S"}}, true));
+}
+TEST(VarreduraVenda, AVendaExcluidaEmOutraEstacaoNoPagamentoNaoRecebeNadaDestaEstacao)
+{
+    // The lists read after a write come back empty: the operator does the step again and is told.
+    vvPagamentoOutraVarrer(QStringLiteral("outra estação exclui a venda"), vvOutraFecha(std::nullopt), true);
+}
+
+// Another workstation (or the sales search) runs a step the sale owes once
+// finished, and only then: the coupon's start (its receipt), or the
+// receivables. A move before this counter's finishing changes nothing. No
+// receipt or receivables may end held twice.
+ServidorModelo::Aplicar vvOutraPasso(ServidorModelo::Aplicar passo, bool cupom)
+{
+    return [passo, cupom](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        bool devido = false;
+        for (const QVariantMap& l : t["SAIDA"].linhas)
+            if (l.value("PEDIDO").toInt() == 15 && l.value("VENDSTAT") == "S" && l.value("CANCELADO") == "N")
+                devido = cupom ? l.value("FATSN") != "S" : l.value("ENVFIN") != "S";
+        if (cupom)
+            for (const QVariantMap& r : t["CAIXA_RECEB_PEDIDO"].linhas)
+                devido = devido && !(r.value("CODVEN").toInt() == 15 && r.value("CANCELADO") == "N");
+        if (devido) passo(t, c);
+    };
+}
+TEST(VarreduraVenda, OCupomIniciadoEmOutraEstacaoDepoisDaFinalizacaoNaoEIniciadoDuasVezes)
+{
+    vvPagamentoOutraVarrer(QStringLiteral("outra estação inicia o cupom da venda finalizada"), vvOutraPasso(vvOutraRecibo, true));
+}
+TEST(VarreduraVenda, OsTitulosGeradosEmOutraEstacaoDepoisDaFinalizacaoNaoSaoGeradosDuasVezes)
+{
+    vvPagamentoOutraVarrer(QStringLiteral("outra estação gera os títulos da venda finalizada"), vvOutraPasso(vvOutraTitulos, false));
+}
+
+} // namespace
+
+namespace {
+
+// Sale 15, open with one line, is picked again in the sales search after a
+// restart; between the load's read of the sale (open) and its batch (the
+// lines' costs and the status set open), another workstation finishes,
+// cancels or deletes it. The batch carries the status as read: the server
+// refuses it whole, the sale keeps what the other workstation left (a
+// finished sale is not opened again), and the operator is told which.
+TEST(VarreduraVenda, APickedSaleClosedElsewhereAfterItsReadIsNotOpenedAgain)
+{
+    struct Caso {
+        const char* nome;
+        ServidorModelo::Aplicar outra;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {"finished", vvOutraFecha(QVariantMap{{"VENDSTAT", "S"}, {"ENVFIN", "S"}}, false, true), "A venda 15 foi finalizada em outra estação."},
+        {"cancelled", vvOutraFecha(QVariantMap{{"VENDSTAT", "S"}, {"CANCELADO", "S"}}), "A venda 15 foi cancelada em outra estação."},
+        {"deleted", vvOutraFecha(std::nullopt), "A venda 15 foi excluída em outra estação."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        MundoVenda m;
+        m.codigo("789");
+        ASSERT_EQ(m.linhaDe(77), 0) << m.t.operador.texts().join('|').toStdString();
+        m.t.telaNova();
+        m.t.iniciar();
+        m.t.clienteEscolher("42", "MARIA");
+        // The first read of the sale after this is the load's.
+        const int escritas = vvEscritasEnviadas(m);
+        bool moveu = false;
+        m.t.db.intercept([&](const FakeCall& call, FakeAnswer&) {
+            if (moveu || !call.contains(kVendaServidorLeitura)) return;
+            moveu = true;
+            m.modelo.outraEstacao(escritas, c.outra);
+        });
+        m.t.operador.clear();
+        m.t.operador.onModal("TFPesqV", [](QDialog&) {
+            PesqV.PesqVSelecionou = true;
+            PesqV.PesqVPedido = 15;
+            return 0;
+        });
+        m.f().SBPesqVend->click();
+        m.t.db.intercept({});
+        const QString falas = m.t.operador.texts().join('|');
+        ASSERT_TRUE(moveu);
+        ASSERT_FALSE(m.t.db.callsWith("SET VENDSTAT='A'").empty()) << "the load's batch went out after its read";
+        EXPECT_TRUE(falas.contains(QString::fromUtf8(c.aviso))) << falas.toStdString();
+        EXPECT_FALSE(Venda.VendaAberta) << falas.toStdString();
+        EXPECT_EQ(Sessao.VendaPedido.trimmed(), "0");
+        EXPECT_EQ(vvOutraProibido(m, escritas), "");
+    }
 }
 
 } // namespace

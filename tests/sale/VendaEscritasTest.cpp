@@ -6,6 +6,8 @@
 #include "core/Sessao.h"
 #include "sale/UVendaEscritas.h"
 #include "sale/UVendaEstado.h"
+#include "sale/UVendaVida.h"
+#include "platform/ui/Ui.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
@@ -153,4 +155,61 @@ TEST(VendaEscritas, AnEarlierWriteSettledInAnotherFormIsLearntWhenItCloses)
     Db::PendentesLimpar();
     Venda.PagamentoGravado = false;
     Sessao.VendaPedido.clear();
+}
+
+// Sale 15 of company 1 finished here, its coupon owed. Core's road for a
+// sale's batches asks the sale's gate first, whichever caller reaches it (a
+// dialog of the screen, a form of another area): the operator is told what
+// the sale owes, the move ends and nothing is sent. Another sale, or this one
+// open, goes through.
+TEST(VendaEscritas, CoresRoadForASalesBatchesAsksTheSalesStateFirst)
+{
+    struct Caso {
+        const char* nome;
+        qint64 pedido;
+        EstadoVenda estado;
+        bool enviada;
+    };
+    const Caso casos[] = {
+        {"finished here, coupon owed", 15, EstadoVenda::Pendente, false},
+        {"its finishing unknown", 15, EstadoVenda::Finalizando, false},
+        {"open", 15, EstadoVenda::Aberta, true},
+        {"another sale than the screen's", 16, EstadoVenda::Pendente, true},
+    };
+    enum class Via { Escrever, Gravar };
+    for (const Caso& c : casos)
+        for (const Via via : {Via::Escrever, Via::Gravar}) {
+            SCOPED_TRACE(std::string(c.nome) + (via == Via::Escrever ? ", VendaAbertaEscrever" : ", VendaAbertaGravar"));
+            Db::PendentesLimpar();
+            ScriptedResponder operador;
+            const int empresaAntes = Sessao.EmpresaCodigo;
+            const QString pedidoAntes = Sessao.VendaPedido;
+            const bool abertaAntes = Venda.VendaAberta;
+            Sessao.EmpresaCodigo = 1;
+            Sessao.VendaPedido = "15";
+            Venda.VendaAberta = true;
+            VidaReiniciar();
+            VidaMover(c.estado, PassoFinal::Cupom);
+            int enviadas = 0;
+            auto escrever = [&enviadas]() -> QVariant {
+                ++enviadas;
+                return {};
+            };
+            bool abortada = false;
+            try {
+                if (via == Via::Escrever) VendaAbertaEscrever(1, c.pedido, escrever);
+                else
+                    VendaAbertaGravar(1, c.pedido, "o item", Db::Envio{{{"escrita", VendaEscrita::ItemPesquisa}, {"codigo", "7891"}}, {}, {}},
+                                      escrever, Db::Tipo{"teste.venda.nada", {}});
+            } catch (const ui::Abort&) {
+                abortada = true;
+            }
+            EXPECT_EQ(enviadas, c.enviada ? 1 : 0);
+            EXPECT_EQ(abortada, !c.enviada);
+            if (!c.enviada) EXPECT_TRUE(operador.texts().join('|').contains("Tecle F10")) << operador.texts().join('|').toStdString();
+            VidaReiniciar();
+            Sessao.EmpresaCodigo = empresaAntes;
+            Sessao.VendaPedido = pedidoAntes;
+            Venda.VendaAberta = abertaAntes;
+        }
 }

@@ -16,6 +16,7 @@
 #include "platform/db/Condicao.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
+#include "sale/UVendaVida.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ServidorModelo.h"
 
@@ -85,9 +86,19 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
         VendaServidorLinha l;
         const auto doPedido = [&c](int p) { return c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(p)); };
         if (c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(pedido))) {
-            l.vendstat = db.committed("VENDA_FINAL") > 0 ? "S" : "A";
-            l.envfin = db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N";
-            if (db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON") > 0) {
+            // The steps committed for this sale (another sale's finishing is not this one's).
+            const auto feitas = [&db, pedido](const char* procedimento) {
+                int n = 0;
+                for (const FakeCall& f : db.held())
+                    n += f.procedure.compare(QLatin1String(procedimento), Qt::CaseInsensitive) == 0 && f.input("PED").toInt() == pedido ? 1 : 0;
+                return n;
+            };
+            l.vendstat = feitas("VENDA_FINAL") > 0 ? "S" : "A";
+            l.envfin = feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N";
+            bool inicio = false;
+            for (const FakeCall& f : db.held())
+                inicio = inicio || (f.contains(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON")) && f.contains(QStringLiteral("\"codven\": %1,").arg(pedido)));
+            if (inicio) {
                 l.caixa = 88;
                 l.caixaEmpresa = 2;
             }
@@ -150,6 +161,17 @@ inline QString SemCondicao(const QString& sql, qint64 pedido = 15, int empresa =
     s = s.mid(antes.size(), fim - antes.size());
     if (resposta.startsWith(QLatin1Char('\n'))) s += Db::LoteResposta + resposta.mid(1);
     return s;
+}
+
+// A step a finished sale owes as its statement reads, without the step's
+// condition around it (company 2 unless given); unchanged, so that a
+// comparison fails, when the condition is not there.
+inline QString SemPassoCondicao(const QString& sql, PassoFinal passo, int caixaAntes = 0, qint64 pedido = 15, int empresa = 2)
+{
+    const QString antes = PassoCondicao(empresa, QString::number(pedido), passo, caixaAntes) + QLatin1Char('\n');
+    const QString depois = QLatin1Char('\n') + VendaAbertaFim();
+    if (!sql.startsWith(antes) || !sql.endsWith(depois)) return sql;
+    return sql.mid(antes.size(), sql.size() - antes.size() - depois.size());
 }
 
 // The instalment edit's update as the server applies it to the modelled

@@ -710,16 +710,25 @@ TEST(VidaVenda, TheToolbarAndTheRefreshFollowTheSalesLife)
 
 // This counter finished sale 15 and the coupon start was refused: the sale
 // owes its coupon. No control writes to it, whatever road it takes to the
-// sale's writes (the verification page's "Alterar Cliente", the toolbar's
-// "Promoção" taking the seller typed so far): the operator is told what the
-// sale owes, never that another workstation finished it; nothing is sent, the
-// sale stays on the screen and F10 still starts its coupon, once.
+// sale's writes (the verification page's "Alterar Cliente" and its transfer
+// link, the toolbar's "Promoção" taking the seller typed so far, the product
+// field's search and tinting buttons, the line's description): the operator
+// is told what the sale owes, never that another workstation finished it;
+// no dialog that writes on the sale opens, nothing is sent, the sale stays on
+// the screen and F10 still starts its coupon, once.
 TEST(VidaVenda, NoControlWritesToASaleThisCounterFinishedWithItsCouponOwed)
 {
-    enum class Controle { AlterarCliente, Promocao };
-    for (Controle c : {Controle::AlterarCliente, Controle::Promocao}) {
-        SCOPED_TRACE(c == Controle::AlterarCliente ? "Alterar Cliente" : "Promocao");
+    enum class Controle { AlterarCliente, Promocao, Transferencia, Pesquisa, Tinta, Descricao };
+    const std::pair<Controle, const char*> controles[] = {
+        {Controle::AlterarCliente, "Alterar Cliente"}, {Controle::Promocao, "Promocao"},
+        {Controle::Transferencia, "the transfer link"}, {Controle::Pesquisa, "the product search button"},
+        {Controle::Tinta, "the tinting button"}, {Controle::Descricao, "the line's description"}};
+    for (const auto& [c, nome] : controles) {
+        SCOPED_TRACE(nome);
         Vida15 v;
+        // The transfer check finds a line short of stock: the link shows.
+        v.t.db.on("CODIGO=371").row({"TRANSF", "DESCONT", "ESTOQUE", "PAGAMENTO"}, {"S", "S", "S", "S"});
+        v.t.db.on("AS CONTEM").row({"CONTEM"}, {"S"});
         v.verificacaoAbrir();
         v.t.db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").error("Deadlock victim").once();
         v.tecla(Qt::Key_F10);
@@ -741,7 +750,7 @@ TEST(VidaVenda, NoControlWritesToASaleThisCounterFinishedWithItsCouponOwed)
             auto* alterar = v.f().findChild<QAction*>("cxVerticalGrid4EditorRow2Botao0");
             ASSERT_NE(alterar, nullptr);
             alterar->trigger();
-        } else {
+        } else if (c == Controle::Promocao) {
             v.f().cxComboBox1->lineEdit()->selectAll();
             QTest::keyClicks(v.f().cxComboBox1, "BIA");
             v.t.operador.onModal("TFPromocao", [](QDialog&) {
@@ -750,6 +759,23 @@ TEST(VidaVenda, NoControlWritesToASaleThisCounterFinishedWithItsCouponOwed)
                 return int(QDialog::Accepted);
             });
             v.f().sSpeedButton4->click();
+        } else {
+            // A dialog that opened anyway is confirmed as the operator would.
+            v.t.operador.onModal("TFConfVenda", [](QDialog& d) {
+                d.findChild<QPushButton*>("BBConfirmar")->click();
+                return d.result();
+            });
+            v.t.operador.onModal("TFPesqProd", [](QDialog&) { return int(QDialog::Rejected); });
+            v.t.operador.onModal("TFTintometria", [](QDialog&) { return int(QDialog::Rejected); });
+            QAbstractButton* botao = c == Controle::Transferencia ? static_cast<QAbstractButton*>(v.f().Imagetransf)
+                                     : c == Controle::Pesquisa    ? v.f().findChild<QAbstractButton*>("Edit1Botao0")
+                                     : c == Controle::Tinta       ? static_cast<QAbstractButton*>(v.f().Edit1Cor)
+                                                                  : static_cast<QAbstractButton*>(v.f().Label1Descricao);
+            ASSERT_NE(botao, nullptr);
+            if (c == Controle::Transferencia) ASSERT_TRUE(botao->isVisibleTo(&v.f())) << "the link shows on the verification page";
+            botao->click();
+            EXPECT_TRUE(v.t.operador.dialogs().empty()) << v.t.operador.dialogs().front().toStdString();
+            EXPECT_TRUE(v.t.db.callsTo("VENDA_CONFERI_ESTOQ_FECHA").empty());
         }
         EXPECT_TRUE(v.falas().contains("falta iniciar o cupom fiscal")) << v.falas().toStdString();
         EXPECT_FALSE(v.falas().contains(QString::fromUtf8("em outra estação"))) << v.falas().toStdString();

@@ -15,6 +15,8 @@ bool ScriptedResponder::pergunta(const QString& titulo, const QString& texto)
 {
     questions_.push_back(texto);
     if (onQuestion_) onQuestion_(texto);
+    for (const auto& [trecho, f] : whileAsked_)
+        if (texto.contains(trecho) && f) f();
     for (const auto& [trecho, sim] : answersTo_)
         if (texto.contains(trecho)) return sim;
     if (answers_.empty()) return default_;

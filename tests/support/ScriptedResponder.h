@@ -32,6 +32,9 @@ public:
     // Runs while each question is open, before it is answered (another
     // workstation's move while the operator reads it).
     void onQuestion(std::function<void(const QString& texto)> f) { onQuestion_ = std::move(f); }
+    // Runs `f` while a question containing this text is open, before it is
+    // answered (another workstation's move at that moment).
+    void whileAsked(const QString& trecho, std::function<void()> f) { whileAsked_.push_back({trecho, std::move(f)}); }
     // A dialog of this class (or object name) runs this instead of showing itself.
     void onModal(const QString& classOrObjectName, std::function<int(QDialog&)> handler);
 
@@ -48,6 +51,7 @@ private:
     std::vector<QString> dialogs_;
     std::deque<bool> answers_;
     std::vector<std::pair<QString, bool>> answersTo_;
+    std::vector<std::pair<QString, std::function<void()>>> whileAsked_;
     bool default_ = true;
     std::function<void(const QString&)> onQuestion_;
     std::map<QString, std::function<int(QDialog&)>> handlers_;

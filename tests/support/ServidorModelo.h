@@ -20,7 +20,7 @@
 // The frame's own read-backs (Db::ConferirLinha) and marks (Db::MarcaNumero)
 // are answered from the tables with no rule of the test's: a read-back of a
 // table the test did not model fails the test. A batch's own conditions
-// ("IF [NOT ]EXISTS(SELECT 1 FROM T WITH (...) WHERE A=1 AND 'S'=B AND C<>2 AND D IS NULL) THROW n,'text',1;")
+// ("IF [NOT ]EXISTS(SELECT 1 FROM T WITH (...) WHERE A=1 AND 'S'=B AND C<>2 AND D IS NULL AND E>3) THROW n,'text',1;")
 // are checked against the tables as they stood before it: one that holds
 // refuses the batch with its text. A condition on a table the test did not
 // model is not checked.
@@ -303,6 +303,11 @@ private:
                     if (parte.trimmed().endsWith(QStringLiteral(" IS NULL"))) {
                         const QVariant v = l.value(parte.trimmed().chopped(8).trimmed());
                         todas = todas && (!v.isValid() || v.isNull());
+                        continue;
+                    }
+                    // "CODIGO>87": a number above another.
+                    if (const QStringList m = parte.trimmed().split(QLatin1Char('>')); m.size() == 2 && !parte.contains(QLatin1Char('<'))) {
+                        todas = todas && l.value(m[0].trimmed()).toLongLong() > m[1].trimmed().toLongLong();
                         continue;
                     }
                     const bool diferente = parte.contains(QStringLiteral("<>"));
