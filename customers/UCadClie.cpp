@@ -760,22 +760,29 @@ void TFCadClie::FormShow()
     EditFantasia->setEnabled(CadClie.CadClieChamadaExterna);
 }
 
+namespace {
+// The record's row as the form reads it (the load, and again after its own save).
+QString clienteSql()
+{
+    return QStringLiteral(
+               "SELECT CLIENOME,CLIEFANTASIA,CLIEFISIJUR,CLIERG,C.CLIECODIGO,CLIEEMAIL,CLIEDATACAD,CLIECPF,CLIENASC,CLIECNPJ,C.VENDEDOR,"
+               "C.USUCOD,CLIEOBS,CLIEIE,CLIELIMICRED,TRANSP,C.TIPCLIE,PRODUTORRUAL,MARKEMP,PAI,MAE,HOME,USUCODALTER,CLIESITUACAO,"
+               "DATAALTER,REGIAO,LIBERADO,CLASS,NATURAL,ESTCIVIL,FIRMA,GARGO,SALARIO,TEMPSERV,ENDFIRMA,GRUPCLI,TIPCAD,SIMPNASC,"
+               "CONTCENCUS,PCOMISS,ORGEMISS,DATEMIRG,UC.USUARIO UCAD,UA.USUARIO UALT,TIPCLIEDESC,DESCLASS,MARKTIPNOME,NOMREG,VENDENOME,"
+               "(SELECT T.CLIENOME FROM CLIENTE T WHERE T.CLIECODIGO=C.TRANSP) TRANSPORTADORA,"
+               "(SELECT I.CLIENOME FROM CLIENTE I WHERE I.CLIECODIGO=C.VENDEDOR) INDICADOR,"
+               "PIX_TIPO_CHAVE,PIX_CHAVE,PIX_BENEFICIARIO,PIX_PARENTESCO,"
+               "(SELECT ISNULL(MAX(O.SEGOBS),0) FROM CLIENTE_OBSERV O WHERE O.CLICOD=C.CLIECODIGO) OBSMARCA "
+               "FROM CLIENTE C LEFT JOIN USUARIO UC ON UC.USUCOD=C.USUCOD LEFT JOIN USUARIO UA ON UA.USUCOD=USUCODALTER "
+               "LEFT JOIN TIPO_CLIE T ON T.TIPCLIE=C.TIPCLIE LEFT JOIN CLIENTE_CLASS ON CODCLASS=CLASS "
+               "LEFT JOIN MARK_TIPO ON MARKTIP=MARKEMP LEFT JOIN REGIAO ON CODREG=REGIAO "
+               "LEFT JOIN VENDEDOR V ON V.VENDEDOR=C.VENDEDOR WHERE C.CLIECODIGO=:CLIECODIGO");
+}
+}  // namespace
+
 void TFCadClie::ClienteCarregar()
 {
-    const auto linhas = consultar(
-        QStringLiteral(
-            "SELECT CLIENOME,CLIEFANTASIA,CLIEFISIJUR,CLIERG,C.CLIECODIGO,CLIEEMAIL,CLIEDATACAD,CLIECPF,CLIENASC,CLIECNPJ,C.VENDEDOR,"
-            "C.USUCOD,CLIEOBS,CLIEIE,CLIELIMICRED,TRANSP,C.TIPCLIE,PRODUTORRUAL,MARKEMP,PAI,MAE,HOME,USUCODALTER,CLIESITUACAO,"
-            "DATAALTER,REGIAO,LIBERADO,CLASS,NATURAL,ESTCIVIL,FIRMA,GARGO,SALARIO,TEMPSERV,ENDFIRMA,GRUPCLI,TIPCAD,SIMPNASC,"
-            "CONTCENCUS,PCOMISS,ORGEMISS,DATEMIRG,UC.USUARIO UCAD,UA.USUARIO UALT,TIPCLIEDESC,DESCLASS,MARKTIPNOME,NOMREG,VENDENOME,"
-            "(SELECT T.CLIENOME FROM CLIENTE T WHERE T.CLIECODIGO=C.TRANSP) TRANSPORTADORA,"
-            "(SELECT I.CLIENOME FROM CLIENTE I WHERE I.CLIECODIGO=C.VENDEDOR) INDICADOR,"
-            "PIX_TIPO_CHAVE,PIX_CHAVE,PIX_BENEFICIARIO,PIX_PARENTESCO "
-            "FROM CLIENTE C LEFT JOIN USUARIO UC ON UC.USUCOD=C.USUCOD LEFT JOIN USUARIO UA ON UA.USUCOD=USUCODALTER "
-            "LEFT JOIN TIPO_CLIE T ON T.TIPCLIE=C.TIPCLIE LEFT JOIN CLIENTE_CLASS ON CODCLASS=CLASS "
-            "LEFT JOIN MARK_TIPO ON MARKTIP=MARKEMP LEFT JOIN REGIAO ON CODREG=REGIAO "
-            "LEFT JOIN VENDEDOR V ON V.VENDEDOR=C.VENDEDOR WHERE C.CLIECODIGO=:CLIECODIGO"),
-        {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+    const auto linhas = consultar(clienteSql(), {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
     // Gone (deleted at another workstation): nothing to change.
     if (linhas.empty())
         throw DbError(QString::fromUtf8("O cliente %1 não foi encontrado.").arg(CadClie.CadClieCodigo));
@@ -799,7 +806,8 @@ void TFCadClie::ClienteCarregar()
     EditEndFirma->setText(texto(m, "ENDFIRMA"));
     EditConta->setText(texto(m, "CONTCENCUS"));
     EditNascimento->setText(texto(m, "CLIENASC"));
-    ObservacaoDefinir(m.value(QStringLiteral("CLIEOBS")).toString());
+    ObservacaoDefinir(m.value(QStringLiteral("CLIEOBS")).toString(), m.value(QStringLiteral("OBSMARCA")).toLongLong());
+    lidoGuardar(m);
     EditRenda->setText(Money::fromVariant(m.value(QStringLiteral("SALARIO"))).toBr());
     EditLimite->setText(Money::fromVariant(m.value(QStringLiteral("CLIELIMICRED"))).toBr());
     EditComissao->setText(Money::fromVariant(m.value(QStringLiteral("PCOMISS"))).toBr(2, false));
@@ -1049,9 +1057,27 @@ void TFCadClie::recusar(const CadClieRecusa& r)
         if (auto* w = findChild<QWidget*>(r.campo)) w->setFocus();
 }
 
-void TFCadClie::ObservacaoDefinir(const QString& texto)
+void TFCadClie::lidoGuardar(const QVariantMap& linha) { lido_ = ComoLidoColunas(linha, ClienteColunasLidas()); }
+
+std::vector<ComoLido> TFCadClie::comoLido(qint64 marcaObs) const
+{
+    if (lido_.isEmpty()) return {};
+    const int c = CadClie.CadClieCodigo;
+    return {ComoLido{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), c}}, lido_, ClienteColunasNumericas(), {}, 0},
+            ComoLido{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), c}}, {}, {}, QStringLiteral("SEGOBS"), marcaObs}};
+}
+
+void TFCadClie::alteradoEmOutraEstacao()
+{
+    ui::Protegido([this] { ClienteCarregar(); });
+    ui::Informar(ComoLidoMensagem(QStringLiteral("O cliente")));
+    PageControl1->setCurrentIndex(0);
+}
+
+void TFCadClie::ObservacaoDefinir(const QString& texto, qint64 marca)
 {
     observacao_ = texto;
+    if (marca >= 0) observacaoMarca_ = marca;
     MemoObs->setPlainText(texto);
     MemoObs->document()->setModified(false);
 }
@@ -1199,7 +1225,31 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         CadClie.CadClieCodigo = ClienteNovoGravar(v, std::max(nivel_, 0), abertura_, QStringLiteral("o cadastro do cliente"),
                                                   [&] { return ClienteGravar(v, 0); });
     } else {
-        CadClie.CadClieCodigo = ClienteGravar(v, CadClie.CadClieCodigo);
+        // The observations as the server holds them now: one another workstation
+        // added since this record was read is kept in the text the save writes.
+        CadClieValores w = v;
+        qint64 marcaObs = observacaoMarca_;
+        if (!lido_.isEmpty()) {
+            const std::vector<ObservacaoLinha> obs = ObservacoesLer(CadClie.CadClieCodigo, &marcaObs);
+            if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
+        }
+        try {
+            ClienteAlterarGravar(w, CadClie.CadClieCodigo, comoLido(marcaObs));
+        } catch (const DbError& e) {
+            if (!ComoLidoAlterado(e)) throw;
+            alteradoEmOutraEstacao();
+            return false;
+        }
+        ObservacaoDefinir(w.observacao, marcaObs);
+        // The row as the server holds it now is the one the next save goes over:
+        // what this save sent, and the row read again where it can be.
+        if (!lido_.isEmpty()) {
+            const QVariantMap enviado = ClienteColunasEnviadas(w);
+            for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
+                if (lido_.contains(i.key())) lido_.insert(i.key(), i.value());
+            const auto r = consultar(clienteSql(), {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+            if (!r.empty()) lidoGuardar(r.front());
+        }
     }
     if (CadClie.CadClieInclusao) codigoProprio_ = CadClie.CadClieCodigo;
     CadClie.CadClieGravacaoOk = true;
@@ -1241,7 +1291,7 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         recusar(r);
         return false;
     }
-    DM1->Executar(CadCliePixSql(CadClie.CadClieCodigo, pix));
+    CadCliePixGravar(CadClie.CadClieCodigo, pix);
     return true;
 }
 
@@ -1362,11 +1412,7 @@ void TFCadClie::done(int r)
     }
     if (CadClie.CadClieCodigo > 0) {
         try {
-            const QString c = QString::number(CadClie.CadClieCodigo);
-            DM1->Executar(QStringList{QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='N' WHERE CLIECODIGO=") + c,
-                                      QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='S' WHERE CLIECODIGO=") + c +
-                                          QStringLiteral(" AND EXISTS(SELECT PRASOP FROM CLIENTE_PAG WHERE "
-                                                         "CLIENTE_PAG.CLIECODIGO=CLIENTE.CLIECODIGO)")});
+            ClienteConfPagGravar(CadClie.CadClieCodigo);
         } catch (const std::exception&) {
         }
     }

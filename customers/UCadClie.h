@@ -183,7 +183,8 @@ public:
     void PaginaMostrar(QWidget* pagina);
     // The customer's observation text as stored (its line breaks are carriage
     // returns, which the memo would turn into line feeds).
-    void ObservacaoDefinir(const QString& texto);
+    // `marca`: the highest observation that text holds (-1: unchanged).
+    void ObservacaoDefinir(const QString& texto, qint64 marca = -1);
     // Addresses and phones.
     void EnderecosAbrir(int posicionar = -1);
     void EnderecoLimpar();
@@ -245,4 +246,12 @@ private:
     QVariant tipoCadastroCarregado_; // the record's type, kept when the user's list lacks it
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
     QString observacao_;              // CLIEOBS as stored, while the memo is not edited
+    qint64 observacaoMarca_ = 0;      // the highest observation CLIEOBS was read with
+    // The record's row as this form read it: its save goes only over that row.
+    QVariantMap lido_;
+    void lidoGuardar(const QVariantMap& linha);
+    // The save's comparisons: the row as read, no observation added since `marcaObs`.
+    std::vector<ComoLido> comoLido(qint64 marcaObs) const;
+    // Another workstation changed the record: the server's row is shown and the operator told.
+    void alteradoEmOutraEstacao();
 };

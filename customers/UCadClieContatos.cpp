@@ -366,7 +366,10 @@ void TCadClieContatos::ContatoExcluir()
     if (atual_ < 0 || CadClie.CadClieContatoPendente) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir este Registo?"))) return;
     const int codigo = contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt();
-    CadClieExcluirRelendo(QStringLiteral("Delete CONTAT_CLIE Where CLIECODIGO = %1 and CONTCODIGO = %2").arg(CadClie.CadClieCodigo).arg(codigo),
+    const int cliente = CadClie.CadClieCodigo;
+    CadClieExcluirRelendo(Db::Registro(QStringLiteral("cliente.contato"), {cliente}), QString::fromUtf8("a exclusão do contato"),
+                          Db::Linha{QStringLiteral("CONTAT_CLIE"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CONTCODIGO"), codigo}}},
+                          QStringLiteral("Delete CONTAT_CLIE Where CLIECODIGO = %1 and CONTCODIGO = %2").arg(cliente).arg(codigo),
                           [this, codigo] { ContatosAbrir(codigo); });
     const int vizinho = atual_ + 1 < contatos() ? atual_ + 1 : atual_ - 1;
     ContatosAbrir(vizinho >= 0 ? contatos_[size_t(vizinho)].value(QStringLiteral("CONTCODIGO")).toInt() : -1);

@@ -39,12 +39,14 @@ QStringList ContratoGravarSql(int cliente, int usuario, const ContratoDados& c)
                     .arg(ValorSqlFormatar(c.fator), ValorSqlFormatar(c.mensal), termino, dia)
                     .arg(c.forma),
                 QStringLiteral("WHERE EMPCOD=%1 AND CODCON=%2 AND CLICOD=%3").arg(c.empresa).arg(c.codigo).arg(cliente)};
-    return {QStringLiteral("DECLARE @COD INT"),
-            QStringLiteral("SELECT @COD=ISNULL(MAX(CODCON),0)+1 FROM CLIENTE_CONTRATO WHERE EMPCOD=%1").arg(c.empresa),
+    // Numbered under a lock held to the insert: two workstations never take one number.
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"), QStringLiteral("DECLARE @COD INT"),
+            QStringLiteral("SELECT @COD=ISNULL(MAX(CODCON),0)+1 FROM CLIENTE_CONTRATO WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=%1").arg(c.empresa),
             QStringLiteral("INSERT INTO CLIENTE_CONTRATO(EMPCOD,CODCON,CLICOD,USUCOD,CODMOE,VALCON,VALMES,VALIDA,DIAVEN,FORPAG)"),
             QStringLiteral("VALUES(%1,@COD,%2,%3,%4,").arg(c.empresa).arg(cliente).arg(usuario).arg(c.moeda) +
                 QStringList{ValorSqlFormatar(c.fator), ValorSqlFormatar(c.mensal), termino, dia, QString::number(c.forma)}.join(QLatin1Char(',')) +
-                QLatin1Char(')')};
+                QLatin1Char(')'),
+            QStringLiteral("COMMIT TRAN")};
 }
 
 Db::Linha ContratoLinha(int cliente, int usuario, const ContratoDados& c)

@@ -258,9 +258,17 @@ void TFCadClie::EnderecoConfirmar()
     // The country goes in a second write: one that fails leaves the address
     // open, and Confirmar again sends both as a change of the same address.
     try {
-        DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
-                      SqlTexto(CadClie.CadClieCidadeExterior) + QStringLiteral(" where CLIECODIGO=") +
-                      QString::number(CadClie.CadClieCodigo) + QStringLiteral(" and SEGEND=") + QString::number(CadClie.CadClieEnderecoSeq));
+        const int cliente = CadClie.CadClieCodigo, seq = CadClie.CadClieEnderecoSeq;
+        const QString cidade = CadClie.CadClieCidadeExterior;
+        CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.endereco"), {cliente, seq}), QString::fromUtf8("o país do endereço"),
+                           Db::Linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), seq}},
+                                     {{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}}},
+                           [&](const QVariantMap&) {
+                               DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
+                                             SqlTexto(cidade) + QStringLiteral(" where CLIECODIGO=") + QString::number(cliente) +
+                                             QStringLiteral(" and SEGEND=") + QString::number(seq));
+                               return QVariant();
+                           });
     } catch (const DbError& e) {
         ui::Erro((e.incerto() ? QString::fromUtf8("Não se sabe se o país do endereço foi gravado: %1")
                               : QString::fromUtf8("O país do endereço não foi gravado: %1"))
@@ -506,8 +514,11 @@ void TFCadClie::FoneExcluir()
     const int l = GradeFones->linhaAtual();
     if (l < 0 || l >= int(fones_.size())) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este Registro?"))) return;
-    CadClieExcluirRelendo(QStringLiteral("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=") + QString::number(CadClie.CadClieCodigo) +
-                              QStringLiteral(" AND CODFONE=") + QString::number(fones_[size_t(l)].value(QStringLiteral("CODFONE")).toInt()),
+    const int cliente = CadClie.CadClieCodigo, fone = fones_[size_t(l)].value(QStringLiteral("CODFONE")).toInt();
+    CadClieExcluirRelendo(Db::Registro(QStringLiteral("cliente.fone"), {cliente, fone}), QString::fromUtf8("a exclusão do telefone"),
+                          Db::Linha{QStringLiteral("CLIENTE_FONE"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CODFONE"), fone}}},
+                          QStringLiteral("DELETE FROM CLIENTE_FONE WHERE CLIECODIGO=") + QString::number(cliente) +
+                              QStringLiteral(" AND CODFONE=") + QString::number(fone),
                           [this] { FonesAbrir(); });
     FonesAbrir();
 }

@@ -65,7 +65,9 @@ QString DocumentoDuplicadoProcurar(bool juridica, const QString& documento, int 
 
 QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario)
 {
-    QStringList s;
+    // The number is taken under a lock held to the insert's commit: two
+    // workstations starting a customer together never take the same one.
+    QStringList s{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
     s << QStringLiteral("DECLARE @CLI INT,@SITUA CHAR(1),@EMP INT=") + QString::number(empresa) +
              QStringLiteral(",@CLIECNPJ varchar(19)='',@CLIEIE varchar(23)='',@CLIERG varchar(24)='',@CLIECPF varchar(14)='',@USUCOD INT=") +
              QString::number(usuario);
@@ -73,10 +75,10 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
     else s << QStringLiteral("SELECT @CLIECPF=") + q(v.documento) + QStringLiteral(",@CLIERG=") + q(v.rgIe);
     s << QStringLiteral("IF EXISTS(SELECT VALOR FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=52 AND ABILIT='S')")
       << QStringLiteral("BEGIN")
-      << QStringLiteral(" SELECT @CLI=ISNULL(MAX(CLIECODIGO),0)+1 FROM CLIENTE WHERE CLIEMP=@EMP")
+      << QStringLiteral(" SELECT @CLI=ISNULL(MAX(CLIECODIGO),0)+1 FROM CLIENTE WITH (UPDLOCK, HOLDLOCK) WHERE CLIEMP=@EMP")
       << QStringLiteral(" IF LEN(CONVERT(VARCHAR,@CLI))<8 SET @CLI=CONVERT(INT,CONVERT(VARCHAR,@EMP)+RIGHT('000000'+CONVERT(VARCHAR,@CLI),7))")
       << QStringLiteral("END")
-      << QStringLiteral("ELSE SELECT @CLI=ISNULL(MAX(CLIECODIGO),0)+1 FROM CLIENTE")
+      << QStringLiteral("ELSE SELECT @CLI=ISNULL(MAX(CLIECODIGO),0)+1 FROM CLIENTE WITH (UPDLOCK, HOLDLOCK)")
       << QStringLiteral("IF EXISTS(SELECT VALOR FROM PARAM_SISTEM WHERE EMP=@EMP AND CODIGO=215 AND ABILIT='S') SET @SITUA='P'")
       << QStringLiteral("ELSE SET @SITUA='L'");
     s << QStringLiteral("INSERT INTO CLIENTE(CLIECODIGO,CLIENOME,CLIEFANTASIA,CLIEFISIJUR,CLIEEMAIL,CLIELIMICRED,CLIEDATACAD,CLIENASC,PAI,MAE,"
@@ -91,6 +93,7 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
         q(v.cargo), q(v.admissao), q(v.natural), codigoTexto(v.transportadora), codigoTexto(v.comoConheceu),
         QString::number(v.tipoCadastro), QStringLiteral("'N'"), q(v.conta), ValorSqlFormatar(v.comissao)};
     s << QStringLiteral("VALUES(@CLI,") + valores.join(QLatin1Char(',')) + QStringLiteral(",'N',1,@EMP)");
+    s << QStringLiteral("COMMIT TRAN");
     s << QStringLiteral("SELECT @CLI CODIGO");
     return s;
 }
@@ -107,11 +110,33 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& 
         return 0;
     }
     return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), [&] {
-        SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-        const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
-        r.close();
-        return codigo;
+        // A server whose lock cannot keep two numbers apart (another program
+        // numbering customers) refuses the second one whole: it is sent again,
+        // numbered anew, and only then said.
+        for (int tentativa = 1;; ++tentativa) {
+            try {
+                SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+                const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
+                r.close();
+                return codigo;
+            } catch (const DbError& e) {
+                if (e.incerto() || !ChaveDuplicada(e)) throw;
+                if (tentativa >= kNumeracaoTentativas)
+                    throw DbError(QString::fromUtf8("Outra estação gravou um cliente com o mesmo código ao mesmo tempo, %1 vezes seguidas: "
+                                                    "nada foi gravado. Grave de novo.")
+                                      .arg(kNumeracaoTentativas),
+                                  e.sql(), e.codigo());
+            }
+        }
     });
+}
+
+bool ChaveDuplicada(const DbError& e)
+{
+    const QString c = e.codigo();
+    return c == QLatin1String("2627") || c == QLatin1String("2601") ||
+           e.mensagem().contains(QLatin1String("PRIMARY KEY"), Qt::CaseInsensitive) ||
+           e.mensagem().contains(QLatin1String("duplicate key"), Qt::CaseInsensitive);
 }
 
 QString ClienteNovoRegistro(int nivel)
@@ -395,6 +420,90 @@ int ClienteGravar(const CadClieValores& v, int codigo)
     return int(sp.get(QStringLiteral("CLIECODIGO")).asInt());
 }
 
+QVariantMap ClienteColunasEnviadas(const CadClieValores& v)
+{
+    auto m = [](const Money& x) { return QVariant::fromValue(x); };
+    return {{QStringLiteral("CLIENOME"), v.nome},         {QStringLiteral("CLIEFANTASIA"), v.fantasia},
+            {QStringLiteral("CLIEFISIJUR"), v.juridica ? QStringLiteral("J") : QStringLiteral("F")},
+            {QStringLiteral("CLIEEMAIL"), v.email},       {QStringLiteral("CLIELIMICRED"), m(v.limite)},
+            {QStringLiteral("PAI"), v.pai},               {QStringLiteral("MAE"), v.mae},
+            {QStringLiteral("ESTCIVIL"), v.estCivil},     {QStringLiteral("FIRMA"), v.firma},
+            {QStringLiteral("ENDFIRMA"), v.endFirma},     {QStringLiteral("SALARIO"), m(v.renda)},
+            {QStringLiteral("CLIEOBS"), v.observacao},    {QStringLiteral("HOME"), v.home},
+            {QStringLiteral("GARGO"), v.cargo},           {QStringLiteral("TEMPSERV"), v.admissao},
+            {QStringLiteral("NATURAL"), v.natural}};
+}
+
+const QStringList& ClienteColunasLidas()
+{
+    static const QStringList c{
+        QStringLiteral("CLIENOME"),   QStringLiteral("CLIEFANTASIA"), QStringLiteral("CLIEFISIJUR"), QStringLiteral("CLIERG"),
+        QStringLiteral("CLIEIE"),     QStringLiteral("CLIECPF"),      QStringLiteral("CLIECNPJ"),    QStringLiteral("CLIEEMAIL"),
+        QStringLiteral("HOME"),       QStringLiteral("NATURAL"),      QStringLiteral("ESTCIVIL"),    QStringLiteral("PAI"),
+        QStringLiteral("MAE"),        QStringLiteral("FIRMA"),        QStringLiteral("GARGO"),       QStringLiteral("TEMPSERV"),
+        QStringLiteral("ENDFIRMA"),   QStringLiteral("CONTCENCUS"),   QStringLiteral("SALARIO"),     QStringLiteral("CLIELIMICRED"),
+        QStringLiteral("PCOMISS"),    QStringLiteral("TIPCLIE"),      QStringLiteral("CLASS"),       QStringLiteral("MARKEMP"),
+        QStringLiteral("VENDEDOR"),   QStringLiteral("REGIAO"),       QStringLiteral("TRANSP"),      QStringLiteral("TIPCAD"),
+        QStringLiteral("ORGEMISS"),   QStringLiteral("PRODUTORRUAL"), QStringLiteral("PIX_TIPO_CHAVE"), QStringLiteral("PIX_CHAVE"),
+        QStringLiteral("PIX_BENEFICIARIO"), QStringLiteral("PIX_PARENTESCO")};
+    return c;
+}
+
+const QSet<QString>& ClienteColunasNumericas()
+{
+    static const QSet<QString> c{QStringLiteral("SALARIO"), QStringLiteral("CLIELIMICRED"), QStringLiteral("PCOMISS"),
+                                 QStringLiteral("TIPCLIE"), QStringLiteral("CLASS"),        QStringLiteral("MARKEMP"),
+                                 QStringLiteral("VENDEDOR"), QStringLiteral("REGIAO"),      QStringLiteral("TRANSP"),
+                                 QStringLiteral("TIPCAD"),  QStringLiteral("PIX_PARENTESCO")};
+    return c;
+}
+
+void ClienteAlterarGravar(const CadClieValores& v, int codigo, const std::vector<ComoLido>& lido)
+{
+    const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, ClienteColunasEnviadas(v)};
+    QVariantMap enviado = linha.enviado;
+    for (auto i = enviado.begin(); i != enviado.end(); ++i)
+        if (i.value().metaType() == QMetaType::fromType<Money>()) i.value() = i.value().value<Money>().toSql();
+    Db::Gravar(Db::Registro(QStringLiteral("cliente.cadastro"), {codigo}), QStringLiteral("o cadastro do cliente"),
+               Db::Envio{enviado, QStringLiteral("cliente %1").arg(codigo), {}},
+               [&] { return ComoLidoEscrever(lido, [&] { return QVariant(ClienteGravar(v, codigo)); }); },
+               Db::ConferirLinhaAcima(linha));
+}
+
+void CadCliePixGravar(int codigo, const CadCliePix& p)
+{
+    const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}},
+                          {{QStringLiteral("PIX_TIPO_CHAVE"), p.tipoChave}, {QStringLiteral("PIX_CHAVE"), p.chave},
+                           {QStringLiteral("PIX_BENEFICIARIO"), p.beneficiario}, {QStringLiteral("PIX_PARENTESCO"), p.parentesco}}};
+    CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.pix"), {codigo}), QStringLiteral("os dados do PIX do indicador"), linha,
+                       [&](const QVariantMap&) {
+                           DM1->Executar(CadCliePixSql(codigo, p));
+                           return QVariant();
+                       });
+}
+
+void ClienteConfPagGravar(int codigo)
+{
+    const QString c = QString::number(codigo);
+    // What the recomputation leaves, read from the same rows it reads.
+    const ResultSet r = Db::LeituraExecutar(
+        QStringLiteral("SELECT CASE WHEN EXISTS(SELECT PRASOP FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI) THEN 'S' ELSE 'N' END CONFPAG"),
+        {{QStringLiteral("CLI"), codigo}});
+    const int i = r.indice(QStringLiteral("CONFPAG"));
+    const QString confpag = r.linhas.empty() || i < 0 ? QStringLiteral("N") : r.linhas.front().value(i).toString().trimmed();
+    CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.confpag"), {codigo}), QStringLiteral("o indicador das condições de pagamento"),
+                       Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, {{QStringLiteral("CONFPAG"), confpag}}},
+                       [&](const QVariantMap&) {
+                           DM1->Executar(QStringList{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+                                                     QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='N' WHERE CLIECODIGO=") + c,
+                                                     QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='S' WHERE CLIECODIGO=") + c +
+                                                         QStringLiteral(" AND EXISTS(SELECT PRASOP FROM CLIENTE_PAG WHERE "
+                                                                        "CLIENTE_PAG.CLIECODIGO=CLIENTE.CLIECODIGO)"),
+                                                     QStringLiteral("COMMIT TRAN")});
+                           return QVariant();
+                       });
+}
+
 namespace {
 // The code of a description, or "" when no row has it.
 QString codigoProcurar(const QString& sql)
@@ -585,10 +694,16 @@ QVariant CadClieConferencias::gravar(const QString& registro, const QVariantMap&
     return Db::Gravar(CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), marcar}, escrever, leitura).valor;
 }
 
-void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler)
+void CadClieExcluirRelendo(const QString& registro, const QString& oQue, const Db::Linha& linha, const QString& sql,
+                           const std::function<void()>& reler)
 {
+    Db::Linha fora = linha;
+    fora.exclusao = true;
     try {
-        DM1->Executar(sql);
+        CadClieLinhaGravar(registro, oQue, fora, [&](const QVariantMap&) {
+            DM1->Executar(sql);
+            return QVariant();
+        });
     } catch (const std::exception&) {
         ui::Protegido(reler);
         throw;

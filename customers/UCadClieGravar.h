@@ -4,6 +4,7 @@
 // refusals in their order, and the address and phone statements.
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
+#include "core/ComoLido.h"
 #include "platform/money/Money.h"
 
 #include <QDate>
@@ -46,6 +47,10 @@ struct CadClieValores {
 QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuario);
 // The last company whose codes switch 52 can number (2140000001 and on still fit an INT).
 constexpr int kNumeracaoEmpresaMaxima = 214;
+// How many times a new customer's number is taken again after a key violation.
+constexpr int kNumeracaoTentativas = 3;
+// A refusal for a key already taken (another workstation's row of the same number).
+bool ChaveDuplicada(const DbError& e);
 // A new customer is one record of this company and user until its code is
 // known (a record opened inside another, through the partner search, is one
 // level deeper and has its own): its provisional row, its first save and the
@@ -123,6 +128,16 @@ int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, b
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
 int ClienteGravar(const CadClieValores& v, int codigo);
+// An existing customer's save (SP_CLIENTE_CADASTRO) under its record's rule:
+// the columns it sets, as sent, are what a lost answer is read back for. Its
+// batch carries `lido` (ComoLido): the row changed elsewhere refuses it whole.
+void ClienteAlterarGravar(const CadClieValores& v, int codigo, const std::vector<ComoLido>& lido = {});
+// The columns of CLIENTE the record's form reads and its save writes back, and
+// which of them are numbers: the save goes only over them as read.
+const QStringList& ClienteColunasLidas();
+const QSet<QString>& ClienteColunasNumericas();
+// The columns of CLIENTE an existing customer's save sets, with the values sent.
+QVariantMap ClienteColunasEnviadas(const CadClieValores& v);
 
 // Where a refusal sends the operator.
 enum class CadCliePagina { Nenhuma, Dados, Contatos, Parametros, Referencias, Consultas };
@@ -156,6 +171,11 @@ struct CadCliePix {
 };
 CadClieRecusa CadCliePixVerificar(int tipoCadastro, const CadCliePix& p);
 QStringList CadCliePixSql(int codigo, const CadCliePix& p);
+// The PIX data written under the customer's record.
+void CadCliePixGravar(int codigo, const CadCliePix& p);
+// Whether the customer's payment terms are set (CONFPAG), recomputed from its
+// rows of CLIENTE_PAG in one transaction.
+void ClienteConfPagGravar(int codigo);
 
 // The statement that answers 'N' when another principal address exists.
 QString EnderecoPrincipalSql(int cliente, int sequencia);
@@ -189,4 +209,7 @@ public:
 };
 // Runs a side row's delete; whatever its failure, the list is read again
 // (`reler`, its own failure told) before the failure is thrown on.
-void CadClieExcluirRelendo(const QString& sql, const std::function<void()>& reler);
+// The delete goes under the row's record (`registro`), read back by the rows
+// of `linha`'s key being gone.
+void CadClieExcluirRelendo(const QString& registro, const QString& oQue, const Db::Linha& linha, const QString& sql,
+                           const std::function<void()>& reler);

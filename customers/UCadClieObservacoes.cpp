@@ -96,16 +96,27 @@ void TCadClieObservacoes::PaginaMostrar()
     BObsOk->setEnabled(!texto);
 }
 
-void TCadClieObservacoes::Abrir()
+std::vector<ObservacaoLinha> ObservacoesLer(int cliente, qint64* marca)
 {
     const auto r = CadClieConsultar(QStringLiteral("SELECT SEGOBS,CLIOBS,USUARIO,DATLAN FROM CLIENTE_OBSERV LEFT JOIN USUARIO ON CODUSU=USUCOD "
                                                    "WHERE CLICOD=:CLI ORDER BY SEGOBS"),
-                                    {{QStringLiteral("CLI"), CadClie.CadClieCodigo}});
+                                    {{QStringLiteral("CLI"), cliente}});
+    std::vector<ObservacaoLinha> linhas;
+    if (marca) *marca = 0;
+    for (const QVariantMap& m : r) {
+        linhas.push_back({m.value(QStringLiteral("USUARIO")).toString().trimmed(), m.value(QStringLiteral("DATLAN")).toDateTime(),
+                          m.value(QStringLiteral("CLIOBS")).toString()});
+        if (marca) *marca = std::max(*marca, m.value(QStringLiteral("SEGOBS")).toLongLong());
+    }
+    return linhas;
+}
+
+void TCadClieObservacoes::Abrir()
+{
+    std::vector<ObservacaoLinha> r = ObservacoesLer(CadClie.CadClieCodigo, &marca_);
     linhas_.clear();
     ADOQObservacao->limpar();
-    for (const QVariantMap& m : r) {
-        ObservacaoLinha o{m.value(QStringLiteral("USUARIO")).toString().trimmed(), m.value(QStringLiteral("DATLAN")).toDateTime(),
-                          m.value(QStringLiteral("CLIOBS")).toString()};
+    for (ObservacaoLinha& o : r) {
         ADOQObservacao->adicionar({o.texto, o.autor, dataHoraTexto(o.data)});
         linhas_.push_back(std::move(o));
     }
@@ -143,7 +154,7 @@ void TCadClieObservacoes::OkClick()
     // hidden memo takes the text first, so its own save writes the list as the
     // server holds it whatever became of this rebuild.
     const QString texto = ObservacoesTexto(linhas_);
-    form_->ObservacaoDefinir(texto);
+    form_->ObservacaoDefinir(texto, marca_);
     CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE"), cliente, QStringLiteral("CLIEOBS")}),
                        QString::fromUtf8("o texto das observações"),
                        Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), cliente}}, {{QStringLiteral("CLIEOBS"), texto}}, {}, {}},

@@ -24,6 +24,9 @@ struct ObservacaoLinha {
 // " - ", date and time, a carriage return and its text; the first ends with a
 // carriage return, and each further one starts with two.
 QString ObservacoesTexto(const std::vector<ObservacaoLinha>& linhas);
+// The customer's observations as the server holds them, in order; `marca`
+// takes the highest SEGOBS among them (0: none).
+std::vector<ObservacaoLinha> ObservacoesLer(int cliente, qint64* marca);
 // The next observation of the customer, by the session user.
 QStringList ObservacaoIncluirSql(int cliente, int usuario, const QString& texto);
 
@@ -47,4 +50,5 @@ private:
     TFCadClie* form_;
     QPlainTextEdit* memoCliente_;
     std::vector<ObservacaoLinha> linhas_;
+    qint64 marca_ = 0;   // the highest observation read
 };

@@ -240,7 +240,10 @@ void TCadClieReferencias::Excluir()
     if (l < 0 || CadClie.CadClieReferenciaPendente) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir este Registo?"))) return;
     const int codigo = linhas_[size_t(l)].value(QStringLiteral("CODIGO")).toInt();
-    CadClieExcluirRelendo(QStringLiteral("Delete CLIENTE_REF Where CLIECODIGO = %1 and CODIGO = %2").arg(CadClie.CadClieCodigo).arg(codigo),
+    const int cliente = CadClie.CadClieCodigo;
+    CadClieExcluirRelendo(Db::Registro(QStringLiteral("cliente.referencia"), {cliente}), QString::fromUtf8("a exclusão da referência"),
+                          Db::Linha{QStringLiteral("CLIENTE_REF"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("CODIGO"), codigo}}},
+                          QStringLiteral("Delete CLIENTE_REF Where CLIECODIGO = %1 and CODIGO = %2").arg(cliente).arg(codigo),
                           [this, codigo] { Abrir(codigo); });
     const int vizinha = l + 1 < int(linhas_.size()) ? l + 1 : l - 1;
     Abrir(vizinha >= 0 ? linhas_[size_t(vizinha)].value(QStringLiteral("CODIGO")).toInt() : -1);

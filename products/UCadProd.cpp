@@ -13,6 +13,7 @@
 #include "UCadProdTributacao.h"
 #include "UPesqProd.h"
 #include "core/Sessao.h"
+#include "core/ComoLido.h"
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -675,7 +676,27 @@ void TFCadProd::ProdutoCarregar()
         Direitos[0] = q.isEmpty() ? QStringLiteral("N") : q.field(QStringLiteral("INCLUIR")).asTrimmed().toUpper();
         Direitos[1] = q.isEmpty() ? QStringLiteral("N") : q.field(QStringLiteral("ALTERAR")).asTrimmed().toUpper();
     }
-    DM1->Executar(ReparosSql());
+    {
+        // The repair leaves no product with these columns empty: that is what it
+        // writes (the purchase value copies a cost that may be empty itself).
+        std::vector<Db::Linha> vazias;
+        for (const char* coluna : {"FORALINHA", "TIPOCAD"}) {
+            Db::Linha l{QStringLiteral("PRODUTO"), {{QLatin1String(coluna), QVariant()}}};
+            l.exclusao = true;
+            vazias.push_back(std::move(l));
+        }
+        Db::Gravar(Db::Registro(QStringLiteral("produto.reparos"), {}), QStringLiteral("o acerto dos produtos sem linha, tipo ou custo"),
+                   Db::Envio{{{QStringLiteral("REPAROS"), true}}, QString(), {}},
+                   [&] {
+                       DM1->Executar(ReparosSql());
+                       return QVariant();
+                   },
+                   [&] {
+                       Db::Leitura l(std::move(vazias));
+                       l.alemDasLinhas = QStringLiteral("o valor de compra atual copia o último custo");
+                       return l;
+                   }());
+    }
     {
         SqlQuery q(&ADOCPesquisas);
         q.setText(QStringLiteral("Select STICMSPADR From EMPRESA_NFE WHERE COD_EMPRESA=:EMP"));
@@ -708,7 +729,19 @@ void TFCadProd::ProdutoCarregar()
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
         DireitoPreco = Direitos[0] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
-        DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, CadProd.CadProdProduto));
+        {
+            const qint64 produto = CadProd.CadProdProduto;
+            const Db::Linha empresa{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}},
+                                    {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}, {QStringLiteral("DESCRVARISN"), QStringLiteral("N")},
+                                     {QStringLiteral("ATUALTABELFORN"), QStringLiteral("N")}}};
+            Db::Gravar(Db::Registro(QStringLiteral("produto.empresa"), {produto}), QStringLiteral("a empresa do novo produto"),
+                       Db::Envio{empresa.enviado, QStringLiteral("produto %1").arg(produto), {}},
+                       [&] {
+                           DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, produto));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(empresa));
+        }
         for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
         cxCurrencyEdit28->setReadOnly(false);
         cxCurrencyEdit12->definirCasas(3);
@@ -721,7 +754,16 @@ void TFCadProd::ProdutoCarregar()
         LinhaEstoque->hide();
         DireitoPreco = Direitos[1] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
-        DM1->Executar(TributacaoPadraoSql(CadProd.CadProdProduto));
+        // Only a product without its ICMS row gets the default one: the row being there is the write.
+        const qint64 produto = CadProd.CadProdProduto;
+        const Db::Linha icms{QStringLiteral("PRODUTO_ICMS"), {{QStringLiteral("CODPRO"), produto}}, {{QStringLiteral("CODPRO"), produto}}};
+        Db::Gravar(Db::Registro(QStringLiteral("produto.icms.padrao"), {produto}), QString::fromUtf8("a tributação padrão do produto"),
+                   Db::Envio{icms.enviado, QStringLiteral("produto %1").arg(produto), {}},
+                   [&] {
+                       DM1->Executar(TributacaoPadraoSql(produto));
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(icms));
         Label1->setText(QStringLiteral("Alterar"));
     }
 
@@ -732,6 +774,7 @@ void TFCadProd::ProdutoCarregar()
     SqlQuery q(&ADOCProduto);
     q.setText(sql);
     q.open();
+    lidoLer(q.result());
     if (!q.isEmpty()) {
         auto s = [&q](const char* c) { return q.field(QString::fromLatin1(c)).asTrimmed(); };
         auto m = [&q](const char* c) { return q.field(QString::fromLatin1(c)).asMoney(); };
@@ -1089,7 +1132,15 @@ void TFCadProd::ProdutoCopiar()
         cxButtonEdit10->setText(p.field(QStringLiteral("CFOPD")).asTrimmed());
         cxButtonEdit11->setText(p.field(QStringLiteral("CFOPF")).asTrimmed());
     }
-    DM1->Executar(ProdutoCopiarSql(CadProd.CadProdProduto, origem));
+    const qint64 produto = CadProd.CadProdProduto;
+    Db::Leitura copia(CopiaLinhas(ProdutoCopiaTabelas(), produto, origem));
+    Db::Gravar(Db::Registro(QStringLiteral("produto.copia"), {produto}), QStringLiteral("a cópia do produto similar"),
+               Db::Envio{{{QStringLiteral("ORIGEM"), origem}}, QStringLiteral("produto %1").arg(origem), {}},
+               [&] {
+                   DM1->Executar(ProdutoCopiarSql(produto, origem));
+                   return QVariant();
+               },
+               copia);
     Tamanhos->Carregar();   // the similar product's sizes, or none
     CopiaOrigem = QString::number(origem);
 }
@@ -1356,12 +1407,37 @@ void TFCadProd::dxBarLargeButton1Click()
                                       : ProdutoRegistro(CadProd.CadProdProduto);
     Db::Envio envio{ProdutoDocumentoEnviado(doc), QStringLiteral("código de barras ") + doc.prodcodbarra.trimmed(), {}};
     envio.acertarNoProximo = ProdutoNovo();
-    Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio,
-               [&] {
-                   DM1->Executar(sql);
-                   return QVariant();
-               },
-               ProdutoDocumentoLeitura(doc));
+    // The save goes only over the row as this form read it: another
+    // workstation's save since (also one between a lost answer and this F10)
+    // refuses it whole, and the operator sees the server's product.
+    std::vector<ComoLido> lido;
+    if (!ProdutoNovo() && !Reativado && !Lido.isEmpty())   // a product this form opened, not its own placeholder
+        lido.push_back(ComoLido{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto}}, Lido,
+                                ProdutoColunasNumericas(), {}, 0});
+    try {
+        Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio,
+                   [&] {
+                       return ComoLidoEscrever(lido, [&] {
+                           DM1->Executar(sql);
+                           return QVariant();
+                       });
+                   },
+                   ProdutoDocumentoLeitura(doc));
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        ui::Protegido([this] { ProdutoCarregar(); });
+        ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
+        return;
+    }
+    // What the server holds now is what the next F10 goes over: what this
+    // document sent, and the row read again where it can be.
+    if (!lido.empty()) {
+        const QVariantMap enviado = ProdutoDocumentoLeitura(doc).linhas.front().enviado;
+        for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
+            if (Lido.contains(i.key())) Lido.insert(i.key(), i.value());
+    }
+    if (!lido.empty())
+        lidoLer(Db::LeituraExecutar(ProdutoCarregarSql(CadProd.CadProdProduto), {}));
     // From here the product is the server's: nothing later removes it.
     DocumentoGravado = true;
     PlaceholderExcluir = false;
@@ -1369,7 +1445,20 @@ void TFCadProd::dxBarLargeButton1Click()
     // The stamp of who changed it is said plainly when it fails: the form stays
     // open, and F10 again sends the same document and the stamp once more.
     try {
-        DM1->Executar(ProdutoCarimboSql(Sessao.UsuarioCodigo, CadProd.CadProdProduto));
+        const qint64 produto = CadProd.CadProdProduto;
+        const int usuario = Sessao.UsuarioCodigo;
+        Db::Leitura carimbo = Db::ConferirLinhaAcima(
+            Db::Linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {{QStringLiteral("USUALT"), usuario}}});
+        carimbo.alemDasLinhas = QStringLiteral("a hora da alteração e os preços zerados dos depósitos");
+        // The user may already be the row's last one: a lost answer is then not known from the row.
+        carimbo.lerAntes = true;
+        Db::Gravar(Db::Registro(QStringLiteral("produto.carimbo"), {produto}), QStringLiteral("a data e o usuário da alteração"),
+                   Db::Envio{{{QStringLiteral("USUALT"), usuario}}, QStringLiteral("produto %1").arg(produto), {}},
+                   [&] {
+                       DM1->Executar(ProdutoCarimboSql(usuario, produto));
+                       return QVariant();
+                   },
+                   carimbo);
     } catch (const DbError& e) {
         ui::Erro((e.incerto() ? QStringLiteral("Não se sabe se a data e o usuário da alteração do produto foram gravados")
                               : QStringLiteral("A data e o usuário da alteração do produto não foram gravados")) +
@@ -1531,6 +1620,15 @@ void TFCadProd::done(int r)
         FormClose();
     }
     QDialog::done(r);
+}
+
+void TFCadProd::lidoLer(const ResultSet& r)
+{
+    // No row read keeps the last one read.
+    if (r.linhas.empty()) return;
+    QVariantMap linha;
+    for (int i = 0; i < r.colunas.size(); ++i) linha.insert(r.colunas[i].toUpper(), r.linhas.front().value(i));
+    Lido = ComoLidoColunas(linha, ProdutoColunasLidas());
 }
 
 void TFCadProd::FormClose()

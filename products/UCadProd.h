@@ -137,6 +137,9 @@ public:
     bool PlaceholderExcluir = false;      // a placeholder this form made and nothing has kept yet
     bool DocumentoGravado = false;        // the product document reached the server
     QString DocumentoRegistro;   // the record the last document F10 sent went under
+    // The product's row as this form last read it: F10 goes only over that row.
+    QVariantMap Lido;
+    void lidoLer(const ResultSet& r);
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock
     bool EtiquetasGravadas = false;       // the label queue was sent and is on the server

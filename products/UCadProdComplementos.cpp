@@ -442,9 +442,17 @@ void CadProdComplementos::GrupoExcluir()
     const int l = cxGrid4->linhaAtual();
     if (Grupos->rowCount() == 0 || l < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este grupo de complemento?"))) return;
-    const qint64 grupo = Grupos->valor(l, 0).toLongLong();
-    Db::Acertar(Db::Registro(QStringLiteral("produto.complemento.grupo"), {qint64(CadProd.CadProdProduto), grupo}));
-    DM1->Executar(GrupoComplementoExcluirSql(CadProd.CadProdProduto, grupo));
+    const qint64 grupo = Grupos->valor(l, 0).toLongLong(), produto = CadProd.CadProdProduto;
+    Db::Linha fora{QStringLiteral("PRODUTO_COMPLEMENTOS_GRUPO"), {{QStringLiteral("CODPRO"), produto}, {QStringLiteral("CODGRU"), grupo}}};
+    fora.exclusao = true;
+    Db::Gravar(Db::Registro(QStringLiteral("produto.complemento.grupo"), {produto, grupo}),
+               QString::fromUtf8("a exclusão do grupo de complementos"),
+               Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("excluir")}}, QStringLiteral("grupo %1").arg(grupo), {}},
+               [&] {
+                   DM1->Executar(GrupoComplementoExcluirSql(produto, grupo));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(fora));
     Grupos->remover(l);
 }
 
@@ -539,9 +547,18 @@ void CadProdComplementos::ComplementoExcluir()
     const int l = cxGrid14->linhaAtual();
     if (Itens->rowCount() == 0 || l < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excluir este complemento?"))) return;
-    const qint64 complemento = Itens->valor(l, 8).toLongLong();
-    Db::Acertar(Db::Registro(QStringLiteral("produto.complemento"), {qint64(CadProd.CadProdProduto), CodigoNumero(GrupoAtual), complemento}));
-    DM1->Executar(ComplementoExcluirSql(CadProd.CadProdProduto, CodigoNumero(GrupoAtual), complemento));
+    const qint64 complemento = Itens->valor(l, 8).toLongLong(), produto = CadProd.CadProdProduto, grupo = CodigoNumero(GrupoAtual);
+    Db::Linha fora{QStringLiteral("PRODUTO_COMPLEMENTOS"),
+                   {{QStringLiteral("CODPRO"), produto}, {QStringLiteral("GRUCOM"), grupo}, {QStringLiteral("CODCOM"), complemento}}};
+    fora.exclusao = true;
+    Db::Gravar(Db::Registro(QStringLiteral("produto.complemento"), {produto, grupo, complemento}),
+               QString::fromUtf8("a exclusão do complemento"),
+               Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("excluir")}}, QStringLiteral("complemento %1").arg(complemento), {}},
+               [&] {
+                   DM1->Executar(ComplementoExcluirSql(produto, grupo, complemento));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(fora));
     Itens->remover(l);
 }
 
@@ -617,7 +634,21 @@ void CadProdComplementos::ComplementosCopiar()
         FocoDefinir(cxButtonEdit6);
         return;
     }
-    DM1->Executar(*sql);
+    // What the copy leaves is the source's groups and items as they stand now.
+    const qint64 produto = CadProd.CadProdProduto, origem = cxButtonEdit6->text().trimmed().toLongLong();
+    const Db::Leitura copia(CopiaLinhas(
+        {{QStringLiteral("PRODUTO_COMPLEMENTOS_GRUPO"), QStringLiteral("CODPRO"), {QStringLiteral("CODGRU")},
+          {QStringLiteral("GRUNOM"), QStringLiteral("OBRIGATORIOSN"), QStringLiteral("ATIVSN"), QStringLiteral("MIMITENS"), QStringLiteral("MAXITENS")}},
+         {QStringLiteral("PRODUTO_COMPLEMENTOS"), QStringLiteral("CODPRO"), {QStringLiteral("GRUCOM"), QStringLiteral("CODCOM")},
+          {QStringLiteral("ITEM"), QStringLiteral("ATIVSN"), QStringLiteral("QUAMAX"), QStringLiteral("QUAGRA")}}},
+        produto, origem));
+    Db::Gravar(Db::Registro(QStringLiteral("produto.complemento.copia"), {produto}), QStringLiteral("a cópia dos complementos"),
+               Db::Envio{{{QStringLiteral("ORIGEM"), origem}}, QStringLiteral("produto %1").arg(origem), {}},
+               [&] {
+                   DM1->Executar(*sql);
+                   return QVariant();
+               },
+               copia);
     cxButtonEdit6->hide();
     GruposComplementoCarregar();
 }

@@ -79,9 +79,10 @@ QString ParametrosProdutoSql(int empresa)
 
 QStringList ReparosSql()
 {
-    return {QStringLiteral("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL"),
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL"),
             QStringLiteral("UPDATE PRODUTO SET TIPOCAD=1 WHERE TIPOCAD IS NULL"),
-            QStringLiteral("UPDATE PRODUTO SET VALCOMPATUAL=PRODULTPCCOMP WHERE VALCOMPATUAL IS NULL")};
+            QStringLiteral("UPDATE PRODUTO SET VALCOMPATUAL=PRODULTPCCOMP WHERE VALCOMPATUAL IS NULL"), QStringLiteral("COMMIT TRAN")};
 }
 
 QString ProdutoCarregarSql(qint64 produto)
@@ -163,6 +164,77 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem)
             QStringLiteral("INSERT INTO PRODUTO_OPCIONAL(CODPRO,CODOPC,CODTIP,QUAOPC,VALUNI)SELECT ") + c +
                 QStringLiteral(",CODOPC,CODTIP,QUAOPC,VALUNI FROM PRODUTO_OPCIONAL WHERE CODPRO=") + o,
             QStringLiteral("COMMIT TRAN")};
+}
+
+const QStringList& ProdutoColunasLidas()
+{
+    // Not the columns the load reads through ISNULL (shown, never as stored).
+    static const QStringList c{
+        QStringLiteral("PRODNOME"),      QStringLiteral("PRODDESRED"),    QStringLiteral("PRODPRECVEND"), QStringLiteral("PRODLUCRO"),
+        QStringLiteral("PRODPESOL"),     QStringLiteral("PRODPESOB"),     QStringLiteral("PRODVOLUME"),   QStringLiteral("PRODFOTO"),
+        QStringLiteral("PRODCUSTMEDIO"), QStringLiteral("PRODUNDCOMP"),   QStringLiteral("PRODUNDVEND"),  QStringLiteral("PRODULTPCCOMP"),
+        QStringLiteral("PRODCODBARRA"),  QStringLiteral("PRODVALVEND2"),  QStringLiteral("CODINTERNO"),   QStringLiteral("CLASSFFISC"),
+        QStringLiteral("DESCONTMAX"),    QStringLiteral("CODFINAME"),     QStringLiteral("CFOPD"),        QStringLiteral("CFOPF"),
+        QStringLiteral("VLRAVISTA"),     QStringLiteral("PRODMARG"),      QStringLiteral("CEST"),         QStringLiteral("VALTAB2"),
+        QStringLiteral("QTDATACADO"),    QStringLiteral("COMISSINDI"),    QStringLiteral("TIPOCAD"),      QStringLiteral("GRUPO"),
+        QStringLiteral("SUBGRUPO"),      QStringLiteral("FABRICANTE"),    QStringLiteral("COR"),          QStringLiteral("COMISS"),
+        QStringLiteral("CODCOLECAO"),    QStringLiteral("CODMONTAG")};
+    return c;
+}
+
+const QSet<QString>& ProdutoColunasNumericas()
+{
+    static const QSet<QString> c{
+        QStringLiteral("PRODPRECVEND"), QStringLiteral("PRODLUCRO"),    QStringLiteral("PRODPESOL"),  QStringLiteral("PRODPESOB"),
+        QStringLiteral("PRODVOLUME"),   QStringLiteral("PRODCUSTMEDIO"), QStringLiteral("PRODULTPCCOMP"), QStringLiteral("PRODVALVEND2"),
+        QStringLiteral("DESCONTMAX"),   QStringLiteral("VLRAVISTA"),    QStringLiteral("PRODMARG"),   QStringLiteral("VALTAB2"),
+        QStringLiteral("QTDATACADO"),   QStringLiteral("COMISSINDI"),   QStringLiteral("TIPOCAD"),    QStringLiteral("GRUPO"),
+        QStringLiteral("SUBGRUPO"),     QStringLiteral("FABRICANTE"),   QStringLiteral("COR"),        QStringLiteral("COMISS"),
+        QStringLiteral("CODCOLECAO"),   QStringLiteral("CODMONTAG")};
+    return c;
+}
+
+std::vector<CopiaTabela> ProdutoCopiaTabelas()
+{
+    QStringList grades;
+    for (int i = 1; i <= 13; ++i) grades << QStringLiteral("GRADE%1").arg(i);
+    return {{QStringLiteral("PRODUTO_GRADE"), QStringLiteral("PRODUTO"), {}, grades},
+            {QStringLiteral("MATPRIM_PROD"), QStringLiteral("PRODUTO"), {QStringLiteral("PRODMAT")},
+             {QStringLiteral("PRODMATQUANT"), QStringLiteral("UNIDADE"), QStringLiteral("SETOR")}},
+            {QStringLiteral("PRODUTO_SERV_EXT"), QStringLiteral("PROCOD"), {QStringLiteral("SERCOD")},
+             {QStringLiteral("DESCRI"), QStringLiteral("TITD01"), QStringLiteral("TITD02"), QStringLiteral("DESC01"), QStringLiteral("DESC02")}},
+            {QStringLiteral("SERV_PROD"), QStringLiteral("PRODUTO"), {QStringLiteral("SERVICO")},
+             {QStringLiteral("SERVPRODQUAT"), QStringLiteral("UNIDADE")}},
+            {QStringLiteral("PRODUTO_OPCIONAL"), QStringLiteral("CODPRO"), {QStringLiteral("CODOPC"), QStringLiteral("CODTIP")},
+             {QStringLiteral("QUAOPC"), QStringLiteral("VALUNI")}}};
+}
+
+std::vector<Db::Linha> CopiaLinhas(const std::vector<CopiaTabela>& tabelas, qint64 produto, qint64 origem)
+{
+    std::vector<Db::Linha> linhas;
+    for (const CopiaTabela& t : tabelas) {
+        const QStringList todas = t.chave + t.colunas;
+        const ResultSet r = Db::LeituraExecutar(QStringLiteral("SELECT ") + todas.join(QLatin1Char(',')) + QStringLiteral(" FROM ") +
+                                                    t.tabela + QStringLiteral(" WHERE ") + t.colunaProduto + QStringLiteral("=:ORIGEM"),
+                                                {{QStringLiteral("ORIGEM"), origem}});
+        if (r.linhas.empty()) {
+            Db::Linha nenhuma{t.tabela, {{t.colunaProduto, produto}}};
+            nenhuma.exclusao = true;
+            linhas.push_back(std::move(nenhuma));
+            continue;
+        }
+        for (const QVariantList& v : r.linhas) {
+            Db::Linha l{t.tabela, {{t.colunaProduto, produto}}};
+            for (const QString& c : todas) {
+                const int i = r.indice(c);
+                const QVariant valor = i < 0 ? QVariant() : v.value(i);
+                if (t.chave.contains(c)) l.chave.insert(c, valor);
+                else l.enviado.insert(c, valor);
+            }
+            linhas.push_back(std::move(l));
+        }
+    }
+    return linhas;
 }
 
 QStringList FecharSql(qint64 produto)
@@ -382,10 +454,12 @@ QString ProdutoJsonSql(const QString& documento, qint64 produto)
 
 QStringList ProdutoCarimboSql(int usuario, qint64 produto)
 {
-    return {QStringLiteral("Update PRODUTO Set DATALTER=getdate(),USUALT=") + n(usuario) +
+    // One transaction: the stamp and the deposits' cleared prices go together.
+    return {QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+            QStringLiteral("Update PRODUTO Set DATALTER=getdate(),USUALT=") + n(usuario) +
                 QStringLiteral(" Where PRODUTO = ") + n(produto),
             QStringLiteral("update PRODUTO_LOCAL set VALVENA=null where VALVENA=0"),
-            QStringLiteral("update PRODUTO_LOCAL set VALVENP=null where VALVENP=0")};
+            QStringLiteral("update PRODUTO_LOCAL set VALVENP=null where VALVENP=0"), QStringLiteral("COMMIT TRAN")};
 }
 
 QString EtiquetasInserirSql(int quantas)

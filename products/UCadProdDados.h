@@ -6,6 +6,7 @@
 #include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -160,6 +161,20 @@ bool ProdutoMesmoDocumento(QVariantMap a, QVariantMap b, bool codBarraGerado);
 // Answers what the write (or the read-back) gave.
 QVariant ProdutoLinhaGravar(const QString& registro, const QString& oQue, const Db::Envio& envio,
                             const std::function<QVariant()>& escrever, const Db::Leitura& leitura);
+// What a copy of another product's rows leaves on this one, as the source
+// holds them now: each source row keyed on the product; a source with none of
+// them leaves none. `chave` names a row beside the product's column.
+struct CopiaTabela {
+    QString tabela, colunaProduto;
+    QStringList chave, colunas;
+};
+std::vector<Db::Linha> CopiaLinhas(const std::vector<CopiaTabela>& tabelas, qint64 produto, qint64 origem);
+// The tables the similar product's copy replaces (ProdutoCopiarSql).
+std::vector<CopiaTabela> ProdutoCopiaTabelas();
+// The columns of PRODUTO the form reads and its document writes back, and
+// which of them are numbers: the save goes only over them as read (ComoLido).
+const QStringList& ProdutoColunasLidas();
+const QSet<QString>& ProdutoColunasNumericas();
 // The stamp after the document.
 QStringList ProdutoCarimboSql(int usuario, qint64 produto);
 

@@ -5,6 +5,7 @@
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
+#include "core/ComoLido.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/ui/Ui.h"
@@ -442,20 +443,43 @@ void CadProdEstoque::BBConfClick()
             {"VALVENP", cxCurrencyEdit16}, {"VALVENA", cxCurrencyEdit13}, {"VLRTAB3", cxCurrencyEdit14}, {"VLRTAB4", cxCurrencyEdit15}};
         for (const auto& [coluna, campo] : campos) linha.enviado.insert(QString::fromLatin1(coluna), QVariant::fromValue(campo->valor()));
     }
+    // A row the list shows goes only over it as listed: another workstation's
+    // change since refuses the write, and the list shows the server's rows.
+    std::vector<ComoLido> lidas;
+    for (int r = 0; existe && r < ADOQEstocagem->rowCount(); ++r) {
+        if (depositoDaLinha(r) != deposito) continue;
+        ComoLido l{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}, {}, {}, 0};
+        for (int c = 0; c < kColunasTotal; ++c)
+            if (linha.enviado.contains(QLatin1String(kColunas[c].campo))) {
+                l.lido.insert(QLatin1String(kColunas[c].campo), ADOQEstocagem->valor(r, c));
+                if (kColunas[c].tipo == Tipo::Preco || kColunas[c].tipo == Tipo::Numero) l.numericas.insert(QLatin1String(kColunas[c].campo));
+            }
+        lidas.push_back(std::move(l));
+        break;
+    }
     // The store's row of the product, made or changed: a lost answer is read
     // back by every value sent, and an earlier row whose outcome stayed unknown
     // is settled first (the same values found there stand: nothing is sent).
-    Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a linha do depósito"),
-               Db::Envio{linha.enviado, QStringLiteral("depósito ") + nome, {}},
-               [&] {
-                   SqlQuery q(&DM1->ADOCExecut);
-                   q.setText(sql);
-                   for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
-                   bindLinha(q, produto, deposito);
-                   q.execSql();
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a linha do depósito"),
+                   Db::Envio{linha.enviado, QStringLiteral("depósito ") + nome, {}},
+                   [&] {
+                       return ComoLidoEscrever(lidas, [&] {
+                           SqlQuery q(&DM1->ADOCExecut);
+                           q.setText(sql);
+                           for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
+                           bindLinha(q, produto, deposito);
+                           q.execSql();
+                           return QVariant();
+                       });
+                   },
+                   Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
+        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O depósito ") + nome));
+        return;
+    }
     EstocagemAbrir(deposito);
     if (f_->cxPageControl1->currentWidget() == f_->cxTabSheet2) FocoDefinir(Edit15);
 }

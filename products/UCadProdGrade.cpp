@@ -83,21 +83,30 @@ QString GradeInserirSql(qint64 produto, const GradeRotulos& r)
 
 QString GradeExcluirSql(qint64 produto) { return QStringLiteral("Delete from PRODUTO_GRADE Where PRODUTO = ") + num(produto); }
 
+// A size's label and its codes' description: one transaction, both or neither.
+static QStringList emTransacao(QStringList l)
+{
+    l.prepend(QStringLiteral("BEGIN TRAN"));
+    l.prepend(QStringLiteral("SET XACT_ABORT ON"));
+    l << QStringLiteral("COMMIT TRAN");
+    return l;
+}
+
 QStringList GradeRotulo1Sql(qint64 produto, const QString& rotulo, bool existe)
 {
-    return {existe ? QStringLiteral("Update PRODUTO_GRADE Set GRADE1=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto)
+    return emTransacao({existe ? QStringLiteral("Update PRODUTO_GRADE Set GRADE1=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto)
                    : QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO,GRADE1)Values(") + num(produto) + QLatin1Char(',') +
                          SqlTexto(rotulo) + QLatin1Char(')'),
             QStringLiteral("Update PRODUTO_GRADE_COD Set DESGRADE=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") +
-                num(produto) + QStringLiteral(" and GRADE='01'")};
+                num(produto) + QStringLiteral(" and GRADE='01'")});
 }
 
 QStringList GradeRotuloSql(qint64 produto, int n, const QString& rotulo)
 {
     const QString pos = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-    return {QStringLiteral("Update PRODUTO_GRADE Set GRADE%1=").arg(n) + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto),
-            QStringLiteral("Update PRODUTO_GRADE_COD Set DESGRADE=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") +
-                num(produto) + QStringLiteral(" and GRADE='") + pos + QLatin1Char('\'')};
+    return emTransacao({QStringLiteral("Update PRODUTO_GRADE Set GRADE%1=").arg(n) + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto),
+                        QStringLiteral("Update PRODUTO_GRADE_COD Set DESGRADE=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") +
+                            num(produto) + QStringLiteral(" and GRADE='") + pos + QLatin1Char('\'')});
 }
 
 QStringList GradeGravarSql(qint64 produto, const GradeRotulos& r)

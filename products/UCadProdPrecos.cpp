@@ -1,6 +1,7 @@
 #include "UCadProdPrecos.h"
 
 #include "UCadProd.h"
+#include "core/ComoLido.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
@@ -527,20 +528,44 @@ void CadProdPrecos::BBConfirmarClick()
                      {QStringLiteral("TAXESP"), v.taxesp},
                      {QStringLiteral("PERENT"), v.perent}},
                     {{QStringLiteral("TAXJUR"), 4}, {QStringLiteral("TAXESP"), 4}, {QStringLiteral("PERENT"), 4}}};
+    // A row the list shows goes only over it as listed: another workstation's
+    // change since refuses the write, and the list shows the server's rows.
+    std::vector<ComoLido> lidas;
+    const char* const colunas[] = {"JURAPA", "TAXJUR", "PERENT", "TAXESP", "JURAP2"};
+    const int grade[] = {1, 2, 3, 4, 5};
+    for (int r = 0; r < ADOQCondPagto->rowCount(); ++r) {
+        if (ADOQCondPagto->valor(r, 0).toString().trimmed() != cxLookupComboBox1->currentText().trimmed()) continue;
+        ComoLido l{QStringLiteral("PRODUTO_COND_PAG"), {{QStringLiteral("PROCOD"), produto}, {QStringLiteral("FORPAG"), forma}}, {}, {}, {}, 0};
+        for (int i = 0; i < 5; ++i) {
+            l.lido.insert(QLatin1String(colunas[i]), ADOQCondPagto->valor(r, grade[i]));
+            l.numericas.insert(QLatin1String(colunas[i]));
+        }
+        lidas.push_back(std::move(l));
+        break;
+    }
     // The product's row of the payment form, made or changed: a lost answer is
     // read back by every value sent, and an earlier one still unknown is
     // settled first (the same values found there stand: nothing is sent).
-    Db::Gravar(Db::Registro(QStringLiteral("produto.condicao"), {produto, forma}), QStringLiteral("a condição de pagamento"),
-               Db::Envio{linha.enviado, cxLookupComboBox1->currentText(), {}},
-               [&] {
-                   SqlQuery q(&DM1->ADOCExecut);
-                   q.setText(CondPagtoGravarSql());
-                   q.setParam(QStringLiteral("PRO"), produto);
-                   q.setParam(QStringLiteral("FOR"), forma);
-                   for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
-                   q.execSql();
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("produto.condicao"), {produto, forma}), QStringLiteral("a condição de pagamento"),
+                   Db::Envio{linha.enviado, cxLookupComboBox1->currentText(), {}},
+                   [&] {
+                       return ComoLidoEscrever(lidas, [&] {
+                           SqlQuery q(&DM1->ADOCExecut);
+                           q.setText(CondPagtoGravarSql());
+                           q.setParam(QStringLiteral("PRO"), produto);
+                           q.setParam(QStringLiteral("FOR"), forma);
+                           for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
+                           q.execSql();
+                           return QVariant();
+                       });
+                   },
+                   Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        ui::Protegido([this] { cxTabSheet17Show(); });
+        ui::Informar(ComoLidoMensagem(QString::fromUtf8("A condição de pagamento ") + cxLookupComboBox1->currentText().trimmed()));
+        return;
+    }
     cxTabSheet17Show();
 }

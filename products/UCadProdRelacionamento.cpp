@@ -238,8 +238,7 @@ void CadProdRelacionamento::Excluir(int linha)
     if (ADOQProdRelacionados->valor(linha, RelacionadoValor).toString() == QLatin1String("S")) {
         // The product does not stay alone in a group. A pair of the two whose
         // outcome was unknown is settled (and told) first.
-        Db::Acertar(Db::Registro(QStringLiteral("produto.relacao"), {produto, listado}));
-        DM1->Executar(RelacRetirarDissolverSql(produto, listado));
+        RelacRetirarGravar(produto, listado);
         cxTabSheet5Show();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/UFunctions.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
 #include "platform/db/Escrita.h"
@@ -339,13 +340,26 @@ void TFContagemDiariaEstoque::quantidadeGravar()
             continue;
         }
         const QVariant v = cxGrid1DBTableView1->valor(l, Quantidade);
-        SqlQuery q(&ADOConnection1);
-        q.add(QStringLiteral("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=:QUA WHERE CODPGE=:COD AND CODDEP=:DEP AND CODPRO=:PRO"));
-        q.setParam(QStringLiteral("QUA"), v.isNull() ? QVariant() : QVariant::fromValue(ContagemQuantidadeLer(v.toString()).value_or(Money())));
-        q.setParam(QStringLiteral("COD"), Contagem);
-        q.setParam(QStringLiteral("DEP"), Deposito);
-        q.setParam(QStringLiteral("PRO"), cxGrid1DBTableView1->origemValor(l, 5).toInt());
-        q.execSql();
+        const QVariant quantidade = v.isNull() ? QVariant() : QVariant::fromValue(ContagemQuantidadeLer(v.toString()).value_or(Money()));
+        const int produto = cxGrid1DBTableView1->origemValor(l, 5).toInt();
+        const Db::Linha linha{QStringLiteral("PRODUTO_GETAO_ESTOQUE"),
+                              {{QStringLiteral("CODPGE"), Contagem}, {QStringLiteral("CODDEP"), Deposito}, {QStringLiteral("CODPRO"), produto}},
+                              {{QStringLiteral("QUACON"), quantidade}}};
+        Db::Gravar(Db::Registro(QStringLiteral("estoque.contagem.quantidade"), {Contagem, Deposito, produto}),
+                   QStringLiteral("a quantidade contada"),
+                   Db::Envio{{{QStringLiteral("QUACON"), quantidade.isNull() ? QVariant() : QVariant(ValorSqlFormatar(quantidade.value<Money>()))}},
+                             cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
+                   [&] {
+                       SqlQuery q(&ADOConnection1);
+                       q.add(QStringLiteral("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=:QUA WHERE CODPGE=:COD AND CODDEP=:DEP AND CODPRO=:PRO"));
+                       q.setParam(QStringLiteral("QUA"), quantidade);
+                       q.setParam(QStringLiteral("COD"), Contagem);
+                       q.setParam(QStringLiteral("DEP"), Deposito);
+                       q.setParam(QStringLiteral("PRO"), produto);
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
         cxGrid1DBTableView1->pendentes.erase(l);
     }
 }

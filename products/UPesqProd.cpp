@@ -1049,7 +1049,18 @@ void TFPesqProd::SBExcluirClick()
     const int l = linhaAtual();
     if (l < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Inativar este Produto?"))) return;
-    DM1->Executar(QStringLiteral("Update PRODUTO Set PRODATIV = 'I' Where PRODUTO = ") + QString::number(produtoLinha(l)));
+    const qint64 produto = produtoLinha(l);
+    // The product may already be inactive (another workstation): then nothing is sent.
+    const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {{QStringLiteral("PRODATIV"), QStringLiteral("I")}}};
+    Db::Leitura leitura = Db::ConferirLinhaAcima(linha);
+    leitura.lerAntes = true;
+    Db::Gravar(Db::Registro(QStringLiteral("produto.situacao"), {produto}), QStringLiteral("a situação do produto"),
+               Db::Envio{linha.enviado, QStringLiteral("produto %1").arg(produto), {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("Update PRODUTO Set PRODATIV = 'I' Where PRODUTO = ") + QString::number(produto));
+                   return QVariant();
+               },
+               leitura);
 }
 
 // --- Side panels ---------------------------------------------------------------------------------

@@ -244,6 +244,30 @@ DB_CONFERENCIA_TIPO("produto.relacao.unidos",
 
 }  // namespace
 
+void RelacRetirarGravar(qint64 principal, qint64 membro)
+{
+    // The group the two share names the row that goes (none: the member is
+    // already out of it, and only the principal's lone row may still go).
+    const ResultSet r = Db::LeituraExecutar(
+        QStringLiteral("SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=:MEMBRO AND EXISTS(SELECT CODREL FROM "
+                       "PRODUTO_RELACIONADOS AS TAB2 WHERE TAB2.CODREL=TAB1.CODREL AND PROCOD=:PRINCIPAL)"),
+        {{QStringLiteral("MEMBRO"), membro}, {QStringLiteral("PRINCIPAL"), principal}});
+    const int i = r.indice(QStringLiteral("CODREL"));
+    const qint64 grupo = r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toLongLong();
+    Db::Linha fora{QStringLiteral("PRODUTO_RELACIONADOS"), {{QStringLiteral("CODREL"), grupo}, {QStringLiteral("PROCOD"), membro}}};
+    fora.exclusao = true;
+    Db::Leitura leitura = Db::ConferirLinhaAcima(fora);
+    leitura.alemDasLinhas = QStringLiteral("o grupo do principal também sai quando nenhum produto ativo fica nele");
+    Db::Gravar(Db::Registro(QStringLiteral("produto.relacao"), {principal, membro}), QStringLiteral("a retirada do produto do grupo"),
+               Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("retirar")}, {QStringLiteral("CODREL"), grupo}},
+                         QStringLiteral("produto %1").arg(membro), {}},
+               [&] {
+                   DM1->Executar(RelacRetirarDissolverSql(principal, membro));
+                   return QVariant();
+               },
+               leitura);
+}
+
 void RelacParGravar(qint64 principal, qint64 outro, QChar tipo)
 {
     // Written when the two share a group of this kind.
@@ -607,12 +631,10 @@ void TFProdutoRelacinamentos::Retirar(int linha)
         GruposCarregar();
         return;
     }
-    const qint64 principal = ProdRelac.ProdRelacProdutoPrincipal;
-    DM1->Executar(RelacRetirarSql(principal, membro));
+    // The principal does not stay alone in a group: out and alone go together.
+    RelacRetirarGravar(ProdRelac.ProdRelacProdutoPrincipal, membro);
     ProdRelac.ProdRelacAlterado = true;
     listasCarregar(membro, 0);
-    // The principal does not stay alone in a group.
-    if (ADOQSimilaRelac->rowCount() == 0) DM1->Executar(RelacDissolverSql(principal));
 }
 
 void TFProdutoRelacinamentos::ItensPreparar()

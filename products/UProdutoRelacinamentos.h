@@ -64,6 +64,9 @@ QString RelacRetirarSql(qint64 principal, qint64 membro);
 QString RelacDissolverSql(qint64 produto);
 // Takes the member out and dissolves what would leave the principal alone, in one transaction.
 QString RelacRetirarDissolverSql(qint64 principal, qint64 membro);
+// Takes the member out of the group it shares with the principal, and the
+// principal's own row too when nobody active stays beside it: one transaction.
+void RelacRetirarGravar(qint64 principal, qint64 membro);
 // One product out of one group; a group left with one member is dissolved.
 QString RelacGrupoRetirarSql(qint64 grupo, qint64 produto);
 // Every member of the other group chosen: the principal's group and the other

@@ -82,7 +82,10 @@ TEST(TermosRegras, PrecoEspecialEContratoComoOServidorOsRecebe)
     c.fator = Money(2);
     c.mensal = *Money::parse(u"3,5");
     const QString inc = ContratoGravarSql(20, 7, c).join('\n');
-    EXPECT_TRUE(inc.contains("SELECT @COD=ISNULL(MAX(CODCON),0)+1 FROM CLIENTE_CONTRATO WHERE EMPCOD=1")) << inc.toStdString();
+    // Numbered under a lock held to the insert's commit: two workstations never take one number.
+    EXPECT_TRUE(inc.contains("SELECT @COD=ISNULL(MAX(CODCON),0)+1 FROM CLIENTE_CONTRATO WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=1")) << inc.toStdString();
+    EXPECT_TRUE(inc.startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
+    EXPECT_TRUE(inc.endsWith("\nCOMMIT TRAN"));
     EXPECT_TRUE(inc.contains("VALUES(1,@COD,20,7,4,2,3.5,NULL,RIGHT('0'+'5',2),2)"));
     c.codigo = 9;
     c.empresa = 3;

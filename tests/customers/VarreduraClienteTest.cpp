@@ -5,6 +5,8 @@
 // record and types it again.
 #include "CadClieSupport.h"
 #include "customers/UCadClieAlertas.h"
+#include "customers/UCadClieGravar.h"
+#include "platform/money/Money.h"
 #include "tests/support/Varredura.h"
 
 #include <QPlainTextEdit>
@@ -47,8 +49,14 @@ struct MundoCliente : Varredura::Mundo {
     void modelar()
     {
         // The customers: 20 stored; a new one takes the next code.
-        modelo.tabela("CLIENTE", {"CLIECODIGO", "CLIENOME", "USUCOD", "CLIEMP", "CLIEFISIJUR", "TIPCAD", "PIX_TIPO_CHAVE", "PIX_CHAVE"}, {},
-                      {{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"USUCOD", 7}, {"CLIEMP", 1}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5}}});
+        modelo.tabela("CLIENTE", {"CLIECODIGO", "CLIENOME", "USUCOD", "CLIEMP", "CLIEFISIJUR", "TIPCAD", "PIX_TIPO_CHAVE", "PIX_CHAVE",
+                                  "CLIELIMICRED", "CLIEOBS"}, {},
+                      {{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"USUCOD", 7}, {"CLIEMP", 1}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5},
+                        {"CLIELIMICRED", "100.00"}, {"CLIEOBS", ""}}});
+        // The observations another workstation may add.
+        modelo.tabela("CLIENTE_OBSERV", {"CLICOD", "SEGOBS", "CLIOBS", "USUARIO", "DATLAN"}, "SEGOBS");
+        modelo.linhas("FROM CLIENTE_OBSERV LEFT JOIN USUARIO", "CLIENTE_OBSERV", {"SEGOBS", "CLIOBS", "USUARIO", "DATLAN"},
+                      [](const QVariantMap& l, const FakeCall& c) { return l["CLICOD"] == c.binds.value(0); });
         const auto proximo = [](Tabelas& t) {
             qint64 m = 0;
             for (const QVariantMap& l : t["CLIENTE"].linhas) m = std::max(m, l["CLIECODIGO"].toLongLong());
@@ -74,7 +82,10 @@ struct MundoCliente : Varredura::Mundo {
         modelo.escrita("SP_CLIENTE_CADASTRO", [proximo](Tabelas& t, const FakeCall& c) {
             if (c.procedure != "SP_CLIENTE_CADASTRO") return;
             const qint64 codigo = c.input("CLIECODIGO").toLongLong();
-            const QVariantMap valores{{"CLIENOME", c.input("CLIENOME")}, {"TIPCAD", c.input("TIPCAD").toInt()}};
+            // Every column the save sets, as the procedure writes them.
+            QVariantMap valores{{"TIPCAD", c.input("TIPCAD").toInt()}};
+            for (const QString& coluna : ClienteColunasEnviadas(CadClieValores{}).keys()) valores.insert(coluna, c.input(coluna));
+            valores.insert("CLIELIMICRED", Money::fromVariant(c.input("CLIELIMICRED")).toFixed(2));
             if (codigo == 0) {
                 QVariantMap l = valores;
                 l.insert({{"CLIECODIGO", proximo(t)}, {"USUCOD", 7}, {"CLIEMP", 1}, {"CLIEFISIJUR", "F"}});
@@ -121,11 +132,13 @@ struct MundoCliente : Varredura::Mundo {
         });
         banco.on("FROM CLIENTE C LEFT JOIN USUARIO UC").reply([this](const FakeCall& c) {
             FakeAnswer a;
-            a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIESITUACAO"};
+            a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIESITUACAO", "CLIELIMICRED", "CLIEOBS", "OBSMARCA"};
             const Tabelas t = modelo.estado();
+            qint64 marca = 0;
+            for (const QVariantMap& o : t.at("CLIENTE_OBSERV").linhas) marca = std::max(marca, o["SEGOBS"].toLongLong());
             for (const QVariantMap& l : t.at("CLIENTE").linhas)
                 if (c.sql.contains(QStringLiteral("C.CLIECODIGO=%1").arg(l["CLIECODIGO"].toLongLong())) || c.binds.contains(l["CLIECODIGO"]))
-                    a.rows.push_back({l["CLIECODIGO"], l["CLIENOME"], l["CLIEFISIJUR"], l["TIPCAD"], "L"});
+                    a.rows.push_back({l["CLIECODIGO"], l["CLIENOME"], l["CLIEFISIJUR"], l["TIPCAD"], "L", l["CLIELIMICRED"], l["CLIEOBS"], marca});
             return a;
         });
 

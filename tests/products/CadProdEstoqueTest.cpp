@@ -273,7 +273,7 @@ TEST_F(CadProdEstoqueTela, TheSaveChecksTheDepositAndWritesItsRowFirst)
     QTest::keyClick(e->cxLookupComboBox7, Qt::Key_F10);
     const QStringList s = db.statements();
     const int linha = int(s.indexOf(QRegularExpression("^Insert into PRODUTO_LOCAL.*")));
-    const int doc = int(s.indexOf(QRegularExpression("^exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
+    const int doc = int(s.indexOf(QRegularExpression(".*exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
     ASSERT_GE(linha, 0) << operador.texts().join(" / ").toStdString();
     ASSERT_GE(doc, 0);
     EXPECT_LT(linha, doc);

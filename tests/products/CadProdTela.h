@@ -140,7 +140,8 @@ public:
             QVariantMap linha;
             for (const FakeCall& d : db.callsWith("exec sp_produto_json")) {
                 if (db.committed(d.sql) == 0) continue;
-                QString texto = d.sql.mid(d.sql.indexOf('\'') + 1);
+                // The document, past the save's condition in front of it.
+                QString texto = d.sql.mid(d.sql.indexOf("exec sp_produto_json '") + 22);
                 texto = texto.left(texto.lastIndexOf("',")).replace("''", "'");
                 const QJsonObject o = QJsonDocument::fromJson(texto.toUtf8()).object();
                 const std::map<QString, QString> outros = {{"valt2", "VALTAB2"}, {"euc_embala", "EUC_EMBA"}, {"euc_pro", "EUC_PROD"}};

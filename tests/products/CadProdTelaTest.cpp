@@ -495,7 +495,9 @@ TEST_F(CadProdTela, ExistingProductLoadsItsRowAndHasNoInitialStock)
     EXPECT_TRUE(db.callsWith("PRODCODBARRA='7890'").empty());
     const auto c = db.callsWith("exec sp_produto_json");
     ASSERT_EQ(c.size(), 1u) << operador.texts().join(" / ").toStdString();
-    EXPECT_TRUE(c[0].sql.endsWith("\"prodmoeda\": 1,\r\"cor\": 0,\r\"comiss\": 0,\r\"codcolecao\": 0,\r\"qtdatacado\": 0\r}',900"));
+    // The document goes inside the save's condition: the row as this form read it.
+    EXPECT_TRUE(c[0].sql.contains("\"prodmoeda\": 1,\r\"cor\": 0,\r\"comiss\": 0,\r\"codcolecao\": 0,\r\"qtdatacado\": 0\r}',900\n"));
+    EXPECT_TRUE(c[0].sql.indexOf("WITH (UPDLOCK, HOLDLOCK) WHERE PRODUTO=900") < c[0].sql.indexOf("exec sp_produto_json"));
     EXPECT_TRUE(db.callsTo("SP_CONTAGEM_ESTOQUE").empty());
     EXPECT_TRUE(db.callsWith("ETIQUETA_CODB").empty());
     EXPECT_FALSE(excluido(900));

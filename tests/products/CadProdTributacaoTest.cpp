@@ -168,7 +168,7 @@ TEST_F(CadProdTributacaoTela, RowsAreMadeOnFirstTouchWithTheirDefaultsAndStoredB
         EXPECT_EQ(db.statements().filter(QRegularExpression("^Insert into PRODUTO_")).size(), 1);
         EXPECT_TRUE(db.callsWith("Update PRODUTO_IPI").empty());
         const QStringList s = db.statements();
-        EXPECT_LT(s.indexOf(w[0].sql), s.indexOf(QRegularExpression("^exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
+        EXPECT_LT(s.indexOf(w[0].sql), s.indexOf(QRegularExpression(".*exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
         EXPECT_FALSE(f.isVisible());
     }
 }

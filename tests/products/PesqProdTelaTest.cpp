@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/ServidorModelo.h"
 #include "tests/support/SegundaExibicao.h"
 
 #include <QAction>
@@ -595,11 +596,22 @@ TEST_F(PesqProdTela, RightsOfModuleTwoAndTheProductForm)
     EXPECT_EQ(operador.last(), QString::fromUtf8("Função desabilitada para este usuário!"));
     EXPECT_TRUE(db.callsWith("Update PRODUTO").empty());
     db.on("From ACESSO").row({"EXCLUIR"}, {"S"});
+    ServidorModelo servidor(db);
+    servidor.tabela("PRODUTO", {"PRODUTO", "PRODATIV"}, {}, {{{"PRODUTO", 103}, {"PRODATIV", "A"}}});
+    servidor.escrita("Set PRODATIV = 'I'", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const qint64 p = c.sql.section('=', -1).trimmed().toLongLong();
+        t["PRODUTO"].alterar([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; }, {{"PRODATIV", "I"}});
+    });
     operador.answer(true);
     QTest::keyClick(f.EditQ, Qt::Key_F3);
     EXPECT_EQ(operador.questions().back(), "Deseja mesmo Inativar este Produto?");
     ASSERT_EQ(db.callsWith("Update PRODUTO").size(), 1u);
     EXPECT_EQ(db.callsWith("Update PRODUTO")[0].sql, "Update PRODUTO Set PRODATIV = 'I' Where PRODUTO = 103");
+    // Inactive already (here, or by another workstation): nothing is sent again, and the operator is told.
+    operador.answer(true);
+    QTest::keyClick(f.EditQ, Qt::Key_F3);
+    EXPECT_EQ(db.callsWith("Update PRODUTO").size(), 1u);
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("nada foi alterado"))) << operador.last().toStdString();
 }
 
 TEST_F(PesqProdTela, SidePanelsLoadOnceAfterTheTimer)

@@ -37,8 +37,8 @@ TEST(ProdutoRelacinamentos, GroupOperationsGiveTheirBatches)
         {"relacao_unir_todos.sql", RelacUnirTodosSql(10, 20, 7, 'R'), false},
         // Some chosen: each joins the principal's group, once.
         {"relacao_unir_alguns.sql", RelacUnirAlgunsSql(10, 'S', {{7, 31}, {8, 32}, {8, 31}}), true},
-        // The last relative removed, then the group of one dissolved.
-        {"relacao_retirar.sql", RelacRetirarSql(10, 20) + "\n" + RelacDissolverSql(10), false},
+        // The relative removed, and the group of one dissolved, in one transaction.
+        {"relacao_retirar.sql", RelacRetirarDissolverSql(10, 20), false},
     };
     for (const Caso& c : casos) {
         goldenComparar(QString::fromLatin1(c.golden), c.sql);
@@ -148,7 +148,8 @@ TEST_F(RelacTela, SearchPageAddsAnUngroupedCandidateAndRemovesTheLastRelative)
     EXPECT_TRUE(ProdRelac.ProdRelacAlterado);
     EXPECT_EQ(db.callsWith("AND NOT EXISTS").size(), 1u);
 
-    // Removing a relative in one similar group: asked, removed; none left dissolves the principal's group.
+    // Removing a relative in one similar group: asked, removed; none left dissolves the
+    // principal's group in the same transaction (never a principal left alone by a failure between).
     operador.answer(false);
     d.cxGrid2->botaoClicado(0, 0, 0);
     EXPECT_EQ(escritas().size(), 1u);
@@ -156,9 +157,10 @@ TEST_F(RelacTela, SearchPageAddsAnUngroupedCandidateAndRemovesTheLastRelative)
     operador.answer(true);
     d.cxGrid2->botaoClicado(0, 0, 0);
     w = escritas();
-    ASSERT_EQ(w.size(), 3u);
-    EXPECT_EQ(w[1].sql, RelacRetirarSql(10, 30));
-    EXPECT_EQ(w[2].sql, RelacDissolverSql(10));
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[1].sql, RelacRetirarDissolverSql(10, 30));
+    EXPECT_TRUE(w[1].sql.startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
+    EXPECT_TRUE(w[1].sql.endsWith("COMMIT TRAN"));
     EXPECT_EQ(operador.questions().back(), "Deseja mesmo retirar este Produto do grupo de similares a estes produtos?");
 }
 

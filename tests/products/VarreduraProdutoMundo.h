@@ -124,8 +124,9 @@ struct MundoProduto : Varredura::Mundo {
         });
         // The document sets every column it names, as the procedure writes them.
         modelo.escrita("exec sp_produto_json", [](VpTabelas& t, const FakeCall& c) {
-            QString texto = c.sql.mid(c.sql.indexOf('\'') + 1);
-            const qint64 p = texto.mid(texto.lastIndexOf("',") + 2).toLongLong();
+            // The document, past the save's condition in front of it.
+            QString texto = c.sql.mid(c.sql.indexOf("exec sp_produto_json '") + 22);
+            const qint64 p = texto.mid(texto.lastIndexOf("',") + 2).section('\n', 0, 0).trimmed().toLongLong();
             texto = texto.left(texto.lastIndexOf("',")).replace("''", "'");
             const QJsonObject o = QJsonDocument::fromJson(texto.toUtf8()).object();
             const std::map<QString, QString> outros = {{"valt2", "VALTAB2"}, {"euc_embala", "EUC_EMBA"}, {"euc_pro", "EUC_PROD"}};

@@ -84,6 +84,34 @@ void ProdutoVarrer(bool novo)
     v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravar(); });
     v.reinicio(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
+    if (!novo) {
+        // Another workstation saves the same product (its name), or changes its cash price: the road
+        // types neither, so whenever it lands, it stays.
+        const struct {
+            const char* nome;
+            const char* coluna;
+            QVariant valor;
+        } outras[] = {{"outra estação grava o mesmo produto", "PRODNOME", "TINTA ACRILICA FOSCA"},
+                      {"outra estação muda o preço à vista", "VLRAVISTA", "9.5"}};
+        for (const auto& o : outras) {
+            const QString coluna = QString::fromLatin1(o.coluna);
+            const QVariant valor = o.valor;
+            v.outraEstacao(
+                QString::fromUtf8(o.nome),
+                [coluna, valor](VpTabelas& t, const FakeCall&) {
+                    t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 101; }, {{coluna, valor}});
+                },
+                [coluna, valor](Varredura::Execucao& e, int) {
+                    const VpTabelas t = e.servidor().estado();
+                    for (const QVariantMap& l : t.at("PRODUTO").linhas)
+                        if (l["PRODUTO"].toLongLong() == 101 &&
+                            (coluna == "VLRAVISTA" ? Money::fromVariant(l[coluna]) != Money::fromVariant(valor)
+                                                   : l[coluna].toString().trimmed() != valor.toString()))
+                            return QString::fromUtf8("o que a outra estação gravou em %1 foi sobrescrito pelo lido antes").arg(coluna);
+                    return QString();
+                });
+        }
+    }
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

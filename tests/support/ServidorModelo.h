@@ -296,6 +296,15 @@ private:
             const auto m = it.next();
             const auto tab = t.find(m.captured(2));
             if (tab == t.end()) continue;
+            // A column the test did not model is not checked either.
+            bool modelada = true;
+            for (const QString& parte : m.captured(3).split(QStringLiteral(" AND "))) {
+                const QString col = parte.trimmed().section(QRegularExpression(QStringLiteral("<>|>|=| IS NULL")), 0, 0).trimmed();
+                if (col.startsWith(QLatin1Char('\'')) || tab->second.colunas.contains(col, Qt::CaseInsensitive)) continue;
+                modelada = modelada && std::any_of(tab->second.linhas.begin(), tab->second.linhas.end(),
+                                                   [&col](const QVariantMap& l) { return l.contains(col); });
+            }
+            if (!modelada) continue;
             bool existe = false;
             for (const QVariantMap& l : tab->second.linhas) {
                 bool todas = true;
@@ -311,12 +320,23 @@ private:
                         continue;
                     }
                     const bool diferente = parte.contains(QStringLiteral("<>"));
-                    const QString sinal = diferente ? QStringLiteral("<>") : QStringLiteral("=");
+                    const bool maior = !diferente && parte.contains(QLatin1Char('>'));
+                    const QString sinal = diferente ? QStringLiteral("<>") : maior ? QStringLiteral(">") : QStringLiteral("=");
                     QString col = parte.section(sinal, 0, 0).trimmed();
                     QString valor = parte.section(sinal, 1).trimmed();
                     if (col.startsWith(QLatin1Char('\''))) std::swap(col, valor);
-                    if (valor.startsWith(QLatin1Char('\''))) valor = valor.mid(1).chopped(1);
-                    todas = todas && Db::ValorConfere(valor, l.value(col).toString()) != diferente;
+                    const bool texto = valor.startsWith(QLatin1Char('\''));
+                    if (texto) valor = valor.mid(1).chopped(1).replace(QStringLiteral("''"), QStringLiteral("'"));
+                    const QVariant lido = l.value(col);
+                    // An unquoted number against a number the row holds compares as numbers.
+                    const std::optional<Money> n = texto ? std::nullopt : Money::parse(valor);
+                    const bool numeros = n && lido.isValid() && !lido.isNull() &&
+                                         (lido.metaType() == QMetaType::fromType<Money>() || Money::parse(lido.toString().trimmed()));
+                    // A number against NULL is unknown, as the server has it: neither equal nor different.
+                    if (n && (!lido.isValid() || lido.isNull())) todas = false;
+                    else if (maior) todas = todas && numeros && Money::fromVariant(lido) > *n;
+                    else if (numeros) todas = todas && (Money::fromVariant(lido) == *n) != diferente;
+                    else todas = todas && Db::ValorConfere(valor, lido.toString()) != diferente;
                 }
                 existe = existe || todas;
             }

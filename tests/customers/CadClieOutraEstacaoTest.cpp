@@ -1,0 +1,212 @@
+// The customer record with a second workstation on the same database: a save
+// never overwrites what another workstation saved since the record was read,
+// an observation added elsewhere stays in the text the save writes, and two
+// new customers started together never take one number.
+#include "CadClieSupport.h"
+#include "customers/UCadClieGravar.h"
+#include "platform/money/Money.h"
+
+#include <QPushButton>
+
+namespace {
+
+using Tabelas = ServidorModelo::Tabelas;
+
+class ClienteOutraEstacao : public CadClieAlterar {
+protected:
+    std::unique_ptr<ServidorModelo> servidor;
+    ServidorModelo::Tabela* clientes = nullptr;
+    ServidorModelo::Tabela* observacoes = nullptr;
+
+    void SetUp() override
+    {
+        CadClieAlterar::SetUp();
+        servidor = std::make_unique<ServidorModelo>(db);
+        clientes = &servidor->tabela("CLIENTE", {"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIELIMICRED", "CLIEEMAIL", "CLIEOBS"},
+                                     {},
+                                     {{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5},
+                                       {"CLIELIMICRED", "100.00"}, {"CLIEEMAIL", ""}, {"CLIEOBS", ""}}});
+        observacoes = &servidor->tabela("CLIENTE_OBSERV", {"CLICOD", "SEGOBS", "CLIOBS", "USUARIO", "DATLAN"}, "SEGOBS");
+        // The save sets the customer's columns from what it was given.
+        servidor->escrita("SP_CLIENTE_CADASTRO", [](Tabelas& t, const FakeCall& c) {
+            if (c.procedure != "SP_CLIENTE_CADASTRO") return;
+            const qint64 codigo = c.input("CLIECODIGO").toLongLong();
+            QVariantMap v;
+            for (const char* coluna : {"CLIENOME", "CLIEEMAIL", "CLIEOBS", "CLIEFISIJUR"}) v.insert(coluna, c.input(coluna));
+            v.insert("CLIELIMICRED", Money::fromVariant(c.input("CLIELIMICRED")).toFixed(2));
+            t["CLIENTE"].alterar([codigo](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == codigo; }, v);
+        });
+        db.proc("SP_CLIENTE_CADASTRO").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.outputs = {{"CLIECODIGO", c.input("CLIECODIGO")}, {"RES", ""}, {"CODRET", 0}};
+            return a;
+        });
+        db.proc("SP_CLIENTE_CADASTRO_1").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.outputs = {{"CLIECODIGO", c.input("CLIECODIGO")}, {"RES", ""}, {"CODRET", 0}};
+            return a;
+        });
+        // The record's load, and the rows read again, as the server holds them.
+        db.on("FROM CLIENTE C LEFT JOIN USUARIO UC").reply([this](const FakeCall&) {
+            const Tabelas t = servidor->estado();
+            qint64 marca = 0;
+            for (const QVariantMap& o : t.at("CLIENTE_OBSERV").linhas) marca = std::max(marca, o["SEGOBS"].toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIELIMICRED", "CLIEEMAIL", "CLIEOBS", "OBSMARCA"};
+            for (const QVariantMap& l : t.at("CLIENTE").linhas)
+                a.rows.push_back({l["CLIECODIGO"], l["CLIENOME"], l["CLIEFISIJUR"], l["TIPCAD"], l["CLIELIMICRED"], l["CLIEEMAIL"],
+                                  l["CLIEOBS"], marca});
+            return a;
+        });
+        const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l.value("CLICOD") == c.binds.value(0); };
+        servidor->linhas("FROM CLIENTE_OBSERV LEFT JOIN USUARIO", "CLIENTE_OBSERV", {"SEGOBS", "CLIOBS", "USUARIO", "DATLAN"}, doCliente);
+    }
+    QVariantMap noServidor() const { return servidor->estado().at("CLIENTE").linhas.front(); }
+    void digitarEmail(TFCadClie& f, const QString& email)
+    {
+        f.EditEmail->setFocus();
+        f.EditEmail->selectAll();
+        QTest::keyClicks(f.EditEmail, email);
+    }
+};
+
+}  // namespace
+
+// Another workstation renames the customer and lowers its limit while this one
+// types an e-mail: the save's batch finds the row no longer as read, writes
+// nothing, and the operator sees the server's customer; saving again goes over
+// what he now sees.
+TEST_F(ClienteOutraEstacao, UmClienteGravadoEmOutraEstacaoNaoESobrescrito)
+{
+    TFCadClie f;
+    abrir(f);
+    ASSERT_EQ(f.EditNome->text(), "JOSE");
+    clientes->linhas.front()["CLIENOME"] = "JOSE DA SILVA";
+    clientes->linhas.front()["CLIELIMICRED"] = "50.00";
+    digitarEmail(f, "jose@exemplo.com.br");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+
+    const FakeCall& gravar = db.callsTo("SP_CLIENTE_CADASTRO").back();
+    EXPECT_TRUE(gravar.contains("WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO=20 AND CLIENOME<>'JOSE')")) << gravar.sql.toStdString();
+    EXPECT_EQ(noServidor()["CLIENOME"], "JOSE DA SILVA");
+    EXPECT_EQ(Money::fromVariant(noServidor()["CLIELIMICRED"]), Money(50));
+    EXPECT_EQ(noServidor()["CLIEEMAIL"].toString(), "");
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("alterado em outra estação"))) << operador.last().toStdString();
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("nada foi gravado")));
+    EXPECT_FALSE(CadClie.CadClieGravado);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.EditNome->text(), "JOSE DA SILVA");
+    EXPECT_EQ(Money::parse(f.EditLimite->text().remove('.').replace(',', '.')).value_or(Money()), Money(50));
+
+    // The operator decides: the e-mail again, over the customer as the server has it.
+    digitarEmail(f, "jose@exemplo.com.br");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_TRUE(CadClie.CadClieGravado);
+    EXPECT_EQ(noServidor()["CLIENOME"], "JOSE DA SILVA");
+    EXPECT_EQ(Money::fromVariant(noServidor()["CLIELIMICRED"]), Money(50));
+    EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@exemplo.com.br");
+}
+
+// Nothing changed meanwhile: the save sends what the record read and goes
+// through; its own row read again is what a later save compares.
+TEST_F(ClienteOutraEstacao, SemOutraEstacaoOCadastroEGravadoComoLido)
+{
+    clientes->linhas.front()["CLIEOBS"] = "TEXTO ANTIGO";
+    TFCadClie f;
+    abrir(f);
+    digitarEmail(f, "jose@exemplo.com.br");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_TRUE(CadClie.CadClieGravado);
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIEOBS"), "TEXTO ANTIGO");   // as loaded
+    EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@exemplo.com.br");
+    EXPECT_FALSE(operador.last().contains(QString::fromUtf8("outra estação")));
+}
+
+// Another workstation adds an observation (its row, and the text it rebuilds)
+// while this record is open: the save keeps it in the text it writes.
+TEST_F(ClienteOutraEstacao, UmaObservacaoIncluidaEmOutraEstacaoFicaNoTextoGravado)
+{
+    TFCadClie f;
+    abrir(f);
+    observacoes->inserir({{"CLICOD", 20}, {"CLIOBS", "LIGAR ANTES DE ENTREGAR"}, {"USUARIO", "BETO"},
+                          {"DATLAN", QDateTime(QDate(2026, 12, 15), QTime(10, 30))}});
+    clientes->linhas.front()["CLIEOBS"] = QString("BETO - 15/12/2026 10:30\rLIGAR ANTES DE ENTREGAR\r");
+    digitarEmail(f, "jose@exemplo.com.br");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_TRUE(CadClie.CadClieGravado);
+    const QString enviado = db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIEOBS").toString();
+    EXPECT_TRUE(enviado.contains("LIGAR ANTES DE ENTREGAR")) << enviado.toStdString();
+    EXPECT_TRUE(noServidor()["CLIEOBS"].toString().contains("LIGAR ANTES DE ENTREGAR"));
+    EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@exemplo.com.br");
+    // The batch also refuses an observation added between that read and the save.
+    EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").back().contains("CLIENTE_OBSERV WITH (UPDLOCK, HOLDLOCK) WHERE CLICOD=20 AND SEGOBS>1)"));
+}
+
+namespace {
+
+class ClienteNovoNumero : public CadClieTela {
+protected:
+    std::unique_ptr<ServidorModelo> servidor;
+    void SetUp() override
+    {
+        CadClieTela::SetUp();
+        servidor = std::make_unique<ServidorModelo>(db);
+        servidor->tabela("CLIENTE", {"CLIECODIGO", "CLIEOBS"});
+        LateraisModelar(*servidor);
+    }
+};
+
+}  // namespace
+
+// Two workstations start a customer together: the number is taken under a lock
+// held to the insert's commit; a key violation that still comes (a server
+// whose lock another program ignores) is numbered again, and only after three
+// in a row told in plain words, nothing written.
+TEST_F(ClienteNovoNumero, DoisClientesNovosAoMesmoTempoNuncaTomamOMesmoNumero)
+{
+    struct Caso {
+        int violacoes;
+        bool gravado;
+    };
+    const Caso casos[] = {{0, true}, {1, true}, {2, true}, {3, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.violacoes);
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadClieReiniciar();
+        db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+        if (c.violacoes > 0) {
+            const QString violacao = "Violation of PRIMARY KEY constraint 'PK_CLIENTE'. Cannot insert duplicate key in object "
+                                     "'dbo.CLIENTE'. The duplicate key value is (10000001).";
+            FakeRule& r = db.on("SELECT @CLI CODIGO").error(violacao);
+            for (int i = 1; i < c.violacoes; ++i) r.then().error(violacao);
+            r.once();
+        }
+        TFCadClie f;
+        abrirNovo(f);
+        QTest::keyClicks(f.EditNome, "ANA");
+        f.PageControl1->setCurrentWidget(f.TSContatos);
+        QTest::mouseClick(w<QPushButton>(f, "SBIncCont"), Qt::LeftButton);
+        w<QLineEdit>(f, "EditContNome")->insert("JOAO");
+        operador.answer(false);
+        QTest::mouseClick(w<QPushButton>(f, "SBSalCont"), Qt::LeftButton);
+
+        const auto lotes = db.callsWith("INSERT INTO CLIENTE(");
+        ASSERT_EQ(int(lotes.size()), std::min(c.violacoes + 1, kNumeracaoTentativas));
+        for (const FakeCall& l : lotes) {
+            EXPECT_TRUE(l.contains("MAX(CLIECODIGO),0)+1 FROM CLIENTE WITH (UPDLOCK, HOLDLOCK)")) << l.sql.toStdString();
+            EXPECT_TRUE(l.sql.indexOf("BEGIN TRAN") < l.sql.indexOf("MAX(CLIECODIGO)"));
+            EXPECT_TRUE(l.sql.indexOf("COMMIT TRAN") > l.sql.indexOf("INSERT INTO CLIENTE("));
+        }
+        EXPECT_EQ(CadClie.CadClieCodigo, c.gravado ? 10000001 : 0);
+        EXPECT_EQ(db.callsWith("Insert Into CONTAT_CLIE").size(), c.gravado ? 1u : 0u) << operador.texts().join('\n').toStdString();
+        if (!c.gravado) {
+            EXPECT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8("Outra estação gravou um cliente com o mesmo código")))
+                << operador.texts().join('\n').toStdString();
+            EXPECT_FALSE(operador.texts().join('\n').contains("PRIMARY KEY"));
+        }
+        f.reject();
+    }
+}
+

@@ -1,0 +1,84 @@
+// The product record with a second workstation on the same database: F10
+// never overwrites what another workstation saved since the form read the
+// product, also when that save came between a lost answer and this F10.
+#include "VarreduraProdutoMundo.h"
+
+namespace {
+
+// Product 101 as the server holds it, with another workstation's change.
+void OutraEstacaoGrava(MundoProduto& m, const QVariantMap& mudanca)
+{
+    QVariantMap p = MundoProduto::guardado();
+    p.insert(mudanca);
+    m.modelo.tabela("PRODUTO", kVpCarga + QStringList{"PRODUTO", "USUALT", "USUCOD", "PRODATIV"}, {}, {p});
+}
+
+QVariantMap Produto101(const MundoProduto& m)
+{
+    const VpTabelas t = m.modelo.estado();
+    for (const QVariantMap& l : t.at("PRODUTO").linhas)
+        if (l["PRODUTO"].toLongLong() == 101) return l;
+    return {};
+}
+
+}  // namespace
+
+TEST(CadProdOutraEstacao, OProdutoGravadoEmOutraEstacaoNuncaESobrescritoPeloF10)
+{
+    struct Caso {
+        const char* nome;
+        QVariantMap mudanca;     // what the other workstation saved
+        bool respostaPerdida;    // this F10's first document dropped, its answer lost, before the other save
+    };
+    const Caso casos[] = {
+        {"the same product saved elsewhere", {{"PRODNOME", "TINTA ACRILICA FOSCA"}}, false},
+        {"its price changed elsewhere", {{"PRODPRECVEND", "12.00"}}, false},
+        {"saved elsewhere between a lost answer and F10", {{"PRODNOME", "TINTA ACRILICA FOSCA"}}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(false, pasta.path());
+        m.abrir();   // product 101 read, 20,00 typed
+        if (c.respostaPerdida) {
+            m.banco.on("exec sp_produto_json").dropped().once();
+            m.gravar();
+            ASSERT_TRUE(m.f->isVisible());
+            EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(10));
+        }
+        OutraEstacaoGrava(m, c.mudanca);
+        const QVariantMap outra = Produto101(m);
+        m.op.clear();
+        m.gravar();
+
+        // Nothing of this F10 landed over the other save; the operator is told and sees the server's product.
+        EXPECT_EQ(Produto101(m), outra);
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+        ASSERT_TRUE(m.f->isVisible());
+        EXPECT_EQ(m.f->cxTextEdit5->text(), outra["PRODNOME"].toString());
+        EXPECT_EQ(m.f->cxCurrencyEdit32->valor(), Money::fromVariant(outra["PRODPRECVEND"]));
+        const FakeCall documento = m.banco.callsWith("exec sp_produto_json").back();
+        EXPECT_TRUE(documento.contains("PRODUTO WITH (UPDLOCK, HOLDLOCK) WHERE PRODUTO=101 AND PRODNOME<>'TINTA ACRILICA')"))
+            << documento.sql.toStdString();
+
+        // The operator decides: the price again, over the product as the server has it now.
+        m.digitar(m.f->cxCurrencyEdit32, "20,00");
+        m.gravar();
+        EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(20));
+        EXPECT_EQ(Produto101(m)["PRODNOME"], outra["PRODNOME"]);
+    }
+}
+
+// Nobody else saved: F10 goes through with the document as the form has it.
+TEST(CadProdOutraEstacao, SemOutraEstacaoOF10Grava)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProduto m(false, pasta.path());
+    m.percorrer();
+    EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(20));
+    EXPECT_FALSE(m.op.texts().join('\n').contains(QString::fromUtf8("outra estação")));
+}
