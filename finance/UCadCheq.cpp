@@ -439,7 +439,19 @@ void TFCadCheq::BBConfirmarClick()
     if (lancamento_ == 0) return;
     std::optional<qint64> nota;
     if (!vazio(EditNotaFiscal)) nota = Numero(EditNotaFiscal);
-    DM1->Executar(CadCheqNotaSql(empresa, lancamento_, nota));
+    // The note is set outright on the stored cheque: its row holds what was sent.
+    const Db::Linha linha{QStringLiteral("LANC_CHEQ"),
+                          {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("LANCCHEQ"), lancamento_}},
+                          {{QStringLiteral("CODNFE"), nota ? QVariant(*nota) : QVariant()}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(linha.chave);
+    Db::Gravar(Db::Registro(QStringLiteral("cheque.nota"), {empresa, lancamento_}), QStringLiteral("a nota fiscal do cheque"),
+               Db::Envio{enviado, QStringLiteral("cheque %1").arg(lancamento_), {}},
+               [&] {
+                   DM1->Executar(CadCheqNotaSql(empresa, lancamento_, nota));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
     accept();
 }
 

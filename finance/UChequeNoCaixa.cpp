@@ -66,6 +66,16 @@ QString ChequeIncluirCondicionadoSql(qint64 cheque, qint64 chequeEmpresa, qint64
             .arg(chequeEmpresa)
             .arg(transferencia)
             .arg(QString::fromUtf8("O cheque %1 já está em outra transferência: não foi incluído nesta.").arg(cheque)),
+        // Only on this transfer's header, still open: never a link left on a
+        // header undone or finished elsewhere, which would keep the cheque from the till.
+        QStringLiteral("IF NOT EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE CAICOD=%1 AND EMPCODIGO=%2) THROW 51918,'%3',1;")
+            .arg(transferencia)
+            .arg(empresa)
+            .arg(QString::fromUtf8("A transferência %1 foi desfeita em outra estação: o cheque %2 não foi incluído.").arg(transferencia).arg(cheque)),
+        QStringLiteral("IF EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE CAICOD=%1 AND EMPCODIGO=%2 AND VALDEB<>0) THROW 51918,'%3',1;")
+            .arg(transferencia)
+            .arg(empresa)
+            .arg(QString::fromUtf8("A transferência %1 foi concluída em outra estação: o cheque %2 não foi incluído.").arg(transferencia).arg(cheque)),
         ChequeIncluirSql(cheque, chequeEmpresa, transferencia, empresa, usuario),
         QStringLiteral("COMMIT TRANSACTION")}
         .join(QLatin1Char('\n'));
@@ -650,7 +660,19 @@ void TFChequeNoCaixa::done(int r)
         TransfCaixa.TransfChequesConhecidos = false;
         QString erro;
         try {
-            DM1->Executar(ChequesTodosRetirarSql(transferencia(), empresa()));
+            const qint64 tr = transferencia(), emp = empresa();
+            // Read back as the links gone: a drop found done needs no sum.
+            Db::Gravar(Db::Registro(QStringLiteral("caixa.transferencia.cheques"), {emp, tr}),
+                       QString::fromUtf8("a retirada dos cheques da transferência"),
+                       Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("retirar todos")}, {QStringLiteral("CODCAI"), tr}},
+                                 QStringLiteral("nº %1").arg(tr), {}},
+                       [&] {
+                           DM1->Executar(ChequesTodosRetirarSql(tr, emp));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("LANC_CHEQ_CAIXA"),
+                                                        {{QStringLiteral("CODCAI"), tr}, {QStringLiteral("EMPCAI"), emp}},
+                                                        {}, {}, {}, true}));
             TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
             TransfCaixa.TransfChequesConhecidos = true;
         } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "UTransfCaixa.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
@@ -8,6 +9,7 @@
 #include "UFinanceiroTela.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/VendaAberta.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "printing/UDMPrintBoleto.h"
@@ -28,6 +30,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -106,12 +110,39 @@ QString ContaBoletoSql(int empresa)
     return QStringLiteral("Select EMPBAN,BOLBANCO,BOLCONTA From PARAMPROG Where EMPCODIGO=%1").arg(empresa);
 }
 
+namespace {
+// The error a transfer's condition raises: a number of its own and the reason after the mark.
+const QString kForaMarca = QStringLiteral("TRANSFERENCIA_FORA ");
+
+QString CabecalhoTravado(qint64 transferencia, qint64 empresa)
+{
+    return QStringLiteral("SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE CAICOD=%1 AND EMPCODIGO=%2").arg(transferencia).arg(empresa);
+}
+
+QString ForaRecusa(const QString& motivo) { return QStringLiteral(" THROW 51916,'%1%2',1;").arg(kForaMarca, motivo); }
+
+// A finished header carries its amount (NULL<>0 is not true: an empty one is open).
+QString ConcluidaCondicao(qint64 transferencia, qint64 empresa)
+{
+    return QStringLiteral("IF EXISTS(") + CabecalhoTravado(transferencia, empresa) + QStringLiteral(" AND VALDEB<>0)")
+           + ForaRecusa(QStringLiteral("concluida"));
+}
+} // namespace
+
 QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa)
 {
-    return QStringLiteral("Delete From CAIXA_FRENTE Where CAICOD=%1 and EMPCODIGO=%2\nDelete from LANC_CHEQ_CAIXA Where CODCAI=%1 "
-                          "and EMPCAI=%2")
-        .arg(transferencia)
-        .arg(empresa);
+    // The header and its cheque links, with the lines the header leaves behind (no
+    // orphan line of a header that no longer exists), in one transaction.
+    return QStringList{
+        QStringLiteral("SET XACT_ABORT ON;"),
+        QStringLiteral("BEGIN TRANSACTION;"),
+        ConcluidaCondicao(transferencia, empresa),
+        QStringLiteral("Delete From CAIXA_FRENTE Where CAICOD=%1 and EMPCODIGO=%2").arg(transferencia).arg(empresa),
+        QStringLiteral("Delete from LANC_CHEQ_CAIXA Where CODCAI=%1 and EMPCAI=%2").arg(transferencia).arg(empresa),
+        QStringLiteral("Delete From CAIXA_FRENTE_FORPAG Where CAICOD=%1 and EMPCODIGO=%2").arg(transferencia).arg(empresa),
+        QStringLiteral("COMMIT TRANSACTION;"),
+    }
+        .join(QLatin1Char('\n'));
 }
 
 Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Money& total)
@@ -123,20 +154,53 @@ Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Mo
                      {{QStringLiteral("VALDEB"), 2}}};
 }
 
-QString TransferenciaMarcaSql(qint64 empresa)
+QString TransferenciaMarcaNova()
 {
-    return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=%1").arg(empresa);
+    // Nine digits: a document column holds them whether it keeps a number or a text.
+    return QString::number(QRandomGenerator::system()->bounded(100000000, 1000000000));
 }
 
-QString TransferenciaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima)
+Db::Linha TransferenciaCabecalhoLinha(qint64 empresa, qint64 usuario, const QString& marca)
 {
-    // A header nothing has been written under yet: no form, no amount.
-    return QStringLiteral("SELECT ISNULL(MIN(CAICOD),0) COD FROM CAIXA_FRENTE C WHERE EMPCODIGO=%1 AND CAICOD>%3 AND USUCOD=%2 AND "
-                          "ISNULL(VALDEB,0)=0 AND NOT EXISTS(SELECT 1 FROM CAIXA_FRENTE_FORPAG F WHERE F.CAICOD=C.CAICOD AND "
-                          "F.EMPCODIGO=C.EMPCODIGO)")
-        .arg(empresa)
-        .arg(usuario)
-        .arg(acima);
+    return Db::Linha{QStringLiteral("CAIXA_FRENTE"),
+                     {{QStringLiteral("EMPCODIGO"), empresa}},
+                     {{QStringLiteral("USUCOD"), usuario}, {QStringLiteral("CAIDOC"), marca}},
+                     {},
+                     QStringLiteral("CAICOD")};
+}
+
+QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa, const QString& marca, bool final)
+{
+    const QString cabecalho = CabecalhoTravado(transferencia, empresa);
+    QStringList l{
+        QStringLiteral("SET XACT_ABORT ON;"),
+        QStringLiteral("BEGIN TRY"),
+        QStringLiteral("BEGIN TRANSACTION;"),
+        QStringLiteral("IF NOT EXISTS(") + cabecalho + QLatin1Char(')') + ForaRecusa(QStringLiteral("desfeita")),
+        ConcluidaCondicao(transferencia, empresa),
+        // Only the final step takes the mark off: a header without it was finished.
+        QStringLiteral("IF NOT EXISTS(") + cabecalho + QStringLiteral(" AND CAIDOC='") + marca + QStringLiteral("')")
+            + ForaRecusa(QStringLiteral("concluida")),
+    };
+    if (final)
+        l << QStringLiteral("UPDATE CAIXA_FRENTE SET CAIDOC=NULL WHERE CAICOD=%1 AND EMPCODIGO=%2;").arg(transferencia).arg(empresa);
+    return l.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> TransferenciaForaMotivo(const std::exception& e)
+{
+    static const QRegularExpression re(QStringLiteral("TRANSFERENCIA_FORA (concluida|desfeita)"));
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    const auto m = re.match(db ? db->mensagem() : QString::fromUtf8(e.what()));
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1) == u"concluida" ? QString::fromUtf8("concluída") : QStringLiteral("desfeita");
+}
+
+QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo)
+{
+    return QString::fromUtf8("A transferência %1 foi %2 em outra estação: nada mais foi gravado nela por esta estação.")
+        .arg(transferencia)
+        .arg(motivo);
 }
 
 QString TransferenciaRegistro(qint64 empresa, qint64 usuario)
@@ -147,6 +211,11 @@ QString TransferenciaRegistro(qint64 empresa, qint64 usuario)
 QString TransferenciaFinalRegistro(qint64 empresa, qint64 usuario)
 {
     return Db::Registro(QStringLiteral("caixa.transferencia"), {empresa, usuario});
+}
+
+QString TransferenciaFormaRegistro(qint64 empresa, qint64 transferencia)
+{
+    return Db::Registro(QStringLiteral("caixa.transferencia.forma"), {empresa, transferencia});
 }
 
 QString TransferenciaCabecalhoSql()
@@ -362,6 +431,7 @@ void TFTransfCaixa::FormShow()
     BBInformarCheque->setEnabled(false);
     ContasBancariasCarregar();
     TransferenciaCodigo = QStringLiteral("0");
+    marca_.clear();
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
     TransfCaixa.TransfChequesConhecidos = true;
     {
@@ -522,24 +592,7 @@ void TFTransfCaixa::TransferenciaLinhaEditar(int linha)
 }
 
 namespace {
-qint64 CodigoLer(const QString& sql)
-{
-    SqlQuery& q = DM1->Abrir(sql);
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
-    return cod;
-}
-
-DB_CONFERENCIA_TIPO("caixa.transferencia",
-    "a new header is known by what is not yet under it (no amount, no form rows of its own): a join no row can show",
-    [](const QVariantMap& p, const QVariantMap& marca) {
-        const ResultSet r = Db::LeituraExecutar(TransferenciaCriadaSql(p.value(QStringLiteral("EMP")).toLongLong(),
-                                                                       p.value(QStringLiteral("USU")).toLongLong(),
-                                                                       marca.value(QStringLiteral("CAICOD")).toLongLong()),
-                                                {});
-        const qint64 c = r.linhas.empty() ? 0 : r.linhas.front().value(0).toLongLong();
-        return Db::Conferencia{c > 0, c};
-    });
+void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia);
 }
 
 void TFTransfCaixa::TransferenciaIniciar()
@@ -550,11 +603,14 @@ void TFTransfCaixa::TransferenciaIniciar()
     if (TransferenciaCodigo == QLatin1String("0")) TransferenciaConferir();
     DesfazimentoAcertar();
     if (TransferenciaCodigo != QLatin1String("0")) return;
-    // The header's answer may be lost: it is read back (as the header of this
-    // till's user above the mark read before, with nothing under it) before a
-    // second one is made, by this dialog or the next one. An empty header is
-    // any header: one found there stands for this one.
+    CabecalhoAnteriorAcertar();
+    if (TransferenciaCodigo != QLatin1String("0")) return;
+    // The header's answer may be lost: it is read back as the header carrying
+    // this dialog's mark, which its own batch writes, so another
+    // workstation's header of the same till user is never taken for it. A
+    // retry in this dialog sends the same mark and takes the header found.
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
+    if (marca_.isEmpty()) marca_ = TransferenciaMarcaNova();
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
     sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
         .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
@@ -564,21 +620,54 @@ void TFTransfCaixa::TransferenciaIniciar()
     sp.set(QStringLiteral("COD"), 0);
     sp.set(QStringLiteral("USU"), usuario);
     sp.set(QStringLiteral("CAI"), 0);
+    const Db::Linha linha = TransferenciaCabecalhoLinha(empresa, usuario, marca_);
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("cabecalho"));
+    enviado.insert(QStringLiteral("EMPCODIGO"), empresa);
     const qint64 cod =
         Db::Gravar(
             TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a transferência"),
-            Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("cabecalho")}, {QStringLiteral("EMPCODIGO"), empresa},
-                       {QStringLiteral("USUCOD"), usuario}},
-                      QString(),
-                      [empresa] { return QVariantMap{{QStringLiteral("CAICOD"), CodigoLer(TransferenciaMarcaSql(empresa))}}; }},
+            Db::Envio{enviado, QString(), Db::MarcaNumero(linha)},
             [&] {
+                // The header and its mark in one transaction.
+                const Db::LoteCondicao c(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;"),
+                                         QStringLiteral("UPDATE CAIXA_FRENTE SET CAIDOC='%1' WHERE CAICOD=@COD AND EMPCODIGO=@EMP;\n")
+                                                 .arg(marca_)
+                                             + VendaAbertaFim());
                 sp.executar();
                 return QVariant(sp.get(QStringLiteral("COD")).asInt());
             },
-            Db::Tipo{QStringLiteral("caixa.transferencia"), {{QStringLiteral("EMP"), empresa}, {QStringLiteral("USU"), usuario}}})
+            Db::ConferirLinhaAcima(linha))
             .valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
+}
+
+void TFTransfCaixa::CabecalhoAnteriorAcertar()
+{
+    const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
+    const QString reg = TransferenciaRegistro(empresa, usuario);
+    const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
+    if (!p || p->enviado.value(QStringLiteral("TIPO")) != QLatin1String("cabecalho")) return;
+    // This dialog's own header: its retry below takes it.
+    if (p->enviado.value(QStringLiteral("CAIDOC")).toString() == marca_) return;
+    // Found under its mark, it is this workstation's and nothing holds it:
+    // this dialog goes on with it, under that mark.
+    if (const std::optional<Db::Anterior> a = Db::Acertar(reg); a && a->gravada && a->valor.toLongLong() > 0) {
+        TransferenciaCodigo = QString::number(a->valor.toLongLong());
+        marca_ = a->enviado.value(QStringLiteral("CAIDOC")).toString();
+    }
+}
+
+void TFTransfCaixa::TransferenciaPerdida(const QString& motivo)
+{
+    ui::Avisar(TransferenciaForaMensagem(TransferenciaCodigo.toLongLong(), motivo));
+    TransferenciaCodigo = QStringLiteral("0");
+    marca_.clear();
+    desfazerDevido_ = false;
+    // The cheque links belong to that header.
+    TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
+    TransfCaixa.TransfChequesConhecidos = true;
 }
 
 void TFTransfCaixa::InformarChequeClick()
@@ -737,16 +826,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     for (int r = 0; r < m->rowCount(); ++r) {
         const Money valor = Money::fromVariant(m->valor(r, ColValor));
         total += valor;
-        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA"));
-        sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
-            .entrada(QStringLiteral("COD"), ParamTipo::Integer)
-            .entrada(QStringLiteral("FOR"), ParamTipo::Integer)
-            .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2);
-        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-        sp.set(QStringLiteral("COD"), TransferenciaCodigo.toLongLong());
-        sp.set(QStringLiteral("FOR"), m->valor(r, ColCodigo).toLongLong());
-        sp.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
-        sp.executar();
+        LinhaGravarServidor(m->valor(r, ColCodigo).toLongLong(), valor);
     }
 
     const ContaCartao conta = ContaAtual >= 0 ? Contas[size_t(ContaAtual)] : ContaCartao{};
@@ -793,6 +873,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
         TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
         Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
         [&] {
+            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa, marca_, true), VendaAbertaFim());
             sp.executar();
             return QVariant();
         },
@@ -801,11 +882,46 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     Concluida = true;
 }
 
+void TFTransfCaixa::LinhaGravarServidor(qint64 forma, const Money& valor)
+{
+    // One line in one batch, which lands only on this dialog's open header.
+    const qint64 empresa = Sessao.EmpresaCodigo, transferencia = TransferenciaCodigo.toLongLong();
+    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA"));
+    sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        .entrada(QStringLiteral("COD"), ParamTipo::Integer)
+        .entrada(QStringLiteral("FOR"), ParamTipo::Integer)
+        .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("COD"), transferencia);
+    sp.set(QStringLiteral("FOR"), forma);
+    sp.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
+    const Db::Linha linha{QStringLiteral("CAIXA_FRENTE_FORPAG"),
+                          {{QStringLiteral("CAICOD"), transferencia}, {QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("FORPAG"), forma}},
+                          {{QStringLiteral("VALOR"), QVariant::fromValue(valor)}},
+                          {{QStringLiteral("VALOR"), 2}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(linha.chave);
+    Db::Gravar(
+        TransferenciaFormaRegistro(empresa, transferencia), QString::fromUtf8("a forma de pagamento da transferência"),
+        Db::Envio{enviado, QStringLiteral("nº %1").arg(transferencia), {}},
+        [&] {
+            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa, marca_, false), VendaAbertaFim());
+            sp.executar();
+            return QVariant();
+        },
+        Db::ConferirLinhaAcima(linha));
+}
+
 void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
 {
     // A transfer that failed on its way (a line or the final step) is undone
     // at once, so the next "Confirmar" writes one whole transfer of its own
     // instead of sending the lines a second time under the same header.
+    if (const std::optional<QString> motivo = TransferenciaForaMotivo(erro)) {
+        // Another workstation finished or undid the header: nothing of it is this dialog's to undo.
+        TransferenciaPerdida(*motivo);
+        ui::Abortar();
+    }
     ui::ExcecaoMostrar(erro);
     if (TransferenciaCodigo == QLatin1String("0")) ui::Abortar();   // nothing was written
     // A final step that may have gone through is kept with the transfer and
@@ -824,10 +940,6 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     ui::Avisar(QString::fromUtf8("A transferência não foi concluída e foi desfeita.")
                + (cheques ? QString::fromUtf8(" Os cheques devem ser informados novamente.") : QString()));
     ui::Abortar();
-}
-
-namespace {
-void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia);
 }
 
 std::optional<bool> TFTransfCaixa::TransferenciaConferir()
@@ -866,18 +978,28 @@ namespace {
 void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia)
 {
     const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("desfazer")}, {QStringLiteral("CAICOD"), transferencia}};
-    // Two statements, not one transaction: the header and its links are both read.
-    const std::vector<Db::Linha> linhas{
-        Db::Linha{QStringLiteral("CAIXA_FRENTE"), {{QStringLiteral("CAICOD"), transferencia}, {QStringLiteral("EMPCODIGO"), empresa}}, {}, {}, {}, true},
-        Db::Linha{QStringLiteral("LANC_CHEQ_CAIXA"), {{QStringLiteral("CODCAI"), transferencia}, {QStringLiteral("EMPCAI"), empresa}}, {}, {}, {}, true}};
+    auto excluida = [&](const char* tabela, const char* codigo, const char* empresaColuna) {
+        return Db::Linha{QLatin1String(tabela),
+                         {{QLatin1String(codigo), transferencia}, {QLatin1String(empresaColuna), empresa}},
+                         {}, {}, {}, true};
+    };
     Db::Envio envio{enviado, QStringLiteral("nº %1").arg(transferencia), {}};
     envio.acertarNoProximo = true;
-    Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("o desfazimento da transferência"), envio,
-               [&] {
-                   DM1->Executar(TransferenciaDesfazerSql(transferencia, empresa));
-                   return QVariant();
-               },
-               Db::Leitura(linhas));
+    try {
+        Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("o desfazimento da transferência"), envio,
+                   [&] {
+                       DM1->Executar(TransferenciaDesfazerSql(transferencia, empresa));
+                       return QVariant();
+                   },
+                   Db::Leitura(std::vector<Db::Linha>{excluida("CAIXA_FRENTE", "CAICOD", "EMPCODIGO"),
+                                                      excluida("LANC_CHEQ_CAIXA", "CODCAI", "EMPCAI"),
+                                                      excluida("CAIXA_FRENTE_FORPAG", "CAICOD", "EMPCODIGO")}));
+    } catch (const DbError& e) {
+        // Finished elsewhere meanwhile: it is not this workstation's to undo.
+        const std::optional<QString> motivo = TransferenciaForaMotivo(e);
+        if (!motivo) throw;
+        ui::Avisar(TransferenciaForaMensagem(transferencia, *motivo));
+    }
 }
 } // namespace
 
@@ -898,6 +1020,7 @@ void TFTransfCaixa::DesfazimentoAcertar()
             if (!a->gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
             if (TransferenciaCodigo == QString::number(cod)) {
                 TransferenciaCodigo = QStringLiteral("0");
+                marca_.clear();
                 desfazerDevido_ = false;
                 TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
                 TransfCaixa.TransfChequesConhecidos = true;
@@ -915,6 +1038,7 @@ void TFTransfCaixa::TransferenciaDesfazer()
     TransferenciaDesfazerGravar(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario, TransferenciaCodigo.toLongLong());
     desfazerDevido_ = false;
     TransferenciaCodigo = QStringLiteral("0");
+    marca_.clear();
     // The cheque links went with the header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
     TransfCaixa.TransfChequesConhecidos = true;

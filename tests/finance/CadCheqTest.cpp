@@ -55,6 +55,14 @@ public:
     {
         servidor.escrita("SP_CADASTRO_CHEQUES_CAIXA",
                          [](ServidorModelo::Tabelas& t, const FakeCall& c) { t["LANC_CHEQ"].inserir(baixa_servidor::ChequeRegistrado(c)); });
+        servidor.escrita("UPDATE LANC_CHEQ SET CODNFE=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const auto m = QRegularExpression(R"(CODNFE=(\w+) WHERE EMPCODIGO=(\d+) and LANCCHEQ=(\d+))").match(c.sql);
+            t["LANC_CHEQ"].alterar(
+                [&](const QVariantMap& l) {
+                    return l["EMPCODIGO"].toString() == m.captured(2) && l["LANCCHEQ"].toString() == m.captured(3);
+                },
+                {{"CODNFE", m.captured(1) == u"null" ? QVariant() : QVariant(m.captured(1).toLongLong())}});
+        });
     }
     void SetUp() override
     {
@@ -283,6 +291,44 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
         }
         EXPECT_TRUE(CadCheq.CadCheqGravou);
         EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=900").size(), 1u);
+        EXPECT_FALSE(f->isVisible());
+    }
+}
+
+// The fiscal note's answer lost, after its commit or before, its read-back
+// failing once or twice, or the note refused; then "Confirmar" again: the
+// cheque stays stored once, the note is set once, and the operator told.
+TEST_F(CadCheqTela, AFiscalNoteWhoseAnswerWasLostIsReadBackAndSetOnce)
+{
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the note belongs to this dialog's stored cheque
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        CadCheqReiniciar();
+        SetUp();
+        c.armarModelo(db, db.on("UPDATE LANC_CHEQ SET CODNFE"), "UPDATE LANC_CHEQ SET CODNFE", "LANC_CHEQ");
+        abrir();
+        preencher();
+        digitar(f->EditNotaFiscal, "4512");
+        QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        EXPECT_TRUE(CadCheq.CadCheqGravou) << "the cheque is stored: the settlement must take it";
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            EXPECT_TRUE(f->isVisible());
+            operador.clear();
+            QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        }
+        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+        EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512").size(), c.recusada ? 2u : c.escritas());
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("a nota fiscal do cheque")));
+            EXPECT_TRUE(f->isVisible());
+            continue;
+        }
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t.at("LANC_CHEQ").linhas) EXPECT_EQ(l["CODNFE"].toLongLong(), 4512);
         EXPECT_FALSE(f->isVisible());
     }
 }

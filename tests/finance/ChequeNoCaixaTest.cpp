@@ -6,6 +6,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ServidorModelo.h"
@@ -267,6 +268,50 @@ TEST_F(ChequesTela, CancellingDropsEveryLinkAndZeroesTheTotals)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(db.callsWith("Delete from LANC_CHEQ_CAIXA").at(0).sql, "Delete from LANC_CHEQ_CAIXA Where CODCAI=812 and EMPCAI=2");
     EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money());
+}
+
+// The drop of every link at "Cancelar" with its answer lost, after its
+// commit or before it: read back by the links themselves. Found gone, the
+// totals are zero; still there, the operator is told and the totals are the
+// server's (one cheque A of 100.00 a link).
+TEST_F(ChequesTela, ADropOfEveryLinkWhoseAnswerWasLostIsReadBackByTheLinks)
+{
+    const auto ligados = [this] {
+        size_t n = 0;
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t.at("LANC_CHEQ_CAIXA").linhas) n += l["CODCAI"].toInt() == 812;
+        return n;
+    };
+    db.on("Select LANCHEQTIPCHEQ TIPO").reply([ligados](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"TIPO", "VALOR"};
+        if (const size_t n = ligados()) a.rows = {{"A", (Money(100) * int64_t(n)).toSql()}};
+        return a;
+    });
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed" : "dropped before its commit");
+        Db::PendentesLimpar();
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        TransfCaixaReiniciar();
+        abrir();
+        w<QPushButton>("BBEnviarTodos")->click();
+        ASSERT_EQ(ligados(), 3u);
+        FakeRule& r = db.on("Delete from LANC_CHEQ_CAIXA Where CODCAI=");
+        (commitou ? r.lost() : r.dropped(QStringLiteral("HYT00"))).once();
+        operador.clear();
+        operador.answer(true);
+        w<QPushButton>("BBCancelar")->click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_TRUE(TransfCaixa.TransfChequesConhecidos);
+        EXPECT_EQ(ligados(), commitou ? 0u : 3u);
+        EXPECT_EQ(TransfCaixa.TransfChequeAVista, commitou ? Money() : Money(300));
+        if (commitou)
+            EXPECT_EQ(operador.last(), Db::MensagemGravadaAposQueda(QString::fromUtf8("a retirada dos cheques da transferência")));
+        else
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("Os cheques escolhidos continuam nesta transferência"))) << operador.last().toStdString();
+    }
 }
 
 TEST_F(ChequesTela, ConcludingKeepsTheLinksAndMayPrintTheList)

@@ -37,7 +37,17 @@ protected:
     QTemporaryDir pasta;
     QString voucher;    // the preview's text
     std::unique_ptr<TFTransfCaixa> f;
-    ServidorModelo servidor{db};
+    // The server as the tests model it; a case with another workstation's
+    // moves starts a fresh one (servidorNovo), the one before it gone with its checks.
+    std::unique_ptr<ServidorModelo> servidor_ = std::make_unique<ServidorModelo>(db);
+    ServidorModelo& servidor() { return *servidor_; }
+    ServidorModelo& servidorNovo()
+    {
+        servidor_.reset();
+        servidor_ = std::make_unique<ServidorModelo>(db);
+        modelar(*servidor_);
+        return *servidor_;
+    }
 
     void SetUp() override
     {
@@ -69,38 +79,51 @@ protected:
                  {812, "T", "2026-12-12 18:30:00", 0, "0", "170.00", "TRANSFERENCIA DE CAIXA", "ANA"});
         db.on("FROM CAIXA_FRENTE_FORPAG CF INNER JOIN FORMA_PAGTO")
             .rows({"VALOR", "FORMPAGTIPO"}, {{"150.00", "DINHEIRO"}, {"20.00", "PIX"}});
-        // The transfers' headers and cheque links as the server holds them: a
-        // header is made (numbered from 812), takes its amount at the final
-        // step and goes with its links when undone.
-        servidor.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD").proxima = 812;
-        servidor.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
+        modelar(servidor());
+        operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
+            voucher = PreviaTexto(d, pasta.filePath("voucher.pdf"));
+            return int(QDialog::Accepted);
+        });
+    }
+    // The transfers' headers, lines and cheque links as the server holds them.
+    void modelar(ServidorModelo& s)
+    {
+        // A header is made (numbered from 812) with its mark, takes its lines,
+        // then its amount at the final step, and goes with its links and lines when undone.
+        s.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB", "CAIDOC"}, "CAICOD").proxima = 812;
+        s.tabela("CAIXA_FRENTE_FORPAG", {"CAICOD", "EMPCODIGO", "FORPAG", "VALOR"});
+        s.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
         const auto codigo = [](const FakeCall& c) { return QRegularExpression(R"(CAICOD=(\d+))").match(c.sql).captured(1).toLongLong(); };
-        servidor.escrita("[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0}});
+        // The header and, in the same batch, the mark the dialog drew for it.
+        s.escrita("[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0},
+                                       {"CAIDOC", QRegularExpression(R"(SET CAIDOC='(\d+)')").match(c.sql).captured(1)}});
         });
-        servidor.escrita("SP_API_CAIXA_TRANSFERENCIA_FINAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        s.escrita("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["CAIXA_FRENTE_FORPAG"].inserir(
+                {{"CAICOD", c.input("COD")}, {"EMPCODIGO", c.input("EMP")}, {"FORPAG", c.input("FOR")}, {"VALOR", c.input("VAL")}});
+        });
+        // The final step's batch takes the mark off; the procedure writes the document and the amount.
+        s.escrita("SP_API_CAIXA_TRANSFERENCIA_FINAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == c.input("COD").toLongLong(); },
-                                      {{"VALDEB", c.input("VAL")}});
+                                      {{"VALDEB", c.input("VAL")}, {"CAIDOC", c.input("DOC")}});
         });
-        servidor.escrita("Delete From CAIXA_FRENTE Where CAICOD=", [codigo](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        s.escrita("Delete From CAIXA_FRENTE Where CAICOD=", [codigo](ServidorModelo::Tabelas& t, const FakeCall& c) {
             t["CAIXA_FRENTE"].excluir([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == codigo(c) && l["EMPCODIGO"].toInt() == 2; });
             t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) { return l["CODCAI"].toLongLong() == codigo(c) && l["EMPCAI"].toInt() == 2; });
+            t["CAIXA_FRENTE_FORPAG"].excluir([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == codigo(c) && l["EMPCODIGO"].toInt() == 2; });
         });
-        servidor.escrita("Insert Into LANC_CHEQ_CAIXA(", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+        s.escrita("Insert Into LANC_CHEQ_CAIXA(", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
             const auto m = QRegularExpression(R"(VALUES\((\d+),(\d+),(\d+),(\d+),(\d+)\))").match(call.sql);
             t["LANC_CHEQ_CAIXA"].inserir({{"CODCHE", m.captured(1).toLongLong()}, {"EMPCOD", m.captured(2).toLongLong()},
                                           {"CODCAI", m.captured(3).toLongLong()}, {"EMPCAI", m.captured(4).toLongLong()},
                                           {"USUCAI", m.captured(5).toLongLong()}});
         });
-        servidor.escrita("Delete from LANC_CHEQ_CAIXA Where CODCAI=", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+        s.escrita("Delete from LANC_CHEQ_CAIXA Where CODCAI=", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
             const auto m = QRegularExpression(R"(CODCAI=(\d+) and EMPCAI=(\d+))").match(call.sql);
             t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) {
                 return l["CODCAI"].toLongLong() == m.captured(1).toLongLong() && l["EMPCAI"].toLongLong() == m.captured(2).toLongLong();
             });
-        });
-        operador.onModal("QPrintPreviewDialog", [this](QDialog& d) {
-            voucher = PreviaTexto(d, pasta.filePath("voucher.pdf"));
-            return int(QDialog::Accepted);
         });
     }
     void TearDown() override
@@ -439,8 +462,13 @@ TEST_F(Transferencia, CancellingAfterTheChequesDropsTheHeaderAndTheLinks)
     w<QPushButton>("BBCancela")->click();
     const auto desfazer = db.callsWith("Delete From CAIXA_FRENTE");
     ASSERT_EQ(desfazer.size(), 1u);
-    EXPECT_EQ(desfazer[0].sql,
-              "Delete From CAIXA_FRENTE Where CAICOD=812 and EMPCODIGO=2\nDelete from LANC_CHEQ_CAIXA Where CODCAI=812 and EMPCAI=2");
+    // The header, its cheque links and its lines in one transaction, refused for a header finished meanwhile.
+    const QStringList l = desfazer[0].sql.split('\n');
+    EXPECT_EQ(l.mid(0, 2), (QStringList{"SET XACT_ABORT ON;", "BEGIN TRANSACTION;"}));
+    EXPECT_TRUE(l.value(2).startsWith("IF EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE CAICOD=812 AND EMPCODIGO=2 AND VALDEB<>0)"));
+    EXPECT_EQ(l.mid(3), (QStringList{"Delete From CAIXA_FRENTE Where CAICOD=812 and EMPCODIGO=2", "Delete from LANC_CHEQ_CAIXA Where CODCAI=812 and EMPCAI=2",
+                                     "Delete From CAIXA_FRENTE_FORPAG Where CAICOD=812 and EMPCODIGO=2", "COMMIT TRANSACTION;"}));
+    EXPECT_TRUE(servidor().estado().at("CAIXA_FRENTE").linhas.empty());
 }
 
 TEST_F(Transferencia, AVoucherThatFailsAfterTheRecordingKeepsTheTransfer)
@@ -484,10 +512,14 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
         {"final step fails", [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Deadlock").once(); }, false},
         {"second line fails",
          [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().error("Deadlock").once(); }, false},
-        // A line whose answer was lost is no final step: the transfer is undone, never
-        // its lines sent again under the same header.
-        {"second line's answer lost",
-         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().lost().once(); }, false, false},
+        // A line whose answer was lost and could not be read back is no final
+        // step: the transfer is undone, never its lines sent again under the same header.
+        {"second line's answer lost, its read-back failing",
+         [](FakeDatabase& d) {
+             d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().lost().once();
+             d.on("/*conferencia*/ VALOR FROM CAIXA_FRENTE_FORPAG").dropped().once();
+         },
+         false, false},
         {"second line dropped",
          [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().dropped("HYT00").once(); }, false, false},
         {"final step and the undo fail",
@@ -523,7 +555,7 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
         EXPECT_EQ(f->result(), QDialog::Accepted);
         const auto desfazer = db.callsWith("Delete From CAIXA_FRENTE");
         ASSERT_EQ(desfazer.size(), c.desfazerFalha ? 2u : 1u);
-        for (const FakeCall& d : desfazer) EXPECT_TRUE(d.sql.startsWith("Delete From CAIXA_FRENTE Where CAICOD=812 and EMPCODIGO=2"));
+        for (const FakeCall& d : desfazer) EXPECT_TRUE(d.contains("Delete From CAIXA_FRENTE Where CAICOD=812 and EMPCODIGO=2")) << d.sql.toStdString();
         EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 2u);
         int segundo = 0;
         for (const FakeCall& forma : db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA"))
@@ -555,19 +587,18 @@ TEST_F(Transferencia, AnUndoRefusedAtCloseKeepsTheDialogUntilItIsDone)
     operador.clear();
     w<QPushButton>("BBCancela")->click();
     EXPECT_TRUE(f->isVisible()) << "the header is still there";
-    // Two statements, not one transaction: the refusal is read back, and the header found still there.
-    EXPECT_EQ(operador.last(), QString::fromUtf8("A transferência 812 não foi desfeita:\n")
-                                   + Db::MensagemNadaGravado(QString::fromUtf8("o desfazimento da transferência"))
-                                   + QString::fromUtf8("\nFeche de novo para tentar outra vez."))
+    // One transaction: the server's refusal left everything as it was.
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A transferência 812 não foi desfeita:\nThe DELETE statement conflicted with the "
+                                                 "REFERENCE constraint\nFeche de novo para tentar outra vez."))
         << operador.texts().join("|").toStdString();
-    EXPECT_EQ(servidor.estado().at("CAIXA_FRENTE").linhas.size(), 1u);
+    EXPECT_EQ(servidor().estado().at("CAIXA_FRENTE").linhas.size(), 1u);
     EXPECT_FALSE(Db::HaPendente(TransferenciaRegistro(2, 7))) << "nothing kept by hand";
 
     w<QPushButton>("BBCancela")->click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(db.callsWith("Delete From CAIXA_FRENTE Where CAICOD=812").size(), 3u);
     EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1);
-    EXPECT_TRUE(servidor.estado().at("CAIXA_FRENTE").linhas.empty());
+    EXPECT_TRUE(servidor().estado().at("CAIXA_FRENTE").linhas.empty());
 
     operador.clear();
     abrir();
@@ -592,10 +623,10 @@ TEST_F(Transferencia, AnUndoOfUnknownOutcomeAtCloseSurvivesARestartAndIsDoneOnce
         recomecar();
         QTemporaryDir diario;
         Db::DiarioAbrir(diario.filePath("Pendencias.json"));
-        servidor.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD").proxima = 812;
+        servidor().tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD").proxima = 812;
         db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([this](const FakeCall&) {
             FakeAnswer a;
-            a.outputs = {{"COD", servidor.estado().at("CAIXA_FRENTE").proxima - 1}};
+            a.outputs = {{"COD", servidor().estado().at("CAIXA_FRENTE").proxima - 1}};
             return a;
         });
         abrir();
@@ -627,7 +658,7 @@ TEST_F(Transferencia, AnUndoOfUnknownOutcomeAtCloseSurvivesARestartAndIsDoneOnce
                   Db::MensagemAnterior(QString::fromUtf8("o desfazimento da transferência"), QString::fromUtf8("nº 812"), commitou));
         EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1) << "undone once";
         EXPECT_TRUE(f->Concluida);
-        const ServidorModelo::Tabelas t = servidor.estado();
+        const ServidorModelo::Tabelas t = servidor().estado();
         ASSERT_EQ(t.at("CAIXA_FRENTE").linhas.size(), 1u);
         EXPECT_EQ(t.at("CAIXA_FRENTE").linhas[0].value("CAICOD").toInt(), 813);
         EXPECT_EQ(db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
@@ -719,18 +750,18 @@ TEST_F(Transferencia, AFinalStepWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry
 // transfer is recorded once under header 813.
 TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
 {
-    servidor.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD",
+    servidor().tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB"}, "CAICOD",
                     {{{"EMPCODIGO", 2}, {"CAICOD", 811}, {"USUCOD", 5}, {"VALDEB", "40"}}});
     db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([this](const FakeCall&) {
         FakeAnswer a;
         // Answered once the call is held: the header it made is the highest.
-        a.outputs = {{"COD", servidor.estado().at("CAIXA_FRENTE").proxima - 1}};
+        a.outputs = {{"COD", servidor().estado().at("CAIXA_FRENTE").proxima - 1}};
         return a;
     });
     // The till's cash: 150 less what the user's recorded transfers took out of it.
     db.on("FN_SAL_CX_FORPAG").reply([this](const FakeCall&) {
         Money transferido;
-        const ServidorModelo::Tabelas t = servidor.estado();
+        const ServidorModelo::Tabelas t = servidor().estado();
         for (const QVariantMap& l : t.at("CAIXA_FRENTE").linhas)
             if (l["USUCOD"].toLongLong() == 7) transferido += Money::fromVariant(l["VALDEB"]);
         FakeAnswer a;
@@ -738,10 +769,10 @@ TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
         a.rows = {{1, "DINHEIRO", QVariant::fromValue(Money(150) - transferido)}, {3, "CHEQUE", "0"}, {5, "PIX", "-10.00"}};
         return a;
     });
-    servidor.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=2", "CAIXA_FRENTE", "CAICOD", "COD");
+    servidor().maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=2", "CAIXA_FRENTE", "CAICOD", "COD");
     const auto transferencias = [this] {
         QStringList l;
-        const ServidorModelo::Tabelas t = servidor.estado();
+        const ServidorModelo::Tabelas t = servidor().estado();
         for (const QVariantMap& r : t.at("CAIXA_FRENTE").linhas)
             l << r["CAICOD"].toString() + ' ' + Money::fromVariant(r["VALDEB"]).toBr(2, false);
         return l;
@@ -817,7 +848,7 @@ TEST_F(Transferencia, ACancelledChequeChoiceWhoseDropFailedKeepsTheServersTotals
         {"drop refused", false, 0, "150", "Os cheques escolhidos continuam nesta transferência."},
         {"drop refused, totals not read back", false, 1, "150", "ela só será confirmada depois que o servidor responder."},
         {"drop refused, totals unread at Confirmar too", false, 2, "150", "ela só será confirmada depois que o servidor responder."},
-        {"drop committed, answer lost", true, 0, "0", nullptr},
+        {"drop committed, answer lost", true, 0, "0", "a retirada dos cheques da transferência foi gravado(a)."},
     };
     const QStringList colunas{"LANCCHEQ",     "LANCHEDAT",      "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ",   "LANCHEQVALOR", "LANCHEQVENC",
                               "LANCHEQOBS",   "LANCHEQNOMENOCLIE", "LANCHEQTIPCHEQ", "LANCHEQCOMP",     "LANCHEQCONTA", "LANCHEQAGENCIA",
@@ -827,7 +858,7 @@ TEST_F(Transferencia, ACancelledChequeChoiceWhoseDropFailedKeepsTheServersTotals
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         recomecar();
-        const auto ligado = [this] { return !servidor.estado().at("LANC_CHEQ_CAIXA").linhas.empty(); };
+        const auto ligado = [this] { return !servidor().estado().at("LANC_CHEQ_CAIXA").linhas.empty(); };
         db.on("From LANC_CHEQ,BANCO,USUARIO").rows(colunas, {cheque41});
         db.on("EMPCODIGO,LANCHEQTIPCHEQ From LANC_CHEQ LEFT JOIN").reply([&, colunas, cheque41](const FakeCall&) {
             FakeAnswer a;
@@ -879,7 +910,9 @@ TEST_F(Transferencia, ACancelledChequeChoiceWhoseDropFailedKeepsTheServersTotals
 TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
 {
     operador.onModal("TFChequeNoCaixa", [&](QDialog&) { return int(QDialog::Accepted); });
+    const QStringList cabecalho{"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB", "CAIDOC"};
     for (const SegundaExibicao& c : SegundasExibicoes()) {
+        servidor().tabela("CAIXA_FRENTE", cabecalho, "CAICOD").proxima = 812;
         db.clearCalls();
         abrir();
         linhaDigitar("PIX", "20");
@@ -888,8 +921,11 @@ TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
         w<QComboBox>("cxOperacao")->setCurrentText("DEPOSITO");
         QTest::keyClicks(w<QLineEdit>("edDocumento"), "4471");
         ASSERT_EQ(f->TransferenciaCodigo, "812");
+        // The check below forgets the calls the server model is built from: the header stays as it was made.
+        const QVariantMap feito = servidor().estado().at("CAIXA_FRENTE").linhas.at(0);
 
         SegundaExibicaoSemComandos(*f, db, c);
+        servidor().tabela("CAIXA_FRENTE", cabecalho, "CAICOD", {feito});
         EXPECT_EQ(f->TransferenciaCodigo, "812");
         EXPECT_EQ(linhas()->rowCount(), 2);
         EXPECT_TRUE(w<QRadioButton>("rbBanco")->isChecked());
@@ -898,7 +934,7 @@ TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
 
         w<QPushButton>("BBConfirma")->click();
         EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 0u);
-        ASSERT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
+        ASSERT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u) << operador.texts().join('|').toStdString();
         EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL")[0].input("COD").toInt(), 812);
         EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
     }
@@ -906,11 +942,11 @@ TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
 
 // The header's answer lost through every case of the shared table; the
 // operator confirms again in the same dialog, in the dialog opened again, or
-// in a second one. The header is read back (this user's, above the mark, with
-// nothing under it): never an empty header left behind and a second made.
+// in a second one. The header is read back (this user's, above the highest
+// number before it, carrying the mark its batch wrote): never an empty header
+// left behind and a second made.
 TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
 {
-    const char* const kLeitura = "SELECT ISNULL(MIN(CAICOD),0) COD FROM CAIXA_FRENTE C WHERE EMPCODIGO=2 AND CAICOD>800 AND USUCOD=7";
     operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });   // the voucher is not what is tested
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
@@ -918,14 +954,7 @@ TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
         std::unique_ptr<TFTransfCaixa> anterior;
         db.clearCalls();
         operador.clear();
-        db.on("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"COD"}, {800});
-        db.on(kLeitura).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("SP_API_CAIXA_TRANSFERENCIA_INCLUIR") ? 812 : 0}};
-            return a;
-        });
-        c.armar(db, db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), kLeitura);
+        c.armarModelo(db, db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), "[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", "CAIXA_FRENTE");
         abrir();
         w<QPushButton>("BBConfirma")->click();
         if (c.desfecho != PerdaDesfecho::Gravada) {
@@ -1002,6 +1031,87 @@ TEST_F(Transferencia, ATransferUndoneBeforeAConfirmationIsNeverRecordedWithoutIt
         EXPECT_EQ(TransfCaixa.TransfChequeAVista, Money());
         EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
         EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), 1u);
+        f->close();
+    }
+}
+
+// Another workstation on the transfers of the same shared till (user 0:
+// every counter of a shared till is that user). It starts a transfer of its
+// own between this header's mark and its read-back; or it finishes or undoes
+// this transfer's header before a line or the final step. This workstation
+// never takes the other's header for its own, and no line or final step of
+// it lands on a header that is not its own open one: it is told, and the next
+// Confirmar writes the whole transfer under a new header.
+TEST_F(Transferencia, AnotherWorkstationsHeaderIsNeverTakenNorWrittenOn)
+{
+    struct Caso {
+        const char* nome;
+        int antesDaEscrita;   // the other workstation moves just before this write of the road
+        ServidorModelo::Aplicar outra;
+        std::function<void(FakeDatabase&)> falhar;
+        QString aviso;        // what this workstation is told ("" when nothing is refused)
+        size_t linhasAntes = 0;   // this workstation's lines that landed before the other's move
+        size_t cabecalhos = 2;    // headers at the end: the other's (or the one it finished) and this one
+    };
+    const auto deOutra = [](qint64 cod) { return [cod](const QVariantMap& l) { return l["CAICOD"].toLongLong() == cod; }; };
+    // The other's header is 900 (numbered apart, so this one's numbers follow only its own writes).
+    const ServidorModelo::Aplicar outraComeca = [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["CAIXA_FRENTE"].linhas.push_back({{"CAICOD", 900}, {"EMPCODIGO", 2}, {"USUCOD", 0}, {"VALDEB", 0}, {"CAIDOC", "555000111"}});
+    };
+    const ServidorModelo::Aplicar outraConclui = [deOutra](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["CAIXA_FRENTE"].alterar(deOutra(812), {{"VALDEB", "50.00"}, {"CAIDOC", "4321"}});
+    };
+    const ServidorModelo::Aplicar outraDesfaz = [deOutra](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["CAIXA_FRENTE"].excluir(deOutra(812));
+    };
+    const std::vector<Caso> casos = {
+        {"the other starts its own while this header's answer is lost before its commit", 1, outraComeca,
+         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").dropped("HYT00").once(); },
+         Db::MensagemNadaGravado(QString::fromUtf8("a transferência"))},
+        {"the other starts its own while this header's answer is lost after its commit", 1, outraComeca,
+         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").lost().once(); }, QString()},
+        {"the other finishes this header before its lines", 1, outraConclui, {}, TransferenciaForaMensagem(812, QString::fromUtf8("concluída"))},
+        {"the other undoes this header before its lines", 1, outraDesfaz, {}, TransferenciaForaMensagem(812, QStringLiteral("desfeita")), 0, 1},
+        {"the other finishes this header before its final step", 3, outraConclui, {},
+         TransferenciaForaMensagem(812, QString::fromUtf8("concluída")), 2},
+    };
+    operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });   // the voucher is not what is tested
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        TransfCaixa.TransfCaixaUsuario = 0;
+        ServidorModelo& m = servidorNovo();
+        m.outraEstacao(c.antesDaEscrita, c.outra);
+        // The call is already held when it is answered: its header is the last one numbered.
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([&m](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"COD", m.estado().at("CAIXA_FRENTE").proxima - 1}};
+            return a;
+        });
+        if (c.falhar) c.falhar(db);
+        abrir();
+        linhaDigitar("PIX", "20");
+        w<QPushButton>("BBConfirma")->click();
+        if (!c.aviso.isEmpty()) {
+            EXPECT_TRUE(operador.texts().contains(c.aviso)) << operador.texts().join('|').toStdString();
+            EXPECT_FALSE(f->Concluida);
+            EXPECT_EQ(f->TransferenciaCodigo, "0");
+            w<QPushButton>("BBConfirma")->click();
+        }
+        ASSERT_TRUE(f->Concluida) << operador.texts().join('|').toStdString();
+        // This transfer's lines and amount are on its own header; the other's
+        // header holds what the other left, and nothing was undone from here.
+        const ServidorModelo::Tabelas t = m.estado();
+        const qint64 meu = f->TransferenciaCodigo.toLongLong();
+        size_t meus = 0, fora = 0;
+        for (const QVariantMap& l : t.at("CAIXA_FRENTE_FORPAG").linhas) ++(l["CAICOD"].toLongLong() == meu ? meus : fora);
+        EXPECT_EQ(meus, 2u);
+        EXPECT_EQ(fora, c.linhasAntes);
+        for (const QVariantMap& l : t.at("CAIXA_FRENTE").linhas)
+            EXPECT_EQ(Money::fromVariant(l["VALDEB"]), l["CAICOD"].toLongLong() == meu ? Money(170) : l["CAIDOC"] == "4321" ? Money(50) : Money())
+                << l["CAICOD"].toLongLong();
+        EXPECT_EQ(t.at("CAIXA_FRENTE").linhas.size(), c.cabecalhos);
+        EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
         f->close();
     }
 }

@@ -13,21 +13,14 @@
 namespace {
 
 // The till's transfers (company 2, user 7) as the server holds them: the
-// header, with its lines (FORMAS, "form=amount;") as a column of its own, so
-// a header made again under another number is the same row when it holds the
-// same; its cheque links are rows of LANC_CHEQ_CAIXA, compared without the
-// header's number.
+// header with the mark its batch wrote (compared not at all: drawn anew by
+// each dialog), its lines (CAIXA_FRENTE_FORPAG) and its cheque links
+// (LANC_CHEQ_CAIXA), both compared without the header's number, so a header
+// made again under another number is the same when it holds the same.
 struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
     static bool cabecalho(const QVariantMap& l, qint64 cod, qint64 emp)
     {
         return VarrCaixaCampo(l, "CAICOD").toLongLong() == cod && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == emp;
-    }
-    static FakeAnswer numero(const char* coluna, qint64 n)
-    {
-        FakeAnswer a;
-        a.columns = QStringList{QLatin1String(coluna)};
-        a.rows = {{n}};
-        return a;
     }
     // The transfer a cheque statement names ("CODCAI=812 and EMPCAI=2"), or the cheque's links.
     qint64 ligados(qint64 cod, qint64 emp, qint64 cheque = 0) const
@@ -52,9 +45,11 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
         banco.on("FN_SAL_CX_FORPAG").reply([this](const FakeCall&) {
             Money dinheiro = Money(150), cheque = Money(100);
             for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE")) {
-                if (VarrCaixaCampo(l, "CAICOD").toLongLong() == 800 || VarrCaixaCampo(l, "VALDEB").isNull()) continue;
-                for (const QString& f : VarrCaixaCampo(l, "FORMAS").toString().split(u';', Qt::SkipEmptyParts))
-                    (f.section(u'=', 0, 0) == u"1" ? dinheiro : cheque) -= Money::fromString(f.section(u'=', 1));
+                const qint64 cod = VarrCaixaCampo(l, "CAICOD").toLongLong();
+                if (cod == 800 || Money::fromVariant(VarrCaixaCampo(l, "VALDEB")).isZero()) continue;
+                for (const QVariantMap& f : VarrCaixaLinhas(modelo, "CAIXA_FRENTE_FORPAG"))
+                    if (VarrCaixaCampo(f, "CAICOD").toLongLong() == cod)
+                        (VarrCaixaCampo(f, "FORPAG").toLongLong() == 1 ? dinheiro : cheque) -= Money::fromVariant(VarrCaixaCampo(f, "VALOR"));
             }
             FakeAnswer a;
             a.columns = QStringList{"FORMPAG", "FORMPAGTIPO", "VALOR"};
@@ -71,32 +66,30 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
             return a;
         });
 
-        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "USUCOD", "VALDEB", "FORMAS"}, "CAICOD",
-                      {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALDEB", "9.00"}, {"FORMAS", "1=9.00;"}}});
+        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "USUCOD", "VALDEB", "CAIDOC"}, "CAICOD",
+                      {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALDEB", "9.00"}, {"CAIDOC", "0"}}});
+        modelo.tabela("CAIXA_FRENTE_FORPAG", {"CAICOD", "EMPCODIGO", "FORPAG", "VALOR"});
         modelo.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
         modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             // The fragment is also the start of the lines' procedure.
             if (c.procedure.compare(QLatin1String("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), Qt::CaseInsensitive) != 0) return;
-            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", QVariant()},
-                                       {"FORMAS", ""}});
+            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0},
+                                       {"CAIDOC", QRegularExpression(QStringLiteral("SET CAIDOC='(\\d+)'")).match(c.sql).captured(1)}});
         });
+        // The call is already held when it is answered: its header is the last one the server numbered.
         banco.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([this](const FakeCall&) {
-            qint64 cod = 0;
-            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE")) cod = std::max(cod, VarrCaixaCampo(l, "CAICOD").toLongLong());
             FakeAnswer a;
-            a.outputs = {{"COD", cod}};
+            a.outputs = {{"COD", modelo.estado().at("CAIXA_FRENTE").proxima - 1}};
             return a;
         });
         modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const qint64 cod = c.input("COD").toLongLong(), emp = c.input("EMP").toLongLong();
-            for (QVariantMap& l : t["CAIXA_FRENTE"].linhas)
-                if (cabecalho(l, cod, emp))
-                    l["FORMAS"] = l["FORMAS"].toString() + c.input("FOR").toString() + u'=' + Money::fromVariant(c.input("VAL")).toSql() + u';';
+            t["CAIXA_FRENTE_FORPAG"].inserir({{"CAICOD", c.input("COD").toLongLong()}, {"EMPCODIGO", c.input("EMP").toLongLong()},
+                                              {"FORPAG", c.input("FOR").toLongLong()}, {"VALOR", Money::fromVariant(c.input("VAL")).toSql()}});
         });
         modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_FINAL"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 cod = c.input("COD").toLongLong(), emp = c.input("EMP").toLongLong();
             t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return cabecalho(l, cod, emp); },
-                                      {{"VALDEB", Money::fromVariant(c.input("VAL")).toSql()}});
+                                      {{"VALDEB", Money::fromVariant(c.input("VAL")).toSql()}, {"CAIDOC", c.input("DOC").toString()}});
         });
         modelo.escrita(QStringLiteral("Insert Into LANC_CHEQ_CAIXA("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const QStringList v = QRegularExpression(QStringLiteral("VALUES\\(([^)]*)\\)")).match(c.sql).captured(1).split(u',');
@@ -110,8 +103,10 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
                 return VarrCaixaCampo(l, "CODCAI").toLongLong() == cai && VarrCaixaCampo(l, "EMPCAI").toLongLong() == empcai;
             });
             const qint64 cod = VarrCaixaNumero(c.sql, "CAICOD="), emp = VarrCaixaNumero(c.sql, "EMPCODIGO=");
-            if (c.contains(QStringLiteral("Delete From CAIXA_FRENTE")))
+            if (c.contains(QStringLiteral("Delete From CAIXA_FRENTE "))) {
                 t["CAIXA_FRENTE"].excluir([&](const QVariantMap& l) { return cabecalho(l, cod, emp); });
+                t["CAIXA_FRENTE_FORPAG"].excluir([&](const QVariantMap& l) { return cabecalho(l, cod, emp); });
+            }
         });
         // One cheque's link removed.
         modelo.escrita(QStringLiteral("Delete LANC_CHEQ_CAIXA Where"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -122,22 +117,6 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
             });
         });
 
-        // The marks and read-backs of the header, the final step, the undo and a cheque link.
-        modelo.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE EMPCODIGO=", "CAIXA_FRENTE", "CAICOD", "COD",
-                      [](const QVariantMap& l, const FakeCall& c) {
-                          return VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO=");
-                      });
-        banco.on("SELECT ISNULL(MIN(CAICOD),0) COD FROM CAIXA_FRENTE C WHERE").reply([this](const FakeCall& c) {
-            qint64 m = 0;
-            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE")) {
-                const qint64 cod = VarrCaixaCampo(l, "CAICOD").toLongLong();
-                if (VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO=") && cod > VarrCaixaNumero(c.sql, "CAICOD>")
-                    && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=")
-                    && Money::fromString(VarrCaixaCampo(l, "VALDEB").toString()).isZero() && VarrCaixaCampo(l, "FORMAS").toString().isEmpty())
-                    m = m ? std::min(m, cod) : cod;
-            }
-            return numero("COD", m);
-        });
         // The cheque lists: cheque 41 (100.00, a vista) is in the till until this transfer holds it.
         const QStringList colunas{"LANCCHEQ", "LANCHEDAT", "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ", "LANCHEQVALOR", "LANCHEQVENC",
                                   "LANCHEQOBS", "LANCHEQNOMENOCLIE", "LANCHEQTIPCHEQ", "LANCHEQCOMP", "LANCHEQCONTA",
@@ -191,6 +170,8 @@ void TransferenciaVarrer(Varredura& v)
     v.avisoAceito(QString::fromUtf8("não foi possível saber se a transferência"));
     v.avisoAceito(QString::fromUtf8("não foi desfeita"));
     v.numeroDeOutra(QStringLiteral("LANC_CHEQ_CAIXA"), QStringLiteral("CODCAI"));
+    v.numeroDeOutra(QStringLiteral("CAIXA_FRENTE_FORPAG"), QStringLiteral("CAICOD"));
+    v.numeroDeOutra(QStringLiteral("CAIXA_FRENTE"), QStringLiteral("CAIDOC"));
     v.proximo(QStringLiteral("Infromar Cheque e Confirmar de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.f->Concluida || !m.f->isVisible()) return;
@@ -252,6 +233,109 @@ TEST(VarreduraCaixa, OutraEstacaoQueLevaOMesmoChequeNaoODeixaEmDuasTransferencia
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "transferência, outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// This transfer's open headers (the till user 7's, not yet finished) as another workstation finds them.
+bool TransferenciaAberta(const QVariantMap& l)
+{
+    return VarrCaixaCampo(l, "USUCOD").toLongLong() == 7 && Money::fromVariant(VarrCaixaCampo(l, "VALDEB")).isZero()
+           && VarrCaixaCampo(l, "CAIDOC") != QLatin1String("555000111");
+}
+
+// Rows of a table whose transfer (CAICOD or CODCAI) no header holds, or whose header matches.
+int TransferenciaLinhas(const ServidorModelo::Tabelas& t, const std::function<bool(const QVariantMap* cabecalho, const QVariantMap& linha)>& conta)
+{
+    int n = 0;
+    for (const auto& [tabela, coluna] : {std::pair{"CAIXA_FRENTE_FORPAG", "CAICOD"}, std::pair{"LANC_CHEQ_CAIXA", "CODCAI"}})
+        for (const QVariantMap& l : t.at(QLatin1String(tabela)).linhas) {
+            const QVariantMap* cab = nullptr;
+            for (const QVariantMap& c : t.at(QStringLiteral("CAIXA_FRENTE")).linhas)
+                if (VarrCaixaCampo(c, "CAICOD") == VarrCaixaCampo(l, coluna)) cab = &c;
+            if (conta(cab, l)) ++n;
+        }
+    return n;
+}
+
+// Another workstation on this till's transfers, before each write of the road
+// and between a failed write and the next move: it finishes this transfer's
+// header, undoes it (its links and lines with it), or starts a transfer of
+// its own for the same till user. Nothing of this road lands on a header it
+// finished or undid after it did, and its own header is never taken, written
+// on or undone from here.
+TEST(VarreduraCaixa, OutraEstacaoQueConcluiDesfazOuComecaATransferenciaNadaRecebeDestaDepois)
+{
+    Varredura v{QStringLiteral("transferência de caixa com cheque, outra estação no cabeçalho"),
+                [] { return std::make_unique<MundoTransferencia>(); }};
+    v.soComOutraEstacao();
+    TransferenciaVarrer(v);
+    v.avisoAceito(QString::fromUtf8("em outra estação"));
+    // A cheque taken back by the other's undo leaves the cheque line above the
+    // cheques the transfer holds: the balance check stops it, and says so.
+    v.avisoAceito(QString::fromUtf8("existe divergencia nos valores informados"));
+    // Its finish stamps what the header held then: a line or link without the stamp came after.
+    v.outraEstacao(
+        QStringLiteral("outra estação conclui a transferência aberta"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            for (QVariantMap& c : t["CAIXA_FRENTE"].linhas) {
+                if (!TransferenciaAberta(c)) continue;
+                for (const char* tabela : {"CAIXA_FRENTE_FORPAG", "LANC_CHEQ_CAIXA"})
+                    for (QVariantMap& l : t[QLatin1String(tabela)].linhas)
+                        if (VarrCaixaCampo(l, tabela[0] == 'C' ? "CAICOD" : "CODCAI") == VarrCaixaCampo(c, "CAICOD")) l["OUTRA"] = "S";
+                c["VALDEB"] = "77.00";
+                c["FIM"] = "outra";
+            }
+        },
+        [](Varredura::Execucao& e, int) {
+            const ServidorModelo::Tabelas t = e.servidor().estado();
+            for (const QVariantMap& c : t.at("CAIXA_FRENTE").linhas)
+                if (VarrCaixaCampo(c, "FIM") == QLatin1String("outra") && Money::fromVariant(VarrCaixaCampo(c, "VALDEB")) != Money(77))
+                    return QStringLiteral("o passo final desta estação caiu no cabeçalho concluído pela outra");
+            const int depois = TransferenciaLinhas(t, [](const QVariantMap* c, const QVariantMap& l) {
+                return c && VarrCaixaCampo(*c, "FIM") == QLatin1String("outra") && VarrCaixaCampo(l, "OUTRA").isNull();
+            });
+            return depois ? QStringLiteral("%1 linha(s) ou cheque(s) desta estação no cabeçalho concluído pela outra").arg(depois) : QString();
+        });
+    v.outraEstacao(
+        QStringLiteral("outra estação desfaz a transferência aberta"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            for (const QVariantMap& c : t["CAIXA_FRENTE"].linhas) {
+                if (!TransferenciaAberta(c)) continue;
+                const QVariant cod = VarrCaixaCampo(c, "CAICOD");
+                t["CAIXA_FRENTE_FORPAG"].excluir([&](const QVariantMap& l) { return VarrCaixaCampo(l, "CAICOD") == cod; });
+                t["LANC_CHEQ_CAIXA"].excluir([&](const QVariantMap& l) { return VarrCaixaCampo(l, "CODCAI") == cod; });
+            }
+            t["CAIXA_FRENTE"].excluir(TransferenciaAberta);
+        },
+        [](Varredura::Execucao& e, int) {
+            const int orfas = TransferenciaLinhas(e.servidor().estado(), [](const QVariantMap* c, const QVariantMap&) { return !c; });
+            return orfas ? QStringLiteral("%1 linha(s) ou cheque(s) num cabeçalho desfeito").arg(orfas) : QString();
+        });
+    v.outraEstacao(
+        QStringLiteral("outra estação começa uma transferência do mesmo caixa"),
+        [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            // Numbered apart (900), so this road's headers keep their own numbers.
+            t["CAIXA_FRENTE"].linhas.push_back({{"CAICOD", 900}, {"EMPCODIGO", 2}, {"USUCOD", 7}, {"VALDEB", 0}, {"CAIDOC", "555000111"}});
+        },
+        [](Varredura::Execucao& e, int) {
+            const ServidorModelo::Tabelas t = e.servidor().estado();
+            int dela = 0;
+            for (const QVariantMap& c : t.at("CAIXA_FRENTE").linhas)
+                if (VarrCaixaCampo(c, "CAIDOC") == QLatin1String("555000111")) {
+                    ++dela;
+                    if (!Money::fromVariant(VarrCaixaCampo(c, "VALDEB")).isZero())
+                        return QStringLiteral("o passo final desta estação caiu no cabeçalho da outra");
+                }
+            if (dela != 1) return QStringLiteral("o cabeçalho da outra estação foi desfeito por esta");
+            const int nela = TransferenciaLinhas(t, [](const QVariantMap* c, const QVariantMap&) {
+                return c && VarrCaixaCampo(*c, "CAIDOC") == QLatin1String("555000111");
+            });
+            return nela ? QStringLiteral("%1 linha(s) ou cheque(s) desta estação no cabeçalho da outra").arg(nela) : QString();
+        });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "transferência, outra estação no cabeçalho: " << r.escritas << " escritas, " << r.execucoes << " execuções, "
+              << r.quebras.size() << " quebras\n";
 }
 
 } // namespace
