@@ -685,17 +685,15 @@ void TFCadProd::ProdutoCarregar()
             l.exclusao = true;
             vazias.push_back(std::move(l));
         }
+        Db::Leitura reparos(std::move(vazias));
+        reparos.alemDasLinhas = QStringLiteral("o valor de compra atual copia o último custo");
         Db::Gravar(Db::Registro(QStringLiteral("produto.reparos"), {}), QStringLiteral("o acerto dos produtos sem linha, tipo ou custo"),
                    Db::Envio{{{QStringLiteral("REPAROS"), true}}, QString(), {}},
                    [&] {
                        DM1->Executar(ReparosSql());
                        return QVariant();
                    },
-                   [&] {
-                       Db::Leitura l(std::move(vazias));
-                       l.alemDasLinhas = QStringLiteral("o valor de compra atual copia o último custo");
-                       return l;
-                   }());
+                   reparos);
     }
     {
         SqlQuery q(&ADOCPesquisas);
