@@ -267,6 +267,7 @@ void TFLogin::BBLoginClick()
     Sessao.UsuarioModulo = modulo;
     Sessao.LoginEfetuado = true;
     Db::GravacaoIdentidadeDefinir(QSysInfo::machineHostName(), codigo);
+    Db::GravacaoBancoDefinir(DM1->ADOCExecut.destino().server, DM1->ADOCExecut.destino().database);
     // Without the table no write is sent: the administrator is told what to do.
     Db::GravacaoTabelaDefinir(tabelaGravacao);
     if (!tabelaGravacao) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());

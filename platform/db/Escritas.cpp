@@ -267,7 +267,7 @@ void foraTratar(const QString& oQue, const QString& escrita, const QString& sql,
 }
 } // namespace
 
-QString EscritaPreparar(const QString& original, const QString& conexao)
+QString EscritaPreparar(const QString& original, const QString& conexao, const QString& servidor, const QString& banco)
 {
     const QString texto = LoteCondicionar(original);
     const QString escrita = EscritaDoLote(original);
@@ -278,6 +278,11 @@ QString EscritaPreparar(const QString& original, const QString& conexao)
         return texto;
     }
     if (e->token_.isEmpty()) return texto;
+    if (!GravacaoNoBanco(servidor, banco)) {
+        // The token table is in the shop's database: this write's outcome cannot be known from it.
+        foraTratar(QStringLiteral("Escrita em outro banco dentro de Db::Gravar"), escrita, original, conexao);
+        return texto;
+    }
     if (e->enviou_) {
         // One Db::Gravar sends one writing batch: its token covers that one only.
         foraTratar(QStringLiteral("Segunda escrita no mesmo Db::Gravar"), escrita, original, conexao);

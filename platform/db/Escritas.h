@@ -65,7 +65,9 @@ void EscritasForaObservador(std::function<void(const QString& linha)> f);
 // code, handled as a write outside the frame (it goes without a token).
 // `original` is the caller's text; the answer has the condition held on the
 // thread around it, as Db::LoteCondicionar gives it.
-QString EscritaPreparar(const QString& original, const QString& conexao);
+// `servidor` and `banco` name the connection's database (Db::GravacaoNoBanco).
+QString EscritaPreparar(const QString& original, const QString& conexao, const QString& servidor = {},
+                        const QString& banco = {});
 
 // Held by Db::Gravar while its write runs (thread-local, nests: the innermost
 // holds). With a token, the write's one batch carries it; without one (the
@@ -80,7 +82,7 @@ public:
     bool enviou() const { return enviou_; }
 
 private:
-    friend QString EscritaPreparar(const QString&, const QString&);
+    friend QString EscritaPreparar(const QString&, const QString&, const QString&, const QString&);
     QString token_, valorSql_;
     bool enviou_ = false;
     EscopoGravar* anterior_;

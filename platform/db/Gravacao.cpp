@@ -127,6 +127,24 @@ void GravacaoIdentidadeDefinir(const QString& estacao, int usuario)
     g_usuario = usuario;
 }
 
+namespace {
+QString g_servidor, g_banco;
+}
+
+void GravacaoBancoDefinir(const QString& servidor, const QString& banco)
+{
+    QMutexLocker l(&g_mutex);
+    g_servidor = servidor.trimmed();
+    g_banco = banco.trimmed();
+}
+
+bool GravacaoNoBanco(const QString& servidor, const QString& banco)
+{
+    QMutexLocker l(&g_mutex);
+    if (g_servidor.isEmpty() && g_banco.isEmpty()) return true;
+    return servidor.trimmed().compare(g_servidor, Qt::CaseInsensitive) == 0 && banco.trimmed().compare(g_banco, Qt::CaseInsensitive) == 0;
+}
+
 QString GravacaoNovoToken() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 QString GravacaoEnvolver(const QString& lote, const QString& resposta, bool temResposta, const QString& token,

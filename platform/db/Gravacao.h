@@ -67,6 +67,11 @@ QString MensagemGravacaoTabelaAdministrador();
 
 // Who writes (the token's row names them).
 void GravacaoIdentidadeDefinir(const QString& estacao, int usuario);
+// The shop's database, where the token table is (set at the login; until
+// then every connection counts as the shop's). A write inside Db::Gravar to
+// another database cannot carry a token there: it is a write outside the frame.
+void GravacaoBancoDefinir(const QString& servidor, const QString& banco);
+bool GravacaoNoBanco(const QString& servidor, const QString& banco);
 
 QString GravacaoNovoToken();
 // The batch inside the token's transaction (`valorSql` may be empty): `lote`

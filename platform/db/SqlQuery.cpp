@@ -185,7 +185,7 @@ void SqlQuery::executar(bool comResultado, int*, bool todos)
     if (!conexao_) throw DbError(QStringLiteral("Consulta sem conexão."), text());
     // Every write goes through Db::Gravar: one outside it is refused or
     // logged; the one inside it goes in its token's transaction.
-    QString texto = conexao_->destino().sqlServer ? Db::EscritaPreparar(text(), conexao_->nome()) : Db::LoteCondicionar(text());
+    QString texto = conexao_->destino().sqlServer ? Db::EscritaPreparar(text(), conexao_->nome(), conexao_->destino().server, conexao_->destino().database) : Db::LoteCondicionar(text());
     // Counts off for every batch, whatever the statement before left on the
     // session: no statement's count is taken for the batch's answer.
     if (conexao_->destino().sqlServer) texto.prepend(QStringLiteral("SET NOCOUNT ON;\n"));

@@ -1,5 +1,6 @@
 // The database channel against the fake database: statements, parameters,
 // procedure batches and the answer rule.
+#include "platform/db/Escritas.h"
 #include "platform/db/DbError.h"
 #include "platform/db/FreeTdsConf.h"
 #include "platform/db/Resposta.h"
@@ -58,6 +59,7 @@ TEST(Channel, ParametersAreBoundNotComposed)
 
 TEST(Channel, StoredProcedureRunsAsOneTypedBatch)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     FakeDatabase db;
     db.proc("VENDA_FINAL").outputs({{"CHE", "N"}, {"MEN", "Venda sem pagamento"}, {"TIT", "S"}});
     SqlConnection c("ADOCExecut", specTeste());
@@ -120,6 +122,7 @@ TEST(Channel, AnswerRuleShowsMessageAndStopsOnN)
 
 TEST(Channel, ServerErrorsAndConnectFailuresRaiseWithTheirText)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     FakeDatabase db;
     db.on("update SAIDA").error("Deadlock victim");
     SqlConnection c("ADOCExecut", specTeste());
@@ -214,6 +217,7 @@ TEST(ConnectionSpec, OdbcValuesAreBraceQuoted)
 
 TEST(ChannelSession, AFailureInsideATransactionCannotMakeALaterStatementRollBack)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     FakeDatabase db;
     db.on("update ESTOQUE").error("The UPDATE statement conflicted with the CHECK constraint");
     SqlConnection c("ADOCExecut", specTeste());
@@ -244,6 +248,7 @@ TEST(ChannelSession, AFailureInsideATransactionCannotMakeALaterStatementRollBack
 // COMMIT keeps them.
 TEST(ChannelSession, ARefusedStatementIsNeverCommitted)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     struct Caso {
         const char* nome;
         QStringList lotes;   // batches of one session, in order; the one with "values (2)" is refused
@@ -291,6 +296,7 @@ TEST(ChannelSession, ARefusedStatementIsNeverCommitted)
 
 TEST(ChannelSession, ABatchThatChangesTheSessionLeavesItAsItFoundIt)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     FakeDatabase db;
     SqlConnection c("ADOCExecut", specTeste());
     SqlQuery q(&c);
@@ -341,6 +347,7 @@ TEST(ChannelSession, ABatchThatChangesTheLanguageLeavesTheLoginsLanguage)
 
 TEST(ChannelSession, ProcedureRowsComeBeforeItsOutputsAndItsNIsARefusal)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     FakeDatabase db;
     ScriptedResponder operador;
     db.proc("SP_LIBERCAO_ACOMPANHAMENTO")

@@ -1,6 +1,7 @@
 // A write whose answer is lost: the channel tells it from a refused one, the
 // fake database can commit a batch and then drop its answer, and the frame's
 // rule reads the server back before it reports anything.
+#include "platform/db/Escritas.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
@@ -31,6 +32,7 @@ DB_CONFERENCIA_TIPO("teste.fechamento.contagem", "o teste conta os fechamentos d
 
 TEST(Escrita, TheChannelTellsARefusalFromALostAnswer)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> regra;

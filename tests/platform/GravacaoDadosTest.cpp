@@ -2,6 +2,7 @@
 // sends nothing when they already hold it, never takes a row as it stood for
 // the write, and keeps an unknown outcome in the workstation's journal so it
 // outlives the program.
+#include "platform/db/Escritas.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
@@ -308,6 +309,7 @@ TEST(TextoComoServidor, ComparesTextAsTheColumnKeepsIt)
 // The tests' server model keeps a row as its columns do, by the same table.
 TEST(TextoComoServidor, TheServerModelStoresWhatAColumnStores)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     FakeDatabase db;
     ServidorModelo servidor{db};
     ServidorModelo::Tabela& t = servidor.tabela("NOTA", {"NUM", "OBS", "NFVALTOT"}, "NUM");

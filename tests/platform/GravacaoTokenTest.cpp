@@ -328,4 +328,31 @@ TEST_F(GravacaoToken, UmGravarEnviaUmLoteDeEscrita)
     EXPECT_TRUE(db.callsWith(QStringLiteral("UPDATE CAIXA")).at(0).token.isEmpty());
 }
 
+// The token table is in the shop's database: a write inside Db::Gravar to
+// another database cannot carry it, and is a write outside the frame.
+TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
+{
+    const QByteArray ambiente = qgetenv("BALCAO_ESCRITAS_FORA");
+    qputenv("BALCAO_ESCRITAS_FORA", "lista");
+    ConnectionSpec outro = specTeste();
+    outro.database = QStringLiteral("central");
+    Db::GravacaoBancoDefinir(specTeste().server, specTeste().database);
+    SqlConnection central{"ADOCentral", outro};
+    Db::Gravar(QStringLiteral("cliente|1"), QStringLiteral("o cliente"), Db::Envio{{{QStringLiteral("C"), 1}}, {}, {}},
+               [&] {
+                   SqlQuery q(&central);
+                   q.setText(QStringLiteral("exec sp_import_cliente_json 1,'{}'"));
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::Leitura{});
+    if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
+    else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
+    Db::GravacaoBancoDefinir({}, {});
+    EXPECT_TRUE(db.callsWith(QStringLiteral("sp_import_cliente_json")).at(0).token.isEmpty());
+    ASSERT_FALSE(db.escritasFora().isEmpty());
+    EXPECT_TRUE(db.escritasFora().last().startsWith(QStringLiteral("Escrita em outro banco dentro de Db::Gravar")))
+        << qPrintable(db.escritasFora().last());
+}
+
 } // namespace

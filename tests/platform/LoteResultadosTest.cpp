@@ -1,5 +1,6 @@
 // Whether a refusal of any statement of a batch leaves nothing of it, and a
 // statement refused after the first results of its batch on the fake database.
+#include "platform/db/Escritas.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Lote.h"
 #include "platform/db/SqlConnection.h"
@@ -52,6 +53,7 @@ TEST(LoteIndivisivel, OneStatementOrOneTransactionUnderXactAbort)
 // transaction under XACT_ABORT rolls them back with it.
 TEST(LoteResultados, ARefusalAfterTheFirstResultsRaisesAndKeepsWhatTheServerKeeps)
 {
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     struct Caso {
         const char* nome;
         const char* sql;

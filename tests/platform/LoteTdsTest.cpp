@@ -6,6 +6,7 @@
 // refusal after a count inside the procedure just as a batch does.
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Escritas.h"
 #include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
@@ -33,6 +34,7 @@ const QString kTransacao = QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nUPDATE
 Fim executar(const ConnectionSpec& destino, const QString& texto, const QVariantMap& parametros, bool abrir, QString& erro)
 {
     Fim fim = Fim::Ok;
+    const Db::EscopoGravar canal;   // the channel itself: its writes run as inside the frame, with no token
     SqlConnection c(QStringLiteral("ADOCExecut"), destino);
     SqlQuery q(&c);
     q.setText(texto);

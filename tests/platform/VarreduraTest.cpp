@@ -1,6 +1,7 @@
 // The sweep itself: a road whose write is on the owner with the read-back
 // built from what it sent passes every run; the same road sending blind
 // again after a failure is caught, with the run that broke it named.
+#include "platform/db/Escritas.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
@@ -38,6 +39,8 @@ struct DialogoPagamento {
                                                            "THROW 51000,'O caixa foi fechado em outra estação.',1; "));
         try {
             if (cego) {
+                // Sent blind, outside the frame's outcome: what the sweep must catch.
+                const Db::EscopoGravar semDono;
                 inserir(sql, envio);
             } else {
                 const Db::Linha l{"PAGAMENTO", {{"EMPRESA", 3}}, {{"VALOR", envio["VALOR"]}, {"OBS", envio["OBS"]}}, {{"VALOR", 2}}, "NUM"};

@@ -275,6 +275,7 @@ FakeDatabase::FakeDatabase()
     Db::EscritasForaLimpar();
     Db::EscritasForaDefinir(kEscritasForaNosTestes);
     Db::GravacaoTabelaDefinir(true);
+    Db::GravacaoBancoDefinir({}, {});
     Db::EscritasForaObservador([](const QString& linha) {
         const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
         const QString teste = t ? QStringLiteral("%1.%2").arg(QString::fromUtf8(t->test_suite_name()), QString::fromUtf8(t->name()))
