@@ -218,13 +218,18 @@ void TFLogin::BBLoginClick()
     // The write token's table goes in the same batch: created when missing,
     // its old tokens removed, and whether this login can write it answered
     // last; no round trip of its own.
+    const bool comToken = Db::GravacaoTokenLigado();
     SqlQuery& q = DM1->ADOQExecut;
     q.clear();
-    q.add(Db::GravacaoPreparoSql());
+    if (comToken) q.add(Db::GravacaoPreparoSql());
     q.add(QStringLiteral("Select USUCOD,USUSENHA,SENLEB,ISNULL(VENDEDOR,0) VENDEDOR,PESQT,MODULO From USUARIO Where USUARIO=")
-          + SqlTexto(usuario) + QLatin1Char(';'));
-    q.add(Db::GravacaoSituacaoSql());
-    q.openAll();
+          + SqlTexto(usuario) + (comToken ? QStringLiteral(";") : QString()));
+    if (comToken) {
+        q.add(Db::GravacaoSituacaoSql());
+        q.openAll();
+    } else {
+        q.open();
+    }
     const ResultSet situacao = q.moreResults().empty() ? ResultSet{} : q.moreResults().back();
     const bool tabelaGravacao = situacao.indice(QStringLiteral("BALCAO_GRAVACAO")) >= 0 && !situacao.linhas.empty()
                                 && situacao.linhas.front().value(situacao.indice(QStringLiteral("BALCAO_GRAVACAO"))).toInt() == 1;
@@ -269,8 +274,10 @@ void TFLogin::BBLoginClick()
     Db::GravacaoIdentidadeDefinir(QSysInfo::machineHostName(), codigo);
     Db::GravacaoBancoDefinir(DM1->ADOCExecut.destino().server, DM1->ADOCExecut.destino().database);
     // Without the table no write is sent: the administrator is told what to do.
-    Db::GravacaoTabelaDefinir(tabelaGravacao);
-    if (!tabelaGravacao) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());
+    if (comToken) {
+        Db::GravacaoTabelaDefinir(tabelaGravacao);
+        if (!tabelaGravacao) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());
+    }
     // A write that escaped the frame goes to the error log, for the maker.
     Db::EscritasForaRegistrador([](const QString& linha) {
         ErroSqlRegistrar(linha, QStringLiteral("Balcao"), QStringLiteral("Db::Gravar"), QStringLiteral("Escrita fora de Db::Gravar"));

@@ -97,6 +97,16 @@ QString GravacaoSituacaoSql()
            + GravacaoPreparoMarca;
 }
 
+namespace {
+std::atomic<int>& tokenLigado()
+{
+    static std::atomic<int> l{qEnvironmentVariable("BALCAO_TOKEN") == QLatin1String("1") ? 1 : 0};
+    return l;
+}
+} // namespace
+void GravacaoTokenLigar(bool ligado) { tokenLigado() = ligado ? 1 : 0; }
+bool GravacaoTokenLigado() { return tokenLigado() != 0; }
+
 void GravacaoTabelaDefinir(bool disponivel) { g_disponivel = disponivel; }
 bool GravacaoTabelaDisponivel() { return g_disponivel; }
 

@@ -220,7 +220,7 @@ TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
         ScriptsNoServidor servidor({"exec um", "exec dois"});
         FakeDatabase& db = servidor.db;
         const ScriptedResponder& operador = servidor.operador;
-        if (c.conferenciaFalha) db.on("'B') /*conferencia*/").error("Login failed");   // the token's check
+        if (c.conferenciaFalha) db.on("/*conferencia*/ STAATU FROM ATUALIZARSQL").error("Login failed");
         const char* lote1 = "where CODIGO=1 AND STAATU='N'\nEND\nCOMMIT";
         c.falha(db.on(lote1).once());
         AtualizaSqlExecutar(entrada(true));

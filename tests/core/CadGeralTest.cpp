@@ -541,7 +541,7 @@ TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
     FakeDatabase& db = a.db;
     BancoConferenciaResponder(db);
     db.on("Insert Into BANCO").lost().once();
-    db.on("'B') /*conferencia*/").dropped().once();   // bank 341's token check
+    db.on("/*conferencia*/ BANCNOME FROM BANCO").dropped().once();   // bank 341's read-back
     const auto registrar = [&](int banco, const char* nome) {
         CadGeralReiniciar();
         CadGeral.CadGeralTabela = "BANC";

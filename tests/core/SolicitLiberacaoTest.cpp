@@ -194,12 +194,6 @@ struct Mensagens {
 
     void instalar(FakeDatabase& db)
     {
-        // While the link is down the write token's check fails too; else the table answers it.
-        db.on("/*conferencia*/").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            if (linkFora) a.linkState = QStringLiteral("08S01");
-            return a;
-        });
         db.proc("SP_LIBERCAO_MENSAGEM").reply([this](const FakeCall& c) {
             FakeAnswer a;
             if (linkFora) {

@@ -83,7 +83,7 @@ TEST(Escrita, TheRuleReadsTheServerBackBeforeItReportsAnything)
         {"lost, and the read-back fails",
          [](FakeDatabase& db) {
              db.on("insert into CAIXA_FECHAMENTO").once().lost();
-             db.on("/*conferencia*/").error("Login failed");   // the token's check
+             db.on("select count(*)").error("Login failed");
          },
          false, true, "não foi possível saber"},
     };

@@ -96,8 +96,7 @@ TEST_F(GravacaoDados, RowsAlreadyHoldingWhatIsSentSendNothingAndSaySo)
 }
 
 // A write that does more than its rows show is sent even when they hold the
-// values; its lost answer is told from its token, never "written" for the row
-// as it stood.
+// values; its lost answer is then unknown, never "written" for the row as it stood.
 TEST_F(GravacaoDados, ARowAsItStoodIsNeverTakenForTheWrite)
 {
     Db::Leitura mais{Db::Linha{"PARCELA", {{"NUM", 1}}, {{"OBS", "a"}}}};
@@ -107,8 +106,8 @@ TEST_F(GravacaoDados, ARowAsItStoodIsNeverTakenForTheWrite)
         gravarObs("a", mais);
         FAIL() << "uma gravação que não chegou foi dada como feita";
     } catch (const DbError& e) {
-        EXPECT_FALSE(e.incerto());
-        EXPECT_EQ(e.mensagem(), Db::MensagemNadaGravado("a observação"));
+        EXPECT_TRUE(e.incerto());
+        EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoDesconhecido("a observação"));
     }
     EXPECT_EQ(db.committed("update PARCELA"), 0);
 
@@ -224,10 +223,9 @@ TEST_F(GravacaoDados, TheStartLeavesTheOutcomeToItsRecordsFollowUp)
                                 l),
                      DbError);
         Db::DiarioRecarregar();
-        // Counted by the token's check (a written one then reads its row too).
-        const int leituras = int(db.callsWith("'B') /*conferencia*/").size());
+        const int leituras = int(db.callsWith("/*conferencia*/").size());
         EXPECT_EQ(Db::DiarioAcertar(), soNoProximo ? 1 : 0);
-        EXPECT_EQ(int(db.callsWith("'B') /*conferencia*/").size()), leituras + (soNoProximo ? 0 : 1));
+        EXPECT_EQ(int(db.callsWith("/*conferencia*/").size()), leituras + (soNoProximo ? 0 : 1));
         EXPECT_TRUE(Db::HaPendente("parcela|1"));
         // Its record's move gets what the server held.
         const std::optional<Db::Anterior> a = Db::Acertar("parcela|1");
@@ -259,7 +257,7 @@ TEST_F(GravacaoDados, ANamedKindIsKeptAsData)
                           tipo);
     };
     db.on("insert into PARCELA").lost().once();
-    db.on("/*conferencia*/").error("deadlock").once();   // the token's check
+    db.on("COUNT(*) N FROM PARCELA").error("deadlock").once();
     EXPECT_THROW(inserir(), DbError);
     Db::DiarioRecarregar();
     EXPECT_EQ(Db::PendenteLer("parcela|nova")->leitura.tipo.nome, "teste.obs.contagem");

@@ -149,7 +149,7 @@ TEST(Pendencia, OneRecordPendingLeavesAnotherFreeAndIsSettledWhenTheServerAnswer
     // Company 1's closing loses its answer and cannot be read back.
     DialogoFechamento um{c, 1, {}};
     db.on("insert into CAIXA_FECHAMENTO").lost().once();
-    db.on("'B') /*conferencia*/").dropped().once();   // the token's check
+    db.on(kLeitura).dropped().once();
     EXPECT_FALSE(um.confirmar());
     EXPECT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
     // Company 2 is another record: it writes at once.

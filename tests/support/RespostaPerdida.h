@@ -78,15 +78,11 @@ struct PerdaCaso {
     // which it then overrides.
     // `antes`: reads of the same text that come before the write (the frame's
     // read of the rows it will compare, Leitura::lerAntes) and find no row.
-    // The outcome comes from the write's token: the check that fails is the
-    // token's (its blocked insert), whatever the write's rows are.
-    static inline const QString kChecagem = QStringLiteral("'B') /*conferencia*/");
     void armar(FakeDatabase& db, FakeRule& escrita, const QString& leitura, int antes = 0) const
     {
-        (void)leitura;
-        (void)antes;
         if (conferenciaFalha) {
-            FakeRule& r = db.on(kChecagem);
+            FakeRule& r = db.on(leitura);
+            for (int i = 0; i < antes; ++i) r.rows({}).then();
             conferenciaCortada ? r.cutAfter(0) : r.dropped();
             if (conferenciaFalhaDeNovo) r.then().dropped();
             r.once();
@@ -100,9 +96,21 @@ struct PerdaCaso {
     void armarAposEscrita(FakeDatabase& db, FakeRule& escrita, const QRegularExpression& leitura, std::function<bool()> enviada,
                           std::function<FakeAnswer(const FakeCall&)> responder) const
     {
-        db.on(leitura).reply(responder);
-        armar(db, escrita, {});
-        (void)enviada;
+        auto falhas = std::make_shared<int>(conferenciaFalha ? (conferenciaFalhaDeNovo ? 2 : 1) : 0);
+        const bool cortada = conferenciaCortada;
+        db.on(leitura).reply([falhas, cortada, enviada, responder](const FakeCall& c) {
+            if (*falhas == 0 || !enviada()) return responder(c);
+            --*falhas;
+            FakeAnswer a;
+            if (cortada) {
+                a = responder(c);
+                a.cutAfter = 0;
+            } else {
+                a.linkState = QStringLiteral("08S01");
+            }
+            return a;
+        });
+        armarEscrita(escrita);
     }
     void armarEscrita(FakeRule& escrita) const
     {
@@ -117,9 +125,10 @@ struct PerdaCaso {
     {
         auto falhas = std::make_shared<int>(!conferenciaFalha ? 0 : conferenciaFalhaDeNovo ? 2 : 1);
         const bool cortada = conferenciaCortada;
-        (void)tabela;
-        db.intercept([&db, falhas, cortada, textoDaEscrita](const FakeCall& c, FakeAnswer& a) {
-            if (*falhas <= 0 || !c.contains(kChecagem) || db.callsWith(textoDaEscrita).empty()) return;
+        db.intercept([&db, falhas, cortada, textoDaEscrita, tabela](const FakeCall& c, FakeAnswer& a) {
+            if (*falhas <= 0 || !c.contains(QStringLiteral("/*conferencia*/")) || !c.contains(QStringLiteral(" FROM ") + tabela + QLatin1Char(' '))
+                || db.callsWith(textoDaEscrita).empty())
+                return;
             --*falhas;
             if (cortada) {
                 a.cutAfter = 0;
