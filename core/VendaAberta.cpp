@@ -137,6 +137,6 @@ Db::Gravacao VendaAbertaGravar(int empresa, qint64 pedido, const QString& oQue, 
     // Another write of the sale is settled here: a cancel or delete found on
     // the server leaves nothing to write to.
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != envio.enviado)
-        if (const std::optional<Db::Anterior> a = Db::Acertar(registro); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
+        if (const std::optional<Db::Anterior> a = VendaAcertoFazer(empresa, pedido); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
     return Db::Gravar(registro, oQue, envio, [&] { return VendaAbertaEscrever(empresa, pedido, escrever, escrita); }, leitura);
 }

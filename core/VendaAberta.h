@@ -13,6 +13,7 @@
 // The sale screen's own writes reach this through its road
 // (sale/UVendaEscritas); the forms of other areas that write on the sale (the
 // product search, the tinting form, the formula) call VendaAbertaGravar.
+#include "core/VendaAcerto.h"
 #include "platform/db/Pendencia.h"
 
 #include <QString>

@@ -33,9 +33,10 @@ const QStringList kCsosn{"101", "102", "103", "201", "202", "203", "300", "400",
 
 } // namespace
 
-Money CupomArredondar(Money v) { return v.rounded(2, Arredondamento::MetadePar); }
+Money CupomArredondar(Money v) { return ArredondarFiscal(v, 2); }
 
-Money ValorDaTag(Money v) { return v.rounded(2, Arredondamento::MetadeAcima); }
+// A tag of two places takes the value as a column does.
+Money ValorDaTag(Money v) { return ArredondarColuna(v, 2); }
 
 Money CupomMultiplicar(Money a, Money b)
 {

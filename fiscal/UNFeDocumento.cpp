@@ -45,8 +45,8 @@ void stPreencher(CupomIcms& g, const ResultSet& r, int l)
 
 Money meioParaLonge(Money v)
 {
-    // Half away from zero to 2 places.
-    return v.rounded(2, Arredondamento::MetadeAcima);
+    // Into a tag of 2 places, as a column takes it: half away from zero.
+    return ArredondarColuna(v, 2);
 }
 
 } // namespace

@@ -312,14 +312,15 @@ void TFContImpVendas::Imprimir(bool direto)
         }
         ContImpVendas.ModeloImpressao = ModeloCodigoLer(texto);
     }
-    ModeloImprimir();
     // The exchange coupon and the production orders are jobs of their own
     // after the sale's document: printed straight, a refusal says what went
-    // out already, so the operator does not print it all again.
-    QStringList impressos{QStringLiteral("o documento da venda")};
+    // out already (only what did), so the operator does not print it all again.
+    QStringList impressos;
+    if (ModeloImprimir()) impressos << QStringLiteral("o documento da venda");
     auto depois = [&](const QString& documento, const std::function<void()>& imprimir) {
-        const QString ja = impressos.join(QStringLiteral(" e ")) +
-                           (impressos.size() == 1 ? QString::fromUtf8(" já foi impresso; ") : QString::fromUtf8(" já foram impressos; "));
+        const QString ja = impressos.isEmpty() ? QString()
+                           : impressos.join(QStringLiteral(" e ")) +
+                                 (impressos.size() == 1 ? QString::fromUtf8(" já foi impresso; ") : QString::fromUtf8(" já foram impressos; "));
         try {
             imprimir();
         } catch (const ImpressaoParcial& e) {
@@ -340,16 +341,16 @@ void TFContImpVendas::Imprimir(bool direto)
     if (direto && ParamSistemLer(Sessao.EmpresaCodigo, 373) == u"S") accept();
 }
 
-void TFContImpVendas::ModeloImprimir()
+bool TFContImpVendas::ModeloImprimir()
 {
     if (ContImpVendas.ModeloImpressao == 17) {
         // The carnê of this sale: its own receipts are searched, never the
         // receipt an earlier carnê of the session left behind.
         ImpParam.ImpDocumento = QStringLiteral("0");
-        DMPrint->Carne();
-        return;
+        return DMPrint->Carne();
     }
     // A model this dialog has no routine for must not pass for a print.
-    if (!DMPrint->ImpressaoModelo(ContImpVendas.ModeloImpressao))
-        ui::Informar(QStringLiteral("O modelo de impressão %1 não é impresso por esta tela.").arg(ContImpVendas.ModeloImpressao));
+    if (DMPrint->ImpressaoModelo(ContImpVendas.ModeloImpressao)) return true;
+    ui::Informar(QStringLiteral("O modelo de impressão %1 não é impresso por esta tela.").arg(ContImpVendas.ModeloImpressao));
+    return false;
 }

@@ -71,7 +71,9 @@ protected:
 
 private:
     void Imprimir(bool direto);
-    void ModeloImprimir();
+    // Whether the sale's document went out (a model with no routine, or a
+    // carnê that found nothing or failed, did not).
+    bool ModeloImprimir();
     QWidget* ItemPedido;
 };
 

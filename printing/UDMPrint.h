@@ -341,7 +341,8 @@ public:
 
     // The carnê of a sale (ImpPedido of ImpEmpresa; ImpDocumento the cash
     // receipt when ImpPedido is "0") and of one title (ImpCarneFiltro).
-    void Carne();
+    // Whether the carnê went out (told why when not).
+    bool Carne();
     void CarneTitulo();
     SqlQuery ADOQCaixaCodigo{&ADOCExecut};
     SqlQuery ADOQCarne{&ADOCRelatorio};
@@ -481,7 +482,7 @@ public:
 private:
     void DataModuleCreate();
     // The carnê of the instalments in ADOQCarne, or "Nenhum titulo localizado!".
-    void CarneSaida(bool paisagem);
+    bool CarneSaida(bool paisagem);
     // The account of the first instalment of the selection, renewed first when
     // it has none, is overdue or its boleto expired (`email`: only when it has none).
     void BoletoContaCarregar(bool email);

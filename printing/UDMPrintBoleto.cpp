@@ -9,6 +9,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "core/uVozeloWinHttpMultipart.h"
+#include "platform/db/Pendencia.h"
 #include "platform/mail/Mail.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
@@ -490,13 +491,31 @@ void TDMPrint::BoletoCodigosGravar()
 {
     if (BoletoTitulos.empty()) return;
     // Written before anything prints (the bank may be paid from any copy), all
-    // in one batch: a title refused or a write that fails leaves none half written.
-    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
-    for (const BoletoTitulo& t : BoletoTitulos) l << BoletoAtualizarSql(t.empresa, t.titulo, t.parcela, t.codigos);
+    // in one batch: a title refused or a write that fails leaves none half
+    // written. A lost answer is read back by the codes on each instalment.
+    QStringList l{QStringLiteral("SET NOCOUNT ON"), QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    std::vector<Db::Linha> linhas;
+    QVariantMap enviado{{QStringLiteral("escrita"), QStringLiteral("boleto.codigos")}};
+    for (const BoletoTitulo& t : BoletoTitulos) {
+        l << BoletoAtualizarSql(t.empresa, t.titulo, t.parcela, t.codigos);
+        linhas.push_back(Db::Linha{QStringLiteral("PARCEL_TITREC"),
+                                   {{QStringLiteral("EMPCODIGO"), t.empresa}, {QStringLiteral("TITREC"), t.titulo}, {QStringLiteral("PARCTITREC"), t.parcela}},
+                                   {{QStringLiteral("BOLCODBARRA"), t.codigos.codigoBarras},
+                                    {QStringLiteral("BOLLINHADIG"), t.codigos.linhaDigitavel},
+                                    {QStringLiteral("BOLNOSSONRO"), t.codigos.nossoNumero}}});
+        enviado.insert(QStringLiteral("%1/%2/%3").arg(t.empresa).arg(t.titulo).arg(t.parcela), t.codigos.codigoBarras);
+    }
     l << QStringLiteral("COMMIT TRAN");
-    ADOQExecut.clear();
-    ADOQExecut.setText(l.join(QLatin1Char('\n')));
-    ADOQExecut.execSql();
+    const BoletoTitulo& primeiro = BoletoTitulos.front();
+    Db::Gravar(Db::Registro(QStringLiteral("boleto"), {primeiro.empresa, primeiro.titulo}), QStringLiteral("os códigos do boleto"),
+               Db::Envio{enviado, QStringLiteral("título %1").arg(primeiro.titulo), {}},
+               [&] {
+                   ADOQExecut.clear();
+                   ADOQExecut.setText(l.join(QLatin1Char('\n')));
+                   ADOQExecut.execSql();
+                   return QVariant();
+               },
+               Db::Leitura(std::move(linhas)));
 }
 
 QStringList TDMPrint::BoletoDetalheTitulo(qint64 empresa, qint64 titulo)

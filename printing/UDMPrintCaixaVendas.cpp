@@ -328,11 +328,14 @@ void TDMPrint::ImpressaoCaixaRebiboBaixa()
     const QString impressora = !ImpEst.ImpressoraCaixa.isEmpty() ? ImpEst.ImpressoraCaixa : ImpressoraVerificar(QStringLiteral("Epson LX-300"));
     r.setPrinterName(impressora);
     if (ImpParam.ImpDireto) {
+        // One job per copy: a refusal after the first copy says how many went out.
         r.copies(1);
-        while (ImpParam.ImpVias > 0) {
-            --ImpParam.ImpVias;
+        const int vias = ImpParam.ImpVias;
+        ViasImprimir(vias, QStringLiteral("vias do recibo"), [&](int i) {
+            ImpParam.ImpVias = vias - i - 1;
             FrxSaida(r);
-        }
+        });
+        ImpParam.ImpVias = 0;
         ADOCRelatorio.desconectar();
         return;
     }

@@ -143,12 +143,12 @@ void CarneProteger(F f)
 
 } // namespace
 
-void TDMPrint::CarneSaida(bool paisagem)
+bool TDMPrint::CarneSaida(bool paisagem)
 {
     if (ADOQCarne.isEmpty()) {
         ADOCRelatorio.desconectar();
         ui::Erro(QStringLiteral("Nenhum titulo localizado!"));
-        return;
+        return false;
     }
     Report r;
     CarneMontar(r, paisagem);
@@ -156,11 +156,13 @@ void TDMPrint::CarneSaida(bool paisagem)
     // From the sale print dialog, the printer chosen there; from anywhere else
     // nothing is chosen and the default printer takes it.
     RelatorioSaida(r, ImpressoraDestino::Escolhida);
+    return true;
 }
 
-void TDMPrint::Carne()
+bool TDMPrint::Carne()
 {
-    CarneProteger([this] {
+    bool saiu = false;
+    CarneProteger([this, &saiu] {
         const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
         const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
         bool paisagem = false;
@@ -197,8 +199,9 @@ void TDMPrint::Carne()
             ADOQCarne.setText(CarneSql(ImpCodigo(ImpParam.ImpDocumento, QStringLiteral("Recibo inválido")), empresa).join(QLatin1Char('\n')));
             ADOQCarne.open();
         }
-        CarneSaida(paisagem);
+        saiu = CarneSaida(paisagem);
     });
+    return saiu;
 }
 
 void TDMPrint::CarneTitulo()

@@ -11,6 +11,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/textprint/TextPrint.h"
 
@@ -69,10 +70,16 @@ QList<qint64> MesaPedidosLer(const QString& texto)
 QStringList RestauranteParcelaSql(qint64 empresa, qint64 pedido)
 {
     return {
+        QStringLiteral("SET NOCOUNT ON"),
+        QStringLiteral("SET XACT_ABORT ON"),
+        QStringLiteral("BEGIN TRANSACTION"),
         QStringLiteral("DECLARE @FORPAG INT,@VALTOT NUMERIC(12,2)"),
         // The sale's instalments alone: joined to the payment forms, an empty
-        // form table would insert the instalment again on every print.
-        QStringLiteral("IF NOT EXISTS(Select PARCEL From PARCELSAIDA WHERE EMPCODIGO=%1 and PEDIDO=%2)").arg(empresa).arg(pedido),
+        // form table would insert the instalment again on every print. Locked
+        // to the end, so two workstations never both add it.
+        QStringLiteral("IF NOT EXISTS(Select PARCEL From PARCELSAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 and PEDIDO=%2)")
+            .arg(empresa)
+            .arg(pedido),
         QStringLiteral("BEGIN"),
         QStringLiteral(" SELECT @FORPAG=ISNULL(CONDPAG,0),@VALTOT=((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) FROM SAIDA "
                        "WHERE EMPCODIGO=%1 and PEDIDO=%2")
@@ -81,6 +88,7 @@ QStringList RestauranteParcelaSql(qint64 empresa, qint64 pedido)
         QStringLiteral(" INSERT INTO PARCELSAIDA(PARCEL,EMPCODIGO,PEDIDO,PARCVAL,FROMPAG)"),
         QStringLiteral(" VALUES(1,%1,%2,@VALTOT,@FORPAG)").arg(empresa).arg(pedido),
         QStringLiteral("END"),
+        QStringLiteral("COMMIT TRANSACTION"),
     };
 }
 
@@ -494,10 +502,29 @@ void TDMPrint::Impressao40CFrxComandaRestaurante()
     const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
     const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     const QString bloco = RestauranteClienteBloco(ADOQVendas, ADOQVendVeic);
-    // A sale without instalments gets one of its net total before the receipt.
+    // A sale without instalments gets one of its net total before the receipt,
+    // as a write of the sale: the first instalment, read back after a lost answer.
     DM1->ADOCExecut.desconectar();
-    DM1->Executar(RestauranteParcelaSql(empresa, pedido));
+    const bool semParcelas =
+        DM1->Abrir(QStringLiteral("SELECT COUNT(*) N FROM PARCELSAIDA WHERE EMPCODIGO=%1 AND PEDIDO=%2").arg(empresa).arg(pedido))
+            .field(QStringLiteral("N"))
+            .asInt()
+        == 0;
     DM1->ADOCExecut.desconectar();
+    if (semParcelas) {
+        const Db::Linha parcela{QStringLiteral("PARCELSAIDA"),
+                                {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}},
+                                {{QStringLiteral("PARCEL"), 1}}};
+        Db::Gravar(Db::VendaRegistro(int(empresa), pedido), QStringLiteral("a parcela do recibo da venda %1").arg(pedido),
+                   Db::Envio{{{QStringLiteral("escrita"), QStringLiteral("restaurante.parcela")}, {QStringLiteral("PARCEL"), 1}},
+                             QStringLiteral("venda %1").arg(pedido), {}},
+                   [&] {
+                       DM1->Executar(RestauranteParcelaSql(empresa, pedido));
+                       return QVariant();
+                   },
+                   parcela);
+        DM1->ADOCExecut.desconectar();
+    }
     Abrir(ADOQVParcel, VParcelSql, {{QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("EMPCODIGO"), empresa}});
     const bool assinatura = DM1->Abrir(RestauranteAssinaturaSql(empresa, pedido)).field(QStringLiteral("IMPRIMIR")).asTrimmed() == u"S";
     DM1->ADOCExecut.desconectar();
@@ -533,6 +560,12 @@ void TDMPrint::Impressao40CFrxComandaRestaurante()
         .text(0, 15, L, 5, assinatura ? QStringLiteral("assinatura") : QString(), Style().center());
     s.subreport(rodape);
     RelatorioLigar(r, ADOQProdVenDev);
+    if (ImpParam.ImpDireto) {
+        // One job per copy: a refusal after the first copy says how many went out.
+        r.copies(1);
+        ViasImprimir(ImpParam.ImpVias, QStringLiteral("vias do recibo"), [&](int) { Saida(*this, r, QString()); });
+        return;
+    }
     r.copies(ImpParam.ImpVias);
     Saida(*this, r, QString());
 }

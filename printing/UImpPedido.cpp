@@ -227,19 +227,35 @@ void TFImpPedido::FormCreate()
         // 8. The copies. A form asked for always prints: without a number of its
         // own the sale prints once.
         int vias = int(IBQPedido.field(QStringLiteral("QVIAS")).asInt());
-        // Each copy is a job of its own: one refused after the first says how many went out.
-        if (v.PedidoModo == u"M") {
-            ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this](int) { SBComParcelaClick(); });
-        } else if (v.PedidoModo == u"40C") {
-            if (v.PedidoCopiasUsuario > 0) vias = v.PedidoCopiasUsuario;
-            ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this, &v](int) {
-                if (v.PedidoDireto) SBImp40CDiretaNovaClick();
-                else SBImprimir40CClick();
-            });
+        const bool ficha = ADOQParcel.recordCount() > 1 && v.FichaCobranca;
+        // Each copy is a job of its own: one refused after the first says how
+        // many went out. The collection sheet is a document of its own: it is
+        // still printed, and the message says whether it went out.
+        try {
+            if (v.PedidoModo == u"M") {
+                ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this](int) { SBComParcelaClick(); });
+            } else if (v.PedidoModo == u"40C") {
+                if (v.PedidoCopiasUsuario > 0) vias = v.PedidoCopiasUsuario;
+                ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this, &v](int) {
+                    if (v.PedidoDireto) SBImp40CDiretaNovaClick();
+                    else SBImprimir40CClick();
+                });
+            }
+        } catch (const ImpressaoParcial& e) {
+            if (!ficha) throw;
+            bool saiu = false;
+            try {
+                saiu = BBFichaBCobracaClick();
+            } catch (const std::exception& f) {
+                throw ImpressaoParcial(e.parte + QString::fromUtf8("; a ficha de cobrança também não foi impressa"),
+                                       e.erro + QLatin1Char('\n') + QString::fromUtf8(f.what()));
+            }
+            if (!saiu) throw;
+            throw ImpressaoParcial(e.parte + QString::fromUtf8("; a ficha de cobrança foi impressa"), e.erro);
         }
 
         // 9.
-        if (ADOQParcel.recordCount() > 1 && v.FichaCobranca) BBFichaBCobracaClick();
+        if (ficha) BBFichaBCobracaClick();
     });
     DM1->ADOConnection1.desconectar();
 }
@@ -502,12 +518,12 @@ void TFImpPedido::SBImpOrcamentoClick()
     Corpo80(f, contador, false);
 }
 
-void TFImpPedido::BBFichaBCobracaClick()
+bool TFImpPedido::BBFichaBCobracaClick()
 {
-    if (h("PAGAMENT").trimmed() != u"S") return;
+    if (h("PAGAMENT").trimmed() != u"S") return false;
     Abrir(ADOQPacelaTit, ImpPedidoParcelasTituloSql);
     const SqlQuery& p = ADOQPacelaTit;
-    if (p.isEmpty()) return;
+    if (p.isEmpty()) return false;
     FormularioMatricial f;
     f.w.beginDoc(33);
     const bool fisica = h("CLIEFISIJUR").trimmed() == u"F";
@@ -536,6 +552,7 @@ void TFImpPedido::BBFichaBCobracaClick()
     }
     f.w.endDoc();
     Enviar80(f);
+    return true;
 }
 
 void TFImpPedido::SBDepositConstClick()

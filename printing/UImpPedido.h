@@ -57,7 +57,7 @@ public:
     void SBComParcelaClick();         // one copy: the sale layout, or the quote layout
     void SBImpVendaClick();
     void SBImpOrcamentoClick();
-    void BBFichaBCobracaClick();      // the collection sheets
+    bool BBFichaBCobracaClick();      // the collection sheets; whether any went out
     void SBDepositConstClick();       // the configurable sale form
     void SBImprimir40CClick();        // 40 columns, on the 40-column printer
     void SBImp40CDiretaNovaClick();   // 40 columns, raw to the spooler

@@ -1519,6 +1519,7 @@ void TFPesqProd::ItemVendaGravar()
     }
     if (!men.trimmed().isEmpty()) ui::Informar(men);
     if (che.toUpper() == QLatin1String("N")) return;
+    if (PesqProdVenda.ItemGravado) PesqProdVenda.ItemGravado();
     if (PesqProdVenda.VendaSomarProduto) PesqProdVenda.VendaSomarProduto();
     PesqProd.PesqProdItemIncluido = true;
     if (EnvioOrigem == QLatin1Char('P')) {

@@ -91,6 +91,8 @@ struct PesqProdVendaLigacao {
     // Runs the item entry dialog (owned by dono); fills operacao, confirmado, itemJson.
     std::function<void(QWidget* dono, PesqProdItemEntrada&)> QuantidadeInformar;
     std::function<void()> VendaSomarProduto;
+    // After an item the sale took: what the entry dialog left for its line.
+    std::function<void()> ItemGravado;
     // Sub total, discount, surcharge, total of the open sale.
     std::function<std::array<Money, 4>()> Totais;
 };

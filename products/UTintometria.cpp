@@ -310,7 +310,7 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
         // the item is judged against what the server holds, whatever was pending.
         const QString registro = Db::VendaRegistro(empresa, pedido);
         if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != enviado)
-            if (const std::optional<Db::Anterior> a = Db::Acertar(registro); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
+            if (const std::optional<Db::Anterior> a = VendaAcertoFazer(empresa, pedido); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
         // Sent unchanged, a lost answer could never tell whether it went.
         if (!Db::HaPendente(registro) && alteracao.servidorTem()) {
             ui::Informar(QStringLiteral("Nada foi alterado no item."));

@@ -178,6 +178,36 @@ LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString
     return r;
 }
 
+LiberacaoResposta DevolucaoLiberadorConferir(const QString& usuario, const QString& senha)
+{
+    return DevolucaoLiberar(QStringLiteral("  select @CHE='S'"), usuario, senha);
+}
+
+void DevolucaoSupervisorLiberar(const DevolucaoChave& c, const QString& usuario, const QString& senha)
+{
+    QString motivo;
+    try {
+        const LiberacaoResposta r = DevolucaoLiberarNaVenda(
+            c,
+            QStringLiteral("  UPDATE SAIDA_PROD_ENT SET USUDEVLIB=@USU WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3")
+                .arg(c.empresa)
+                .arg(c.pedido)
+                .arg(c.produto),
+            {}, usuario, senha);
+        if (r.che != u"N") {
+            if (!r.men.isEmpty()) ui::Informar(r.men);
+            return;
+        }
+        motivo = r.men;
+    } catch (const DbError& e) {
+        motivo = e.mensagem().trimmed();
+    }
+    ui::Informar(QString::fromUtf8("A devolução do produto %1 foi incluída, mas não foi liberada: %2\r"
+                                   "Remova-a e inclua-a de novo para liberá-la antes de continuar a venda.")
+                     .arg(c.produto)
+                     .arg(motivo));
+}
+
 void DevolucaoLinhaExcluir(const DevolucaoChave& c)
 {
     const QVariantMap chave = devolucaoChave(c);
@@ -220,7 +250,7 @@ bool DevolucoesLiberadas(int empresa, qint64 pedido)
         return false;
     }
     if (produtos.isEmpty()) return true;
-    ui::Informar(QString::fromUtf8("A devolução de %1 não foi liberada.\rLibere-a ou remova-a antes de continuar.")
+    ui::Informar(QString::fromUtf8("A devolução de %1 não foi liberada.\rRemova-a e inclua-a de novo para liberá-la antes de continuar.")
                      .arg(produtos.join(QStringLiteral(", "))));
     return false;
 }

@@ -49,6 +49,13 @@ struct DevolucaoChave {
 // answers 'S'.
 LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString& alteracao, const QVariantMap& enviado,
                                           const QString& usuario, const QString& senha);
+// The supervisor and the right (module 236) checked, nothing written: 'N' with its message.
+LiberacaoResposta DevolucaoLiberadorConferir(const QString& usuario, const QString& senha);
+// The release of the return lines of a product just added (from the item
+// entry dialog, whose supervisor was checked there), on the sale's road and
+// read back after a lost answer. Refused or failed, the operator is told the
+// line stays unreleased and how to release it.
+void DevolucaoSupervisorLiberar(const DevolucaoChave& c, const QString& usuario, const QString& senha);
 // A return line that was not released leaves the sale, on the same road.
 void DevolucaoLinhaExcluir(const DevolucaoChave& c);
 

@@ -395,6 +395,8 @@ void TFInfoQuantVenda::FormShow()
 {
     InfoQuant.InfoQuantConfirmado = false;
     InfoQuant.InfoQuantLinhaAlterada.reset();
+    InfoQuant.InfoQuantLiberadorUsuario.clear();
+    InfoQuant.InfoQuantLiberadorSenha.clear();
     ItensExistem = false;
     ItemNumero = QStringLiteral("0");
     DescricaoEditavel = QStringLiteral("N");
@@ -1138,20 +1140,18 @@ void TFInfoQuantVenda::cxButton1Click()
                 FocoDefinir(cxTextEdit2);
                 ui::Abortar();
             }
-            const DevolucaoChave chave{Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido), CodigoNumero(InfoQuant.InfoQuantProduto)};
-            const LiberacaoResposta r = DevolucaoLiberarNaVenda(
-                chave,
-                QStringLiteral("  UPDATE SAIDA_PROD_ENT SET USUDEVLIB=@USU WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3")
-                    .arg(chave.empresa)
-                    .arg(chave.pedido)
-                    .arg(chave.produto),
-                {}, cxTextEdit1->text(), cxTextEdit2->text());
+            // The line does not exist yet: here the supervisor and the right
+            // are only checked; the release is written on the line the add
+            // makes, right after it (DevolucaoSupervisorLiberar).
+            const LiberacaoResposta r = DevolucaoLiberadorConferir(cxTextEdit1->text(), cxTextEdit2->text());
             if (r.che == u"N") {
                 ui::Informar(r.men);
                 FocoDefinir(cxTextEdit1);
                 ui::Abortar();
             }
             if (!r.men.isEmpty()) ui::Informar(r.men);
+            InfoQuant.InfoQuantLiberadorUsuario = cxTextEdit1->text();
+            InfoQuant.InfoQuantLiberadorSenha = cxTextEdit2->text();
         }
     }
 

@@ -38,6 +38,10 @@ struct InfoQuantVendaVariaveis {
     // A change of an existing line: the line and the columns the change sets,
     // for the read-back of a lost answer (empty for a new line).
     std::optional<Db::Linha> InfoQuantLinhaAlterada;
+    // A return the supervisor vouched for (switch 372): the release goes on
+    // the line the add makes, right after it (empty user: none asked).
+    QString InfoQuantLiberadorUsuario;
+    QString InfoQuantLiberadorSenha;
 };
 extern InfoQuantVendaVariaveis InfoQuant;
 inline void InfoQuantReiniciar() { InfoQuant = InfoQuantVendaVariaveis{}; }

@@ -614,7 +614,8 @@ QString ProdutoAlterar(ItensTela& t)
 void QuantidadeAlterar(ItensTela& t)
 {
     if (!t.cxGrid2TableView1 || t.cxGrid2TableView1->rowCount() == 0) return;
-    const Money q = t.Edit2 ? Money::fromString(t.Edit2->text()) : Money();
+    // Taken at the column's places, as it would be sent: "2,0004" is the 2,000 the line holds.
+    const Money q = Db::ValorColuna(t.Edit2 ? Money::fromString(t.Edit2->text()) : Money(), Db::CasasColuna(QStringLiteral("SAIDPRODQUANT")));
     if (q.isZero()) {
         ui::Erro(QString::fromUtf8("A quantidade não pode ser 0(zero)!"));
         t.focar(t.Edit2);

@@ -1,12 +1,17 @@
 #include "UPesqProdVenda.h"
 
 #include "Principal.h"
+#include "UDevolucao.h"
 #include "UInfoQuantVenda.h"
 #include "UItemEdicao.h"
 #include "UVendaEstado.h"
 #include "UVendaTotais.h"
 #include "platform/ui/Ui.h"
+#include "core/Sessao.h"
+#include "core/UFunctions.h"
 #include "products/UPesqProd.h"
+
+#include <utility>
 
 void PesqProdVendaLigar(TFPrincipal& f, ItensTela& t)
 {
@@ -37,6 +42,14 @@ void PesqProdVendaLigar(TFPrincipal& f, ItensTela& t)
         e.confirmado = InfoQuant.InfoQuantConfirmado;
         e.itemJson = InfoQuant.InfoQuantItemJson;
         e.linhaAlterada = InfoQuant.InfoQuantLinhaAlterada;
+    };
+    PesqProdVenda.ItemGravado = [] {
+        // A return its supervisor vouched for is released on the line just added.
+        const QString usuario = std::exchange(InfoQuant.InfoQuantLiberadorUsuario, QString());
+        const QString senha = std::exchange(InfoQuant.InfoQuantLiberadorSenha, QString());
+        if (usuario.isEmpty()) return;
+        DevolucaoSupervisorLiberar({Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido), CodigoNumero(InfoQuant.InfoQuantProduto)},
+                                   usuario, senha);
     };
     PesqProdVenda.VendaSomarProduto = [&t] { t.totalizar(); };
     PesqProdVenda.Totais = [] {

@@ -29,6 +29,9 @@ void marcar(const Db::Anterior& a)
     VendaListasMarcar(QStringLiteral("%1 foi conferido(a) no servidor depois da última leitura.").arg(a.oQue));
 }
 
+// Whichever area settles a write of the sale, the screen learns it at once.
+[[maybe_unused]] const bool kAcertoSeguido = (VendaAcertoSeguir() = marcar, true);
+
 QVariantMap comEscrita(const VendaEnvio& e)
 {
     QVariantMap m = e.enviado;
@@ -39,12 +42,7 @@ QVariantMap comEscrita(const VendaEnvio& e)
 
 QString VendaEscritaRegistro(int empresa, const QString& pedido) { return Db::VendaRegistro(empresa, CodigoNumero(pedido)); }
 
-std::optional<Db::Anterior> VendaAcertar(int empresa, const QString& pedido)
-{
-    std::optional<Db::Anterior> a = Db::Acertar(VendaEscritaRegistro(empresa, pedido));
-    if (a) marcar(*a);
-    return a;
-}
+std::optional<Db::Anterior> VendaAcertar(int empresa, const QString& pedido) { return VendaAcertoFazer(empresa, CodigoNumero(pedido)); }
 
 std::optional<Db::Anterior> VendaAcertar() { return VendaAcertar(Sessao.EmpresaCodigo, Sessao.VendaPedido); }
 

@@ -102,7 +102,8 @@ void totaisDaVendaReiniciar()
 void DevolucaoLiberarLinha(ItensTela& t)
 {
     // A line left unreleased (its read or its removal failed) shows in the
-    // list; the payment and the finishing wait until it is released or removed.
+    // list; the payment and the finishing wait until it is removed. Only its
+    // add asks the release: added again, the line is asked for it again.
     auto naoLiberada = [&t] {
         ui::Protegido([&t] { ItensCarregar(t); });
         ui::Abortar();
@@ -126,7 +127,7 @@ void DevolucaoLiberarLinha(ItensTela& t)
         q.close();
     } catch (const DbError& e) {
         ui::Erro(QString::fromUtf8("A devolução do produto %1 não pôde ser lida para a liberação: %2\r"
-                                   "Libere-a ou remova-a antes de continuar a venda.")
+                                   "Remova-a e inclua-a de novo para liberá-la antes de continuar a venda.")
                      .arg(d.produto, e.mensagem().trimmed()));
         naoLiberada();
     }

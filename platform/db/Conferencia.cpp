@@ -92,7 +92,7 @@ ResultSet LeituraExecutar(const QString& sql, const QVariantMap& parametros)
 
 Money ValorColuna(const Money& valor, int casas)
 {
-    return casas < 0 ? valor : valor.rounded(casas, Arredondamento::MetadeAcima);
+    return ArredondarColuna(valor, casas);
 }
 
 QString TextoComoServidor(const QString& texto, int tamanho)

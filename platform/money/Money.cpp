@@ -81,7 +81,8 @@ std::optional<Money> Money::parse(QStringView texto)
         if (!c.isDigit() || c.unicode() > '9') return std::nullopt;
         if (den < i128(1000000000000000000LL)) { fr = fr * 10 + (c.unicode() - '0'); den *= 10; }
     }
-    i128 raw = acc * Escala + dividir(fr * Escala, den, Arredondamento::MetadePar);
+    // A text is taken into four places as a column takes it (ArredondarColuna).
+    i128 raw = acc * Escala + dividir(fr * Escala, den, kRegraColuna);
     if (negativo) raw = -raw;
     if (raw > INT64_MAX || raw < INT64_MIN) return std::nullopt;
     return fromRaw(static_cast<int64_t>(raw));
@@ -123,20 +124,20 @@ Money Money::rounded(int casas, Arredondamento modo) const
 
 Money Money::operator*(Money o) const
 {
-    return fromRaw(checar(dividir(i128(v_) * o.v_, Escala, Arredondamento::MetadePar)));
+    return fromRaw(checar(dividir(i128(v_) * o.v_, Escala, kRegraCalculo)));
 }
 
 Money Money::operator/(Money o) const
 {
     if (o.v_ == 0) throw std::domain_error("divisão por zero");
-    return fromRaw(checar(dividir(i128(v_) * Escala, o.v_, Arredondamento::MetadePar)));
+    return fromRaw(checar(dividir(i128(v_) * Escala, o.v_, kRegraCalculo)));
 }
 
 QString Money::toFixed(int casas) const
 {
     if (casas < 0) casas = 0;
     if (casas > 4) casas = 4;
-    const Money r = rounded(casas, Arredondamento::MetadeAcima);
+    const Money r = rounded(casas, kRegraColuna);
     int64_t v = r.v_;
     const bool neg = v < 0;
     uint64_t a = neg ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
@@ -163,7 +164,7 @@ QString Money::toBr(int casas, bool agrupar) const
     // Written backwards into one buffer: reports format thousands of amounts.
     if (casas < 0) casas = 0;
     if (casas > 4) casas = 4;
-    const int64_t v = rounded(casas, Arredondamento::MetadeAcima).v_;
+    const int64_t v = rounded(casas, kRegraColuna).v_;
     const bool neg = v < 0;
     const uint64_t a = neg ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
     char16_t buf[40];

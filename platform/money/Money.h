@@ -8,23 +8,25 @@
 #include <optional>
 
 enum class Arredondamento {
-    MetadePar,        // ties to even (banker's), the default for stored values
-    MetadeAcima,      // ties away from zero, as printed amounts are rounded
+    MetadePar,        // ties to even (banker's)
+    MetadeAcima,      // ties away from zero
     Truncar
 };
 
 class Money {
 public:
     static constexpr int64_t Escala = 10000;
+    static constexpr int Casas = 4;
 
     constexpr Money() = default;
     constexpr Money(int inteiro) : v_(int64_t(inteiro) * Escala) {}
     static constexpr Money fromRaw(int64_t raw) { Money m; m.v_ = raw; return m; }
     static Money fromUnits(int64_t inteiro) { return fromRaw(inteiro * Escala); }
-    // Rounded to four decimals, ties to even.
+    // Rounded to four decimals, ties to even (a computed value: ArredondarCalculo's rule).
     static Money fromDouble(long double valor, Arredondamento modo = Arredondamento::MetadePar);
     // Accepts "1234.5", "-0,25", "1.234,56" (a comma makes '.' a thousands separator),
-    // "R$ 10,00". More than four decimals are rounded ties to even.
+    // "R$ 10,00". More than four decimals are taken as a column takes them
+    // (ArredondarColuna: ties away from zero).
     static std::optional<Money> parse(QStringView texto);
     // Like parse, but an unreadable text gives zero (as typed fields do).
     static Money fromString(QStringView texto);
@@ -37,6 +39,7 @@ public:
     int64_t inteiro() const { return v_ / Escala; }   // truncated toward zero
     bool isZero() const { return v_ == 0; }
 
+    // The mechanism under the three rules of platform/money/Arredondar.h, which callers use.
     Money rounded(int casas, Arredondamento modo = Arredondamento::MetadePar) const;
 
     // Shortest plain decimal with a point: 2075.5, -3, 0.5678. What SQL and JSON receive.
@@ -51,7 +54,8 @@ public:
     constexpr Money operator-(Money o) const { return fromRaw(v_ - o.v_); }
     Money& operator+=(Money o) { v_ += o.v_; return *this; }
     Money& operator-=(Money o) { v_ -= o.v_; return *this; }
-    // Products and quotients are exact before one rounding to four decimals (ties to even).
+    // Products and quotients are exact before one rounding to four decimals
+    // (ArredondarCalculo's rule: ties to even).
     Money operator*(Money o) const;
     Money operator/(Money o) const;    // division by zero throws std::domain_error
     Money operator*(int64_t n) const { return fromRaw(v_ * n); }
@@ -64,3 +68,6 @@ private:
 };
 
 Q_DECLARE_METATYPE(Money)
+
+// The rules every caller rounds an amount by.
+#include "platform/money/Arredondar.h"

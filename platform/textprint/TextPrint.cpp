@@ -1,9 +1,11 @@
 #include "TextPrint.h"
+#include "TextPrintCups.h"
 
 #include "platform/paths/BibliotecaTardia.h"
 
 #include <cups/cups.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace textprint {
@@ -18,26 +20,17 @@ constexpr char16_t kAltos[32] = {
 
 // CUPS brings some twenty libraries (Avahi, GnuTLS, Kerberos) of its own: it
 // is loaded when a printer is first looked for.
-struct CupsApi {
-    decltype(&::cupsGetNamedDest) GetNamedDest;
-    decltype(&::cupsGetDests2) GetDests2;
-    decltype(&::cupsFreeDests) FreeDests;
-    decltype(&::cupsLastErrorString) LastErrorString;
-    decltype(&::cupsCreateJob) CreateJob;
-    decltype(&::cupsStartDocument) StartDocument;
-    decltype(&::cupsWriteRequestData) WriteRequestData;
-    decltype(&::cupsFinishDocument) FinishDocument;
-    decltype(&::cupsCancelJob2) CancelJob2;
-};
-
 BibliotecaTardia& cupsBiblioteca()
 {
     static BibliotecaTardia lib{"libcups.so.2"};
     return lib;
 }
 
+std::atomic<const CupsApi*> cupsApiTeste{nullptr};
+
 const CupsApi* cupsApi()
 {
+    if (const CupsApi* t = cupsApiTeste.load()) return t;
     static const CupsApi* api = []() -> const CupsApi* {
         static CupsApi a{};
         BibliotecaTardia& lib = cupsBiblioteca();
@@ -142,8 +135,12 @@ bool cupsEnviar(const Job& trabalho, QString* error)
         // The document is closed in every case, so that the connection stays usable.
         const bool fechado = c.FinishDocument(CUPS_HTTP_DEFAULT, d->name) == IPP_STATUS_OK;
         if (!ok || !fechado) {
-            if (error) *error = falha(c, printer);
-            c.CancelJob2(CUPS_HTTP_DEFAULT, d->name, job, 0);
+            QString texto = falha(c, printer);
+            // A job the scheduler would not cancel may still print what reached it.
+            if (c.CancelJob2(CUPS_HTTP_DEFAULT, d->name, job, 0) != IPP_STATUS_OK)
+                texto += QString::fromUtf8("\nO trabalho não pôde ser cancelado e pode ter sido impresso: confira a impressora antes de "
+                                           "imprimir de novo.");
+            if (error) *error = texto;
             ok = false;
         }
     } else if (error) {
@@ -266,5 +263,7 @@ bool sendRaw(const QString& printer, const QString& title, const QByteArray& dat
 }
 
 void setSender(Sender s) { envio = std::move(s); }
+
+void cupsApiDefinir(const CupsApi* api) { cupsApiTeste.store(api); }
 
 } // namespace textprint

@@ -105,7 +105,7 @@ QString MascaraFormatar(const Money& valor, const QString& mascara)
     const Secao positiva = SecaoLer(secoes.value(0));
     // Which section applies is decided on the value as it will be shown, so
     // that -0,001 under "0,00" is neither negative nor "-0,00".
-    const Money arredondado = valor.rounded(std::min(positiva.casas, 4), Arredondamento::MetadeAcima);
+    const Money arredondado = ArredondarColuna(valor, std::min(positiva.casas, 4));
     Secao s = positiva;
     bool sinal = false;
     if (arredondado.isZero()) {

@@ -26,7 +26,7 @@ Money ValorEdit::valor() const
     if (exato_ && !text().trimmed().isEmpty()) return *exato_;
     // What the field shows once left, whether or not it was left: Enter or F10
     // in the field must not use more places than the operator sees.
-    return Ler(text()).value_or(Money()).rounded(casas_, Arredondamento::MetadeAcima);
+    return ArredondarColuna(Ler(text()).value_or(Money()), casas_);
 }
 
 void ValorEdit::definirValor(const Money& v)
@@ -40,6 +40,6 @@ void ValorEdit::focusOutEvent(QFocusEvent* e)
 {
     QLineEdit::focusOutEvent(e);
     if (exato_ && !text().trimmed().isEmpty()) definirValor(*exato_);
-    else if (const auto v = Ler(text())) definirValor(v->rounded(casas_, Arredondamento::MetadeAcima));
+    else if (const auto v = Ler(text())) definirValor(ArredondarColuna(*v, casas_));
     else clear();
 }

@@ -1,3 +1,4 @@
+#include "platform/money/Arredondar.h"
 #include "platform/money/Money.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,8 @@ TEST(Money, ParsesSqlAndBrazilianTexts)
     struct Caso { const char* texto; int64_t raw; };
     const Caso casos[] = {
         {"12.5", 125000}, {"-0,25", -2500}, {"1.234,56", 12345600}, {"R$ 10,00", 100000},
-        {"0.00005", 0}, {"0.00015", 2}, {"0.00025", 2}, {"2075.50", 20755000}, {"-3", -30000},
+        // A text with more places is taken as a column takes it: ties away from zero.
+        {"0.00005", 1}, {"0.00015", 2}, {"0.00025", 3}, {"-0.00025", -3}, {"2075.50", 20755000}, {"-3", -30000},
     };
     for (const auto& c : casos) {
         auto m = Money::parse(QString::fromUtf8(c.texto));
@@ -63,4 +65,34 @@ TEST(Money, BrazilianDisplayAndVariants)
     EXPECT_EQ(Money::fromVariant(QVariant(7)).toSql(), "7");
     EXPECT_EQ(Money::fromVariant(QVariant(0.1 + 0.2)).toSql(), "0.3");
     EXPECT_EQ(Money::fromVariant(QVariant()).toSql(), "0");
+}
+
+// The three rules, on exact halves and just off them: what the program
+// computes (ties to even), a value taken for a column (ties away from zero, as
+// the server converts it) and a fiscal document's value (NBR 5891, ties to even).
+TEST(Money, EachRuleRoundsItsOwnWay)
+{
+    struct Caso {
+        const char16_t* valor;
+        int casas;
+        const char *calculo, *coluna, *fiscal;
+    };
+    const Caso casos[] = {
+        {u"2.345", 2, "2.34", "2.35", "2.34"},     {u"2.355", 2, "2.36", "2.36", "2.36"},
+        {u"-2.345", 2, "-2.34", "-2.35", "-2.34"}, {u"2.3451", 2, "2.35", "2.35", "2.35"},
+        {u"100.005", 2, "100", "100.01", "100"},   {u"2.0005", 3, "2", "2.001", "2"},
+        {u"0.5", 0, "0", "1", "0"},                {u"1.5", 0, "2", "2", "2"},
+        {u"10.1234", 4, "10.1234", "10.1234", "10.1234"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QString::fromUtf16(c.valor).toStdString() + " at " + std::to_string(c.casas));
+        const Money v = Money::fromString(c.valor);
+        EXPECT_EQ(ArredondarCalculo(v, c.casas).toSql(), c.calculo);
+        EXPECT_EQ(ArredondarColuna(v, c.casas).toSql(), c.coluna);
+        EXPECT_EQ(ArredondarFiscal(v, c.casas).toSql(), c.fiscal);
+    }
+    // A column whose places the table does not know keeps the value.
+    EXPECT_EQ(ArredondarColuna(Money::fromString(u"2.34567"), -1).toSql(), "2.3457");
+    // What is shown is what the column keeps.
+    EXPECT_EQ(Money::fromString(u"100.005").toBr(2), "100,01");
 }

@@ -1,5 +1,6 @@
 // Text for text and dot-matrix printers: Windows-1252 bytes.
 #include "platform/textprint/TextPrint.h"
+#include "platform/textprint/TextPrintCups.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,63 @@ TEST(TextPrint, OnlyPrintableCharactersOfATextReachThePrinter)
         EXPECT_EQ(textprint::printableOnly(c.texto), c.limpo);
         EXPECT_EQ(textprint::textLines({c.texto}), textprint::toCp1252(c.limpo) + "\r\n");
     }
+}
+
+namespace {
+// A scheduler that takes the job and then answers the finish and the cancel as a case says.
+struct CupsRespostas {
+    bool escrita = true, fechamento = true, cancelamento = true;
+    int cancelados = 0;
+};
+CupsRespostas cupsRespostas;
+cups_dest_t cupsFila{const_cast<char*>("balcao-80"), nullptr, 0, 0, nullptr};
+
+cups_dest_t* cupsDestino(http_t*, const char*, const char*) { return &cupsFila; }
+int cupsDestinos(http_t*, cups_dest_t**) { return 0; }
+void cupsLiberar(int, cups_dest_t*) {}
+const char* cupsErro() { return "Printer not responding"; }
+int cupsCriar(http_t*, const char*, const char*, int, cups_option_t*) { return 42; }
+http_status_t cupsIniciar(http_t*, const char*, int, const char*, const char*, int) { return HTTP_STATUS_CONTINUE; }
+http_status_t cupsEscrever(http_t*, const char*, size_t) { return cupsRespostas.escrita ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR; }
+ipp_status_t cupsFechar(http_t*, const char*) { return cupsRespostas.fechamento ? IPP_STATUS_OK : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE; }
+ipp_status_t cupsCancelar(http_t*, const char*, int, int)
+{
+    ++cupsRespostas.cancelados;
+    return cupsRespostas.cancelamento ? IPP_STATUS_OK : IPP_STATUS_ERROR_NOT_POSSIBLE;
+}
+const textprint::CupsApi kCupsFalso{cupsDestino, cupsDestinos, cupsLiberar, cupsErro, cupsCriar,
+                                    cupsIniciar, cupsEscrever, cupsFechar, cupsCancelar};
+} // namespace
+
+// A job the scheduler did not close is cancelled and told as not printed; a
+// cancel refused too leaves a job that may still print, and the operator is
+// told so instead of "not printed".
+TEST(TextPrint, AJobWhoseCancelFailsIsToldItMayHavePrinted)
+{
+    struct Caso {
+        const char* nome;
+        CupsRespostas respostas;
+        bool enviado;
+        int cancelados;
+        bool podeTerSaido;
+    };
+    const Caso casos[] = {
+        {"taken and closed", {true, true, true}, true, 0, false},
+        {"finish refused, cancelled", {true, false, true}, false, 1, false},
+        {"finish refused, cancel refused", {true, false, false}, false, 1, true},
+        {"data refused, cancel refused", {false, true, false}, false, 1, true},
+    };
+    textprint::setSender({});
+    textprint::cupsApiDefinir(&kCupsFalso);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        cupsRespostas = c.respostas;
+        QString erro;
+        EXPECT_EQ(textprint::sendRaw("balcao-80", "Venda 15", "VENDA\r\n", &erro), c.enviado);
+        EXPECT_EQ(cupsRespostas.cancelados, c.cancelados);
+        if (c.enviado) continue;
+        EXPECT_TRUE(erro.startsWith(QString::fromUtf8("Não foi possível imprimir em \"balcao-80\": Printer not responding"))) << erro.toStdString();
+        EXPECT_EQ(erro.contains(QString::fromUtf8("pode ter sido impresso")), c.podeTerSaido) << erro.toStdString();
+    }
+    textprint::cupsApiDefinir(nullptr);
 }

@@ -7,6 +7,10 @@
 #include "tests/support/fiscal/HttpsTeste.h"
 
 #include "core/uVozeloWinHttpMultipart.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QRegularExpression>
 
 #include <QDir>
 #include <QFile>
@@ -403,7 +407,7 @@ TEST_F(BoletoImpressao, CodesWrittenAllOrNone)
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Deadlock victim")) << e.what();
     }
     EXPECT_EQ(previas, 0);
-    EXPECT_TRUE(db.callsWith("UPDATE PARCEL_TITREC").at(0).sql.startsWith("SET XACT_ABORT ON\nBEGIN TRAN\n"));
+    EXPECT_TRUE(db.callsWith("UPDATE PARCEL_TITREC").at(0).sql.startsWith("SET NOCOUNT ON\nSET XACT_ABORT ON\nBEGIN TRAN\n"));
     db.clearCalls();
     dm.ImpressaoBoleto();
     EXPECT_EQ(previas, 1);
@@ -487,5 +491,53 @@ TEST(BoletoLeitura, PrintedBarcodeOfEachNewerLayoutReadsBack)
         const QString pdf = pasta.filePath(QString::number(c.conta.banco) + ".pdf");
         ASSERT_TRUE(r.writePdf(pdf)) << c.nome;
         EXPECT_EQ(PdfCodigosLidos(pdf, pasta.filePath("leitura")), QStringList{"I2/5:" + t.codigos.codigoBarras}) << c.nome;
+    }
+}
+
+// The codes' answer lost after their commit: read back from the instalments as
+// the server holds them, found written, the slip prints and nothing is sent
+// again; dropped before the commit, found not written, nothing prints.
+TEST_F(BoletoImpressao, LostCodesAreReadBackFromTheInstalments)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before the commit");
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        previas = 0;
+        ServidorModelo servidor(db);
+        servidor.tabela("PARCEL_TITREC", {"EMPCODIGO", "TITREC", "PARCTITREC", "BOLCODBARRA", "BOLLINHADIG", "BOLNOSSONRO"}, {},
+                        {{{"EMPCODIGO", 2}, {"TITREC", 315}, {"PARCTITREC", "1"}}, {{"EMPCODIGO", 2}, {"TITREC", 315}, {"PARCTITREC", "2"}}});
+        servidor.escrita("UPDATE PARCEL_TITREC SET BOLCODBARRA=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression u("UPDATE PARCEL_TITREC SET BOLCODBARRA='([^']*)',BOLLINHADIG='([^']*)',BOLNOSSONRO='([^']*)' "
+                                              "WHERE EMPCODIGO=(\\d+) AND TITREC=(\\d+) AND PARCTITREC='([^']*)'");
+            for (auto it = u.globalMatch(c.sql); it.hasNext();) {
+                const auto m = it.next();
+                t["PARCEL_TITREC"].alterar(
+                    [&m](const QVariantMap& l) {
+                        return l["EMPCODIGO"].toInt() == m.captured(4).toInt() && l["TITREC"].toInt() == m.captured(5).toInt()
+                               && l["PARCTITREC"].toString() == m.captured(6);
+                    },
+                    {{"BOLCODBARRA", m.captured(1)}, {"BOLLINHADIG", m.captured(2)}, {"BOLNOSSONRO", m.captured(3)}});
+            }
+        });
+        FakeRule& r = db.on("UPDATE PARCEL_TITREC SET BOLCODBARRA=");
+        (commitou ? r.lost() : r.dropped()).once();
+        TDMPrint dm;
+        QString erro;
+        try {
+            dm.ImpressaoBoleto();
+        } catch (const std::exception& e) {
+            erro = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(contar("UPDATE PARCEL_TITREC SET BOLCODBARRA="), 1);
+        EXPECT_EQ(previas, commitou ? 1 : 0) << erro.toStdString() << operador.texts().join('|').toStdString();
+        if (!commitou) EXPECT_TRUE(erro.contains(QString::fromUtf8("não foi gravado"))) << erro.toStdString();
+        const ServidorModelo::Tabelas agora = servidor.estado();
+        for (const QVariantMap& l : agora.at("PARCEL_TITREC").linhas)
+            EXPECT_EQ(l["BOLCODBARRA"].toString().size(), commitou ? 44 : 0);
+        EXPECT_FALSE(Db::HaPendente(Db::Registro("boleto", {2, 315})));
+        db.clearRules();
+        regras();
     }
 }

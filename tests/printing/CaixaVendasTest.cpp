@@ -226,7 +226,34 @@ TEST_F(CaixaVendas, SaleReceiptPrintedOncePerCopy)
             EXPECT_TRUE(PdfTexto(j.data, pasta.filePath("recibo.pdf")).contains("VLR TOTAL 160,00"));
         }
     }
+    // The second of three copies refused: told that one went out.
+    recibo(3);
+    jobs.clear();
+    int enviados = 0;
+    textprint::setSender([&](const textprint::Job& j, QString* erro) {
+        if (++enviados == 2) {
+            if (erro) *erro = QStringLiteral("sem papel");
+            return false;
+        }
+        jobs.push_back(j);
+        return true;
+    });
+    {
+        TDMPrint dm;
+        try {
+            dm.ImpressaoCaixaRebiboBaixa();
+            ADD_FAILURE() << "a refused copy is not a print";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("Só 1 das 3 vias do recibo foi impressa:\nsem papel"));
+        }
+        EXPECT_EQ(jobs.size(), 1u);
+    }
+    textprint::setSender([this](const textprint::Job& j, QString*) {
+        jobs.push_back(j);
+        return true;
+    });
     // Without a cash printer or a default one, the printer the receipt was set up for.
+    recibo(1);
     ini("");
     impressoras.padrao.clear();
     jobs.clear();

@@ -64,8 +64,9 @@ TEST(ComandaSql, StatementsEqualGoldenTexts)
 TEST(ComandaSql, RestaurantInstalmentTestReadsTheSaleInstalmentsOnly)
 {
     const QString sql = QString::fromUtf8(Texto(RestauranteParcelaSql(2, 1500)));
-    EXPECT_TRUE(sql.contains("IF NOT EXISTS(Select PARCEL From PARCELSAIDA WHERE EMPCODIGO=2 and PEDIDO=1500)")) << sql.toStdString();
-    EXPECT_FALSE(sql.section("BEGIN", 0, 0).contains("FORMA_PAGTO")) << sql.toStdString();
+    const QString condicao = sql.section("IF NOT EXISTS", 1).section('\n', 0, 0);
+    EXPECT_EQ(condicao, "(Select PARCEL From PARCELSAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 and PEDIDO=1500)") << sql.toStdString();
+    EXPECT_FALSE(condicao.contains("FORMA_PAGTO")) << sql.toStdString();
 }
 
 // The kitchen ticket of one added item goes to the ticket's own printer; an item
@@ -157,6 +158,7 @@ TEST_F(Comandas, DeliveryTicketAndItsKitchenCopy)
 TEST_F(Comandas, RestaurantReceipt)
 {
     db.on("SELECT @CHE IMPRIMIR").row({"IMPRIMIR"}, {"S"});
+    db.on("SELECT COUNT(*) N FROM PARCELSAIDA").row({"N"}, {0});
     ImpParam.ImpVias = 0;
     TDMPrint dm;
     dm.Impressao40CFrxComandaRestaurante();
@@ -169,6 +171,58 @@ TEST_F(Comandas, RestaurantReceipt)
     const auto lote = db.callsWith("INSERT INTO PARCELSAIDA");
     ASSERT_EQ(lote.size(), 1u);
     EXPECT_EQ(lote[0].sql, Texto(RestauranteParcelaSql(2, 1500)).trimmed());
+}
+
+// The receipt's instalment is a write of the sale: a sale that has its
+// instalments sends nothing; one without sends the batch once, in its
+// transaction. Printed at once, each copy is a job: the second refused says
+// one of the two went out.
+TEST_F(Comandas, RestaurantReceiptWritesOnceAndCountsItsCopies)
+{
+    struct Caso {
+        const char* nome;
+        int parcelas;
+        bool segundaRecusada;
+        size_t lotes, trabalhos;
+        const char* erro;   // how the print ends; empty: printed
+    };
+    const Caso casos[] = {
+        {"no instalment, two copies", 0, false, 1, 2, ""},
+        {"instalments already there", 2, false, 0, 2, ""},
+        {"the second copy refused", 0, true, 1, 1, "Só 1 das 2 vias do recibo foi impressa:\nsem papel"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        jobs.clear();
+        db.on("SELECT @CHE IMPRIMIR").row({"IMPRIMIR"}, {"N"});
+        db.on("SELECT COUNT(*) N FROM PARCELSAIDA").row({"N"}, {c.parcelas});
+        int enviados = 0;
+        textprint::setSender([&](const textprint::Job& j, QString* erro) {
+            if (++enviados == 2 && c.segundaRecusada) {
+                if (erro) *erro = QStringLiteral("sem papel");
+                return false;
+            }
+            jobs.push_back(j);
+            return true;
+        });
+        ImpParam.ImpVias = 2;
+        TDMPrint dm;
+        QString fim;
+        try {
+            dm.Impressao40CFrxComandaRestaurante();
+        } catch (const std::exception& e) {
+            fim = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(fim, QString::fromUtf8(c.erro));
+        EXPECT_EQ(jobs.size(), c.trabalhos);
+        const auto lote = db.callsWith("INSERT INTO PARCELSAIDA");
+        ASSERT_EQ(lote.size(), c.lotes);
+        if (!lote.empty()) {
+            EXPECT_TRUE(lote[0].sql.startsWith("SET NOCOUNT ON\nSET XACT_ABORT ON\nBEGIN TRANSACTION"));
+            EXPECT_TRUE(lote[0].sql.endsWith("COMMIT TRANSACTION"));
+        }
+    }
 }
 
 // A ticket previewed starts on the printer it prints on, at a real queue: the

@@ -452,3 +452,40 @@ TEST_F(ContImpVendasTest, ServerErrors)
     auto g = abrir();
     EXPECT_EQ(g->cxComboBox1->currentText(), "009 - Venda LOGO");
 }
+
+// The sale's document did not go out (a model with no routine here, or the
+// carnê finding no receipt) and the exchange coupon after it is refused by the
+// printer: the operator is told the coupon did not print, never that the
+// sale's document did.
+TEST_F(ContImpVendasTest, ARefusedCouponAfterNoSaleDocumentDoesNotClaimTheDocument)
+{
+    struct Caso {
+        const char* nome;
+        const char* modelo;
+        const char* aviso;   // what the operator was told of the sale's document
+    };
+    const Caso casos[] = {
+        {"a model with no routine", "099 - Venda SEM ROTINA", "O modelo de impressão 99 não é impresso por esta tela."},
+        {"the carnê of a sale not billed", "017 - Venda CARNE", "Venda aguardado faturamento!"},
+    };
+    menu({{9, "009 - Venda LOGO"}, {17, "017 - Venda CARNE"}, {99, "099 - Venda SEM ROTINA"}});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        carne();
+        db.on("FROM CAIXA_RECEB_PEDIDO").rows({"CODIGO", "EMPCOD"}, {});
+        textprint::setSender([](const textprint::Job&, QString* erro) {
+            if (erro) *erro = QStringLiteral("Impressora sem papel");
+            return false;
+        });
+        operador.clear();
+        auto f = abrir();
+        f->cxComboBox1->setCurrentText(c.modelo);
+        f->cxCheckGroup1->setChecked(true);
+        QTest::keyClick(f.get(), Qt::Key_F10);
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.aviso))) << dito.toStdString();
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("O cupom de troca não:\n"))) << dito.toStdString();
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("já foi impresso"))) << dito.toStdString();
+        EXPECT_TRUE(f->isVisible());
+    }
+}

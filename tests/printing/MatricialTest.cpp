@@ -455,3 +455,42 @@ TEST_F(MatricialTeste, ItemsPreviewWithTheOrderTotal)
     ASSERT_FALSE(operador.messages().empty());
     EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
 }
+
+// Two copies and the collection sheets (FICHACOB, two titles), from the real
+// print dialog; the printer refuses the second copy. The sheets are still
+// printed as a job of their own, and the message says whether they went out.
+TEST_F(MatricialTeste, ASecondCopyRefusedStillPrintsTheCollectionSheetOrSaysIt)
+{
+    struct Caso {
+        const char* nome;
+        bool fichaRecusada;
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"the sheet accepted", false, "Só 1 das 2 vias da venda foi impressa; a ficha de cobrança foi impressa:\nsem papel"},
+        {"the sheet refused too", true, "Só 1 das 2 vias da venda foi impressa; a ficha de cobrança também não foi impressa:\nsem papel"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ini("[Config]\r\nFICHACOB=1\r\n");
+        cabecalho40({{"QVIAS", 2}});
+        jobs.clear();
+        operador.clear();
+        int enviados = 0;
+        textprint::setSender([&, c](const textprint::Job& j, QString* erro) {
+            ++enviados;
+            const bool ficha = j.data.contains("FICHA DE COBRANCA");
+            if (enviados == 2 || (ficha && c.fichaRecusada)) {
+                if (erro) *erro = QStringLiteral("sem papel");
+                return false;
+            }
+            jobs.push_back(j);
+            return true;
+        });
+        EXPECT_TRUE(imprimirPeloDialogo());
+        EXPECT_EQ(enviados, 3) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(jobs.size(), c.fichaRecusada ? 1u : 2u);
+        if (!c.fichaRecusada && jobs.size() == 2) EXPECT_EQ(jobs[1].data.count("FICHA DE COBRANCA"), 2);
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8(c.dito))) << operador.texts().join(" | ").toStdString();
+    }
+}

@@ -213,7 +213,8 @@ TEST_F(Devolucao, WrongSupervisorPasswordIsRefusedBoundAndNeverCopied)
     EXPECT_FALSE(c[0].sql.contains("chefe"));
     EXPECT_TRUE(c[0].binds.contains(senha));
     EXPECT_TRUE(c[0].binds.contains("chefe"));
-    EXPECT_TRUE(c[0].sql.contains("UPDATE SAIDA_PROD_ENT SET USUDEVLIB=@USU WHERE EMPCODIGO=1 AND PEDIDO=1500 AND PRODUTO=55"));
+    // The return line does not exist yet: the dialog checks the supervisor and writes nothing.
+    EXPECT_FALSE(c[0].sql.contains("UPDATE"));
     EXPECT_TRUE(c[0].sql.contains("MODULO=236 AND INCLUIR='S'"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "antes");
 
@@ -221,6 +222,7 @@ TEST_F(Devolucao, WrongSupervisorPasswordIsRefusedBoundAndNeverCopied)
     db.on("from ACESSO where USUCOD=@USU").row({"che", "men"}, {"S", ""});
     ui::Protegido([&] { f.cxButton1Click(); });
     EXPECT_TRUE(InfoQuant.InfoQuantConfirmado);
+    EXPECT_EQ(InfoQuant.InfoQuantLiberadorUsuario, "chefe");   // for the line the add makes
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "antes");
 }
 

@@ -480,6 +480,9 @@ TEST(RespostaPerdidaVenda, AReturnWhoseReleaseCannotBeAskedStopsTheSaleUntilRemo
         t.operador.clear();
         f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
         EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("não foi liberada"))) << dito(t.operador).toStdString();
+        // Told the road that releases it: no key releases a line already in the sale.
+        EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("Remova-a e inclua-a de novo"))) << dito(t.operador).toStdString();
+        EXPECT_FALSE(dito(t.operador).contains(QString::fromUtf8("Libere-a"))) << dito(t.operador).toStdString();
         EXPECT_TRUE(t.operador.questions().empty());
         EXPECT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3);
 
@@ -488,6 +491,12 @@ TEST(RespostaPerdidaVenda, AReturnWhoseReleaseCannotBeAskedStopsTheSaleUntilRemo
         f.cxGrid2->selectRow(0);
         f.teclaTratar(Qt::Key_U, Qt::AltModifier);
         ASSERT_EQ(linhas(), 0) << dito(t.operador).toStdString();
+        // Added again, as told, the line is offered its release.
+        const int antes = liberacoes;
+        f.cxImageComboBox1->setCurrentIndex(f.cxImageComboBox1->findData("D"));
+        t.produtoDigitar("789");
+        EXPECT_EQ(liberacoes, antes + 1) << dito(t.operador).toStdString();
+        ASSERT_EQ(linhas(), 0) << "refused again, the dialog removed it";
         t.operador.clear();
         t.operador.answer(false);
         f.teclaTratar(Qt::Key_F10, Qt::NoModifier);

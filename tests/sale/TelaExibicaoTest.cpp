@@ -604,3 +604,38 @@ TEST_F(TelaExibicao, AnUnreadableItemValueIsRefusedAndSendsNothing)
     EXPECT_EQ(alterar[0].input("OPE").toString(), "T");
     EXPECT_EQ(Money::fromVariant(alterar[0].input("TOT")), Money(280));
 }
+
+// Amounts typed with more places than their columns keep ("100,005"), on the
+// line of 3 units at 100,00 (total 300,00): each is taken once at its column's
+// places (ties away from zero, as the server converts it) and that value is
+// sent; a quantity that rounds to the one the line holds is no change.
+TEST_F(TelaExibicao, ALineValueTypedWithMorePlacesIsTakenAtItsColumnsPlaces)
+{
+    iniciar();
+    t.db.proc("VENDA_PRODUTO_ALTERAR_TAB").outputs({{"CHE", "S"}, {"RES", ""}});
+    struct Caso {
+        QLineEdit* campo;
+        const char* texto;
+        const char* parametro;   // nullptr: nothing sent
+        const char* enviado;
+    };
+    for (const Caso& c : {Caso{f.Edit2, "3,0004", nullptr, nullptr}, Caso{f.Edit2, "2,0005", "QUA", "2.001"},
+                          Caso{f.Edit3, "100,005", "VPR", "100.005"}, Caso{f.Edit3, "10,00005", "VPR", "10.0001"},
+                          Caso{f.Edit5, "100,005", "VDE", "100.005"},
+                          Caso{f.Edit6, "100,005", "TOT", "100.01"}}) {
+        SCOPED_TRACE(c.campo->objectName().toStdString() + " " + c.texto);
+        t.db.clearCalls();
+        t.operador.clear();
+        FocoDefinir(c.campo);
+        c.campo->selectAll();
+        QTest::keyClicks(c.campo, QString::fromLatin1(c.texto));
+        QTest::keyClick(c.campo, Qt::Key_Return);
+        const auto alterar = t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB");
+        if (!c.parametro) {
+            EXPECT_TRUE(alterar.empty()) << t.operador.texts().join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(alterar.size(), 1u) << t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(Money::fromVariant(alterar[0].input(c.parametro)).toSql(), QString::fromLatin1(c.enviado));
+    }
+}

@@ -213,3 +213,29 @@ TEST(VendaEscritas, CoresRoadForASalesBatchesAsksTheSalesStateFirst)
             Venda.VendaAberta = abertaAntes;
         }
 }
+
+// The product search and the tinting form write on the sale through the open
+// sale's road, with no form watching around them: an earlier write they
+// settle is learnt by the sale screen at once, as on its own road.
+TEST(VendaEscritas, AnEarlierWriteSettledByAnotherAreasWriteIsLearntAtOnce)
+{
+    ScriptedResponder operador;
+    for (const bool gravada : {true, false}) {
+        SCOPED_TRACE(gravada ? "payment written" : "payment not written");
+        Db::PendentesLimpar();
+        Sessao.EmpresaCodigo = 1;
+        Sessao.VendaPedido = "15";
+        Venda.PagamentoGravado = false;
+        Marcas marcas;
+        Db::PendenteGuardar(Db::VendaRegistro(1, 15), Db::Pendente{"o pagamento", {{"escrita", VendaEscrita::Pagamento}, {"parcelas", "2"}},
+                                                                   {}, [gravada] { return Db::Conferencia{gravada, {}}; }, {}});
+        const Db::Envio envio{{{"escrita", VendaEscrita::ItemPesquisa}, {"produto", 55}}, {}, {}};
+        VendaAbertaGravar(1, 15, "o item 55", envio, [] { return QVariant(); }, Db::Tipo{"teste.venda.nada", {}});
+        EXPECT_FALSE(marcas.itens.isEmpty());
+        EXPECT_FALSE(marcas.parcelas.isEmpty());
+        EXPECT_EQ(Venda.PagamentoGravado, gravada);
+    }
+    Db::PendentesLimpar();
+    Venda.PagamentoGravado = false;
+    Sessao.VendaPedido.clear();
+}
