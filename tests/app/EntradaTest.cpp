@@ -12,6 +12,7 @@
 #include "sale/UDMPE.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ TEST(Entrada, WithoutConfigDbTheErrorComesBeforeTheWindowWhichClosesCleanly)
         FPrincipal->close();
     });
     QTimer guarda;
+    RelogioReal(guarda);
     guarda.setSingleShot(true);
     bool travou = false;
     QObject::connect(&guarda, &QTimer::timeout, [&travou] {

@@ -5,6 +5,7 @@
 #include "platform/paths/Paths.h"
 #include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -271,6 +272,7 @@ TEST(Atualizacao, ScreenKeepsRepaintingWhileTheSupportIsSlow)
     janela.resize(200, 100);
     janela.show();
     QTimer relogio;
+    RelogioReal(relogio);
     int ticks = 0;
     QObject::connect(&relogio, &QTimer::timeout, [&] { ++ticks; janela.update(); });
     relogio.start(20);

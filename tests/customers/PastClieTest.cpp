@@ -8,13 +8,13 @@
 #include "platform/report/Report.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -35,13 +35,6 @@ QVariantList conta(int stat, const char* doc, const char* debito, const char* cr
 {
     return {stat, "TITULO", QDateTime(QDate(2024, 5, 2), QTime()), "02/06/2024", doc, "1", "A", debito, credito, "0", "0",
             "0", "0", debito, credito, "BOLETO", "LOJA CENTRO", QVariant(), tip};
-}
-
-void esperar(int ms)
-{
-    QEventLoop l;
-    QTimer::singleShot(ms, &l, &QEventLoop::quit);
-    l.exec();
 }
 
 struct PastClieTela : ::testing::Test {
@@ -114,7 +107,7 @@ TEST_F(PastClieTela, LoadShowsBalancesCaptionColourAndPunctuality)
     EXPECT_EQ(f.EditCliente->text(), "123.456.789-09 - MARIA D'ÁVILA");
     EXPECT_EQ(f.LabelStatus->text(), "Aguarde carregando informações");
     EXPECT_TRUE(db.calls().empty());   // the load waits until the screen is painted
-    esperar(600);
+    TimerDisparar(&f.Timer1);
     EXPECT_EQ(db.callsWith("sp_cliente_conta_corrente_josn").at(0).sql,
               "exec sp_cliente_conta_corrente_josn '{\r\n\"clicod\": 42,\r\n\"empcod\": 3\r\n}'");
     EXPECT_FALSE(db.callsWith("GRUPO_COD,0)=1 AND CLIECODIGO=@CLI").empty());
@@ -193,7 +186,7 @@ TEST_F(PastClieTela, FailingLoadKeepsTheWaitingText)
     db.on("sp_cliente_conta_corrente_josn").error("Deadlock");
     TFPastClie f;
     abrir(f);
-    esperar(600);
+    TimerDisparar(&f.Timer1);
     EXPECT_TRUE(operador.last().contains("Deadlock"));
     EXPECT_EQ(f.LabelStatus->text(), "Aguarde carregando informações");
     PastClie.PastClieCliente = "1 or 1=1";

@@ -14,7 +14,6 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,13 +30,6 @@ const QStringList Colunas = {"CLIECODIGO", "CLIENOME", "CLIEENDERECO", "CLIEFANT
 QVariantList cliente(int codigo, const QString& nome, const QString& cpf = "123.456.789-09", const QString& cnpj = "")
 {
     return {codigo, nome, "RUA A", "", "CIDADE", cpf, cnpj, "01001-000", "SP", "(11) 9999 ", "CENTRO", ""};
-}
-
-void esperar(int ms)
-{
-    QEventLoop l;
-    QTimer::singleShot(ms, &l, &QEventLoop::quit);
-    l.exec();
 }
 
 class PesqClieTela : public ::testing::Test {
@@ -147,7 +139,7 @@ TEST_F(PesqClieTela, NothingSearchesInTheFirstSecond)
     pesquisarNome(f, "ana");
     QTest::mouseClick(f.SBPesq, Qt::LeftButton);
     EXPECT_TRUE(db.callsTo("SP_PESQUISAS_CADASTROS").empty());
-    esperar(1100);
+    TimerDisparar(&f.TimerPronto);
     QTest::mouseClick(f.SBPesq, Qt::LeftButton);
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
 }

@@ -14,6 +14,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
@@ -102,8 +103,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
     }
     void escolher(const char* nome, const QString& item) { lista(nome)->setCurrentText(item); }
-    // The three level checks run 300 ms after the levels are left.
-    void esperarNiveis() { QTest::qWait(450); }
+    // The level checks, each due 300 ms after its level was left, come due.
+    void esperarNiveis()
+    {
+        for (int n = 1; n <= CentroCustoNiveisMax; ++n)
+            if (QTimer* t = f->CentroCusto->temporizador(n); t->isActive()) TimerDisparar(t);
+    }
     void pagamento(const QString& forma, const char* valor, bool enter)
     {
         escolher("cxFormaPagto", forma);

@@ -13,6 +13,7 @@
 #include "history/UVisulVenda.h"
 #include "tests/support/AberturaCampo.h"
 #include "tests/support/ModulosTeste.h"
+#include "tests/support/Relogio.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ std::vector<CampoDigitado> AberturaHistorico::casos()
          FormularioCriar<TFComissao>(), "From USUARIO where USUCOD", "MaskEdit1", "05/2024",
          [] { return QDate::currentDate().toString("MM/yyyy"); },
          // Its first search runs half a second after the opening.
-         [](QDialog& d) { EXPECT_TRUE(QTest::qWaitFor([&] { return !static_cast<TFComissao&>(d).Timer1.isActive(); })); }},
+         [](QDialog& d) { TimerDisparar(&static_cast<TFComissao&>(d).Timer1); }},
         {"compromisso", [this] { db.on("From ACOMPANHAMENTO_ACAO").rows({"ACACOD", "ACANOM"}, {{1, "LIGAR"}}); },
          FormularioCriar<TFCompromisso>(), "From ACOMPANHAMENTO_ACAO", "edAssunto", "Visita", vazio},
         {"contrato", [] { Contrato.ContratoNotaFiscal = "  123 "; }, FormularioCriar<TFContrato>(), "", "EditNotaFiscal", "9",

@@ -19,6 +19,7 @@
 #include "platform/db/Escrita.h"
 #include "PesquisaTela.h"
 #include "tests/support/MenuImpressaoLinha.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
@@ -350,7 +351,7 @@ TEST_F(PesqVTela, NothingIsCancelledOrChangedBeforeTheFormIsReady)
     tecla(Qt::Key_F8);
     EXPECT_TRUE(db.callsWith("USUARIO_CONTVEND").empty());
     EXPECT_TRUE(f->isVisible());
-    QTest::qWait(1600);
+    TimerDisparar(&f->Timer1);
     tecla(Qt::Key_F8);
     EXPECT_FALSE(f->isVisible());
 }

@@ -4,6 +4,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/MascaraNumero.h"
 #include "platform/widgets/ValorEdit.h"
+#include "tests/support/Relogio.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -519,13 +520,13 @@ struct GradePesquisa {
         g.definirPesquisaIncremental(true);
         g.definirPesquisaIntervalo(300);
     }
-    // Types a script: '\b' Backspace, '\x1b' Esc, '|' a pause longer than the interval.
+    // Types a script: '\b' Backspace, '\x1b' Esc, '|' the pause running out.
     void digitar(const QString& roteiro)
     {
         for (QChar c : roteiro) {
             if (c == u'\b') QTest::keyClick(g.tabela(), Qt::Key_Backspace);
             else if (c == u'\x1b') QTest::keyClick(g.tabela(), Qt::Key_Escape);
-            else if (c == u'|') QTest::qWait(g.pesquisaIntervalo() * 3);
+            else if (c == u'|') TimerDisparar(g.tabela()->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly));
             else QTest::keyClicks(g.tabela(), QString(c));
         }
     }

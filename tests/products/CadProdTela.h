@@ -12,6 +12,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/Relogio.h"
 #include "ProdutoColunas.h"
 
 #include <QComboBox>
@@ -176,6 +177,7 @@ public:
         configurar();
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        TimerDisparar(&f.TIniciar);   // the load, a tenth of a second after the show
         QTRY_VERIFY(f.cxPageControl1->isEnabled());
     }
     void escolher(QComboBox* c, const QString& nome)

@@ -12,6 +12,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
+#include "tests/support/Relogio.h"
 #include "CadProdTela.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
         auto& f = static_cast<TFCadProd&>(d);
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
+        TimerDisparar(&f.TIniciar);
         EXPECT_TRUE(QTest::qWaitFor([&] { return f.cxPageControl1->isEnabled(); }));
         vistos << f.Label1->text() << f.Label2->text() << f.Label3->text();
         preencher(f);

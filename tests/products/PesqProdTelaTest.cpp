@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QCoreApplication>
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/Relogio.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -643,7 +644,7 @@ TEST_F(PesqProdTela, SidePanelsLoadOnceAfterTheTimer)
     f.cxGrid1->linhaDefinir(1);
     f.cxGrid1->linhaDefinir(0);
     EXPECT_TRUE(db.calls().empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Timer1.isActive(); }, 2000));
+    TimerDisparar(&f.Timer1);
     EXPECT_EQ(db.callsWith("PRODUTO_RELACIONADOS").size(), 1u);
     EXPECT_EQ(f.LabelProduto->text(), "7891 - TINTA AZUL");
     EXPECT_FALSE(f.Image2->isHidden());

@@ -7,6 +7,7 @@
 #include "products/UPromocao.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/Relogio.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -139,7 +140,8 @@ TEST_F(PromocaoTela, TheHintTurnsRedHalfASecondAfterCreation)
     ASSERT_TRUE(t->isActive());
     EXPECT_EQ(t->interval(), 500);
     EXPECT_TRUE(t->isSingleShot());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dica->palette().color(QPalette::WindowText) == QColor(Qt::red); }, 2000));
+    TimerDisparar(t);
+    EXPECT_EQ(dica->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 // Grouped, every product row keeps its cart, and Enter on a row is the cart too.

@@ -12,6 +12,7 @@
 #include "products/UCadProd.h"
 #include "products/UPesqProd.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/Relogio.h"
 #include "ProdutoColunas.h"
 
 #include <QApplication>
@@ -276,12 +277,10 @@ struct MundoProduto : Varredura::Mundo {
         CadProd.CadProdInclusao = novo;
         CadProd.CadProdProduto = novo ? 0 : 101;
         f = std::make_unique<TFCadProd>();
-        // The load runs from a timer, here at once rather than a tenth of a second later;
-        f->TIniciar.setInterval(0);
         f->show();
-        // a load that failed tells the operator and stays disabled.
+        // The load runs from a timer; a load that failed tells the operator and stays disabled.
         const qsizetype ditos = op.texts().size();
-        QCoreApplication::processEvents();   // the load's timer fires now, not after a wait
+        if (f->TIniciar.isActive()) TimerDisparar(&f->TIniciar);
         static_cast<void>(QTest::qWaitFor([&] { return f->cxPageControl1->isEnabled() || op.texts().size() > ditos || !f->isVisible(); }, 2000));
         return f->cxPageControl1->isEnabled();
     }

@@ -13,6 +13,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UVendaCliente.h"
 #include "tests/support/ServidorModelo.h"
+#include "tests/support/Relogio.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,7 +78,7 @@ int PesquisarEEscolher(QDialog& d)
     Esperar(50);
     EXPECT_EQ(QApplication::focusWidget(), s.EditNome) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() + QApplication::focusWidget()->metaObject()->className() : QString("none")).toStdString();
     EXPECT_FALSE(s.SBTransp->isHidden());
-    Esperar(1100);
+    TimerDisparar(&s.TimerPronto);
     QTest::keyClicks(s.EditNome, "silva");
     QTest::keyClick(s.EditNome, Qt::Key_Return);
     QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_Down);
@@ -350,7 +351,9 @@ TEST_F(ClienteAbertura, FolderButtonOpensTheRealFolderOnTheSaleCustomer)
     t.operador.onModal("TFPastClie", [&](QDialog& d) {
         auto& p = static_cast<TFPastClie&>(d);
         p.show();
-        Esperar(600);   // the folder loads once it is painted
+        // The folder loads once it is shown.
+        EXPECT_TRUE(QTest::qWaitFor([&p] { return p.Timer1.isActive(); }));
+        TimerDisparar(&p.Timer1);
         cliente = p.EditCliente->text();
         legenda = p.cxVerticalGrid1->legenda("Saldo");
         saldo = p.cxVerticalGrid1->valor("Saldo").toString();

@@ -13,6 +13,7 @@
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QCheckBox>
@@ -140,10 +141,7 @@ TEST_F(Dialogos, ReleaseMessagesAndFailingPolls)
     f.Timer1Timer();
     EXPECT_EQ(f.Label1->text(), QString::fromUtf8("Não Aprovada"));
     db.proc("SP_LIBERCAO_ACOMPANHAMENTO").error("Conexão perdida");
-    f.Timer1->setInterval(1);
-    // The first failing tick, however busy the machine, then several more.
-    for (int i = 0; i < 300 && operador.texts().size() < 2; ++i) QTest::qWait(10);
-    QTest::qWait(30);
+    for (int i = 0; i < 3; ++i) TimerDisparar(f.Timer1);
     EXPECT_EQ(f.Label1->text(), QString::fromUtf8("Não Aprovada"));
     EXPECT_EQ(SolicitLiberaV.LiberacaoResultado, "N");
     EXPECT_TRUE(f.Timer1->isActive());

@@ -29,7 +29,7 @@ struct TelaPagamento {
     {
         t.loginResponder(3, "JOSE");
         t.f().show();
-        Esperar(450);
+        EXPECT_TRUE(InicioConcluir(t.f()));
         Sessao.VendaPedido = "15";
         Venda.VendaAberta = true;
         Venda.Tipo.TipoGeraVenda = "S";

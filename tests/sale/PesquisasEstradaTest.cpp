@@ -9,6 +9,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UVendaEstado.h"
 #include "tests/sale/PrincipalSupport.h"
+#include "tests/support/Relogio.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -179,7 +180,7 @@ TEST_F(PesquisasEstrada, TheQuoteFolderReopensAQuoteWithItsAudit)
         EXPECT_EQ(s.IBQSaida->rowCount(), 0);
         QTest::keyClick(s.cxDateEdit1, Qt::Key_Return);
         EXPECT_EQ(s.IBQSaida->rowCount(), 1);
-        QTest::qWait(1600);
+        TimerDisparar(&s.Timer1);
         QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F1);
         return s.result();
     });

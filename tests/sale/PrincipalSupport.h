@@ -9,6 +9,7 @@
 #include "sale/UDMPE.h"
 #include "sale/UVendaEstado.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QApplication>
@@ -30,16 +31,22 @@ inline void Esperar(int ms)
     loop.exec();
 }
 
+// The start-up the show runs ends with the company's load, due 300 ms
+// later, which resets the screen's fields: a test types after it.
+inline bool InicioConcluir(TFPrincipal& f)
+{
+    if (!QTest::qWaitFor([&f] { return f.TimerAtualEmp.isActive(); }, 5000)) return false;
+    TimerDisparar(&f.TimerAtualEmp);
+    return !f.TimerAtualEmp.isActive();
+}
+
 // The screen shown and active, so that the focus moves between its fields.
 inline bool Ativar(TFPrincipal& f)
 {
     f.show();
     f.activateWindow();
     if (!QTest::qWaitForWindowActive(&f)) return false;
-    Esperar(50);
-    // The start-up the show runs ends with the company's load 300 ms later,
-    // which resets the screen's fields: a test types after it.
-    return QTest::qWaitFor([&f] { return !f.TimerAtualEmp.isActive(); }, 5000);
+    return InicioConcluir(f);
 }
 
 // A key pressed in a field.

@@ -55,7 +55,7 @@ TEST(PrincipalTela, EveryPageFitsAt1366x768)
     f.setWindowState(Qt::WindowNoState);
     f.resize(1366, 768);
     f.show();
-    Esperar(450);   // start-up and the company load
+    ASSERT_TRUE(InicioConcluir(f));
     ASSERT_TRUE(Venda.TelaIniciada);
     for (QWidget* pagina : {f.cxTabSheet3, f.cxTabSheet4, f.cxTabSheet5}) {
         f.cxPageControl2->setCurrentWidget(pagina);

@@ -10,6 +10,7 @@
 #include "sale/UVendaVida.h"
 #include "products/UPromocao.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/Relogio.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QAction>
@@ -84,7 +85,7 @@ TEST(PrincipalInicio, ParameterEnabledInTheIniOpensTheSessionWithoutLogin)
     EXPECT_TRUE(t.db.callsWith("FROM PARAMPROG WHERE EMPCODIGO=@EMP").empty());
     EXPECT_TRUE(t.f().TimerAtualEmp.isActive());
     EXPECT_EQ(t.f().TimerAtualEmp.interval(), 300);
-    Esperar(450);
+    TimerDisparar(&t.f().TimerAtualEmp);
     EXPECT_EQ(t.db.callsWith("FROM PARAMPROG WHERE EMPCODIGO=@EMP").size(), 1u);
     EXPECT_EQ(t.db.callsWith("CODIGO=276)").size(), 1u);
     EXPECT_EQ(Sessao.EmpFantasia, "LOJA CENTRO");
@@ -328,13 +329,13 @@ TEST(PrincipalParametros, ChoosingAnotherShopReloadsOnlyWithoutAnOpenSale)
     TelaVenda t;
     t.loginResponder(3, "JOSE");
     t.f().FormShow();
-    Esperar(450);
+    TimerDisparar(&t.f().TimerAtualEmp);
     ASSERT_EQ(t.db.callsWith("FROM PARAMPROG WHERE EMPCODIGO=@EMP").size(), 1u);
     t.db.clearCalls();
 
     t.db.on("SELECT EMPCODIGO FROM EMPRESA WHERE EMPFANTASIA=").row({"EMPCODIGO"}, {3});
     t.f().cxCBLoja->setCurrentText("LOJA D'OESTE");
-    Esperar(450);
+    TimerDisparar(&t.f().TimerAtualEmp);
     const auto busca = t.db.callsWith("SELECT EMPCODIGO FROM EMPRESA WHERE EMPFANTASIA=");
     ASSERT_EQ(busca.size(), 1u);
     EXPECT_TRUE(busca[0].contains("EMPFANTASIA='LOJA D''OESTE'"));
@@ -346,7 +347,7 @@ TEST(PrincipalParametros, ChoosingAnotherShopReloadsOnlyWithoutAnOpenSale)
     t.db.clearCalls();
     Venda.VendaAberta = true;
     t.f().cxCBLoja->setCurrentText("LOJA CENTRO");
-    Esperar(450);
+    EXPECT_FALSE(t.f().TimerAtualEmp.isActive());
     EXPECT_TRUE(t.db.callsWith("EMPFANTASIA=").empty());
     EXPECT_TRUE(t.db.callsWith("FROM PARAMPROG WHERE EMPCODIGO=@EMP").empty());
     EXPECT_EQ(Sessao.EmpresaCodigo, 3);
@@ -368,15 +369,12 @@ TEST(PrincipalTimers, OpenSaleSignalGoesOutUntilTheSaleCloses)
     EXPECT_EQ(calls[0].input("TIP").toString(), "R");
     EXPECT_TRUE(t.f().TimerAterar.isActive());
 
-    t.f().TimerAterar.setInterval(30);
-    t.f().TimerAterar.start();
-    Esperar(100);
-    EXPECT_GE(t.db.callsTo("VENDA_ALTERAR").size(), 3u);
+    for (int i = 0; i < 2; ++i) TimerDisparar(&t.f().TimerAterar);
+    EXPECT_EQ(t.db.callsTo("VENDA_ALTERAR").size(), 3u);
+    EXPECT_TRUE(t.f().TimerAterar.isActive());
 
     t.f().VendaAbertaMarcar(false);
-    const size_t n = t.db.callsTo("VENDA_ALTERAR").size();
-    Esperar(100);
-    EXPECT_EQ(t.db.callsTo("VENDA_ALTERAR").size(), n);
+    EXPECT_FALSE(t.f().TimerAterar.isActive());
 
     // A failing signal shows the exception box and the timer keeps firing.
     t.db.proc("VENDA_ALTERAR").error("Deadlock");
@@ -406,9 +404,8 @@ TEST(PrincipalTimers, IntervalsAndOneShotRules)
     // One-shot timers run their hook once.
     int scripts = 0;
     f.ScriptsAtualizarIniciar = [&] { ++scripts; };
-    f.Timer8.setInterval(10);
     f.Timer8.start();
-    Esperar(80);
+    TimerDisparar(&f.Timer8);
     EXPECT_EQ(scripts, 1);
     EXPECT_FALSE(f.Timer8.isActive());
 

@@ -1,5 +1,6 @@
 // Every test program runs with a QApplication on the offscreen platform.
 #include "LojaTeste.h"
+#include "Relogio.h"
 #include "platform/db/Pendencia.h"
 #include "platform/nfe/BibliotecaFiscal.h"
 #include "platform/paths/Paths.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QApplication app(argc, argv);
     ui::TextoSimplesPadraoInstalar();   // as the program does
+    // No program timer fires by real time while a test runs: the test fires it.
+    RelogioInstalar(app);
     nfe::BibliotecaFiscalDefinir(QStringLiteral(BALCAO_NFE_PLUGIN));
     // The data modules find the shop's database as a shop's program does.
     LojaTeste::ConfigDBGravar(QCoreApplication::applicationDirPath());
