@@ -60,6 +60,8 @@ struct FimDia : ::testing::Test {
         t.db.on("SELECT SENHASN FROM TIPO_MOV_CAIXA").row({"SENHASN"}, {"N"});
         t.db.proc("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO").outputs({{"CHE", "S"}, {"MEN", ""}});
         t.db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 640}});
+        // The highest header before this transfer's, under which its own is looked for.
+        t.db.on("/*marca*/ ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE").row({"M"}, {600});
         t.operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });
     }
     void TearDown() override { FinanceiroImprimirReiniciar(); }

@@ -296,9 +296,11 @@ private:
             const auto m = it.next();
             const auto tab = t.find(m.captured(2));
             if (tab == t.end()) continue;
-            // A column the test did not model is not checked either.
+            // A column the test did not model is not checked either; one the
+            // condition wants NULL reads as NULL, as a column the row lacks.
             bool modelada = true;
             for (const QString& parte : m.captured(3).split(QStringLiteral(" AND "))) {
+                if (parte.contains(QStringLiteral(" IS NULL"))) continue;
                 const QString col = parte.trimmed().section(QRegularExpression(QStringLiteral("<>|>|=| IS NULL")), 0, 0).trimmed();
                 if (col.startsWith(QLatin1Char('\'')) || tab->second.colunas.contains(col, Qt::CaseInsensitive)) continue;
                 modelada = modelada && std::any_of(tab->second.linhas.begin(), tab->second.linhas.end(),
