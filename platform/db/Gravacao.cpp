@@ -100,7 +100,7 @@ QString GravacaoSituacaoSql()
 namespace {
 std::atomic<int>& tokenLigado()
 {
-    static std::atomic<int> l{qEnvironmentVariable("BALCAO_TOKEN") == QLatin1String("1") ? 1 : 0};
+    static std::atomic<int> l{1};
     return l;
 }
 } // namespace

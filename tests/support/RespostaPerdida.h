@@ -19,6 +19,7 @@
 // the read-back failed, the second move's read-back may fail again
 // (`conferenciaFalhaDeNovo`): then nothing is sent and the operator reads
 // "ainda não é conhecido".
+#include "platform/db/Gravacao.h"
 #include "tests/support/FakeDatabase.h"
 
 #include <QString>
@@ -27,6 +28,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The outcome check of a write's token (its blocked insert).
+inline const QString kChecagemToken = QStringLiteral("'B') /*conferencia*/");
 
 // Where the operator's first move ends.
 enum class PerdaDesfecho {
@@ -80,7 +84,9 @@ struct PerdaCaso {
     // read of the rows it will compare, Leitura::lerAntes) and find no row.
     void armar(FakeDatabase& db, FakeRule& escrita, const QString& leitura, int antes = 0) const
     {
-        if (conferenciaFalha) {
+        if (conferenciaFalha && Db::GravacaoTokenLigado()) {
+            armarChecagem(db);
+        } else if (conferenciaFalha) {
             FakeRule& r = db.on(leitura);
             for (int i = 0; i < antes; ++i) r.rows({}).then();
             conferenciaCortada ? r.cutAfter(0) : r.dropped();
@@ -96,6 +102,12 @@ struct PerdaCaso {
     void armarAposEscrita(FakeDatabase& db, FakeRule& escrita, const QRegularExpression& leitura, std::function<bool()> enviada,
                           std::function<FakeAnswer(const FakeCall&)> responder) const
     {
+        if (Db::GravacaoTokenLigado()) {
+            db.on(leitura).reply(std::move(responder));
+            if (conferenciaFalha) armarChecagem(db);
+            armarEscrita(escrita);
+            return;
+        }
         auto falhas = std::make_shared<int>(conferenciaFalha ? (conferenciaFalhaDeNovo ? 2 : 1) : 0);
         const bool cortada = conferenciaCortada;
         db.on(leitura).reply([falhas, cortada, enviada, responder](const FakeCall& c) {
@@ -112,6 +124,14 @@ struct PerdaCaso {
         });
         armarEscrita(escrita);
     }
+    // The outcome check of the write's token fails as the case says: the
+    // link drops (a cut-short answer is the same for an insert).
+    void armarChecagem(FakeDatabase& db) const
+    {
+        FakeRule& r = db.on(kChecagemToken).dropped();
+        if (conferenciaFalhaDeNovo) r.then().dropped();
+        r.once();
+    }
     void armarEscrita(FakeRule& escrita) const
     {
         if (recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
@@ -123,6 +143,11 @@ struct PerdaCaso {
     // the rows before it (to see whether anything changes) still answers.
     void armarModelo(FakeDatabase& db, FakeRule& escrita, const QString& textoDaEscrita, const QString& tabela) const
     {
+        if (Db::GravacaoTokenLigado()) {
+            if (conferenciaFalha) armarChecagem(db);
+            armarEscrita(escrita);
+            return;
+        }
         auto falhas = std::make_shared<int>(!conferenciaFalha ? 0 : conferenciaFalhaDeNovo ? 2 : 1);
         const bool cortada = conferenciaCortada;
         db.intercept([&db, falhas, cortada, textoDaEscrita, tabela](const FakeCall& c, FakeAnswer& a) {
@@ -249,6 +274,7 @@ inline std::function<void(const FakeCall&, FakeAnswer&)> PerdaAposCommit(bool* p
                                                                          QString leitura = QStringLiteral("/*conferencia*/"))
 {
     auto falhou = std::make_shared<bool>(false);
+    if (Db::GravacaoTokenLigado()) leitura = kChecagemToken;
     return [=](const FakeCall& c, FakeAnswer& a) {
         if (!*perdeu && c.contains(escrita)) {
             *perdeu = true;
