@@ -130,13 +130,22 @@ def lugares(raiz):
             procedimentos[m.group(1)] = m.group(2).upper()
     defs = {arq: funcoes(l) for arq, l in limpos.items()}
     # Functions that take the write as a function and run Db::Gravar around it.
+    # A function that hands its write to such a function wraps it too (to a fixed point).
     envolventes = set()
-    for arq, l in limpos.items():
-        for nome, spans in defs[arq].items():
-            for a, b in spans:
-                corpo = l[a:b]
-                if FRAME.search(corpo) and "std::function" in corpo[: corpo.find("{") if "{" in corpo else len(corpo)]:
-                    envolventes.add(nome)
+    novos = True
+    while novos:
+        novos = False
+        chama = re.compile(r"\b(?:Db::Gravar|" + "|".join(sorted(envolventes) or ["$^"]) + r")\s*\(")
+        for arq, l in limpos.items():
+            for nome, spans in defs[arq].items():
+                for a, b in spans:
+                    corpo = l[a:b]
+                    assinatura = corpo[: corpo.find("{") if "{" in corpo else len(corpo)]
+                    if nome in envolventes or "std::function" not in assinatura:
+                        continue
+                    if any(m.start() > len(assinatura) for m in chama.finditer(corpo)):
+                        envolventes.add(nome)
+                        novos = True
     moldura = re.compile(r"\b(?:Db::Gravar|" + "|".join(sorted(envolventes) or ["$^"]) + r")\s*\(")
     r = []
     for arq, l in limpos.items():
