@@ -19,6 +19,7 @@ PASTAS = ["app", "core", "sale", "products", "customers", "finance", "printing",
 CHAMADA = re.compile(r"(\w+)\s*(?:->|\.)\s*(?:(Executar)\s*\(|(execSql|executar)\s*\(\s*\))")
 DEFINICAO = re.compile(r"^[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\(")
 DECLARACAO_SP = re.compile(r"\bStoredProc\s+(\w+)\s*[({][^;]*?\"([^\";]+)(?:;\d+)?\"")
+REFERENCIA_SP = re.compile(r"\bStoredProc\s*&\s*(\w+)\s*=\s*(?:\w+\s*(?:->|\.)\s*)*(\w+)\s*;")
 FRAME = re.compile(r"\bDb::Gravar\s*\(")
 
 
@@ -179,6 +180,14 @@ def lugares(raiz):
                 continue
             if m.group(3) == "executar" and procedimentos.get(m.group(1), "") in ler:
                 continue
+            if m.group(3) == "executar":
+                # A reference to a component ("StoredProc& sp = DMPE->X;"): the nearest one before the call.
+                ref = None
+                for r_ in REFERENCIA_SP.finditer(l, 0, m.start()):
+                    if r_.group(1) == m.group(1):
+                        ref = r_
+                if ref and procedimentos.get(ref.group(2), "") in ler:
+                    continue
             if permitida(textos[arq], defs[arq], m.start(), l):
                 continue
             n = l.count("\n", 0, m.start()) + 1
