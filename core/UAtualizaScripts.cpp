@@ -49,6 +49,19 @@ void registrarNaoExecutados(const QList<qint64>& codigos)
 #endif
 }
 
+// A batch of the refresh under the frame: its text and the values bound to
+// it are what it sends, so a lost answer is told by its token.
+void gravarLote(SqlQuery& exec, const QString& registro, const QString& oQue, QVariantMap enviado = {})
+{
+    enviado.insert(QStringLiteral("LOTE"), exec.text());
+    Db::Gravar(registro, oQue, Db::Envio{enviado, QString(), {}},
+               [&exec] {
+                   exec.execSql();
+                   return QVariant();
+               },
+               Db::Leitura{});
+}
+
 void criarTabela(SqlQuery& exec)
 {
     exec.clear();
@@ -64,7 +77,7 @@ void criarTabela(SqlQuery& exec)
         QStringLiteral(" PRIMARY KEY (CODIGO));"),
         QStringLiteral("end"),
     };
-    exec.execSql();
+    gravarLote(exec, Db::Registro(QStringLiteral("atualizacao.tabela"), {}), QStringLiteral("a tabela de scripts"));
 }
 
 // Copies the released scripts; returns the codes whose text came in this run.
@@ -81,23 +94,27 @@ QSet<qint64> copiarScripts(SqlQuery& sup, SqlQuery& exec, const QString& versao)
             const QString cod = QString::number(codigo);
             const QString tex = sup.field(QStringLiteral("TEXSQL")).asString();
             const QDateTime criado = sup.field(QStringLiteral("DATCRI")).asDateTime();
-            exec.clear();
-            exec.setText(QStringLiteral("update ATUALIZARSQL SET TEXSQL=:TEX  where CODIGO=") + cod);
-            exec.setParam(QStringLiteral("TEX"), tex);
-            exec.execSql();
+            // The text and its row are one write: an existing row takes the new
+            // text, a missing one is created with it.
             exec.clear();
             exec.sql() = QStringList{
+                QStringLiteral("SET XACT_ABORT ON;"),
+                QStringLiteral("BEGIN TRANSACTION;"),
+                QStringLiteral("DECLARE @TEX NVARCHAR(MAX);"),
+                QStringLiteral("SET @TEX=:TEX;"),
+                QStringLiteral("update ATUALIZARSQL SET TEXSQL=@TEX where CODIGO=") + cod,
                 QStringLiteral("if not exists(select CODIGO from ATUALIZARSQL where CODIGO=") + cod + QStringLiteral(")"),
                 QStringLiteral("begin"),
-                QStringLiteral(" insert into ATUALIZARSQL(CODIGO,TEXSQL,DATCRI)VALUES(:COD,:TEX,")
+                QStringLiteral(" insert into ATUALIZARSQL(CODIGO,TEXSQL,DATCRI)VALUES(") + cod + QStringLiteral(",@TEX,")
                     + (criado.isValid() ? QLatin1Char('\'') + criado.toString(QStringLiteral("yyyyMMdd HH:mm:ss")) + QLatin1Char('\'')
                                         : QStringLiteral("NULL"))
                     + QStringLiteral(")"),
                 QStringLiteral("end"),
+                QStringLiteral("COMMIT TRANSACTION;"),
             };
-            exec.setParam(QStringLiteral("COD"), codigo);
             exec.setParam(QStringLiteral("TEX"), tex);
-            exec.execSql();
+            gravarLote(exec, Db::Registro(QStringLiteral("atualizasql.copia"), {codigo}), QStringLiteral("a cópia do script ") + cod,
+                       {{QStringLiteral("TEX"), tex}});
             copiados.insert(codigo);
         } catch (const std::exception&) {
             // A row that cannot be copied is skipped; the others still come.
@@ -189,7 +206,7 @@ void executarPendentes(SqlQuery& leitura, SqlQuery& exec, const QSet<qint64>& co
         if (recusada) {
             exec.clear();
             exec.setText(marca.arg(QLatin1Char('E')));
-            exec.execSql();
+            gravarLote(exec, scriptRegistro(codigo), QStringLiteral("a falha do script ") + cod);
         }
     }
     leitura.close();
@@ -223,7 +240,8 @@ void documentosImpressao(SqlQuery& sup, SqlQuery& exec)
                 + textos.join(QStringLiteral("','")) + QStringLiteral("')"),
             QStringLiteral("END"),
         };
-        exec.execSql();
+        gravarLote(exec, Db::Registro(QStringLiteral("atualizacao.impressao"), {set, imp}),
+                   QStringLiteral("o documento de impressão ") + set);
     }
     sup.close();
 }
@@ -269,7 +287,8 @@ void tabelasNcm(SqlQuery& sup, SqlQuery& exec)
                 + QStringLiteral(")"),
             QStringLiteral("END"),
         };
-        exec.execSql();
+        gravarLote(exec, Db::Registro(QStringLiteral("atualizacao.ncm"), {texto(sup, "ID_NCM")}),
+                   QStringLiteral("o NCM ") + texto(sup, "COD_NCM"));
     }
     sup.close();
 }
@@ -292,7 +311,7 @@ void modulosEDireitos(SqlQuery& sup, SqlQuery& exec)
                 + numero(sup, "MODTIP") + QStringLiteral(")"),
             QStringLiteral("END"),
         };
-        exec.execSql();
+        gravarLote(exec, Db::Registro(QStringLiteral("atualizacao.modulo"), {mod}), QStringLiteral("o módulo ") + mod);
     }
     sup.close();
     exec.clear();
@@ -315,7 +334,7 @@ void modulosEDireitos(SqlQuery& sup, SqlQuery& exec)
         QStringLiteral("UPDATE ACESSO SET LOCALIZADOR = CONVERT(NUMERIC(12,0),CONVERT(VARCHAR,ACESSO.MODULO)"
                        "+RIGHT('00000'+CONVERT(VARCHAR,ACESSO.USUCOD),6))"),
     };
-    exec.execSql();
+    gravarLote(exec, Db::Registro(QStringLiteral("atualizacao.direitos"), {}), QStringLiteral("os direitos dos módulos"));
 }
 
 template <class F>

@@ -218,6 +218,8 @@ void ThreadAtualexe::Execute()
                 QMutexLocker l(&c.mutex);
                 c.oferta.AppVersaoAnterior = versao;
             }
+            // On the support database: no token goes there, and the date written
+            // again is the same (declared with the allowed writes).
             q.clear();
             q.setText(AtualizacaoUltimoUsoSql(maquina, appId, entrada_.UsuarioCodigo));
             q.execSql();

@@ -4,6 +4,7 @@
 #include "UDM1.h"
 #include "UFunctions.h"
 #include "configuraserial.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
 #include "platform/paths/Paths.h"
@@ -535,9 +536,17 @@ void TFConfig::TabNfeShow()
 void TFConfig::cxButton2Click()
 {
     if (!nfeLido_) return;
-    DM1->Executar(QStringLiteral("Update EMPRESA_NFE SET TOKEN=") + SqlTexto(cxTextEdit2->text())
-                  + QStringLiteral(",IDToken=") + SqlTexto(cxTextEdit1->text()) + QStringLiteral(" where COD_EMPRESA=")
-                  + QString::number(Sessao.EmpresaCodigo));
+    const QString token = cxTextEdit2->text(), id = cxTextEdit1->text();
+    const Db::Linha csc{QStringLiteral("EMPRESA_NFE"), {{QStringLiteral("COD_EMPRESA"), Sessao.EmpresaCodigo}},
+                        {{QStringLiteral("TOKEN"), token}, {QStringLiteral("IDToken"), id}}};
+    Db::Gravar(Db::Registro(QStringLiteral("empresa.nfe.csc"), {Sessao.EmpresaCodigo}), QStringLiteral("o CSC da NFC-e"),
+               Db::Envio{csc.enviado, QString(), {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("Update EMPRESA_NFE SET TOKEN=") + SqlTexto(token) + QStringLiteral(",IDToken=")
+                                 + SqlTexto(id) + QStringLiteral(" where COD_EMPRESA=") + QString::number(Sessao.EmpresaCodigo));
+                   return QVariant();
+               },
+               csc);
 }
 
 void TFConfig::sBitBtn3Click()
@@ -587,11 +596,6 @@ void TFConfig::cxButton1Click()
     QStringList sets;
     if (impEmpresa != impEmpresaCarregada_) sets << QStringLiteral("NOMEIMP=") + SqlTexto(impEmpresa);
     if (impVenda != impVendaCarregada_) sets << QStringLiteral("NOMEIMP1=") + SqlTexto(impVenda);
-    if (!sets.isEmpty()) {
-        DM1->Executar(QStringLiteral("UPDATE PARAMPROG SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE EMPCODIGO=") + emp);
-        impEmpresaCarregada_ = impEmpresa;
-        impVendaCarregada_ = impVenda;
-    }
 
     // 3. The SAT row, and the user's printer when the operator chose another one.
     auto idx = [&](const char* n) { return QString::number(combo(u(n))->currentIndex()); };
@@ -631,7 +635,12 @@ void TFConfig::cxButton1Click()
         nomes << coluna;
         valores << valor;
     }
-    QStringList lote{
+    // The company's printers, the SAT row and the user's printer are one save:
+    // all of it is written or none.
+    QStringList lote{QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRANSACTION;")};
+    if (!sets.isEmpty())
+        lote << QStringLiteral("UPDATE PARAMPROG SET ") + sets.join(QLatin1Char(',')) + QStringLiteral(" WHERE EMPCODIGO=") + emp;
+    lote << QStringList{
         QStringLiteral("IF EXISTS(SELECT EMPCOD FROM EMPRESA_SAT Where EMPCOD=") + emp + QStringLiteral(")"),
         QStringLiteral(" Update EMPRESA_SAT SET ") + pares.join(QLatin1Char(',')) + QStringLiteral(" Where EMPCOD=") + emp,
         QStringLiteral("ELSE"),
@@ -642,7 +651,17 @@ void TFConfig::cxButton1Click()
     if (impUsuario != impUsuarioMostrada_)
         lote << QStringLiteral("Update USUARIO Set NOMEIMP=") + SqlTexto(impUsuario) + QStringLiteral(" where USUCOD=")
                     + QString::number(Sessao.UsuarioCodigo);
-    DM1->Executar(lote);
+    lote << QStringLiteral("COMMIT TRANSACTION;");
+    // What was sent is the batch itself: every value is in it.
+    Db::Gravar(Db::Registro(QStringLiteral("empresa.configuracao"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo}),
+               QStringLiteral("a configuração"), Db::Envio{{{QStringLiteral("LOTE"), lote.join(QLatin1Char('\n'))}}, QString(), {}},
+               [&] {
+                   DM1->Executar(lote);
+                   return QVariant();
+               },
+               Db::Leitura{});
+    impEmpresaCarregada_ = impEmpresa;
+    impVendaCarregada_ = impVenda;
     impUsuarioMostrada_ = impUsuario;
 }
 

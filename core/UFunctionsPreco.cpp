@@ -239,8 +239,16 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
 
 void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario)
 {
-    DM1->Executar(QStringLiteral("EXEC CAIXA_FRENTE_FEICHAR_TRANSF ") + Numero(empresa, "empresa") + QStringLiteral(",0,")
-                  + Numero(usuario, "usuário") + QStringLiteral(",0,''"));
+    const QString emp = Numero(empresa, "empresa"), usu = Numero(usuario, "usuário");
+    Db::Gravar(Db::Registro(QStringLiteral("caixa.transferencia.fechamento"), {emp, usu}),
+               QStringLiteral("o fechamento das transferências do caixa"),
+               Db::Envio{{{QStringLiteral("EMPRESA"), emp}, {QStringLiteral("USUARIO"), usu}}, QString(), {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("EXEC CAIXA_FRENTE_FEICHAR_TRANSF ") + emp + QStringLiteral(",0,") + usu
+                                 + QStringLiteral(",0,''"));
+                   return QVariant();
+               },
+               Db::Leitura{});
 }
 
 bool PixWebhookBaixar(const QString& txId)
@@ -269,7 +277,14 @@ bool PixWebhookBaixar(const QString& txId)
     pix.first();
     const QString json = pix.field(QStringLiteral("JsonRetorno")).asString();
     pix.close();
-    DM1->Executar(QStringLiteral("exec SP_WEBHOOK_BB_PIX_JSON_BX ") + SqlTexto(json) + QStringLiteral(",0"));
+    // The charge's settlement, known by the charge: a lost answer is told by the write's token.
+    Db::Gravar(Db::Registro(QStringLiteral("pix.baixa"), {txId}), QStringLiteral("a baixa do PIX ") + txId,
+               Db::Envio{{{QStringLiteral("TXID"), txId}, {QStringLiteral("JSON"), json}}, txId, {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("exec SP_WEBHOOK_BB_PIX_JSON_BX ") + SqlTexto(json) + QStringLiteral(",0"));
+                   return QVariant();
+               },
+               Db::Leitura{});
     return true;
 }
 

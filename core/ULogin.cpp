@@ -7,6 +7,7 @@
 #include "UFunctions.h"
 #include "platform/db/Escritas.h"
 #include "platform/db/Gravacao.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
@@ -263,21 +264,32 @@ void TFLogin::BBLoginClick()
     const int modulo = int(q.field(QStringLiteral("MODULO")).asInt());
     q.close();
 
-    // The login mark first: a failure leaves the session as it was.
-    DM1->Executar(QStringLiteral("Update USUARIO set USUCHEC='B' Where USUCOD=") + QString::number(codigo));
+    // The writes carry this user and need the token table.
+    Db::GravacaoIdentidadeDefinir(QSysInfo::machineHostName(), codigo);
+    Db::GravacaoBancoDefinir(DM1->ADOCExecut.destino().server, DM1->ADOCExecut.destino().database);
+    Db::GravacaoTabelaDefinir(tabelaGravacao);
+    // The login mark first: a failure leaves the session as it was. Without
+    // the token table no write is sent, this one neither (the administrator
+    // is told below).
+    if (tabelaGravacao) {
+        const Db::Linha marca{QStringLiteral("USUARIO"), {{QStringLiteral("USUCOD"), codigo}},
+                              {{QStringLiteral("USUCHEC"), QStringLiteral("B")}}};
+        Db::Gravar(Db::Registro(QStringLiteral("usuario"), {codigo}), QStringLiteral("a entrada do usuário"),
+                   Db::Envio{marca.enviado, QString(), {}},
+                   [&] {
+                       DM1->Executar(QStringLiteral("Update USUARIO set USUCHEC='B' Where USUCOD=") + QString::number(codigo));
+                       return QVariant();
+                   },
+                   marca);
+    }
     Sessao.UsuarioCodigo = codigo;
     Sessao.UsuarioNome = usuario;
     Sessao.UsuarioVendedor = vendedor;
     Sessao.UsuarioPesqTipo = pesqTipo;
     Sessao.UsuarioModulo = modulo;
     Sessao.LoginEfetuado = true;
-    Db::GravacaoIdentidadeDefinir(QSysInfo::machineHostName(), codigo);
-    Db::GravacaoBancoDefinir(DM1->ADOCExecut.destino().server, DM1->ADOCExecut.destino().database);
     // Without the table no write is sent: the administrator is told what to do.
-    if (comToken) {
-        Db::GravacaoTabelaDefinir(tabelaGravacao);
-        if (!tabelaGravacao) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());
-    }
+    if (!tabelaGravacao) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());
     // A write that escaped the frame goes to the error log, for the maker.
     Db::EscritasForaRegistrador([](const QString& linha) {
         ErroSqlRegistrar(linha, QStringLiteral("Balcao"), QStringLiteral("Db::Gravar"), QStringLiteral("Escrita fora de Db::Gravar"));

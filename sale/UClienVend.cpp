@@ -455,6 +455,18 @@ bool TFClienVend::cidadeTipoConferir(QString& ibge, QString& tipEnd)
     return true;
 }
 
+// An address written as the form shows it: what was sent is the batch itself
+// (its values are all in it), so a retry of the same form is known as such.
+void TFClienVend::gravarLote(const QString& registro, const QString& oQue, const QStringList& lote)
+{
+    Db::Gravar(registro, oQue, Db::Envio{{{QStringLiteral("LOTE"), lote.join(QLatin1Char('\n'))}}, cxTextEdit1->text(), {}},
+               [&] {
+                   DM1->Executar(lote);
+                   return QVariant();
+               },
+               Db::Leitura{});
+}
+
 int TFClienVend::enderecoNovoGravar(const QStringList& lote)
 {
     // The new address is numbered on the server: after a lost answer the
@@ -529,7 +541,8 @@ void TFClienVend::BBConfirmarClick()
              << QStringLiteral(" UPDATE SAIDA_CLIENTE SET ENDERECO=@END,CEP=@CEP,BAIRRO=@BAI,CIDADE=@CID,ESTADO=@EST,FONE=@FON,")
              << QStringLiteral(" CELULAR=@CEL,EMAIL=@EMA,PONT_REF=@PONT,NUMERO=@NUM,COMPLEMENTO=@COMP WHERE PEDIDO=@PED AND EMPCODIGO=@EMP")
              << QStringLiteral("END");
-        DM1->Executar(lote);
+        gravarLote(Db::Registro(QStringLiteral("venda.cliente.endereco"), {Sessao.EmpresaCodigo, ClienVend.ClienVendPedido}),
+                   QString::fromUtf8("o endereço da venda"), lote);
     } else if (ClienVend.ClienVendNovo || ClienVend.ClienVendEndereco <= 0) {
         // A customer without registered addresses gets this one as a new address, not an update of nothing.
         lote << QStringLiteral("SELECT @SEG=ISNULL(MAX(SEGEND),0)+1 FROM CLIENTE_ENDERECO WHERE CLIECODIGO=@CLI")
@@ -546,7 +559,8 @@ void TFClienVend::BBConfirmarClick()
         lote << QStringLiteral("UPDATE CLIENTE_ENDERECO SET ENDTIP=@TIPEND,ENDERE=@END,BAIRRO=@BAI,CIDADE=@IBGE,CEP=@CEP,COMPLE=@COMP,"
                                "REFERE=@PONT,ENDUF=@EST,NUMERO=@NUM WHERE CLIECODIGO=@CLI AND SEGEND=")
                 + QString::number(ClienVend.ClienVendEndereco);
-        DM1->Executar(lote);
+        gravarLote(Db::Registro(QStringLiteral("cliente.endereco"), {ClienVend.ClienVendCliente, ClienVend.ClienVendEndereco}),
+                   QString::fromUtf8("o endereço do cliente"), lote);
     }
     cxBarEditItem1->clear();
     ClienVend.ClienVendConfirmado = true;
@@ -557,8 +571,17 @@ void TFClienVend::dxBarLargeButton1Click()
 {
     if (!avulso() || !carregado_) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir este endereço?"))) return;
-    DM1->Executar(QStringLiteral("DELETE FROM SAIDA_CLIENTE WHERE PEDIDO=") + QString::number(ClienVend.ClienVendPedido)
-                  + QStringLiteral(" AND EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo));
+    Db::Linha excluido{QStringLiteral("SAIDA_CLIENTE"),
+                       {{QStringLiteral("PEDIDO"), ClienVend.ClienVendPedido}, {QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}}, {}};
+    excluido.exclusao = true;
+    Db::Gravar(Db::Registro(QStringLiteral("venda.cliente.endereco"), {Sessao.EmpresaCodigo, ClienVend.ClienVendPedido}),
+               QString::fromUtf8("a exclusão do endereço da venda"), Db::Envio{{{QStringLiteral("EXCLUIR"), true}}, QString(), {}},
+               [] {
+                   DM1->Executar(QStringLiteral("DELETE FROM SAIDA_CLIENTE WHERE PEDIDO=") + QString::number(ClienVend.ClienVendPedido)
+                                 + QStringLiteral(" AND EMPCODIGO=") + QString::number(Sessao.EmpresaCodigo));
+                   return QVariant();
+               },
+               excluido);
     ClienVend.ClienVendConfirmado = true;
     carregado_ = false;
     camposLimpar();

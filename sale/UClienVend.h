@@ -102,6 +102,7 @@ private:
     // false, with the operator told and the focus on the field, when either
     // is missing or unknown.
     bool cidadeTipoConferir(QString& ibge, QString& tipEnd);
+    void gravarLote(const QString& registro, const QString& oQue, const QStringList& lote);
     int enderecoNovoGravar(const QStringList& lote);
     QString clientePadrao_, cepCarregado_, ufAtual_, ibge_ = QStringLiteral("0"), cidade_, tipEnd_ = QStringLiteral("4"), endDes_;
     QString fone_, celular_;

@@ -465,8 +465,17 @@ bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
         dialogo.hide();
     }
     if (SolicitLiberacao.SolicitLibStatus == u"S") return true;
-    DM1->Executar(QStringLiteral("DELETE FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + empresa + QStringLiteral(" and CODLIB=")
-                  + QString::number(codigo));
+    // The request not granted is withdrawn.
+    Db::Linha retirada{QStringLiteral("LIBERACAO_PROCESSOS"), {{QStringLiteral("EMPCOD"), emp}, {QStringLiteral("CODLIB"), codigo}}, {}};
+    retirada.exclusao = true;
+    Db::Gravar(Db::Registro(QStringLiteral("cliente.liberacao"), {emp, cli}), QString::fromUtf8("a retirada do pedido de liberação"),
+               Db::Envio{{{QStringLiteral("CODLIB"), codigo}, {QStringLiteral("RETIRADA"), true}}, descricao, {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("DELETE FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + empresa
+                                 + QStringLiteral(" and CODLIB=") + QString::number(codigo));
+                   return QVariant();
+               },
+               retirada);
     return false;
 }
 

@@ -366,6 +366,22 @@ void TFExcItemConsigna::Edit1PesquisaClick()
     Edit1Exit();
 }
 
+// Return rows removed, named by their keys: a record of their own, beside
+// the sale's writes, whose pending outcome these never settle.
+static void DevolucoesExcluir(const QString& oQue, const QVariantMap& chave, const QString& sql)
+{
+    Db::Linha excluidas{QStringLiteral("SAIDA_PROD_DEVOL"), chave, {}};
+    excluidas.exclusao = true;
+    Db::Gravar(Db::Registro(QStringLiteral("consignacao.devolucao.exclusao"),
+                            {chave.value(QStringLiteral("EMPCODIGO")), chave.value(QStringLiteral("PEDIDO"))}),
+               oQue, Db::Envio{chave, QString(), {}},
+               [&] {
+                   DM1->Executar(sql);
+                   return QVariant();
+               },
+               excluidas);
+}
+
 void TFExcItemConsigna::DevolucaoExcluir(int linha)
 {
     if (linha < 0 || linha >= ADOQProdDev.recordCount()) return;
@@ -375,11 +391,16 @@ void TFExcItemConsigna::DevolucaoExcluir(int linha)
     // right one. A Confirmar found applied leaves rows that are no longer
     // pending: the list is read again instead of deleting one of them.
     if (ConfirmacaoAplicada(ConsignaAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido)))) return ListaAbrir();
-    DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3 AND QTROC=%4")
-                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt())
-                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("PEDIDO")).asInt())
-                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("PRODUTO")).asInt())
-                      .arg(ADOQProdDev.fieldAt(linha, QStringLiteral("QTROC")).asInt()));
+    const QVariantMap chave{{QStringLiteral("EMPCODIGO"), ADOQProdDev.fieldAt(linha, QStringLiteral("EMPCODIGO")).asInt()},
+                            {QStringLiteral("PEDIDO"), ADOQProdDev.fieldAt(linha, QStringLiteral("PEDIDO")).asInt()},
+                            {QStringLiteral("PRODUTO"), ADOQProdDev.fieldAt(linha, QStringLiteral("PRODUTO")).asInt()},
+                            {QStringLiteral("QTROC"), ADOQProdDev.fieldAt(linha, QStringLiteral("QTROC")).asInt()}};
+    DevolucoesExcluir(QString::fromUtf8("a exclusão da devolução"), chave,
+                      QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND PRODUTO=%3 AND QTROC=%4")
+                          .arg(chave.value(QStringLiteral("EMPCODIGO")).toInt())
+                          .arg(chave.value(QStringLiteral("PEDIDO")).toInt())
+                          .arg(chave.value(QStringLiteral("PRODUTO")).toInt())
+                          .arg(chave.value(QStringLiteral("QTROC")).toInt()));
     ListaAbrir();
 }
 
@@ -464,9 +485,12 @@ void TFExcItemConsigna::FormClose()
     // So does a Confirmar whose outcome is unknown: its rows are not discarded
     // before the server tells whether it applied them.
     ConsignaAcertar(Sessao.EmpresaCodigo, CodigoNumero(Sessao.VendaPedido));
-    DM1->Executar(QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N' AND EMPCODIGO=%1 AND PEDIDO=%2")
-                      .arg(Sessao.EmpresaCodigo)
-                      .arg(CodigoNumero(Sessao.VendaPedido)));
+    DevolucoesExcluir(QString::fromUtf8("a retirada das devoluções não confirmadas"),
+                      {{QStringLiteral("PROCESN"), QStringLiteral("N")}, {QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo},
+                       {QStringLiteral("PEDIDO"), CodigoNumero(Sessao.VendaPedido)}},
+                      QStringLiteral("DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N' AND EMPCODIGO=%1 AND PEDIDO=%2")
+                          .arg(Sessao.EmpresaCodigo)
+                          .arg(CodigoNumero(Sessao.VendaPedido)));
 }
 
 void ExcluirItensConsignacaoAbrir(QWidget* dono)

@@ -5,9 +5,12 @@
 #include "core/UConfiguracoes.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Pendencia.h"
+#include "platform/db/SqlQuery.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 
+#include <QCryptographicHash>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -214,12 +217,21 @@ void TFLoginVendedor::cxButton4Click()
         return;
     }
     // Bound, so the password never becomes part of a statement's text (nor of an error log).
-    SqlQuery& q = DM1->ADOQExecut;
-    q.clear();
-    q.add(QStringLiteral("Update VENDEDOR set SENHA=:SENHA WHERE VENDEDOR=") + QString::number(LoginVendedor.LoginVendedorCodigo));
-    q.setParam(QStringLiteral("SENHA"), nova);
-    q.execSql();
-    q.clear();
+    // Nor of the workstation's journal: a retry is known by the password's digest.
+    const int vendedor = LoginVendedor.LoginVendedorCodigo;
+    const QString resumo = QString::fromLatin1(QCryptographicHash::hash(nova.toUtf8(), QCryptographicHash::Sha256).toHex());
+    Db::Gravar(Db::Registro(QStringLiteral("vendedor.senha"), {vendedor}), QStringLiteral("a nova senha do vendedor"),
+               Db::Envio{{{QStringLiteral("VENDEDOR"), vendedor}, {QStringLiteral("SENHA_SHA256"), resumo}}, QString(), {}},
+               [&] {
+                   SqlQuery& q = DM1->ADOQExecut;
+                   q.clear();
+                   q.add(QStringLiteral("Update VENDEDOR set SENHA=:SENHA WHERE VENDEDOR=") + QString::number(vendedor));
+                   q.setParam(QStringLiteral("SENHA"), nova);
+                   q.execSql();
+                   q.clear();
+                   return QVariant();
+               },
+               Db::Leitura{});
     LoginVendedor.LoginVendedorConfirmado = true;
     accept();
 }

@@ -6,6 +6,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 
 bool VendaAbertaSinalizar()
@@ -13,12 +14,21 @@ bool VendaAbertaSinalizar()
     if (Sessao.ParamConexaoI && !ServidorConectado()) return false;
     // A sale whose cancel may have gone through is no open sale to signal.
     if (VendaCancelamentoPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido)) return false;
+    const qint64 pedido = Sessao.VendaPedido.trimmed().toLongLong();
     StoredProc& sp = DMPE->ADOSPVendAlterar;
-    sp.set(QStringLiteral("COD"), Sessao.VendaPedido.trimmed().toLongLong());
+    sp.set(QStringLiteral("COD"), pedido);
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("TIP"), QStringLiteral("R"));
-    sp.executar();
+    // A record of its own: the signal never settles the sale's own writes.
+    Db::Gravar(Db::Registro(QStringLiteral("venda.sinal"), {Sessao.EmpresaCodigo, pedido}), QStringLiteral("o sinal da venda aberta"),
+               Db::Envio{{{QStringLiteral("COD"), pedido}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("TIP"), QStringLiteral("R")}},
+                         QString(), {}},
+               [&sp] {
+                   sp.executar();
+                   return QVariant();
+               },
+               Db::Leitura{});
     return true;
 }
 

@@ -399,9 +399,20 @@ void TransferenciaSeparar(const TransferenciaContexto& c)
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo confirmar recebeu o pedido de transferência de %1?").arg(Transferencia.ProdutoNome)))
         return;
     if (!c.conexao()) return;
-    DM1->Executar(QStringLiteral("UPDATE MOV_ESTOQUE_PROD SET USUCON=") + QString::number(Sessao.UsuarioCodigo)
-                  + QStringLiteral(" WHERE CODMOV=") + QString::number(Numero(Transferencia.Numero, "transferência"))
-                  + QStringLiteral(" AND CODPRO=") + QString::number(Numero(Transferencia.Produto, "produto")));
+    const qint64 mov = Numero(Transferencia.Numero, "transferência");
+    const qint64 produto = Numero(Transferencia.Produto, "produto");
+    const Db::Linha separada{QStringLiteral("MOV_ESTOQUE_PROD"), {{QStringLiteral("CODMOV"), mov}, {QStringLiteral("CODPRO"), produto}},
+                       {{QStringLiteral("USUCON"), Sessao.UsuarioCodigo}}};
+    Db::Gravar(Db::Registro(QStringLiteral("transferencia.separacao"), {mov, produto}),
+               QStringLiteral("a separação da transferência ") + Transferencia.Numero.trimmed(),
+               Db::Envio{separada.enviado, QString(), {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("UPDATE MOV_ESTOQUE_PROD SET USUCON=") + QString::number(Sessao.UsuarioCodigo)
+                                 + QStringLiteral(" WHERE CODMOV=") + QString::number(mov) + QStringLiteral(" AND CODPRO=")
+                                 + QString::number(produto));
+                   return QVariant();
+               },
+               separada);
     if (c.PainelAtualizar) c.PainelAtualizar();
     if (c.PesquisaDepois) c.PesquisaDepois();
 }

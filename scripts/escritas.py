@@ -19,6 +19,7 @@ PASTAS = ["app", "core", "sale", "products", "customers", "finance", "printing",
 CHAMADA = re.compile(r"(\w+)\s*(?:->|\.)\s*(?:(Executar)\s*\(|(execSql|executar)\s*\(\s*\))")
 DEFINICAO = re.compile(r"^[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\(")
 DECLARACAO_SP = re.compile(r"\bStoredProc\s+(\w+)\s*[({][^;]*?\"([^\";]+)(?:;\d+)?\"")
+REFERENCIA_SP = re.compile(r"\bStoredProc\s*&\s*(\w+)\s*=\s*(?:\w+\s*(?:->|\.)\s*)*(\w+)\s*;")
 FRAME = re.compile(r"\bDb::Gravar\s*\(")
 
 
@@ -130,13 +131,22 @@ def lugares(raiz):
             procedimentos[m.group(1)] = m.group(2).upper()
     defs = {arq: funcoes(l) for arq, l in limpos.items()}
     # Functions that take the write as a function and run Db::Gravar around it.
+    # A function that hands its write to such a function wraps it too (to a fixed point).
     envolventes = set()
-    for arq, l in limpos.items():
-        for nome, spans in defs[arq].items():
-            for a, b in spans:
-                corpo = l[a:b]
-                if FRAME.search(corpo) and "std::function" in corpo[: corpo.find("{") if "{" in corpo else len(corpo)]:
-                    envolventes.add(nome)
+    novos = True
+    while novos:
+        novos = False
+        chama = re.compile(r"\b(?:Db::Gravar|" + "|".join(sorted(envolventes) or ["$^"]) + r")\s*\(")
+        for arq, l in limpos.items():
+            for nome, spans in defs[arq].items():
+                for a, b in spans:
+                    corpo = l[a:b]
+                    assinatura = corpo[: corpo.find("{") if "{" in corpo else len(corpo)]
+                    if nome in envolventes or "std::function" not in assinatura:
+                        continue
+                    if any(m.start() > len(assinatura) for m in chama.finditer(corpo)):
+                        envolventes.add(nome)
+                        novos = True
     moldura = re.compile(r"\b(?:Db::Gravar|" + "|".join(sorted(envolventes) or ["$^"]) + r")\s*\(")
     r = []
     for arq, l in limpos.items():
@@ -170,6 +180,14 @@ def lugares(raiz):
                 continue
             if m.group(3) == "executar" and procedimentos.get(m.group(1), "") in ler:
                 continue
+            if m.group(3) == "executar":
+                # A reference to a component ("StoredProc& sp = DMPE->X;"): the nearest one before the call.
+                ref = None
+                for r_ in REFERENCIA_SP.finditer(l, 0, m.start()):
+                    if r_.group(1) == m.group(1):
+                        ref = r_
+                if ref and procedimentos.get(ref.group(2), "") in ler:
+                    continue
             if permitida(textos[arq], defs[arq], m.start(), l):
                 continue
             n = l.count("\n", 0, m.start()) + 1

@@ -71,6 +71,9 @@ const std::vector<Declarada>& EscritasPermitidas()
         {"SP_LOG_SISTEMA", "an audit log line: a repeated line is still a true line"},
         {"SP_LOG_SISTEMA_VALOR", "an audit log line: a repeated line is still a true line"},
         {"PARAMETRO_GRIDS", "a saved grid layout: saving the same layout again leaves it the same"},
+        {"APP_MODELO_MAQUINAS_CLIENTE",
+         "a machine's registration and last-seen date on the maker's support database: another database than the "
+         "shop's, where no token can go; writing it again leaves it the same"},
         {"BALCAO_GRAVACAO",
          "the frame's own token table: its tokens are inserted inside the frame or by the outcome check, which "
          "answers the same whatever times it runs; the login's removal of old tokens is the same again"},

@@ -78,14 +78,18 @@ TEST(AtualizaScripts, PendingScriptsRunInOrderAndAFailureDoesNotStopTheNext)
     EXPECT_TRUE(calls[0].contains("if not exists(Select name from sysobjects where name='ATUALIZARSQL')"));
     EXPECT_TRUE(calls[0].contains(" STAATU char(1) DEFAULT ('N') NULL\n PRIMARY KEY (CODIGO));\nend"));
 
-    // Copied with the text bound, never composed.
+    // Copied with the text bound, never composed: the text and its row are one transaction.
     const auto copias = db.callsWith("update ATUALIZARSQL SET TEXSQL=");
     ASSERT_EQ(copias.size(), 3u);
-    EXPECT_EQ(copias[1].sql, "update ATUALIZARSQL SET TEXSQL=?  where CODIGO=2");
+    EXPECT_EQ(copias[1].sql, "SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nDECLARE @TEX NVARCHAR(MAX);\nSET @TEX=?;\n"
+                             "update ATUALIZARSQL SET TEXSQL=@TEX where CODIGO=2\n"
+                             "if not exists(select CODIGO from ATUALIZARSQL where CODIGO=2)\nbegin\n"
+                             " insert into ATUALIZARSQL(CODIGO,TEXSQL,DATCRI)VALUES(2,@TEX,'20240305 14:07:09')\nend\nCOMMIT TRANSACTION;");
     EXPECT_EQ(copias[1].binds, QVariantList({"exec dois"}));
+    EXPECT_FALSE(copias[1].token.isEmpty());
     const auto insercoes = db.callsWith("insert into ATUALIZARSQL");
     ASSERT_EQ(insercoes.size(), 3u);
-    EXPECT_TRUE(insercoes[0].contains("VALUES(?,?,'20240305 14:07:09')"));
+    EXPECT_TRUE(insercoes[0].contains("VALUES(1,@TEX,'20240305 14:07:09')"));
     EXPECT_EQ(db.callsWith("FROM  ATUALIZARSQL").at(0).connection, "AtualizaSQL.Suporte");
     const auto pendentes = db.callsWith("WHERE STAATU='N'");
     ASSERT_EQ(pendentes.size(), 1u);
@@ -140,7 +144,7 @@ TEST(AtualizaScripts, OnlyScriptsRefreshedOverTheVerifiedConnectionRun)
     db.on("FROM ATUALIZARSQL WHERE STAATU='N'").rows(kLocais, {{1, "exec um", {}, {}, "N"}, {9, "exec nove", {}, {}, "N"}});
     AtualizaSqlExecutar(entrada(true));
     EXPECT_EQ(executados(db), QStringList({"exec um -> Update ATUALIZARSQL SET STAATU='S',DATATU=getdate() where CODIGO=1 AND STAATU='N'"}));
-    EXPECT_TRUE(db.callsWith("insert into ATUALIZARSQL").at(0).contains("VALUES(?,?,NULL)"));
+    EXPECT_TRUE(db.callsWith("insert into ATUALIZARSQL").at(0).contains("VALUES(1,@TEX,NULL)"));
 }
 
 TEST(AtualizaScripts, FailedMarkingEndsTheScriptsButNotTheOtherGroups)
@@ -501,14 +505,16 @@ struct MundoScripts : Varredura::Mundo {
         modelo.tabela("ATUALIZARSQL", kLocais, {}, {{{"CODIGO", 7}, {"TEXSQL", kScript}, {"DATCRI", d}, {"STAATU", "N"}}});
         modelo.tabela("MUDANCAS", {"SCRIPT"});
         banco.on("FROM  ATUALIZARSQL WHERE STAATU='S'").rows({"CODIGO", "TEXSQL", "DATCRI"}, {{7, kScript, d}});
-        // The copy: the text refreshed (the same), the row inserted only when missing.
-        modelo.escrita(QStringLiteral("update ATUALIZARSQL SET TEXSQL="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            t["ATUALIZARSQL"].alterar([](const QVariantMap& l) { return l.value("CODIGO").toLongLong() == 7; }, {{"TEXSQL", c.binds.value(0)}});
-        });
-        modelo.escrita(QStringLiteral("insert into ATUALIZARSQL(CODIGO,TEXSQL,DATCRI)"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        // The copy, one batch: the text refreshed (the same), the row inserted only when missing.
+        modelo.escrita(QStringLiteral("update ATUALIZARSQL SET TEXSQL=@TEX where CODIGO="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 codigo = QRegularExpression("where CODIGO=(\\d+)").match(c.sql).captured(1).toLongLong();
+            auto deste = [codigo](const QVariantMap& l) { return l.value("CODIGO").toLongLong() == codigo; };
             for (const QVariantMap& l : t["ATUALIZARSQL"].linhas)
-                if (l.value("CODIGO").toLongLong() == c.binds.value(0).toLongLong()) return;
-            t["ATUALIZARSQL"].inserir({{"CODIGO", c.binds.value(0)}, {"TEXSQL", c.binds.value(1)}, {"STAATU", "N"}});
+                if (deste(l)) {
+                    t["ATUALIZARSQL"].alterar(deste, {{"TEXSQL", c.binds.value(0)}});
+                    return;
+                }
+            t["ATUALIZARSQL"].inserir({{"CODIGO", codigo}, {"TEXSQL", c.binds.value(0)}, {"STAATU", "N"}});
         });
         // The script's batch, as the server runs it: only while its row, read under lock, is still pending.
         modelo.escrita(QStringLiteral("EXEC sp_executesql @SQL"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -553,8 +559,8 @@ TEST(VarreduraScripts, OScriptPendenteRodaUmaVezComOuSemOutraEstacao)
             return QString();
         });
     const Varredura::Relatorio r = v.rodar();
-    // The copy (the text, the row when missing), the script's batch and the default rights.
-    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    // The copy (the text, the row when missing: one batch), the script's batch and the default rights.
+    EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "scripts: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }

@@ -168,7 +168,12 @@ TEST(Configuracoes, EveryKeyRoundTrips)
     // The company's printer changed to the chosen one, quoted.
     const auto emp = amb.db.callsWith("UPDATE PARAMPROG");
     ASSERT_EQ(emp.size(), 1u);
-    EXPECT_EQ(emp[0].sql, "UPDATE PARAMPROG SET NOMEIMP='Deposito' WHERE EMPCODIGO=3");
+    // One save, one transaction: the company's printer goes with the SAT row.
+    EXPECT_TRUE(emp[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nUPDATE PARAMPROG SET NOMEIMP='Deposito' WHERE EMPCODIGO=3\n"))
+        << emp[0].sql.toStdString();
+    EXPECT_TRUE(emp[0].sql.contains(" Update EMPRESA_SAT SET "));
+    EXPECT_TRUE(emp[0].sql.endsWith("COMMIT TRANSACTION;")) << emp[0].sql.toStdString();
+    EXPECT_FALSE(emp[0].token.isEmpty());
 }
 
 TEST(Configuracoes, RfdLinesAreEmptiedOnSave)
@@ -306,9 +311,10 @@ TEST(Configuracoes, NfceTokenReadOnShowAndSaved)
     const auto u = amb.db.callsWith("Update EMPRESA_NFE");
     ASSERT_EQ(u.size(), 1u);
     EXPECT_EQ(u[0].sql, "Update EMPRESA_NFE SET TOKEN='ab''; drop table X --',IDToken='000001' where COD_EMPRESA=3");
+    // A timeout leaves the outcome to the write's token: here it did not commit.
     amb.db.on("Update EMPRESA_NFE").error("Timeout expired");
     f.cxButton2->click();
-    EXPECT_EQ(amb.operador.last(), "Timeout expired");
+    EXPECT_TRUE(amb.operador.last().contains(QString::fromUtf8("o CSC da NFC-e não foi gravado"))) << amb.operador.last().toStdString();
 }
 
 TEST(Configuracoes, SerialDialogOkTakesPortAndParamsCancelKeepsThem)
@@ -421,4 +427,40 @@ TEST(Configuracoes, ATokenThatCouldNotBeReadIsNeverOverwritten)
     EXPECT_TRUE(f.cxButton2->isEnabled());
     f.cxButton2->click();
     EXPECT_EQ(amb.db.callsWith("Update EMPRESA_NFE").size(), 1u);
+}
+
+// The company's printer, the SAT row and the user's printer are one transaction:
+// after a lost answer the token tells whether all of it stands, and a retry of
+// a save that did not go sends the printers again.
+TEST(Configuracoes, ALostAnswerOfTheSaveIsToldWholeByItsToken)
+{
+    struct Caso { const char* nome; bool gravada; };
+    for (const Caso c : {Caso{"committed, answer lost", true}, Caso{"dropped before the commit", false}}) {
+        SCOPED_TRACE(c.nome);
+        Ambiente amb;
+        amb.satLinha(amb.linhaPadrao());
+        TFConfig f;
+        f.show();
+        f.combo("sComboBox2")->setCurrentText("Deposito");
+        f.combo("sComboBox1")->setCurrentText("Deposito");
+        amb.db.clearCalls();
+        FakeRule& r = amb.db.on("IF EXISTS(SELECT EMPCOD FROM EMPRESA_SAT");
+        if (c.gravada) r.lost();
+        else r.dropped();
+        r.once();
+        f.cxButton1->click();
+        const auto lote = amb.db.callsWith("EMPRESA_SAT");
+        ASSERT_EQ(lote.size(), 1u);
+        EXPECT_TRUE(lote[0].sql.contains("UPDATE PARAMPROG SET NOMEIMP='Deposito' WHERE EMPCODIGO=3"));
+        EXPECT_TRUE(lote[0].sql.contains("Update USUARIO Set NOMEIMP='Deposito' where USUCOD=12"));
+        EXPECT_EQ(amb.db.tokensGravados().contains(lote[0].token), c.gravada);
+        ASSERT_FALSE(amb.operador.texts().isEmpty());
+        if (!c.gravada) EXPECT_TRUE(amb.operador.last().contains("Nada foi gravado")) << amb.operador.last().toStdString();
+
+        // The next save sends the printers again only when they were not written.
+        amb.db.clearCalls();
+        f.cxButton1->click();
+        EXPECT_EQ(amb.db.callsWith("UPDATE PARAMPROG").size(), c.gravada ? 0u : 1u);
+        EXPECT_EQ(amb.db.callsWith("Update USUARIO Set NOMEIMP").size(), c.gravada ? 0u : 1u);
+    }
 }

@@ -329,6 +329,10 @@ TEST_F(LoginTest, TheTokenTableComesWithTheLoginsBatch)
         EXPECT_TRUE(lote[0].sql.contains("DELETE FROM dbo.BALCAO_GRAVACAO WHERE MOMENTO < DATEADD(DAY,-30,GETDATE())"));
         EXPECT_EQ(db.callsWith("BALCAO_GRAVACAO").size(), 1u);   // no round trip of its own
         EXPECT_EQ(Db::GravacaoTabelaDisponivel(), !semTabela);
+        // The login mark is a write like any other: with its token, and not sent without the table.
+        const std::vector<FakeCall> marca = db.callsWith("USUCHEC");
+        ASSERT_EQ(marca.size(), semTabela ? 0u : 1u);
+        if (!semTabela) EXPECT_FALSE(marca[0].token.isEmpty());
         if (!semTabela) {
             EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join("\n").toStdString();
             continue;
