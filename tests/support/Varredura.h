@@ -1,8 +1,9 @@
 #pragma once
 // The lost-answer sweep: a whole road on the real forms, run once straight and
 // then once per write of the road with that write's answer lost (committed,
-// the link gone), lost with the read-back that follows failing once, dropped
-// before its commit, and refused; each followed by every next move the screen
+// the link gone), lost with the outcome check that follows failing once,
+// dropped before its commit, refused, and lost while it still runs (it would
+// commit late: the check wins); each followed by every next move the screen
 // invites. The invariant of every run: the server ends holding what the
 // straight road left, or the operator was told plainly that a write was not
 // done or is still unknown, and then no row is held more often than the
@@ -53,7 +54,9 @@ public:
     using Fabrica = std::function<std::unique_ptr<Execucao>()>;
     using Passo = std::function<void(Execucao&)>;
 
-    enum class Perda { Perdida, PerdidaLeituraFalha, Derrubada, Recusada };
+    enum class Perda { Perdida, PerdidaLeituraFalha, Derrubada, Recusada, Tardia };
+    static constexpr Perda kPerdas[] = {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada,
+                                        Perda::Tardia};
     static QString nome(Perda p)
     {
         switch (p) {
@@ -61,6 +64,7 @@ public:
         case Perda::PerdidaLeituraFalha: return QStringLiteral("perdida, conferência falha uma vez");
         case Perda::Derrubada: return QStringLiteral("link caiu antes do commit");
         case Perda::Recusada: return QStringLiteral("recusada");
+        case Perda::Tardia: return QStringLiteral("perdida, confirmaria tarde");
         }
         return {};
     }
@@ -71,6 +75,9 @@ public:
     struct Relatorio {
         int escritas = 0;
         int varridas = 0;   // the writes swept (a part, or those escritasCom chose)
+        // Of `escritas`, those the straight road sent outside Db::Gravar (no
+        // token): counted like the others, so none can hide.
+        QStringList escritasSemToken;
         int execucoes = 0;
         std::vector<Linha> quebras;
         QStringList escritasVistas;
@@ -184,6 +191,7 @@ public:
             db.intercept([&](const FakeCall& c, FakeAnswer&) {
                 if (s.escreve(c)) {
                     rotulos.push_back(rotulo(c));
+                    if (c.token.isEmpty()) r.escritasSemToken << rotulo(c);
                     etapas.push_back(s.estado());
                     escolhidas.push_back(escritasCom_.isEmpty() || c.contains(escritasCom_));
                 }
@@ -215,7 +223,7 @@ public:
             if (!escolhidas[size_t(alvo)]) continue;
             ++r.varridas;
             if (soComOutra_) continue;
-            for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
+            for (const Perda perda : kPerdas)
                 for (const auto& [nomeProximo, passo] : passos) {
                     ++r.execucoes;
                     const QString d = executar(alvo, perda, passo, reta, tetos);
@@ -242,7 +250,7 @@ public:
             }
             for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
                 if (!escolhidas[size_t(alvo)]) continue;
-                for (const Perda perda : {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada})
+                for (const Perda perda : kPerdas)
                     for (const auto& [nomeProximo, passo] : passos) {
                         ++r.execucoes;
                         const QString d = executar(alvo, perda, passo, retaOutra, comOutra, &o, alvo + 1);
@@ -295,6 +303,8 @@ private:
     }
     bool escritaProvavel(const FakeCall& c) const
     {
+        // The frame's own token table: its check and the login's upkeep.
+        if (c.contains(QStringLiteral("BALCAO_GRAVACAO"))) return false;
         for (const QString& l : leituras_)
             if (c.procedure.compare(l, Qt::CaseInsensitive) == 0 || c.contains(l)) return false;
         if (!c.procedure.isEmpty()) return true;
@@ -369,11 +379,17 @@ private:
                 case Perda::Recusada:
                     a.error = kRecusa;
                     break;
+                case Perda::Tardia:
+                    // Still running when the outcome check arrives: the check's
+                    // blocked token wins and the write is refused at its commit.
+                    a.lateCommit = true;
+                    break;
                 }
                 return;
             }
-            // The first read after the lost write is its read-back (or the mark of the next move).
-            if (perda == Perda::PerdidaLeituraFalha && atingida && !leituraFalhou && !escritaProvavel(c)) {
+            // The first read after the lost write is its outcome check (or the mark of the next move).
+            if (perda == Perda::PerdidaLeituraFalha && atingida && !leituraFalhou
+                && (c.contains(QStringLiteral("/*conferencia*/")) || !escritaProvavel(c))) {
                 leituraFalhou = true;
                 a = FakeAnswer{};
                 a.error = QStringLiteral("Tempo de espera da conferência esgotado");
