@@ -219,18 +219,13 @@ void TFLogin::BBLoginClick()
     // The write token's table goes in the same batch: created when missing,
     // its old tokens removed, and whether this login can write it answered
     // last; no round trip of its own.
-    const bool comToken = Db::GravacaoTokenLigado();
     SqlQuery& q = DM1->ADOQExecut;
     q.clear();
-    if (comToken) q.add(Db::GravacaoPreparoSql());
+    q.add(Db::GravacaoPreparoSql());
     q.add(QStringLiteral("Select USUCOD,USUSENHA,SENLEB,ISNULL(VENDEDOR,0) VENDEDOR,PESQT,MODULO From USUARIO Where USUARIO=")
-          + SqlTexto(usuario) + (comToken ? QStringLiteral(";") : QString()));
-    if (comToken) {
-        q.add(Db::GravacaoSituacaoSql());
-        q.openAll();
-    } else {
-        q.open();
-    }
+          + SqlTexto(usuario) + QStringLiteral(";"));
+    q.add(Db::GravacaoSituacaoSql());
+    q.openAll();
     const ResultSet situacao = q.moreResults().empty() ? ResultSet{} : q.moreResults().back();
     const bool tabelaGravacao = situacao.indice(QStringLiteral("BALCAO_GRAVACAO")) >= 0 && !situacao.linhas.empty()
                                 && situacao.linhas.front().value(situacao.indice(QStringLiteral("BALCAO_GRAVACAO"))).toInt() == 1;

@@ -97,15 +97,6 @@ QString GravacaoSituacaoSql()
            + GravacaoPreparoMarca;
 }
 
-namespace {
-std::atomic<int>& tokenLigado()
-{
-    static std::atomic<int> l{1};
-    return l;
-}
-} // namespace
-void GravacaoTokenLigar(bool ligado) { tokenLigado() = ligado ? 1 : 0; }
-bool GravacaoTokenLigado() { return tokenLigado() != 0; }
 
 void GravacaoTabelaDefinir(bool disponivel) { g_disponivel = disponivel; }
 bool GravacaoTabelaDisponivel() { return g_disponivel; }

@@ -57,13 +57,6 @@ QString GravacaoPreparoSql();
 QString GravacaoSituacaoSql();
 inline const QString GravacaoPreparoMarca = QStringLiteral("/*balcao_gravacao*/");
 
-// Whether writes carry their token. Off, Db::Gravar reads a lost answer's
-// outcome back from the rows the write names, as before the token: the tests
-// of the screens still model those read-backs, and move to the token area by
-// area. BALCAO_TOKEN=1 in the environment turns it on.
-void GravacaoTokenLigar(bool ligado);
-bool GravacaoTokenLigado();
-
 // Whether writes can be sent: the login found the table usable (true until a
 // login says otherwise). A write whose outcome could not be known is not sent.
 void GravacaoTabelaDefinir(bool disponivel);

@@ -850,9 +850,8 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         g.valor = antes->valor;
         return g;
     }
-    const bool comToken = GravacaoTokenLigado();
     // A write whose outcome could not be known is not sent.
-    if (comToken && !GravacaoTabelaDisponivel()) throw DbError(MensagemGravacaoSemTabela());
+    if (!GravacaoTabelaDisponivel()) throw DbError(MensagemGravacaoSemTabela());
     // The mark, and the rows as they stand, before anything is sent: a read
     // that fails is a plain refusal.
     QVariantMap marca;
@@ -878,7 +877,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         return g;
     }
     // A new attempt, a new token: a retry after "not written" never shares one.
-    const QString token = comToken ? GravacaoNovoToken() : QString();
+    const QString token = GravacaoNovoToken();
     const QDateTime momento = QDateTime::currentDateTime();
     try {
         const EscopoGravar escopo(token, envio.valor);
@@ -889,22 +888,6 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     }
     g.respostaPerdida = true;
     Conferencia c;
-    if (!comToken) {
-        // The rows held what was sent before the write, or the write names
-        // none: reading them proves nothing, so nothing is kept for it.
-        if (jaComoEnviado || leitura.vazia()) throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
-        try {
-            c = LeituraConferir(leitura, marca);
-        } catch (const DbError&) {
-            PendenteGuardar(registro, Pendente{oQue, envio.enviado, marca, conferirDe({}, {}, leitura, marca), envio.documento,
-                                               leitura, envio.acertarNoProximo, {}});
-            throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
-        }
-        if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
-        ui::Informar(MensagemGravadaAposQueda(oQue));
-        g.valor = c.valor;
-        return g;
-    }
     try {
         c = tokenConferir(token, leitura, marca);
     } catch (const DbError&) {

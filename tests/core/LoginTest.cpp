@@ -307,10 +307,6 @@ TEST(Login, TheBannerIsDrawnWhenTheDialogIsFirstShown)
 // the administrator must run, and no write is sent until it exists.
 TEST_F(LoginTest, TheTokenTableComesWithTheLoginsBatch)
 {
-    Db::GravacaoTokenLigar(true);
-    struct Desligar {
-        ~Desligar() { Db::GravacaoTokenLigar(false); }
-    } desligar;
     for (const bool semTabela : {false, true}) {
         SCOPED_TRACE(semTabela);
         db.clearCalls();

@@ -10,6 +10,7 @@
 #include "platform/db/SqlQuery.h"
 #include "tests/support/ConexaoTeste.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
@@ -80,10 +81,10 @@ TEST(Escrita, TheRuleReadsTheServerBackBeforeItReportsAnything)
          false, "foi gravado"},
         {"dropped before commit", [](FakeDatabase& db) { db.on("insert into CAIXA_FECHAMENTO").once().dropped(); },
          false, false, "não foi gravado"},
-        {"lost, and the read-back fails",
+        {"lost, and the outcome check fails",
          [](FakeDatabase& db) {
              db.on("insert into CAIXA_FECHAMENTO").once().lost();
-             db.on("select count(*)").error("Login failed");
+             db.on(kChecagemToken).error("Login failed");
          },
          false, true, "não foi possível saber"},
     };

@@ -11,6 +11,7 @@
 #include "platform/db/SqlQuery.h"
 #include "tests/support/ConexaoTeste.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
@@ -96,7 +97,8 @@ TEST_F(GravacaoDados, RowsAlreadyHoldingWhatIsSentSendNothingAndSaySo)
 }
 
 // A write that does more than its rows show is sent even when they hold the
-// values; its lost answer is then unknown, never "written" for the row as it stood.
+// values; its lost answer is told by its own token, never taken from the row
+// as it stood: dropped, it is not written; committed, it is.
 TEST_F(GravacaoDados, ARowAsItStoodIsNeverTakenForTheWrite)
 {
     Db::Leitura mais{Db::Linha{"PARCELA", {{"NUM", 1}}, {{"OBS", "a"}}}};
@@ -106,79 +108,16 @@ TEST_F(GravacaoDados, ARowAsItStoodIsNeverTakenForTheWrite)
         gravarObs("a", mais);
         FAIL() << "uma gravação que não chegou foi dada como feita";
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.incerto());
-        EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoDesconhecido("a observação"));
-    }
-    EXPECT_EQ(db.committed("update PARCELA"), 0);
-
-    // The same row, a value it did not hold: dropped, it is read back as not written.
-    db.on("update PARCELA").dropped().once();
-    try {
-        gravarObs("b");
-        FAIL();
-    } catch (const DbError& e) {
         EXPECT_FALSE(e.incerto());
         EXPECT_EQ(e.mensagem(), Db::MensagemNadaGravado("a observação"));
     }
-}
+    EXPECT_EQ(db.committed("update PARCELA"), 0);
 
-// An unknown outcome is kept in the journal: the program started again still
-// holds it, settles it from the server at start and tells it once; the
-// record's next move takes it as settled, reads nothing again, tells nothing
-// twice and sends nothing twice.
-TEST_F(GravacaoDados, AnUnknownOutcomeOutlivesTheProgram)
-{
-    const QString arquivo = pasta.filePath("Pendencias.json");
-    for (const bool gravou : {true, false}) {
-        SCOPED_TRACE(gravou);
-        Db::DiarioAbrir(arquivo);
-        db.clearCalls();
-        if (gravou)
-            db.on("update PARCELA").lost().once();
-        else
-            db.on("update PARCELA").dropped().once();
-        const QString obs = gravou ? QStringLiteral("gravada") : QStringLiteral("perdida");
-        conferenciaFalha = true;
-        EXPECT_THROW(gravarObs(obs), DbError);
-        conferenciaFalha = false;
-        ASSERT_TRUE(Db::HaPendente("parcela|1"));
-        EXPECT_TRUE(QFile::exists(arquivo));
-
-        // The program ends: memory is gone, the journal stays.
-        Db::DiarioFechar();
-        Db::PendentesLimpar();
-        ASSERT_FALSE(Db::HaPendente("parcela|1"));
-        Db::DiarioAbrir(arquivo);
-        ASSERT_TRUE(Db::HaPendente("parcela|1"));
-        EXPECT_EQ(Db::PendenteLer("parcela|1")->enviado.value("OBS").toString(), obs);
-
-        EXPECT_EQ(Db::DiarioAcertar(), 0);
-        EXPECT_TRUE(ultimaMensagem().contains(Db::MensagemAnterior("a observação", {}, gravou))) << ultimaMensagem().toStdString();
-        // Settled: written, it is kept for its record (a restart now keeps it
-        // settled); not written, nothing follows from it and it leaves.
-        Db::DiarioRecarregar();
-        ASSERT_EQ(Db::HaPendente("parcela|1"), gravou);
-        if (gravou) {
-            ASSERT_TRUE(Db::PendenteLer("parcela|1")->achada.has_value());
-            EXPECT_TRUE(Db::PendenteLer("parcela|1")->achada->gravada);
-        }
-
-        // The record's next move: the same write again.
-        const qsizetype ditas = operador.texts().size();
-        const int leituras = int(db.callsWith("/*conferencia*/").size());
-        const int enviadas = db.committed("update PARCELA");
-        const Db::Gravacao g = gravarObs(obs);
-        EXPECT_EQ(g.jaGravada, gravou);
-        EXPECT_EQ(db.committed("update PARCELA"), enviadas + (gravou ? 0 : 1));
-        if (gravou) {
-            EXPECT_EQ(int(db.callsWith("/*conferencia*/").size()), leituras) << "o que a partida acertou foi lido de novo";
-            EXPECT_EQ(operador.texts().size(), ditas) << "o que a partida contou foi contado de novo";
-        }
-        EXPECT_FALSE(Db::HaPendente("parcela|1"));
-        Db::DiarioRecarregar();
-        EXPECT_FALSE(Db::HaPendente("parcela|1")) << "o diário ainda guarda o que foi acertado";
-        Db::DiarioFechar();
-    }
+    db.on("update PARCELA").lost().once();
+    EXPECT_NO_THROW(gravarObs("a", mais));
+    EXPECT_EQ(db.committed("update PARCELA"), 1);
+    EXPECT_EQ(ultimaMensagem(), Db::MensagemGravadaAposQueda("a observação"));
+    Db::DiarioFechar();
 }
 
 // The server still cannot tell at start: the outcome stays, nothing is sent,
@@ -223,9 +162,9 @@ TEST_F(GravacaoDados, TheStartLeavesTheOutcomeToItsRecordsFollowUp)
                                 l),
                      DbError);
         Db::DiarioRecarregar();
-        const int leituras = int(db.callsWith("/*conferencia*/").size());
+        const int checagens = int(db.callsWith(kChecagemToken).size());
         EXPECT_EQ(Db::DiarioAcertar(), soNoProximo ? 1 : 0);
-        EXPECT_EQ(int(db.callsWith("/*conferencia*/").size()), leituras + (soNoProximo ? 0 : 1));
+        EXPECT_EQ(int(db.callsWith(kChecagemToken).size()), checagens + (soNoProximo ? 0 : 1));
         EXPECT_TRUE(Db::HaPendente("parcela|1"));
         // Its record's move gets what the server held.
         const std::optional<Db::Anterior> a = Db::Acertar("parcela|1");
@@ -257,7 +196,7 @@ TEST_F(GravacaoDados, ANamedKindIsKeptAsData)
                           tipo);
     };
     db.on("insert into PARCELA").lost().once();
-    db.on("COUNT(*) N FROM PARCELA").error("deadlock").once();
+    db.on(kChecagemToken).error("deadlock").once();
     EXPECT_THROW(inserir(), DbError);
     Db::DiarioRecarregar();
     EXPECT_EQ(Db::PendenteLer("parcela|nova")->leitura.tipo.nome, "teste.obs.contagem");

@@ -30,7 +30,6 @@ struct GravacaoToken : ::testing::Test {
 
     void SetUp() override
     {
-        Db::GravacaoTokenLigar(true);
         Db::DiarioFechar();
         Db::PendentesLimpar();
         LeitorDaConexao(&c);
@@ -41,7 +40,6 @@ struct GravacaoToken : ::testing::Test {
         Db::PendentesLimpar();
         Db::LeitorDefinir({});
         Db::GravacaoTabelaDefinir(true);
-        Db::GravacaoTokenLigar(false);
     }
     // One write of a till entry: one statement, as a screen sends it.
     Db::Gravacao lancar(int doc, const QString& valorSql = {})

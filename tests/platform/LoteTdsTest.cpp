@@ -137,10 +137,6 @@ TEST(LoteTds, TheWriteTokenAndItsCheckOverTheRealDriver)
     ScriptedResponder operador;
     SqlConnection c(QStringLiteral("ADOCExecut"), destino);
     LeitorDaConexao(&c);
-    Db::GravacaoTokenLigar(true);
-    struct Desligar {
-        ~Desligar() { Db::GravacaoTokenLigar(false); }
-    } desligar;
     struct Caso {
         const char* roteiro;
         bool gravada;

@@ -149,15 +149,15 @@ TEST(Pendencia, OneRecordPendingLeavesAnotherFreeAndIsSettledWhenTheServerAnswer
     // Company 1's closing loses its answer and cannot be read back.
     DialogoFechamento um{c, 1, {}};
     db.on("insert into CAIXA_FECHAMENTO").lost().once();
-    db.on(kLeitura).dropped().once();
+    db.on(kChecagemToken).dropped().once();
     EXPECT_FALSE(um.confirmar());
     EXPECT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
     // Company 2 is another record: it writes at once.
     DialogoFechamento dois{c, 2, {}};
     EXPECT_TRUE(dois.confirmar());
     EXPECT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
-    // Company 1 again, the same closing: its read-back finds it above the mark
-    // taken before it; nothing is sent again.
+    // Company 1 again, the same closing: its token is found written; nothing
+    // is sent again.
     DialogoFechamento denovo{c, 1, {}};
     EXPECT_TRUE(denovo.confirmar());
     EXPECT_FALSE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));

@@ -77,22 +77,14 @@ struct PerdaCaso {
     }
 
     // The write loses its answer after its commit, or its link drops before it (a wait that
-    // ran out), or is refused; where the read-back fails, its first answer (and its second,
-    // for conferenciaFalhaDeNovo) is a dropped link. Call it after the read-back's own rule,
-    // which it then overrides.
-    // `antes`: reads of the same text that come before the write (the frame's
-    // read of the rows it will compare, Leitura::lerAntes) and find no row.
+    // ran out), or is refused; where the case's check fails, the token's outcome check (and
+    // the next one, for conferenciaFalhaDeNovo) is a dropped link. `leitura` and `antes`
+    // name the rows' read-back the frame made before the token; nothing reads them now.
     void armar(FakeDatabase& db, FakeRule& escrita, const QString& leitura, int antes = 0) const
     {
-        if (conferenciaFalha && Db::GravacaoTokenLigado()) {
-            armarChecagem(db);
-        } else if (conferenciaFalha) {
-            FakeRule& r = db.on(leitura);
-            for (int i = 0; i < antes; ++i) r.rows({}).then();
-            conferenciaCortada ? r.cutAfter(0) : r.dropped();
-            if (conferenciaFalhaDeNovo) r.then().dropped();
-            r.once();
-        }
+        (void)leitura;
+        (void)antes;
+        if (conferenciaFalha) armarChecagem(db);
         armarEscrita(escrita);
     }
     // As armar, for a write whose rows are also read just before it (a change
@@ -102,26 +94,9 @@ struct PerdaCaso {
     void armarAposEscrita(FakeDatabase& db, FakeRule& escrita, const QRegularExpression& leitura, std::function<bool()> enviada,
                           std::function<FakeAnswer(const FakeCall&)> responder) const
     {
-        if (Db::GravacaoTokenLigado()) {
-            db.on(leitura).reply(std::move(responder));
-            if (conferenciaFalha) armarChecagem(db);
-            armarEscrita(escrita);
-            return;
-        }
-        auto falhas = std::make_shared<int>(conferenciaFalha ? (conferenciaFalhaDeNovo ? 2 : 1) : 0);
-        const bool cortada = conferenciaCortada;
-        db.on(leitura).reply([falhas, cortada, enviada, responder](const FakeCall& c) {
-            if (*falhas == 0 || !enviada()) return responder(c);
-            --*falhas;
-            FakeAnswer a;
-            if (cortada) {
-                a = responder(c);
-                a.cutAfter = 0;
-            } else {
-                a.linkState = QStringLiteral("08S01");
-            }
-            return a;
-        });
+        (void)enviada;
+        db.on(leitura).reply(std::move(responder));
+        if (conferenciaFalha) armarChecagem(db);
         armarEscrita(escrita);
     }
     // The outcome check of the write's token fails as the case says: the
@@ -143,25 +118,9 @@ struct PerdaCaso {
     // the rows before it (to see whether anything changes) still answers.
     void armarModelo(FakeDatabase& db, FakeRule& escrita, const QString& textoDaEscrita, const QString& tabela) const
     {
-        if (Db::GravacaoTokenLigado()) {
-            if (conferenciaFalha) armarChecagem(db);
-            armarEscrita(escrita);
-            return;
-        }
-        auto falhas = std::make_shared<int>(!conferenciaFalha ? 0 : conferenciaFalhaDeNovo ? 2 : 1);
-        const bool cortada = conferenciaCortada;
-        db.intercept([&db, falhas, cortada, textoDaEscrita, tabela](const FakeCall& c, FakeAnswer& a) {
-            if (*falhas <= 0 || !c.contains(QStringLiteral("/*conferencia*/")) || !c.contains(QStringLiteral(" FROM ") + tabela + QLatin1Char(' '))
-                || db.callsWith(textoDaEscrita).empty())
-                return;
-            --*falhas;
-            if (cortada) {
-                a.cutAfter = 0;
-                return;
-            }
-            a = FakeAnswer{};
-            a.linkState = QStringLiteral("08S01");
-        });
+        (void)textoDaEscrita;
+        (void)tabela;
+        if (conferenciaFalha) armarChecagem(db);
         armarEscrita(escrita);
     }
 };
@@ -274,7 +233,8 @@ inline std::function<void(const FakeCall&, FakeAnswer&)> PerdaAposCommit(bool* p
                                                                          QString leitura = QStringLiteral("/*conferencia*/"))
 {
     auto falhou = std::make_shared<bool>(false);
-    if (Db::GravacaoTokenLigado()) leitura = kChecagemToken;
+    // The outcome check of the write's token, whatever read the caller named.
+    leitura = kChecagemToken;
     return [=](const FakeCall& c, FakeAnswer& a) {
         if (!*perdeu && c.contains(escrita)) {
             *perdeu = true;
