@@ -5,6 +5,7 @@
 #include "platform/db/Pendencia.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
 
@@ -215,7 +216,7 @@ TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
         {"lost after commit", [](FakeRule& r) { r.lost(); }, true, false, "mostra que o script 1 foi gravado"},
         {"wait ran out after commit", [](FakeRule& r) { r.lost("HYT00"); }, true, false, "mostra que o script 1 foi gravado"},
         {"dropped before commit", [](FakeRule& r) { r.dropped(); }, false, false, ""},
-        {"lost and the read-back fails", [](FakeRule& r) { r.lost(); }, true, true, ""},
+        {"lost and the outcome check fails", [](FakeRule& r) { r.lost(); }, true, true, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -224,7 +225,7 @@ TEST(AtualizaScripts, AScriptWhoseAnswerIsLostRunsOnce)
         ScriptsNoServidor servidor({"exec um", "exec dois"});
         FakeDatabase& db = servidor.db;
         const ScriptedResponder& operador = servidor.operador;
-        if (c.conferenciaFalha) db.on("/*conferencia*/ STAATU FROM ATUALIZARSQL").error("Login failed");
+        if (c.conferenciaFalha) db.on(kChecagemToken).error("Login failed");
         const char* lote1 = "where CODIGO=1 AND STAATU='N'\nEND\nCOMMIT";
         c.falha(db.on(lote1).once());
         AtualizaSqlExecutar(entrada(true));

@@ -541,7 +541,7 @@ TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
     FakeDatabase& db = a.db;
     BancoConferenciaResponder(db);
     db.on("Insert Into BANCO").lost().once();
-    db.on("/*conferencia*/ BANCNOME FROM BANCO").dropped().once();   // bank 341's read-back
+    db.on(kChecagemToken).dropped().once();   // bank 341's outcome check
     const auto registrar = [&](int banco, const char* nome) {
         CadGeralReiniciar();
         CadGeral.CadGeralTabela = "BANC";

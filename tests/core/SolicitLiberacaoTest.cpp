@@ -226,6 +226,12 @@ struct Mensagens {
             a.outputs = {{"CHE", "A"}};
             return a;
         });
+        // The link down takes the token's outcome check with it.
+        db.on(kChecagemToken).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            if (linkFora) a.linkState = QStringLiteral("08S01");
+            return a;
+        });
     }
 };
 
