@@ -1,3 +1,5 @@
+#include "platform/db/Escritas.h"
+#include <optional>
 #include "USolicitLiberacao.h"
 
 #include "UDM1.h"
@@ -16,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
+#include <optional>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -59,7 +62,11 @@ ResultSet MensagensLer(int codigo, int empresa, int usuario, const QString& mens
     sp.set(QStringLiteral("USU"), usuario);
     sp.set(QStringLiteral("SIS"), QStringLiteral("T"));
     sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
-    sp.abrir();
+    {
+        std::optional<Db::LeituraDeclarada> leitura;
+        if (mensagem.isEmpty()) leitura.emplace("SP_LIBERCAO_MENSAGEM com @MEN vazio só lista as mensagens");
+        sp.abrir();
+    }
     ResultSet rs = sp.resultado().takeResult();
     DM1->ADOCRelatorio.desconectar();
     if (che) *che = sp.che();

@@ -114,6 +114,7 @@ Estado& estado()
     return e;
 }
 thread_local EscopoGravar* g_escopo = nullptr;
+thread_local int g_leituraDeclarada = 0;
 
 } // namespace
 
@@ -276,6 +277,7 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
     const QString escrita = EscritaDoLote(original);
     if (escrita.isEmpty()) return texto;
     EscopoGravar* e = g_escopo;
+    if (!e && g_leituraDeclarada > 0) return texto;
     if (!e) {
         foraTratar(QStringLiteral("Escrita fora de Db::Gravar"), escrita, original, conexao);
         return texto;
@@ -298,6 +300,9 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
     return GravacaoEnvolver(dentro, resposta, temResposta, e->token_, e->valorSql_);
 }
 
+
+LeituraDeclarada::LeituraDeclarada(const char* porque) : porque_(porque) { ++g_leituraDeclarada; }
+LeituraDeclarada::~LeituraDeclarada() { --g_leituraDeclarada; }
 
 EscopoGravar::EscopoGravar(QString token, QString valorSql)
     : token_(std::move(token)), valorSql_(std::move(valorSql)), anterior_(g_escopo)

@@ -69,6 +69,20 @@ void EscritasForaObservador(std::function<void(const QString& linha)> f);
 QString EscritaPreparar(const QString& original, const QString& conexao, const QString& servidor = {},
                         const QString& banco = {});
 
+// Held around a call of a procedure that both lists and stores, made only to
+// list (its store argument empty): the batch is a read by that argument, which
+// the text cannot show (it is bound). `porque` says which argument.
+class LeituraDeclarada {
+public:
+    explicit LeituraDeclarada(const char* porque);
+    ~LeituraDeclarada();
+    LeituraDeclarada(const LeituraDeclarada&) = delete;
+    LeituraDeclarada& operator=(const LeituraDeclarada&) = delete;
+
+private:
+    [[maybe_unused]] const char* porque_;   // read in a debugger: why this batch counts as a read
+};
+
 // Held by Db::Gravar while its write runs (thread-local, nests: the innermost
 // holds). With a token, the write's one batch carries it; without one (the
 // channel's own tests) batches run as inside the frame, carrying nothing.

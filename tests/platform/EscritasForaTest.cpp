@@ -113,6 +113,15 @@ TEST_F(EscritasForaModo, CadaModoFazOQueDiz)
     StoredProc leitura(&c, QStringLiteral("VENDA_VERIF_PAGTO"));
     leitura.entrada(QStringLiteral("PED"), ParamTipo::Integer);
     EXPECT_NO_THROW(leitura.executar());
+    // A procedure that lists and stores, called only to list: a read while
+    // declared so around that call, and a write again after it.
+    StoredProc lista(&c, QStringLiteral("SP_LIBERCAO_MENSAGEM"));
+    lista.entrada(QStringLiteral("MEN"), ParamTipo::VarChar, 2000);
+    {
+        const Db::LeituraDeclarada soLista("@MEN vazio");
+        EXPECT_NO_THROW(lista.executar());
+    }
+    EXPECT_THROW(lista.executar(), std::logic_error);
 
     // Log (the shipped program): it runs, and the log names it.
     qputenv("BALCAO_ESCRITAS_FORA", "log");
