@@ -238,6 +238,18 @@ TEST_F(Diario, TheStartTellsWhatIsStillUnknownAndKeepsNothingForNothing)
     db.intercept({});
 }
 
+// An empty journal costs the start nothing: no statement, nothing said.
+TEST_F(Diario, AnEmptyJournalAddsNoRoundTripToTheStart)
+{
+    Db::DiarioAbrir(arquivo());
+    Db::DiarioRecarregar();
+    db.clearCalls();
+    operador.clear();
+    EXPECT_EQ(Db::DiarioAcertar(), 0);
+    EXPECT_TRUE(db.calls().empty());
+    EXPECT_TRUE(operador.messages().empty());
+}
+
 // The start and another thread settling the same record: read once, told once.
 TEST_F(Diario, OneOutcomeIsToldOnceWhoeverSettlesIt)
 {
