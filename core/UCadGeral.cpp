@@ -4,6 +4,7 @@
 #include "UDM1.h"
 #include "UFunctions.h"
 #include "platform/db/Conferencia.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Abertura.h"
@@ -327,23 +328,38 @@ void TFCadGeral::SBGravarClick()
         const QString sql = k == u"COLECAO" ? QString() : insertSql(k, QString::number(e.codigo));
         const QString documento = k == u"BANC" ? QStringLiteral("banco %1, %2").arg(e.codigo).arg(nome) : QStringLiteral("\"%1\"").arg(nome);
         const Db::Linha linha = linhaDe(e);
-        feito = feitoDe(Db::Gravar(
-                            reg, QStringLiteral("o cadastro de ") + legenda(k).mid(12),
-                            Db::Envio{enviado, documento, marcaDe(e, linha)},
-                            [&] {
-                                if (k == u"COLECAO") {
-                                    // The server numbers the row; its code comes back from the same batch.
-                                    const QString lote = QStringLiteral("DECLARE @NOVO TABLE (COD int);\n"
-                                                                        "Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('%1');\n"
-                                                                        "Select COD From @NOVO")
-                                                             .arg(AspasDuplicar(nome));
-                                    return QVariant(gravado(e, DM1->Abrir(lote).field(QStringLiteral("COD")).asInt()));
-                                }
-                                DM1->Executar(sql);
-                                return QVariant(gravado(e, e.codigo));
-                            },
-                            Db::ConferirLinhaAcima(linha))
-                            .valor);
+        Db::Envio envio{enviado, documento, marcaDe(e, linha)};
+        // The code the row took, kept with the write's token: after a lost
+        // answer it is this write's, never a like row another workstation made.
+        envio.valor = k == u"COLECAO" ? QStringLiteral("@COD") : QString::number(e.codigo);
+        try {
+            feito = feitoDe(Db::Gravar(
+                                reg, QStringLiteral("o cadastro de ") + legenda(k).mid(12),
+                                envio,
+                                [&] {
+                                    if (k == u"COLECAO") {
+                                        // The server numbers the row; its code comes back from the same batch.
+                                        const QString lote = QStringLiteral("DECLARE @NOVO TABLE (COD int);\nDECLARE @COD int;\n"
+                                                                            "Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('%1');\n"
+                                                                            "Select @COD = COD From @NOVO;\nSelect @COD COD")
+                                                                 .arg(AspasDuplicar(nome));
+                                        return QVariant(gravado(e, DM1->Abrir(lote).field(QStringLiteral("COD")).asInt()));
+                                    }
+                                    DM1->Executar(sql);
+                                    return QVariant(gravado(e, e.codigo));
+                                },
+                                Db::ConferirLinhaAcima(linha))
+                                .valor);
+        } catch (const DbError& erro) {
+            // Another workstation took the code proposed: the next free one is
+            // proposed, and the operator confirms again.
+            if (!Db::ChaveDuplicada(erro) || k == u"BANC" || k == u"COLECAO" || !codigoPropor(k) || CadGeral.CadGeralCodigo == e.codigo)
+                throw;
+            throw DbError(QStringLiteral("O código %1 já foi cadastrado em outra estação. O próximo código livre, %2, foi proposto: "
+                                         "confirme de novo.")
+                              .arg(e.codigo)
+                              .arg(CadGeral.CadGeralCodigo));
+        }
     }
     DM1->ADOCExecut.desconectar();
     CadGeral.CadGeralDescricao = feito.value(QStringLiteral("NOME")).toString();

@@ -195,7 +195,7 @@ TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
     // The highest code before the insert: what a lost answer is read back above.
     EXPECT_EQ(s[1], "SELECT /*marca*/ ISNULL(MAX(CODCOL),0) M FROM COLECAO");
     EXPECT_TRUE(s[2].contains("Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('Inverno ''24')"));
-    EXPECT_TRUE(s[2].contains("Select COD From @NOVO"));
+    EXPECT_TRUE(s[2].contains("Select @COD = COD From @NOVO"));
     EXPECT_EQ(CadGeral.CadGeralCodigo, 12);
     EXPECT_TRUE(CadGeral.CadGeralGravado);
 }

@@ -58,6 +58,17 @@ struct MundoCadGeral : Varredura::Mundo {
             return a;
         });
         modelo.maximo("Insert Into COLECAO(", "COLECAO", "CODCOL", "COD");
+        // The group's code is its key: the server refuses a second row of one code.
+        FakeDatabaseVerificar(banco, [this](const FakeCall& c) {
+            static const QRegularExpression grupo(R"(Insert Into GRUPO\(GRUPO,GRUPNOME\)Values\((\d+),)");
+            const auto m = grupo.match(c.sql);
+            if (!m.hasMatch()) return QString();
+            const ServidorModelo::Tabelas agora = modelo.estado();
+            for (const QVariantMap& l : agora.at("GRUPO").linhas)
+                if (l["GRUPO"].toLongLong() == m.captured(1).toLongLong())
+                    return QStringLiteral("Violation of PRIMARY KEY constraint 'PK_GRUPO'. Cannot insert duplicate key in object 'dbo.GRUPO'.");
+            return QString();
+        });
     }
     ~MundoCadGeral() override
     {
@@ -88,10 +99,14 @@ TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
             auto& m = static_cast<MundoCadGeral&>(e);
             if (!CadGeral.CadGeralGravado && m.dialogo->isVisible()) QTest::mouseClick(m.dialogo->SBGravar, Qt::LeftButton);
         });
-        v.reinicio(QStringLiteral("diálogo aberto de novo"), [](Varredura::Execucao& e) {
+        // The program stopped with the dialog open: it goes without its close
+        // handlers, the start settles the journal, and the "+" is pressed again.
+        v.reinicio(QStringLiteral("diálogo destruído e aberto de novo"), [](Varredura::Execucao& e) {
             auto& m = static_cast<MundoCadGeral&>(e);
             if (CadGeral.CadGeralGravado) return;
-            m.dialogo->close();
+            m.dialogo.reset();
+            CadGeralReiniciar();
+            Db::DiarioAcertar();
             m.abrir();
         });
         const Varredura::Relatorio r = v.rodar();
@@ -144,6 +159,33 @@ TEST(VarreduraCadGeral, UmaLinhaDeRespostaPerdidaEConferidaTambemDepoisDeReinici
             EXPECT_EQ(linhas, 1);
             m.banco.intercept({});
         }
+}
+
+// Another workstation registers a group with the code this dialog proposed
+// before Confirmar: the server refuses the second row of that code, the
+// operator is told and sees the next free code proposed, and Confirmar again
+// makes the group once, under that code.
+TEST(VarreduraCadGeral, UmCodigoTomadoPorOutraEstacaoEPropostoDeNovo)
+{
+    const Varredura::Diario diario;
+    MundoCadGeral m(QStringLiteral("GRUP"));
+    CadGeral.CadGeralTabela = QStringLiteral("GRUP");
+    m.dialogo = std::make_unique<TFCadGeral>();
+    m.dialogo->show();
+    EXPECT_EQ(m.dialogo->Edit1->text().toInt(), 8);
+    m.modelo.outraEstacao(0, [](ServidorModelo::Tabelas& t, const FakeCall&) { t["GRUPO"].inserir({{"GRUPO", 8}, {"GRUPNOME", "Areia"}}); });
+    QTest::keyClicks(m.dialogo->Edit2, QStringLiteral("Tintas"));
+    QTest::mouseClick(m.dialogo->SBGravar, Qt::LeftButton);
+    EXPECT_FALSE(CadGeral.CadGeralGravado);
+    EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("já foi cadastrado em outra estação"))) << m.op.last().toStdString();
+    EXPECT_EQ(m.dialogo->Edit1->text().toInt(), 9);
+    QTest::mouseClick(m.dialogo->SBGravar, Qt::LeftButton);
+    EXPECT_TRUE(CadGeral.CadGeralGravado);
+    EXPECT_EQ(CadGeral.CadGeralCodigo, 9);
+    std::map<qint64, QString> grupos;
+    const ServidorModelo::Tabelas t = m.modelo.estado();
+    for (const QVariantMap& l : t.at("GRUPO").linhas) EXPECT_TRUE(grupos.emplace(l["GRUPO"].toLongLong(), l["GRUPNOME"].toString()).second);
+    EXPECT_EQ(grupos, (std::map<qint64, QString>{{7, "Cimento"}, {8, "Areia"}, {9, "Tintas"}}));
 }
 
 } // namespace

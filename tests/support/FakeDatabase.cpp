@@ -498,6 +498,8 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         }
         break;
     }
+    // What the batch made is the server's, whatever becomes of its answer.
+    const FakeAnswer feita = a;
     if (intercept_) intercept_(calls_.back(), a);
     const auto chaveDuplicada = [](const QString& token) {
         FakeAnswer d;
@@ -601,14 +603,19 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         const QString e = call.valorSql.trimmed();
         if (!v.isValid() && e.startsWith(QLatin1Char('@'))) {
             const QString nome = e.mid(1).toUpper();
-            const auto o = a.outputs.find(nome);
-            v = o != a.outputs.end() ? o->second : call.input(nome);
+            const auto o = feita.outputs.find(nome);
+            v = o != feita.outputs.end() ? o->second : call.input(nome);
             // A variable the batch declares with a literal.
             const QRegularExpression literal(QStringLiteral(R"(\bDECLARE\s+@%1\s+\w+(?:\([\d,\s]+\))?\s*=\s*N?'?([^';?]+)'?\s*;)")
                                                  .arg(QRegularExpression::escape(e.mid(1))),
                                              QRegularExpression::CaseInsensitiveOption);
             if (!v.isValid())
                 if (const auto d = literal.match(call.sql); d.hasMatch()) v = d.captured(1).trimmed();
+            // A variable the batch answers as a column of the same name ("Select @COD COD").
+            int coluna = -1;
+            for (int i = 0; i < feita.columns.size() && coluna < 0; ++i)
+                if (feita.columns[i].compare(nome, Qt::CaseInsensitive) == 0) coluna = i;
+            if (!v.isValid() && coluna >= 0 && !feita.rows.empty()) v = feita.rows.front().value(coluna);
         } else if (!v.isValid() && !e.isEmpty()) {
             bool ok = false;
             const qlonglong n = e.toLongLong(&ok);
