@@ -152,16 +152,12 @@ void LinhasModelar(ServidorModelo& s)
     });
 }
 
-// The first read-backs (`vezes`) of `tabela` after the write of `fragmento` was sent fail.
-void ConferenciaFalhar(FakeDatabase& db, const QString& fragmento, const QString& tabela, int vezes = 1)
+// The outcome check of the write's token fails `vezes` times: the link drops.
+void ConferenciaFalhar(FakeDatabase& db, int vezes = 1)
 {
-    auto falhas = std::make_shared<int>(vezes);
-    db.intercept([&db, falhas, fragmento, tabela](const FakeCall& c, FakeAnswer& a) {
-        if (*falhas <= 0 || !c.contains("/*conferencia*/") || !c.contains(" FROM " + tabela + " ") || db.callsWith(fragmento).empty()) return;
-        --*falhas;
-        a = FakeAnswer{};
-        a.error = "Login failed";
-    });
+    FakeRule& r = db.on(kChecagemToken).dropped();
+    for (int i = 1; i < vezes; ++i) r.then().dropped();
+    r.once();
 }
 
 // A line of the sale as the server model holds it, with its quantity: each
@@ -222,7 +218,8 @@ TEST(RespostaPerdidaVenda, AnItemIsAddedOnceWhateverHappenedToTheAnswer)
         t.clienteEscolher("42", "MARIA");
         FakeDatabase& db = t.db;
         int leituras = 0;
-        linhasResponder(db, c.devolucao ? "D" : "V", &leituras, c.falha == Falha::ConferenciaFalha ? 2 : 0);
+        linhasResponder(db, c.devolucao ? "D" : "V", &leituras);
+        if (c.falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         auto gravadas = [&] { return db.committed("[SP_VENDA_PRODUTO]"); };
         int liberacoes = 0;
         if (c.devolucao) {
@@ -293,7 +290,7 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
         });
         ServidorModelo modelo(db);
         QuantidadeModelar(modelo, 1, 1500, 4, 3);
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "Update SAIDA_PROD Set", "SAIDA_PROD");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on("Update SAIDA_PROD Set").once(), falha);
 
         auto primeira = std::make_unique<TFExcProd>();
@@ -370,7 +367,7 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
         ServidorModelo modelo(db);
         QuantidadeModelar(modelo, Sessao.EmpresaCodigo, 15, 1, 3);
-        ConferenciaFalhar(db, remocao, "SAIDA_PROD", falhas);
+        ConferenciaFalhar(db, falhas);
         db.on(remocao).lost().once();
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
         ASSERT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(3));
@@ -519,7 +516,7 @@ TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
         ServidorModelo modelo(db);
         LinhasModelar(modelo);
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "[SP_VENDA_PRODUTO_ITEM_EXCLUIR]", "SAIDA_PROD");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").once(), falha);
         t.operador.clear();
         t.operador.setDefaultAnswer(true);
@@ -552,7 +549,7 @@ TEST(RespostaPerdidaVenda, ARemovalFoundWrittenIsNotSentAgain)
     ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
     ServidorModelo modelo(db);
     LinhasModelar(modelo);
-    ConferenciaFalhar(db, remocao, "SAIDA_PROD");
+    ConferenciaFalhar(db);
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").lost().once();
     for (const char* lista : {"TABPRECO,INFOQTDV", "SELECT 'V' TIPO, S.ITEM"}) db.on(lista).error("Login failed").once();
     t.operador.clear();
@@ -666,7 +663,7 @@ TEST(RespostaPerdidaVenda, TheScreenShowsTheCustomerTheSaleHolds)
             const auto m = QRegularExpression("CLIECODIGO=(\\d+)").match(c.sql);
             tabelas["SAIDA"].alterar([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; }, {{"CLIECODIGO", m.captured(1).toInt()}});
         });
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "Update SAIDA set CLIECODIGO=43", "SAIDA");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on("Update SAIDA set CLIECODIGO=43").once(), falha);
         t.operador.clear();
         f.ComboBox2->setEditText("jose");
@@ -722,7 +719,7 @@ TEST(RespostaPerdidaVenda, ConsignmentReturnsAreAppliedOnce)
                 t["SAIDA_PROD_DEVOL"].alterar([qtroc](const QVariantMap& l) { return l["QTROC"].toInt() == qtroc; }, {{"PROCESN", "S"}});
             }
         });
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, lote, "SAIDA_PROD_DEVOL");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on(lote).once(), falha);
 
         TFExcItemConsigna f;
@@ -776,6 +773,7 @@ TEST(RespostaPerdidaVenda, ATransferIsSentOnce)
         auto enviadas = [&] { return db.committed(envio); };
         db.proc("SP_MOV_ESTOQ_ENVREC").outputs({{"CHE", "S"}, {"MEN", ""}});
         falhar(db.proc("SP_MOV_ESTOQ_ENVREC").once(), falha);
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         db.on("select CODMOV,CODPRO").reply([&](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"CODMOV", "CODPRO", "QUAMOV", "DATMOV", "PRODNOME", "PRODCODBARRA", "DEPONOME",
@@ -793,10 +791,7 @@ TEST(RespostaPerdidaVenda, ATransferIsSentOnce)
         db.on("SUM(CASE WHEN USUENV=9").reply([&](const FakeCall& c) {
             EXPECT_TRUE(c.sql.contains("CODMOV=15 and EMPCOD=3")) << c.sql.toStdString();
             FakeAnswer a;
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                a.error = "Login failed";
-                return a;
-            }
+            ++leituras;
             a.columns = QStringList{"N", "FEITOS"};
             a.rows = {{1, enviadas() > 0 ? 1 : 0}};
             return a;
@@ -921,15 +916,10 @@ TEST(RespostaPerdidaVenda, ASaleIsOpenedOnce)
         FakeDatabase& db = t.db;
         db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
         falhar(db.proc("VENDA_INICIO").once(), falha);
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         auto abertas = [&] { return db.committed("VENDA_INICIO"); };
-        int leituras = 0;
         db.on("USUCODSAID=").reply([&](const FakeCall& c) {
             EXPECT_TRUE(c.sql.contains("PEDIDO>14 and USUCODSAID=7 and SAIDTIP=1 and CLIECODIGO=42")) << c.sql.toStdString();
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
             return valor("PEDIDO", abertas() > 0 ? 15 : 0);
         });
         t.produtoDigitar("789");
@@ -985,14 +975,8 @@ TEST(RespostaPerdidaVenda, TheInstalmentsShownAreTheServers)
         };
         servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "FROMPAG", "PARCVENC", "PARCVAL"}, {}, {parcela(1), parcela(2), parcela(3)});
         ParcelaEdicaoModelar(servidor);
-        // The first read-back of the instalment after the edit was sent fails.
-        bool conferenciaFalhou = falha != Falha::ConferenciaFalha;
-        db.intercept([&](const FakeCall& c, FakeAnswer& a) {
-            if (conferenciaFalhou || !c.contains("/*conferencia*/") || !c.contains("PARCELSAIDA") || db.callsWith(edicao).empty()) return;
-            conferenciaFalhou = true;
-            a = FakeAnswer{};
-            a.error = "Login failed";
-        });
+        // The first outcome check of the edit fails.
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on(edicao).once(), falha);
 
         t.operador.answer(false);   // "A Vista ?"
@@ -1165,9 +1149,8 @@ TEST(RespostaPerdidaVenda, AReleaseRequestIsFiledOnce)
         // The company's highest request before this one.
         db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").row({"CODIGO"}, {30});
         // This user's requests of customer 42 above it, as the server holds them: 31 once filed.
-        const QString conferencia = kLiberacaoConferencia;
         LiberacaoPedidosResponder(db);
-        if (falha == Falha::ConferenciaFalha) db.on(conferencia).once().error("Login failed");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         std::vector<int> perguntados;
         v.operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
             perguntados.push_back(SolicitLiberacao.SolicitLibCodigo);
@@ -1216,16 +1199,11 @@ TEST(RespostaPerdidaVenda, AReleaseMessageIsSentOnce)
             return n;
         };
         int recusadas = 0;
-        int leiturasFalhando = falha == Falha::ConferenciaFalha ? 1 : 0;
+        // The outcome check right after the lost send drops too.
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         db.proc("SP_LIBERCAO_ACOMPANHAMENTO").reply([&](const FakeCall& c) {
             FakeAnswer a;
             const bool mensagem = c.input("MEN").toString() == texto;
-            if (!mensagem && enviadas() == 1 && leiturasFalhando > 0) {
-                // The read of the list right after the lost send drops too.
-                --leiturasFalhando;
-                a.linkState = "08S01";
-                return a;
-            }
             if (mensagem && enviadas() == 1 && falha != Falha::RespostaPerdida) {
                 // The first send never reaches the server.
                 if (falha == Falha::Recusada) a.error = QString::fromUtf8("Deadlock na transação");
@@ -1287,7 +1265,6 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
         TFPrincipal& f = t.f();
         FakeDatabase& db = t.db;
         const QString escrita = QStringLiteral("sp_venda_pagamento_json");
-        int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
         // The instalments the server holds: each payment adds three, one
         // recorded again replaces them (its batch deletes them first).
         auto parcelas = [&db, escrita] {
@@ -1298,12 +1275,6 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
         };
         db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
             FakeAnswer a;
-            // The read-back after the document fails as the case says.
-            if (falhas > 0 && !db.callsWith(escrita).empty()) {
-                --falhas;
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
             a.columns = {"QTD", "SOMA"};
             a.rows = {{parcelas(), QString::number(100 * parcelas())}};
             return a;

@@ -18,6 +18,7 @@
 #include "sale/ULiberarDevolucao.h"
 #include "sale/UVendaEscritas.h"
 #include "sale/UVendaVida.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QAbstractItemModel>
@@ -316,6 +317,7 @@ TEST(VendaFora, AnUnknownCancelIsSettledByTheNextWriteBeforeAnythingIsSent)
             if (gravado) a.t.db.on(lote).lost().once();
             else a.t.db.on(lote).dropped().once();
             a.leiturasFalham = 1;
+            a.t.db.on(kChecagemToken).dropped().once();
             a.t.operador.clear();
             a.f().teclaTratar(Qt::Key_F11, Qt::NoModifier);
             ASSERT_EQ(a.t.db.callsWith(lote).size(), 1u) << a.falas().toStdString();
