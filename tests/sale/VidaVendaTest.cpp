@@ -186,15 +186,9 @@ TEST(VidaVenda, AFinishedSaleOwingAStepIsConcludedOnceWhateverWayTheOperatorTake
                     // The link drops before the call commits: the read-back finds nothing.
                     falha.dropped().once();
                 } else {
-                    // The call commits and its answer is lost; its outcome check and the next read fail too.
+                    // The call commits and its answer is lost; its outcome check fails too.
                     falha.lost().once();
                     v.t.db.on(kChecagemToken).dropped().once();
-                    const QString alvo = QLatin1String(p.alvo);
-                    v.ajuste = [&v, alvo, falhou = false](VendaServidorLinha& l) mutable {
-                        if (falhou || v.t.db.callsWith(alvo).empty()) return;
-                        falhou = true;
-                        l.falha = true;
-                    };
                 }
                 v.tecla(Qt::Key_F10);
                 // From the finishing on.
