@@ -1353,104 +1353,110 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
 // The sale's payment is one card instalment of R$ 100,00 on the server; the
 // operator picks cash on the payment page, goes back to the items and F10
 // records the payment again, replacing the card. That batch is dropped before
-// its commit and its answer is lost. A card instalment of the same count and
+// its commit, or would commit after its outcome is checked, and its answer is lost. A card instalment of the same count and
 // sum is already there, so nothing on the rows tells the card from the cash:
 // the operator is told the cash was not written, the server keeps the card,
 // and F10 again writes the cash once.
-TEST(RespostaPerdidaVenda, ACashPaymentReplacingTheCardDroppedBeforeItsCommitIsToldNotWritten)
+TEST(RespostaPerdidaVenda, ACashPaymentReplacingTheCardThatDidNotCommitIsToldNotWritten)
 {
-    Db::PendentesLimpar();
-    TelaVenda t;
-    VendaUmItem(t);
-    TFPrincipal& f = t.f();
-    FakeDatabase& db = t.db;
-    const QString escrita = QStringLiteral("sp_venda_pagamento_json");
-    db.on("From FORMA_PAGTO where").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "MAX_PARCELA"}, {{1, "DINHEIRO", "E", 1}, {3, "CARTAO", "E", 12}});
-    db.on("FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {1, 1, "E"});
-    db.on("FORMPAGTIPO='CARTAO'").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {3, 12, "E"});
-    // The instalments the server holds: each document recorded adds one for
-    // its amount in its form; one recorded again deletes them first.
-    auto recebidas = [&db, escrita] {
-        static const QRegularExpression forma(QStringLiteral("forpag\\W+(\\d+)"));
-        static const QRegularExpression quanto(QStringLiteral("\"valor\"\\W+([\\d.]+)"));
-        std::vector<std::pair<QString, QString>> p;
-        for (const FakeCall& h : db.held())
-            if (h.sql.contains(escrita)) {
-                if (h.sql.contains("DELETE FROM PARCELSAIDA")) p.clear();
-                p.emplace_back(forma.match(h.sql).captured(1) == "1" ? "DINHEIRO" : "CARTAO", quanto.match(h.sql).captured(1));
+    // Dropped before its commit, or still running when the outcome is checked
+    // (then refused at its commit).
+    for (const bool tarde : {false, true}) {
+        SCOPED_TRACE(tarde ? "would commit late" : "dropped before its commit");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        const QString escrita = QStringLiteral("sp_venda_pagamento_json");
+        db.on("From FORMA_PAGTO where").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "MAX_PARCELA"}, {{1, "DINHEIRO", "E", 1}, {3, "CARTAO", "E", 12}});
+        db.on("FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {1, 1, "E"});
+        db.on("FORMPAGTIPO='CARTAO'").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {3, 12, "E"});
+        // The instalments the server holds: each document recorded adds one for
+        // its amount in its form; one recorded again deletes them first.
+        auto recebidas = [&db, escrita] {
+            static const QRegularExpression forma(QStringLiteral("forpag\\W+(\\d+)"));
+            static const QRegularExpression quanto(QStringLiteral("\"valor\"\\W+([\\d.]+)"));
+            std::vector<std::pair<QString, QString>> p;
+            for (const FakeCall& h : db.held())
+                if (h.sql.contains(escrita)) {
+                    if (h.sql.contains("DELETE FROM PARCELSAIDA")) p.clear();
+                    p.emplace_back(forma.match(h.sql).captured(1) == "1" ? "DINHEIRO" : "CARTAO", quanto.match(h.sql).captured(1));
+                }
+            return p;
+        };
+        auto parcelas = [&] {
+            QStringList l;
+            for (const auto& [forma, quanto] : recebidas()) l << forma;
+            return l;
+        };
+        auto soma = [&] {
+            Money m;
+            for (const auto& [forma, quanto] : recebidas()) m += Money::fromString(quanto);
+            return m;
+        };
+        db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"QTD", "SOMA"};
+            a.rows = {{int(parcelas().size()), soma().toSql()}};
+            return a;
+        });
+        db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
+            int i = 0;
+            for (const auto& [forma, quanto] : recebidas()) {
+                ++i;
+                a.rows.push_back({i, forma, quanto, QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", quanto, forma == "DINHEIRO" ? 1 : 3});
             }
-        return p;
-    };
-    auto parcelas = [&] {
-        QStringList l;
-        for (const auto& [forma, quanto] : recebidas()) l << forma;
-        return l;
-    };
-    auto soma = [&] {
-        Money m;
-        for (const auto& [forma, quanto] : recebidas()) m += Money::fromString(quanto);
-        return m;
-    };
-    db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = {"QTD", "SOMA"};
-        a.rows = {{int(parcelas().size()), soma().toSql()}};
-        return a;
-    });
-    db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
-        int i = 0;
-        for (const auto& [forma, quanto] : recebidas()) {
-            ++i;
-            a.rows.push_back({i, forma, quanto, QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", quanto, forma == "DINHEIRO" ? 1 : 3});
-        }
-        return a;
-    });
-    auto formas = [&f] {
-        QStringList l;
-        for (int i = 0; i < f.cxGrid1TableView2->rowCount(); ++i) l << f.cxGrid1TableView2->valor(i, ColForma).toString();
-        return l;
-    };
+            return a;
+        });
+        auto formas = [&f] {
+            QStringList l;
+            for (int i = 0; i < f.cxGrid1TableView2->rowCount(); ++i) l << f.cxGrid1TableView2->valor(i, ColForma).toString();
+            return l;
+        };
 
-    // The card recorded from the payment page: "1X" and Enter.
-    t.operador.answer(false);   // "A Vista ?"
-    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
-    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << dito(t.operador).toStdString();
-    f.cxComboBox3->setCurrentText("CARTAO");
-    f.cxButtonEdit1->setText("1X");
-    emit f.cxButtonEdit1->returnPressed();
-    ASSERT_EQ(parcelas(), QStringList{"CARTAO"}) << dito(t.operador).toStdString();
-    ASSERT_TRUE(Venda.PagamentoGravado);
-    const Money total = soma();
+        // The card recorded from the payment page: "1X" and Enter.
+        t.operador.answer(false);   // "A Vista ?"
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << dito(t.operador).toStdString();
+        f.cxComboBox3->setCurrentText("CARTAO");
+        f.cxButtonEdit1->setText("1X");
+        emit f.cxButtonEdit1->returnPressed();
+        ASSERT_EQ(parcelas(), QStringList{"CARTAO"}) << dito(t.operador).toStdString();
+        ASSERT_TRUE(Venda.PagamentoGravado);
+        const Money total = soma();
 
-    // Cash chosen, back to the items, F10: the replacing batch is dropped before its commit.
-    f.cxComboBox3->setCurrentText("DINHEIRO");
-    f.BBAnterior->click();
-    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
-    db.on(escrita).dropped(QStringLiteral("HYT00")).once();
-    t.operador.clear();
-    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
-    const QString primeiro = dito(t.operador);
-    ASSERT_EQ(db.callsWith(escrita).size(), 2u) << primeiro.toStdString();
-    EXPECT_TRUE(db.callsWith(escrita).back().sql.contains("DELETE FROM PARCELSAIDA"));
-    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-    EXPECT_TRUE(primeiro.contains(QString::fromUtf8("Não foi possível gravar o pagamento!"))) << primeiro.toStdString();
-    EXPECT_TRUE(primeiro.contains(QString::fromUtf8("o pagamento da venda 15 não foi gravado"))) << primeiro.toStdString();
-    EXPECT_FALSE(primeiro.contains(QString::fromUtf8("mostra que o pagamento da venda 15 foi gravado"))) << primeiro.toStdString();
-    EXPECT_EQ(parcelas(), QStringList{"CARTAO"});
-    EXPECT_EQ(formas(), QStringList{"CARTAO"}) << "the page shows the card the server kept";
+        // Cash chosen, back to the items, F10: the replacing batch is dropped before its commit.
+        f.cxComboBox3->setCurrentText("DINHEIRO");
+        f.BBAnterior->click();
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
+        if (tarde) db.on(escrita).commitsLate().once();
+        else db.on(escrita).dropped(QStringLiteral("HYT00")).once();
+        t.operador.clear();
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        const QString primeiro = dito(t.operador);
+        ASSERT_EQ(db.callsWith(escrita).size(), 2u) << primeiro.toStdString();
+        EXPECT_TRUE(db.callsWith(escrita).back().sql.contains("DELETE FROM PARCELSAIDA"));
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8("Não foi possível gravar o pagamento!"))) << primeiro.toStdString();
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8("o pagamento da venda 15 não foi gravado"))) << primeiro.toStdString();
+        EXPECT_FALSE(primeiro.contains(QString::fromUtf8("mostra que o pagamento da venda 15 foi gravado"))) << primeiro.toStdString();
+        EXPECT_EQ(parcelas(), QStringList{"CARTAO"});
+        EXPECT_EQ(formas(), QStringList{"CARTAO"}) << "the page shows the card the server kept";
 
-    // F10 again from the items: the cash is written once.
-    if (f.cxPageControl2->currentWidget() != f.cxTabSheet3) f.BBAnterior->click();
-    ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
-    t.operador.clear();
-    f.cxComboBox3->setCurrentText("DINHEIRO");
-    f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
-    EXPECT_EQ(db.callsWith(escrita).size(), 3u) << dito(t.operador).toStdString();
-    EXPECT_EQ(db.committed(escrita), 2);
-    EXPECT_EQ(parcelas(), QStringList{"DINHEIRO"}) << dito(t.operador).toStdString();
-    EXPECT_EQ(soma(), total);
-    EXPECT_EQ(formas(), QStringList{"DINHEIRO"});
-    EXPECT_TRUE(Venda.PagamentoGravado);
+        // F10 again from the items: the cash is written once.
+        if (f.cxPageControl2->currentWidget() != f.cxTabSheet3) f.BBAnterior->click();
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
+        t.operador.clear();
+        f.cxComboBox3->setCurrentText("DINHEIRO");
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_EQ(db.callsWith(escrita).size(), 3u) << dito(t.operador).toStdString();
+        EXPECT_EQ(db.committed(escrita), 2);
+        EXPECT_EQ(parcelas(), QStringList{"DINHEIRO"}) << dito(t.operador).toStdString();
+        EXPECT_EQ(soma(), total);
+        EXPECT_EQ(formas(), QStringList{"DINHEIRO"});
+        EXPECT_TRUE(Venda.PagamentoGravado);
+    }
 }
