@@ -136,6 +136,38 @@ void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = null
     db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
 }
 
+// An instalment the server holds: its form and amount.
+using ParcelaServidor = std::pair<QString, QString>;
+
+Money ParcelasSoma(const std::vector<ParcelaServidor>& parcelas)
+{
+    Money soma;
+    for (const auto& [forma, quanto] : parcelas) soma += Money::fromString(quanto);
+    return soma;
+}
+
+// The payment page's reads of the sale's instalments, from what the server
+// holds: their count and sum, and the list.
+void ParcelasResponder(FakeDatabase& db, std::function<std::vector<ParcelaServidor>()> parcelas)
+{
+    db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([parcelas](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"QTD", "SOMA"};
+        a.rows = {{int(parcelas().size()), ParcelasSoma(parcelas()).toSql()}};
+        return a;
+    });
+    db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([parcelas](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
+        int i = 0;
+        for (const auto& [forma, quanto] : parcelas()) {
+            ++i;
+            a.rows.push_back({i, forma, quanto, QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", quanto, forma == "DINHEIRO" ? 1 : 3});
+        }
+        return a;
+    });
+}
+
 // The same lines in the server model, for the frame's read-back of a
 // removal: each item call committed adds the next item, each removal
 // committed takes the item it names away.
@@ -1273,21 +1305,9 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
                 if (h.sql.contains(escrita)) n = h.sql.contains("DELETE FROM PARCELSAIDA") ? 3 : n + 3;
             return n;
         };
-        db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"QTD", "SOMA"};
-            a.rows = {{parcelas(), QString::number(100 * parcelas())}};
-            return a;
-        });
+        // The list shows the instalments the server holds, of R$ 100,00 each on card.
+        ParcelasResponder(db, [parcelas] { return std::vector<ParcelaServidor>(size_t(parcelas()), {"CARTAO", "100"}); });
         c.armar(db, db.on(escrita), QStringLiteral("nenhuma leitura"));
-        // The list shows the instalments the server holds.
-        db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
-            for (int i = 1; i <= parcelas(); ++i)
-                a.rows.push_back({i, "CARTAO", "100", QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", "100", 3});
-            return a;
-        });
 
         // F10 to the payment page ("A Vista ?" No), "3X" on card.
         auto paginaAbrir = [&] {
@@ -1377,7 +1397,7 @@ TEST(RespostaPerdidaVenda, ACashPaymentReplacingTheCardThatDidNotCommitIsToldNot
         auto recebidas = [&db, escrita] {
             static const QRegularExpression forma(QStringLiteral("forpag\\W+(\\d+)"));
             static const QRegularExpression quanto(QStringLiteral("\"valor\"\\W+([\\d.]+)"));
-            std::vector<std::pair<QString, QString>> p;
+            std::vector<ParcelaServidor> p;
             for (const FakeCall& h : db.held())
                 if (h.sql.contains(escrita)) {
                     if (h.sql.contains("DELETE FROM PARCELSAIDA")) p.clear();
@@ -1390,27 +1410,8 @@ TEST(RespostaPerdidaVenda, ACashPaymentReplacingTheCardThatDidNotCommitIsToldNot
             for (const auto& [forma, quanto] : recebidas()) l << forma;
             return l;
         };
-        auto soma = [&] {
-            Money m;
-            for (const auto& [forma, quanto] : recebidas()) m += Money::fromString(quanto);
-            return m;
-        };
-        db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"QTD", "SOMA"};
-            a.rows = {{int(parcelas().size()), soma().toSql()}};
-            return a;
-        });
-        db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
-            int i = 0;
-            for (const auto& [forma, quanto] : recebidas()) {
-                ++i;
-                a.rows.push_back({i, forma, quanto, QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", quanto, forma == "DINHEIRO" ? 1 : 3});
-            }
-            return a;
-        });
+        auto soma = [&] { return ParcelasSoma(recebidas()); };
+        ParcelasResponder(db, recebidas);
         auto formas = [&f] {
             QStringList l;
             for (int i = 0; i < f.cxGrid1TableView2->rowCount(); ++i) l << f.cxGrid1TableView2->valor(i, ColForma).toString();
