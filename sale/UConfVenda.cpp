@@ -1,6 +1,7 @@
 #include "UConfVenda.h"
 
 #include "core/VendaAberta.h"
+#include "sale/UVendaEscritas.h"
 
 #include "UDMPE.h"
 #include "UEstoqInfo.h"
@@ -184,18 +185,27 @@ void TFConfVenda::BBConfirmarClick()
     const qint64 pedido = Sessao.VendaPedido.trimmed().toLongLong();
     sp.set(QStringLiteral("PED"), pedido);
     // The stock of a sale finished or cancelled elsewhere is not closed: the
-    // server refuses the batch and the dialog leaves with the screen.
+    // server refuses the batch and the dialog leaves with the screen. A lost
+    // answer is told from the write's token; found written, the procedure's
+    // own answer never came: the stock is closed.
+    Db::Gravacao g;
     try {
-        VendaAbertaEscrever(Sessao.EmpresaCodigo, pedido, [&sp] {
-            sp.executar();
-            return QVariant();
-        });
+        g = VendaGravar(Sessao.EmpresaCodigo, QString::number(pedido),
+                        VendaEnvio{VendaEscrita::EstoqueFechamento, QStringLiteral("o fechamento do estoque da venda %1").arg(pedido),
+                                   {{QStringLiteral("pedido"), pedido}}, {}, {}},
+                        [&sp] {
+                            sp.executar();
+                            return QVariant();
+                        },
+                        Db::Leitura{});
     } catch (const ui::Abort&) {
         reject();
         throw;
     }
-    if (!sp.men().trimmed().isEmpty()) ui::Erro(sp.men());
-    if (sp.che() == QLatin1String("N")) return;
+    if (!g.respostaPerdida && !g.jaGravada) {
+        if (!sp.men().trimmed().isEmpty()) ui::Erro(sp.men());
+        if (sp.che() == QLatin1String("N")) return;
+    }
     ProdutosAbrir();
     accept();
 }

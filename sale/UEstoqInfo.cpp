@@ -1,6 +1,7 @@
 #include "UEstoqInfo.h"
 
 #include "core/VendaAberta.h"
+#include "sale/UVendaEscritas.h"
 
 #include "UVendaEstado.h"
 #include "core/UDM1.h"
@@ -301,11 +302,21 @@ void TFEstoqInfo::cxButton1Click()
         RetiradasGravarLote(empresa, pedido, Inteiro(EstoqInfo.EstoqInfoItem, "item"), Inteiro(EstoqInfo.EstoqInfoProduto, "produto"), linhas);
     // Only a sale still open on the server takes withdrawals; one finished
     // or cancelled elsewhere closes this dialog with the screen it came from.
+    // The withdrawals replace the line's own in one batch: a lost answer is
+    // told from the write's token (not written: nothing changed, the
+    // operator confirms again).
+    QVariantMap enviado{{QStringLiteral("item"), EstoqInfo.EstoqInfoItem.trimmed()}};
+    for (const RetiradaLinha& r : linhas)
+        if (r.retirar > Money()) enviado.insert(QStringLiteral("deposito.%1").arg(r.deposito), r.retirar.toSql());
     try {
-        VendaAbertaEscrever(empresa, pedido, [&lote] {
-            DM1->Executar(lote);
-            return QVariant();
-        });
+        VendaGravar(empresa, QString::number(pedido),
+                    VendaEnvio{VendaEscrita::Retirada, QStringLiteral("a retirada do item ") + EstoqInfo.EstoqInfoItem.trimmed(), enviado,
+                               {}, {}},
+                    [&lote] {
+                        DM1->Executar(lote);
+                        return QVariant();
+                    },
+                    Db::Leitura{});
     } catch (const ui::Abort&) {
         reject();
         throw;

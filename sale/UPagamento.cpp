@@ -5,6 +5,7 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "core/VendaAberta.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
@@ -806,6 +807,15 @@ bool PagamentoPagina::parcelasExcluir(int parcela, const QString& oQue, const QS
     }
     if (!g.jaGravada && !g.respostaPerdida) return true;
     parcelasReler(QStringLiteral("%1 foi conferida no servidor.").arg(oQue));
+    // Between the lost answer and now the sale may have been closed or
+    // deleted elsewhere: the list read again would then show it empty with no
+    // word. Told, the screen reset.
+    std::optional<VendaServidor> v;
+    ui::Protegido([&] { v = VendaServidorLer(pedido, empresa); });
+    if (v && (!v->existe || v->cancelada || v->finalizada))
+        VendaForaEncerrar(VendaForaMensagem(pedido.toLongLong(), !v->existe ? QStringLiteral("excluída")
+                                                                 : v->cancelada ? QStringLiteral("cancelada")
+                                                                                : QStringLiteral("finalizada")));
     return false;
 }
 

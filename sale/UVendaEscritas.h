@@ -49,6 +49,8 @@ inline const QString DevolucaoLiberacao = QStringLiteral("devolucao.liberacao");
 inline const QString DevolucaoExclusao = QStringLiteral("devolucao.exclusao");    // a return line not released, removed
 inline const QString Exclusao = kVendaExclusao;                       // a re-opened sale deleted with its last line
 inline const QString Carga = QStringLiteral("carga");                  // a picked or refreshed sale marked open, its lines' costs recomputed
+inline const QString Retirada = QStringLiteral("retirada");            // a line's withdrawals from other shops' stock
+inline const QString EstoqueFechamento = QStringLiteral("estoque.fechamento");   // the verification's stock closed (VENDA_CONFERI_ESTOQ_FECHA)
 } // namespace VendaEscrita
 
 // The sale screen's lists that a write settled elsewhere, or a read that

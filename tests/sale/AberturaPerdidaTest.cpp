@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kAberturaLeitura = "USUCODSAID=";   // the opening's read-back
+const char* const kAberturaLeitura = "USUCODSAID=";   // the sale an opening found written made
 
 FakeAnswer AberturaValor(const QString& coluna, const QVariant& v)
 {
@@ -35,7 +35,7 @@ FakeAnswer AberturaValor(const QString& coluna, const QVariant& v)
 }
 
 // The screen with an opening left pending: VENDA_INICIO committed for
-// customer 42 with its answer lost and the read-back failing (and failing
+// customer 42 with its answer lost and its token's check failing (and failing
 // again on the next move when asked). The server holds the empty sale 15
 // until it is cancelled.
 void AberturaPendenteDeixar(TelaVenda& t, bool falhaDeNovo)
@@ -48,9 +48,9 @@ void AberturaPendenteDeixar(TelaVenda& t, bool falhaDeNovo)
     db.on(kAberturaLeitura).reply([&db](const FakeCall&) {
         return AberturaValor("PEDIDO", db.committed("EXEC VENDA_CANCELAR 15,2") > 0 ? 0 : 15);
     });
-    FakeRule& leitura = db.on(kAberturaLeitura).dropped();
-    if (falhaDeNovo) leitura.then().dropped();
-    leitura.once();
+    FakeRule& checagem = db.on(kChecagemToken).dropped();
+    if (falhaDeNovo) checagem.then().dropped();
+    checagem.once();
     db.proc("VENDA_INICIO").lost().once();
     t.produtoDigitar("789");
     ASSERT_TRUE(Db::HaPendente(VendaInicioRegistro(2, 7))) << t.operador.texts().join('|').toStdString();
@@ -125,7 +125,7 @@ TEST_P(AberturaPerdida, TheCustomerChangeGoesToTheOneSaleTheServerOpened)
     };
     preparar();
     t.clienteEscolher("42", "MARIA");
-    // The read-back looks for what was sent (customer 42, above the mark 14),
+    // The sale found written is looked for as sent (customer 42, above the mark 14),
     // whatever the screen shows by then: the sale 15 while it is open and empty.
     int leituras = 0;
     db.on(kAberturaLeitura).reply([&](const FakeCall& chamada) {
@@ -235,9 +235,11 @@ TEST_P(AberturaPerdida, TheCustomerChangeGoesToTheOneSaleTheServerOpened)
     // A sale the server opened once is never opened again; a second opening
     // only after a refusal, nothing written, or the first sale cancelled with the screen.
     EXPECT_EQ(db.callsTo("VENDA_INICIO").size(), c.commitou && !reaberta ? 1u : 2u);
-    // Read back after the lost answer and once more for each move that settled it.
-    const int esperadas = c.desfecho == PerdaDesfecho::Recusada ? 0 : c.desfecho != PerdaDesfecho::Incerta ? 1 : semSaber ? 3 : 2;
-    EXPECT_EQ(leituras + (c.conferenciaFalha ? 1 + int(semSaber) : 0), esperadas);
+    // The token checked after the lost answer and once more for each move that settled it;
+    // the sale's number read only for an opening found written.
+    const size_t esperadas = c.desfecho == PerdaDesfecho::Recusada ? 0u : c.desfecho != PerdaDesfecho::Incerta ? 1u : semSaber ? 3u : 2u;
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), esperadas);
+    EXPECT_EQ(leituras, c.commitou ? 1 : 0);
 }
 
 // An opening left pending (committed, its read-back failed), then the

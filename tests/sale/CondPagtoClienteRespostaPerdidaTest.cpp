@@ -12,6 +12,7 @@
 #include "tests/sale/LiberacaoServidor.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QCheckBox>
@@ -90,8 +91,9 @@ struct Termos : ::testing::Test {
     size_t enviadas(const QString& escrita) const { return db.callsWith(escrita).size(); }
     // The writes the server holds.
     int feitas(const QString& escrita) const { return db.committed(escrita); }
-    // The server's terms row; in `ConferenciaFalhou` the first read after the
-    // write committed fails as the link does, the dialog's reload included.
+    // The server's terms row; in `ConferenciaFalhou` the write's outcome check
+    // and the first read after the write committed fail as the link does, the
+    // dialog's reload included.
     void servidor(const QString& escrita, std::function<Linhas()> termos)
     {
         auto cai = [this, escrita](bool& falhou, FakeAnswer& a) {
@@ -127,8 +129,11 @@ struct Termos : ::testing::Test {
         });
         FakeRule& r = db.on(escrita);
         switch (falha) {
-        case Falha::Perdida:
-        case Falha::ConferenciaFalhou: r.lost().once(); break;
+        case Falha::Perdida: r.lost().once(); break;
+        case Falha::ConferenciaFalhou:
+            r.lost().once();
+            db.on(kChecagemToken).dropped().once();
+            break;
         case Falha::Caiu: r.dropped().once(); break;
         case Falha::Recusada: r.error("Deadlock victim").once(); break;
         }
@@ -264,9 +269,8 @@ TEST_F(Termos, AReleaseRequestWithoutAnswerIsTheCustomersAndIsFiledOnce)
                               : Linhas{{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}};
     });
     const QString pedido = kLiberacaoPedido;
-    const QString conferencia = kLiberacaoConferencia;
     LiberacaoPedidosResponder(db);
-    db.on(conferencia).error("Communication link failure").once();
+    db.on(kChecagemToken).dropped().once();
     db.on(pedido).lost().once();
     auto mudar = [](TFCondPagtoCliente& f) {
         clicar(f.Image11);

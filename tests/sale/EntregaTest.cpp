@@ -407,7 +407,7 @@ TEST_F(DadosEntrega, OperatorTypesTheDeliveryDataAndConfirms)
         EXPECT_EQ(ClienVend.ClienVendConfirmado, !falha);
         EXPECT_EQ(f.isVisible(), falha);
         if (falha) {
-            EXPECT_TRUE(operador.last().contains("Timeout expired"));
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("o endereço da venda não foi gravado"))) << operador.texts().join(" | ").toStdString();
             EXPECT_EQ(numero->text(), "100");   // nothing typed is lost
         } else {
             EXPECT_EQ(f.result(), int(QDialog::Accepted));

@@ -11,6 +11,7 @@
 #include "sale/UVendaVida.h"
 #include "sale/UVerificacao.h"
 #include "tests/support/Relogio.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -191,8 +192,9 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerAsksTheServerBeforeFinishingAgainOrCa
         FakeDatabase& db = e.t.db;
         if (c.comitou) db.proc("VENDA_FINAL").lost().once();
         else db.proc("VENDA_FINAL").dropped().once();
-        // The server is read before the finishing, and cannot be read after it.
+        // The server is read before the finishing, and cannot be read after it, the finishing's token neither.
         VendaServidorResponder(db, 15, [&db](VendaServidorLinha& l) { l.falha = !db.callsTo("VENDA_FINAL").empty(); });
+        db.on(kChecagemToken).dropped().once();
         e.verificacaoAbrir();
         e.t.operador.clear();
         e.tecla(Qt::Key_F10);
@@ -486,6 +488,7 @@ TEST(EstradaFalhas, AFinishingWithoutAnswerFoundOpenGivesBackTheReturnAndTheChec
     bool servidorFora = true;
     db.proc("VENDA_FINAL").dropped().once();
     VendaServidorResponder(db, 15, [&](VendaServidorLinha& l) { l.falha = servidorFora && !db.callsTo("VENDA_FINAL").empty(); });
+    db.on(kChecagemToken).dropped().once();
     e.verificacaoAbrir();
     e.tecla(Qt::Key_F10);
     ASSERT_EQ(VidaEstado(), EstadoVenda::Finalizando) << e.falhas().toStdString();

@@ -136,6 +136,38 @@ void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = null
     db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
 }
 
+// An instalment the server holds: its form and amount.
+using ParcelaServidor = std::pair<QString, QString>;
+
+Money ParcelasSoma(const std::vector<ParcelaServidor>& parcelas)
+{
+    Money soma;
+    for (const auto& [forma, quanto] : parcelas) soma += Money::fromString(quanto);
+    return soma;
+}
+
+// The payment page's reads of the sale's instalments, from what the server
+// holds: their count and sum, and the list.
+void ParcelasResponder(FakeDatabase& db, std::function<std::vector<ParcelaServidor>()> parcelas)
+{
+    db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([parcelas](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"QTD", "SOMA"};
+        a.rows = {{int(parcelas().size()), ParcelasSoma(parcelas()).toSql()}};
+        return a;
+    });
+    db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([parcelas](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
+        int i = 0;
+        for (const auto& [forma, quanto] : parcelas()) {
+            ++i;
+            a.rows.push_back({i, forma, quanto, QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", quanto, forma == "DINHEIRO" ? 1 : 3});
+        }
+        return a;
+    });
+}
+
 // The same lines in the server model, for the frame's read-back of a
 // removal: each item call committed adds the next item, each removal
 // committed takes the item it names away.
@@ -152,16 +184,12 @@ void LinhasModelar(ServidorModelo& s)
     });
 }
 
-// The first read-backs (`vezes`) of `tabela` after the write of `fragmento` was sent fail.
-void ConferenciaFalhar(FakeDatabase& db, const QString& fragmento, const QString& tabela, int vezes = 1)
+// The outcome check of the write's token fails `vezes` times: the link drops.
+void ConferenciaFalhar(FakeDatabase& db, int vezes = 1)
 {
-    auto falhas = std::make_shared<int>(vezes);
-    db.intercept([&db, falhas, fragmento, tabela](const FakeCall& c, FakeAnswer& a) {
-        if (*falhas <= 0 || !c.contains("/*conferencia*/") || !c.contains(" FROM " + tabela + " ") || db.callsWith(fragmento).empty()) return;
-        --*falhas;
-        a = FakeAnswer{};
-        a.error = "Login failed";
-    });
+    FakeRule& r = db.on(kChecagemToken).dropped();
+    for (int i = 1; i < vezes; ++i) r.then().dropped();
+    r.once();
 }
 
 // A line of the sale as the server model holds it, with its quantity: each
@@ -222,7 +250,8 @@ TEST(RespostaPerdidaVenda, AnItemIsAddedOnceWhateverHappenedToTheAnswer)
         t.clienteEscolher("42", "MARIA");
         FakeDatabase& db = t.db;
         int leituras = 0;
-        linhasResponder(db, c.devolucao ? "D" : "V", &leituras, c.falha == Falha::ConferenciaFalha ? 2 : 0);
+        linhasResponder(db, c.devolucao ? "D" : "V", &leituras);
+        if (c.falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         auto gravadas = [&] { return db.committed("[SP_VENDA_PRODUTO]"); };
         int liberacoes = 0;
         if (c.devolucao) {
@@ -293,7 +322,7 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
         });
         ServidorModelo modelo(db);
         QuantidadeModelar(modelo, 1, 1500, 4, 3);
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "Update SAIDA_PROD Set", "SAIDA_PROD");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on("Update SAIDA_PROD Set").once(), falha);
 
         auto primeira = std::make_unique<TFExcProd>();
@@ -370,7 +399,7 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
         ServidorModelo modelo(db);
         QuantidadeModelar(modelo, Sessao.EmpresaCodigo, 15, 1, 3);
-        ConferenciaFalhar(db, remocao, "SAIDA_PROD", falhas);
+        ConferenciaFalhar(db, falhas);
         db.on(remocao).lost().once();
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
         ASSERT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(3));
@@ -519,7 +548,7 @@ TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
         ServidorModelo modelo(db);
         LinhasModelar(modelo);
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "[SP_VENDA_PRODUTO_ITEM_EXCLUIR]", "SAIDA_PROD");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").once(), falha);
         t.operador.clear();
         t.operador.setDefaultAnswer(true);
@@ -552,7 +581,7 @@ TEST(RespostaPerdidaVenda, ARemovalFoundWrittenIsNotSentAgain)
     ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
     ServidorModelo modelo(db);
     LinhasModelar(modelo);
-    ConferenciaFalhar(db, remocao, "SAIDA_PROD");
+    ConferenciaFalhar(db);
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").lost().once();
     for (const char* lista : {"TABPRECO,INFOQTDV", "SELECT 'V' TIPO, S.ITEM"}) db.on(lista).error("Login failed").once();
     t.operador.clear();
@@ -666,7 +695,7 @@ TEST(RespostaPerdidaVenda, TheScreenShowsTheCustomerTheSaleHolds)
             const auto m = QRegularExpression("CLIECODIGO=(\\d+)").match(c.sql);
             tabelas["SAIDA"].alterar([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; }, {{"CLIECODIGO", m.captured(1).toInt()}});
         });
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, "Update SAIDA set CLIECODIGO=43", "SAIDA");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on("Update SAIDA set CLIECODIGO=43").once(), falha);
         t.operador.clear();
         f.ComboBox2->setEditText("jose");
@@ -722,7 +751,7 @@ TEST(RespostaPerdidaVenda, ConsignmentReturnsAreAppliedOnce)
                 t["SAIDA_PROD_DEVOL"].alterar([qtroc](const QVariantMap& l) { return l["QTROC"].toInt() == qtroc; }, {{"PROCESN", "S"}});
             }
         });
-        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db, lote, "SAIDA_PROD_DEVOL");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on(lote).once(), falha);
 
         TFExcItemConsigna f;
@@ -776,6 +805,7 @@ TEST(RespostaPerdidaVenda, ATransferIsSentOnce)
         auto enviadas = [&] { return db.committed(envio); };
         db.proc("SP_MOV_ESTOQ_ENVREC").outputs({{"CHE", "S"}, {"MEN", ""}});
         falhar(db.proc("SP_MOV_ESTOQ_ENVREC").once(), falha);
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         db.on("select CODMOV,CODPRO").reply([&](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"CODMOV", "CODPRO", "QUAMOV", "DATMOV", "PRODNOME", "PRODCODBARRA", "DEPONOME",
@@ -793,10 +823,7 @@ TEST(RespostaPerdidaVenda, ATransferIsSentOnce)
         db.on("SUM(CASE WHEN USUENV=9").reply([&](const FakeCall& c) {
             EXPECT_TRUE(c.sql.contains("CODMOV=15 and EMPCOD=3")) << c.sql.toStdString();
             FakeAnswer a;
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                a.error = "Login failed";
-                return a;
-            }
+            ++leituras;
             a.columns = QStringList{"N", "FEITOS"};
             a.rows = {{1, enviadas() > 0 ? 1 : 0}};
             return a;
@@ -921,15 +948,10 @@ TEST(RespostaPerdidaVenda, ASaleIsOpenedOnce)
         FakeDatabase& db = t.db;
         db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
         falhar(db.proc("VENDA_INICIO").once(), falha);
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         auto abertas = [&] { return db.committed("VENDA_INICIO"); };
-        int leituras = 0;
         db.on("USUCODSAID=").reply([&](const FakeCall& c) {
             EXPECT_TRUE(c.sql.contains("PEDIDO>14 and USUCODSAID=7 and SAIDTIP=1 and CLIECODIGO=42")) << c.sql.toStdString();
-            if (++leituras == 1 && falha == Falha::ConferenciaFalha) {
-                FakeAnswer a;
-                a.error = "Login failed";
-                return a;
-            }
             return valor("PEDIDO", abertas() > 0 ? 15 : 0);
         });
         t.produtoDigitar("789");
@@ -985,14 +1007,8 @@ TEST(RespostaPerdidaVenda, TheInstalmentsShownAreTheServers)
         };
         servidor.tabela("PARCELSAIDA", {"EMPCODIGO", "PEDIDO", "PARCEL", "FROMPAG", "PARCVENC", "PARCVAL"}, {}, {parcela(1), parcela(2), parcela(3)});
         ParcelaEdicaoModelar(servidor);
-        // The first read-back of the instalment after the edit was sent fails.
-        bool conferenciaFalhou = falha != Falha::ConferenciaFalha;
-        db.intercept([&](const FakeCall& c, FakeAnswer& a) {
-            if (conferenciaFalhou || !c.contains("/*conferencia*/") || !c.contains("PARCELSAIDA") || db.callsWith(edicao).empty()) return;
-            conferenciaFalhou = true;
-            a = FakeAnswer{};
-            a.error = "Login failed";
-        });
+        // The first outcome check of the edit fails.
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         falhar(db.on(edicao).once(), falha);
 
         t.operador.answer(false);   // "A Vista ?"
@@ -1165,9 +1181,8 @@ TEST(RespostaPerdidaVenda, AReleaseRequestIsFiledOnce)
         // The company's highest request before this one.
         db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").row({"CODIGO"}, {30});
         // This user's requests of customer 42 above it, as the server holds them: 31 once filed.
-        const QString conferencia = kLiberacaoConferencia;
         LiberacaoPedidosResponder(db);
-        if (falha == Falha::ConferenciaFalha) db.on(conferencia).once().error("Login failed");
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         std::vector<int> perguntados;
         v.operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
             perguntados.push_back(SolicitLiberacao.SolicitLibCodigo);
@@ -1216,16 +1231,11 @@ TEST(RespostaPerdidaVenda, AReleaseMessageIsSentOnce)
             return n;
         };
         int recusadas = 0;
-        int leiturasFalhando = falha == Falha::ConferenciaFalha ? 1 : 0;
+        // The outcome check right after the lost send drops too.
+        if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         db.proc("SP_LIBERCAO_ACOMPANHAMENTO").reply([&](const FakeCall& c) {
             FakeAnswer a;
             const bool mensagem = c.input("MEN").toString() == texto;
-            if (!mensagem && enviadas() == 1 && leiturasFalhando > 0) {
-                // The read of the list right after the lost send drops too.
-                --leiturasFalhando;
-                a.linkState = "08S01";
-                return a;
-            }
             if (mensagem && enviadas() == 1 && falha != Falha::RespostaPerdida) {
                 // The first send never reaches the server.
                 if (falha == Falha::Recusada) a.error = QString::fromUtf8("Deadlock na transação");
@@ -1287,7 +1297,6 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
         TFPrincipal& f = t.f();
         FakeDatabase& db = t.db;
         const QString escrita = QStringLiteral("sp_venda_pagamento_json");
-        int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
         // The instalments the server holds: each payment adds three, one
         // recorded again replaces them (its batch deletes them first).
         auto parcelas = [&db, escrita] {
@@ -1296,27 +1305,9 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
                 if (h.sql.contains(escrita)) n = h.sql.contains("DELETE FROM PARCELSAIDA") ? 3 : n + 3;
             return n;
         };
-        db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            // The read-back after the document fails as the case says.
-            if (falhas > 0 && !db.callsWith(escrita).empty()) {
-                --falhas;
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            a.columns = {"QTD", "SOMA"};
-            a.rows = {{parcelas(), QString::number(100 * parcelas())}};
-            return a;
-        });
+        // The list shows the instalments the server holds, of R$ 100,00 each on card.
+        ParcelasResponder(db, [parcelas] { return std::vector<ParcelaServidor>(size_t(parcelas()), {"CARTAO", "100"}); });
         c.armar(db, db.on(escrita), QStringLiteral("nenhuma leitura"));
-        // The list shows the instalments the server holds.
-        db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
-            for (int i = 1; i <= parcelas(); ++i)
-                a.rows.push_back({i, "CARTAO", "100", QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", "100", 3});
-            return a;
-        });
 
         // F10 to the payment page ("A Vista ?" No), "3X" on card.
         auto paginaAbrir = [&] {
@@ -1376,5 +1367,97 @@ TEST(RespostaPerdidaVenda, APaymentIsRecordedOnce)
             EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("ainda não é conhecido"))) << dito(t.operador).toStdString();
         else
             EXPECT_TRUE(Venda.PagamentoGravado) << dito(t.operador).toStdString();
+    }
+}
+
+// The sale's payment is one card instalment of R$ 100,00 on the server; the
+// operator picks cash on the payment page, goes back to the items and F10
+// records the payment again, replacing the card. That batch is dropped before
+// its commit, or would commit after its outcome is checked, and its answer is lost. A card instalment of the same count and
+// sum is already there, so nothing on the rows tells the card from the cash:
+// the operator is told the cash was not written, the server keeps the card,
+// and F10 again writes the cash once.
+TEST(RespostaPerdidaVenda, ACashPaymentReplacingTheCardThatDidNotCommitIsToldNotWritten)
+{
+    // Dropped before its commit, or still running when the outcome is checked
+    // (then refused at its commit).
+    for (const bool tarde : {false, true}) {
+        SCOPED_TRACE(tarde ? "would commit late" : "dropped before its commit");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        const QString escrita = QStringLiteral("sp_venda_pagamento_json");
+        db.on("From FORMA_PAGTO where").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "MAX_PARCELA"}, {{1, "DINHEIRO", "E", 1}, {3, "CARTAO", "E", 12}});
+        db.on("FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {1, 1, "E"});
+        db.on("FORMPAGTIPO='CARTAO'").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {3, 12, "E"});
+        // The instalments the server holds: each document recorded adds one for
+        // its amount in its form; one recorded again deletes them first.
+        auto recebidas = [&db, escrita] {
+            static const QRegularExpression forma(QStringLiteral("forpag\\W+(\\d+)"));
+            static const QRegularExpression quanto(QStringLiteral("\"valor\"\\W+([\\d.]+)"));
+            std::vector<ParcelaServidor> p;
+            for (const FakeCall& h : db.held())
+                if (h.sql.contains(escrita)) {
+                    if (h.sql.contains("DELETE FROM PARCELSAIDA")) p.clear();
+                    p.emplace_back(forma.match(h.sql).captured(1) == "1" ? "DINHEIRO" : "CARTAO", quanto.match(h.sql).captured(1));
+                }
+            return p;
+        };
+        auto parcelas = [&] {
+            QStringList l;
+            for (const auto& [forma, quanto] : recebidas()) l << forma;
+            return l;
+        };
+        auto soma = [&] { return ParcelasSoma(recebidas()); };
+        ParcelasResponder(db, recebidas);
+        auto formas = [&f] {
+            QStringList l;
+            for (int i = 0; i < f.cxGrid1TableView2->rowCount(); ++i) l << f.cxGrid1TableView2->valor(i, ColForma).toString();
+            return l;
+        };
+
+        // The card recorded from the payment page: "1X" and Enter.
+        t.operador.answer(false);   // "A Vista ?"
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet4) << dito(t.operador).toStdString();
+        f.cxComboBox3->setCurrentText("CARTAO");
+        f.cxButtonEdit1->setText("1X");
+        emit f.cxButtonEdit1->returnPressed();
+        ASSERT_EQ(parcelas(), QStringList{"CARTAO"}) << dito(t.operador).toStdString();
+        ASSERT_TRUE(Venda.PagamentoGravado);
+        const Money total = soma();
+
+        // Cash chosen, back to the items, F10: the replacing batch is dropped before its commit.
+        f.cxComboBox3->setCurrentText("DINHEIRO");
+        f.BBAnterior->click();
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
+        if (tarde) db.on(escrita).commitsLate().once();
+        else db.on(escrita).dropped(QStringLiteral("HYT00")).once();
+        t.operador.clear();
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        const QString primeiro = dito(t.operador);
+        ASSERT_EQ(db.callsWith(escrita).size(), 2u) << primeiro.toStdString();
+        EXPECT_TRUE(db.callsWith(escrita).back().sql.contains("DELETE FROM PARCELSAIDA"));
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8("Não foi possível gravar o pagamento!"))) << primeiro.toStdString();
+        EXPECT_TRUE(primeiro.contains(QString::fromUtf8("o pagamento da venda 15 não foi gravado"))) << primeiro.toStdString();
+        EXPECT_FALSE(primeiro.contains(QString::fromUtf8("mostra que o pagamento da venda 15 foi gravado"))) << primeiro.toStdString();
+        EXPECT_EQ(parcelas(), QStringList{"CARTAO"});
+        EXPECT_EQ(formas(), QStringList{"CARTAO"}) << "the page shows the card the server kept";
+
+        // F10 again from the items: the cash is written once.
+        if (f.cxPageControl2->currentWidget() != f.cxTabSheet3) f.BBAnterior->click();
+        ASSERT_EQ(f.cxPageControl2->currentWidget(), f.cxTabSheet3) << dito(t.operador).toStdString();
+        t.operador.clear();
+        f.cxComboBox3->setCurrentText("DINHEIRO");
+        f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        EXPECT_EQ(db.callsWith(escrita).size(), 3u) << dito(t.operador).toStdString();
+        EXPECT_EQ(db.committed(escrita), 2);
+        EXPECT_EQ(parcelas(), QStringList{"DINHEIRO"}) << dito(t.operador).toStdString();
+        EXPECT_EQ(soma(), total);
+        EXPECT_EQ(formas(), QStringList{"DINHEIRO"});
+        EXPECT_TRUE(Venda.PagamentoGravado);
     }
 }

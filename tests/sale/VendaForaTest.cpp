@@ -18,6 +18,7 @@
 #include "sale/ULiberarDevolucao.h"
 #include "sale/UVendaEscritas.h"
 #include "sale/UVendaVida.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QAbstractItemModel>
@@ -316,6 +317,7 @@ TEST(VendaFora, AnUnknownCancelIsSettledByTheNextWriteBeforeAnythingIsSent)
             if (gravado) a.t.db.on(lote).lost().once();
             else a.t.db.on(lote).dropped().once();
             a.leiturasFalham = 1;
+            a.t.db.on(kChecagemToken).dropped().once();
             a.t.operador.clear();
             a.f().teclaTratar(Qt::Key_F11, Qt::NoModifier);
             ASSERT_EQ(a.t.db.callsWith(lote).size(), 1u) << a.falas().toStdString();
@@ -528,6 +530,30 @@ TEST(VendaFora, TheStockClosingOfTheTransfersCheckWritesNothingOnASaleFinishedEl
     EXPECT_EQ(Sessao.VendaPedido, "0");
 }
 
+// One unit typed in "Qtd. p/ Retirar" of the second shop of the line's stock dialog.
+void RetiradaDigitar(QDialog& d)
+{
+    auto* grade = d.findChild<QTableView*>("cxGrid1");
+    const QModelIndex i = grade->model()->index(1, EstoqInfoModelo::Retirar);
+    QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(i).center());
+    QWidget* editor = grade->indexWidget(i) ? grade->indexWidget(i) : grade->viewport()->findChild<QLineEdit*>();
+    EXPECT_TRUE(editor) << "the cell did not open for typing";
+    if (!editor) return;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "1");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+}
+
+// The line of three units, two in this shop: the stock dialog offers another shop's.
+void RetiradaEstoqueResponder(ForaBalcao& a)
+{
+    ASSERT_EQ(Money::fromString(a.f().Edit2->text()), Money(3)) << a.f().Edit2->text().toStdString();
+    a.t.db.on("WITH PLOC AS")
+        .rows({"DEPOSITO", "DEPONOME", "QESTOQ", "TRANSF", "TIPTRANS", "RETIRAR", "TOTRETIRADO", "STATUS_RET"},
+              {{1, "LOJA CENTRO", "2", 0, "N", 0, 0, "N"}, {4, "LOJA D'OESTE", "10", 0, "E", 0, 0, "N"}});
+}
+
 // "Estoque" of the line: another shop's stock is withdrawn for it while
 // counter B finishes the sale. The withdrawals' batch carries the condition:
 // refused, nothing of it stays, the dialog closes with the screen.
@@ -535,26 +561,14 @@ TEST(VendaFora, TheStockWithdrawalsWriteNothingOnASaleFinishedElsewhere)
 {
     Db::PendentesLimpar();
     ForaBalcao a;
-    // The line of three units; two in this shop: one comes from another.
-    ASSERT_EQ(Money::fromString(a.f().Edit2->text()), Money(3)) << a.f().Edit2->text().toStdString();
-    a.t.db.on("WITH PLOC AS")
-        .rows({"DEPOSITO", "DEPONOME", "QESTOQ", "TRANSF", "TIPTRANS", "RETIRAR", "TOTRETIRADO", "STATUS_RET"},
-              {{1, "LOJA CENTRO", "2", 0, "N", 0, 0, "N"}, {4, "LOJA D'OESTE", "10", 0, "E", 0, 0, "N"}});
+    // One unit comes from another shop.
+    RetiradaEstoqueResponder(a);
+    ASSERT_FALSE(HasFatalFailure());
     bool aberto = true;
     a.t.operador.onModal("TFEstoqInfo", [&a, &aberto](QDialog& d) {
         d.show();
         a.outra(ForaOutra::Finalizou);
-        auto* grade = d.findChild<QTableView*>("cxGrid1");
-        const QModelIndex i = grade->model()->index(1, EstoqInfoModelo::Retirar);
-        QTest::mouseClick(grade->viewport(), Qt::LeftButton, {}, grade->visualRect(i).center());
-        QWidget* editor = grade->indexWidget(i) ? grade->indexWidget(i) : grade->viewport()->findChild<QLineEdit*>();
-        EXPECT_TRUE(editor) << "the cell did not open for typing";
-        if (editor) {
-            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(editor, "1");
-            QTest::keyClick(editor, Qt::Key_Return);
-            QCoreApplication::processEvents();
-        }
+        RetiradaDigitar(d);
         d.findChild<QPushButton*>("cxButton1")->click();
         aberto = d.isVisible();
         return d.result();
@@ -569,6 +583,67 @@ TEST(VendaFora, TheStockWithdrawalsWriteNothingOnASaleFinishedElsewhere)
     EXPECT_FALSE(EstoqInfo.EstoqInfoGerou);
     EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8("A venda 15 foi finalizada em outra estação.")).size(), 1) << a.falas().toStdString();
     EXPECT_FALSE(Venda.VendaAberta);
+}
+
+// The verification's stock closing ("Confirmar F10" of the transfers' check)
+// and a line's withdrawals from another shop ("Estoque"), their answers lost:
+// committed, the operator is told it was written and the dialog closes;
+// dropped before the commit, told it was not, the dialog stays and the
+// operator's confirm again writes it. The server holds each once.
+TEST(VendaFora, TheStockClosingAndTheWithdrawalsWhoseAnswerIsLostLandOnce)
+{
+    struct Caso {
+        const char* nome;
+        const char* dialogo;
+        const char* botao;
+        const char* escrita;
+        const char* oQue;
+    };
+    const Caso casos[] = {
+        {"stock closing", "TFConfVenda", "BBConfirmar", "VENDA_CONFERI_ESTOQ_FECHA", "o fechamento do estoque da venda 15"},
+        {"withdrawals", "TFEstoqInfo", "cxButton1", "INSERT INTO SAIDA_PROD_RETIRADA", "a retirada do item 1"},
+    };
+    for (const Caso& c : casos)
+        for (bool commitou : {true, false}) {
+            SCOPED_TRACE(std::string(c.nome) + (commitou ? ", committed, answer lost" : ", dropped before the commit"));
+            Db::PendentesLimpar();
+            ForaBalcao a;
+            const bool retirada = std::string_view(c.dialogo) == "TFEstoqInfo";
+            if (retirada) RetiradaEstoqueResponder(a);
+            ASSERT_FALSE(HasFatalFailure());
+            a.t.db.proc("VENDA_CONFERI_ESTOQ_FECHA").outputs({{"CHE", "S"}, {"MEN", ""}});
+            FakeRule& escrita = retirada ? a.t.db.on(c.escrita) : a.t.db.proc(c.escrita);
+            if (commitou) escrita.lost().once();
+            else escrita.dropped(QStringLiteral("HYT00")).once();
+            bool aberto = true;
+            QString primeiro;
+            a.t.operador.onModal(c.dialogo, [&](QDialog& d) {
+                d.show();
+                if (retirada) RetiradaDigitar(d);
+                auto* confirmar = d.findChild<QPushButton*>(c.botao);
+                confirmar->click();
+                primeiro = a.falas();
+                // Told not written, the operator confirms again.
+                if (d.isVisible()) confirmar->click();
+                aberto = d.isVisible();
+                return d.result();
+            });
+            a.t.operador.clear();
+            if (retirada) a.f().BBVisuEstoque->click();
+            else a.f().TransferenciaVisualizar();
+            const QString dito = commitou ? QStringLiteral("mostra que %1 foi gravado").arg(QString::fromUtf8(c.oQue))
+                                          : QStringLiteral("%1 não foi gravado").arg(QString::fromUtf8(c.oQue));
+            EXPECT_TRUE(primeiro.contains(dito)) << primeiro.toStdString();
+            EXPECT_EQ(a.t.db.callsWith(kChecagemToken).size(), 1u);
+            EXPECT_EQ(a.t.db.callsWith(c.escrita).size(), commitou ? 1u : 2u) << a.falas().toStdString();
+            EXPECT_EQ(a.t.db.committed(c.escrita), 1);
+            for (const FakeCall& chamada : a.t.db.callsWith(c.escrita))
+                EXPECT_TRUE(chamada.contains("WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=15")) << chamada.sql.toStdString();
+            EXPECT_FALSE(aberto);
+            if (retirada) EXPECT_TRUE(EstoqInfo.EstoqInfoGerou);
+            EXPECT_TRUE(Venda.VendaAberta);
+            EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+        }
 }
 
 // The sale's observation confirmed as the server already holds it: nothing

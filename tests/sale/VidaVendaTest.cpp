@@ -186,14 +186,9 @@ TEST(VidaVenda, AFinishedSaleOwingAStepIsConcludedOnceWhateverWayTheOperatorTake
                     // The link drops before the call commits: the read-back finds nothing.
                     falha.dropped().once();
                 } else {
-                    // The call commits and its answer is lost; the read-back fails too.
+                    // The call commits and its answer is lost; its outcome check fails too.
                     falha.lost().once();
-                    const QString alvo = QLatin1String(p.alvo);
-                    v.ajuste = [&v, alvo, falhou = false](VendaServidorLinha& l) mutable {
-                        if (falhou || v.t.db.callsWith(alvo).empty()) return;
-                        falhou = true;
-                        l.falha = true;
-                    };
+                    v.t.db.on(kChecagemToken).dropped().once();
                 }
                 v.tecla(Qt::Key_F10);
                 // From the finishing on.
@@ -594,16 +589,16 @@ TEST(VidaVenda, ALostCouponStartIsReadBackAgainstTheReceiptsBeforeThisFinishing)
         SCOPED_TRACE(PerdaCasoNome(c));
         Vida15 v;
         const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
-        int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
         int iniciosNaSegundaFalha = -1;
-        v.ajuste = [&](VendaServidorLinha& l) {
+        v.ajuste = [](VendaServidorLinha& l) {
             if (!l.caixa.isValid()) l.caixa = 50, l.caixaEmpresa = 2;
-            // The reads after the start fail as the case says.
-            if (falhas > 0 && !v.t.db.callsWith(inicio).empty()) {
-                if (--falhas == 0 && c.conferenciaFalhaDeNovo) iniciosNaSegundaFalha = int(v.t.db.callsWith(inicio).size());
-                l.falha = true;
-            }
         };
+        // The start's outcome checks fail as the case says (c.armar): the starts sent by the second.
+        int checagens = 0;
+        v.t.db.intercept([&](const FakeCall& chamada, FakeAnswer&) {
+            if (chamada.contains(kChecagemToken) && ++checagens == 2 && c.conferenciaFalhaDeNovo)
+                iniciosNaSegundaFalha = int(v.t.db.callsWith(inicio).size());
+        });
         v.verificacaoAbrir();
         c.armar(v.t.db, v.t.db.on(inicio), QStringLiteral("nenhuma leitura"));
         v.t.operador.clear();
@@ -905,14 +900,13 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         servidor.escrita(apagar, [](ServidorModelo::Tabelas& t, const FakeCall&) {
             t["SAIDA"].excluir([](const QVariantMap& l) { return l["PEDIDO"].toInt() == 16 && l["EMPCODIGO"].toInt() == 2; });
         });
-        const QString conferir = QStringLiteral("/*conferencia*/ EMPCODIGO FROM SAIDA");
         switch (c.falha) {
         case Falha::Recusada: db.on(apagar).error("Lock request time out period exceeded").once(); break;
         case Falha::Caiu: db.on(apagar).dropped().once(); break;
         case Falha::Perdida: db.on(apagar).lost().once(); break;
         case Falha::PerdidaSemConferencia:
             db.on(apagar).lost().once();
-            db.on(conferir).error("Communication link failure").once();
+            db.on(kChecagemToken).dropped().once();
             break;
         case Falha::LoteRecusado: db.on("EXEC VENDA_ATUALIZA_PROD 2,16,").error("Lock request time out period exceeded").once(); break;
         }
@@ -993,7 +987,7 @@ TEST(VidaVenda, TheCancelIsReadBackBeforeItIsSentAgain)
     struct Caso {
         const char* nome;
         enum { Recusada, Perdida, Caiu } falha;
-        int conferenciasFalham;   // read-backs after the batch that fail
+        int conferenciasFalham;   // outcome checks after the batch that fail
         bool reiniciaNaPrimeira;  // the first F11 leaves the screen empty
         size_t lotes;             // batches sent in the end
         int canceladas;           // cancels the server holds
@@ -1013,13 +1007,11 @@ TEST(VidaVenda, TheCancelIsReadBackBeforeItIsSentAgain)
             SCOPED_TRACE(std::string(c.nome) + (fechar ? ", then closing" : ", then F11"));
             Vida15 v;
             FakeDatabase& db = v.t.db;
-            auto falhas = std::make_shared<int>(c.conferenciasFalham);
-            v.ajuste = [&db, falhas](VendaServidorLinha& l) {
-                if (!db.callsWith("VENDA_CANCELAR 15,2").empty() && *falhas > 0) {
-                    --*falhas;
-                    l.falha = true;
-                }
-            };
+            if (c.conferenciasFalham > 0) {
+                FakeRule& checagem = db.on(kChecagemToken).dropped();
+                if (c.conferenciasFalham == 2) checagem.then().dropped();
+                checagem.once();
+            }
             switch (c.falha) {
             case Caso::Recusada: db.on(lote).error("Lock request time out period exceeded").once(); break;
             case Caso::Perdida: db.on(lote).lost().once(); break;
@@ -1069,13 +1061,7 @@ TEST(VidaVenda, F10SettlesAnUnknownCancelFirst)
     Vida15 v;
     v.verificacaoAbrir();
     FakeDatabase& db = v.t.db;
-    auto falhas = std::make_shared<int>(1);
-    v.ajuste = [&db, falhas](VendaServidorLinha& l) {
-        if (!db.callsWith("VENDA_CANCELAR 15,2").empty() && *falhas > 0) {
-            --*falhas;
-            l.falha = true;
-        }
-    };
+    db.on(kChecagemToken).dropped().once();
     db.on("EXEC VENDA_CANCELAR 15,2").lost().once();
     v.tecla(Qt::Key_F11);
     ASSERT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
@@ -1166,7 +1152,7 @@ TEST(VidaVenda, WhatF10TellsAfterTheFinishingIsWhatTheServerMayHold)
         v.verificacaoAbrir();
         FakeDatabase& db = v.t.db;
         const QString alvo = QString::fromLatin1(c.alvo);
-        // One read of the sale fails: the read-back of the lost step, or the read after VENDA_FINAL.
+        // The lost step's outcome check fails, and so does one read of the sale after it (or after VENDA_FINAL).
         auto falhas = std::make_shared<int>(1);
         v.ajuste = [&db, falhas, alvo](VendaServidorLinha& l) {
             const bool depois = alvo.isEmpty() ? db.committed("VENDA_FINAL") > 0 : !db.callsWith(alvo).empty();
@@ -1175,6 +1161,7 @@ TEST(VidaVenda, WhatF10TellsAfterTheFinishingIsWhatTheServerMayHold)
                 l.falha = true;
             }
         };
+        if (!alvo.isEmpty()) db.on(kChecagemToken).dropped().once();
         if (alvo.startsWith("EXEC")) db.on(alvo).lost("HYT00").once();
         else if (!alvo.isEmpty()) db.proc(alvo).lost().once();
         v.t.operador.clear();
