@@ -1430,42 +1430,6 @@ void TFPesqProd::QuantidadeVendaInformar()
     if (EnvioConfirmado) PesqProd.PesqProdItemIncluido = true;
 }
 
-namespace {
-// The lines of a product in the sale (sold and returned): their number and
-// quantity. An item sent from the search changes them, so a lost answer is
-// read back against what they were just before.
-QVariantMap itemMarca(int empresa, qint64 pedido, qint64 produto)
-{
-    const QString filtro = QStringLiteral(" Where EMPCODIGO=%1 and PEDIDO=%2 and PRODUTO=%3").arg(empresa).arg(pedido).arg(produto);
-    const ResultSet r = Db::LeituraExecutar(QStringLiteral("Select (Select COUNT(*) From SAIDA_PROD") + filtro
-                                                + QStringLiteral(")+(Select COUNT(*) From SAIDA_PROD_ENT") + filtro
-                                                + QStringLiteral(") QTD,(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD") + filtro
-                                                + QStringLiteral(")+(Select ISNULL(SUM(SAIDPRODQUANT),0) From SAIDA_PROD_ENT") + filtro
-                                                + QStringLiteral(") SOMA"),
-                                            {});
-    QVariantMap m{{QStringLiteral("QTD"), 0}, {QStringLiteral("SOMA"), QString()}};
-    const int qtd = r.indice(QStringLiteral("QTD")), soma = r.indice(QStringLiteral("SOMA"));
-    if (!r.linhas.empty() && qtd >= 0 && soma >= 0) {
-        m[QStringLiteral("QTD")] = r.linhas.front().value(qtd).toInt();
-        m[QStringLiteral("SOMA")] = Money::fromVariant(r.linhas.front().value(soma)).toSql();
-    }
-    return m;
-}
-
-DB_CONFERENCIA_TIPO("produto.pesquisa.item",
-                    "the procedure may add to a line of the product as well as add one: only the product's lines and quantity "
-                    "in the sale against those before show it",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const QVariantMap agora = itemMarca(p.value(QStringLiteral("EMPRESA")).toInt(),
-                                                            p.value(QStringLiteral("PEDIDO")).toLongLong(),
-                                                            p.value(QStringLiteral("PRODUTO")).toLongLong());
-                        const bool maisLinhas = agora.value(QStringLiteral("QTD")).toInt() > marca.value(QStringLiteral("QTD")).toInt();
-                        const bool maisQuantidade = Money::fromString(agora.value(QStringLiteral("SOMA")).toString())
-                            > Money::fromString(marca.value(QStringLiteral("SOMA")).toString());
-                        return Db::Conferencia{maisLinhas || maisQuantidade, {}};
-                    });
-} // namespace
-
 void TFPesqProd::ItemVendaGravar()
 {
     const QString sql = QStringLiteral("exec sp_venda_produto_pesq_json ") + SqlTexto(EnvioItemJson);
@@ -1478,22 +1442,16 @@ void TFPesqProd::ItemVendaGravar()
     // (kind "item.pesquisa" of the sale's writes): whatever the sale holds
     // unknown is settled first, by this F4 or by any next move on the sale,
     // and this same item found written is not sent again. After a lost answer
-    // a new line is found by more lines or more quantity of the product than
-    // its mark, read just before; a change of a line by that line holding
-    // every value the change set on it.
-    Db::Envio envio{{{QStringLiteral("escrita"), QStringLiteral("item.pesquisa")},
-                     {QStringLiteral("produto"), produto},
-                     {QStringLiteral("documento"), EnvioItemJson}},
-                    {},
-                    {}};
+    // its token tells the outcome: the product's lines cannot, since another
+    // workstation may add to them meanwhile. A change of a line still names
+    // the values it sets on it, for the list shown after a settle.
+    const Db::Envio envio{{{QStringLiteral("escrita"), QStringLiteral("item.pesquisa")},
+                           {QStringLiteral("produto"), produto},
+                           {QStringLiteral("documento"), EnvioItemJson}},
+                          {},
+                          {}};
     Db::Leitura leitura;
-    if (EnvioLinhaAlterada) {
-        leitura = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
-    } else {
-        envio.marcar = [empresa, pedido, produto] { return itemMarca(empresa, pedido, produto); };
-        leitura = Db::Tipo{QStringLiteral("produto.pesquisa.item"),
-                           {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
-    }
+    if (EnvioLinhaAlterada) leitura = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
     try {
         VendaAbertaGravar(
             empresa, pedido, QStringLiteral("o item %1 da venda").arg(EnvioCodBarra), envio,

@@ -228,14 +228,6 @@ DB_CONFERENCIA_TIPO("venda.item.tingido",
                     });
 } // namespace
 
-DB_CONFERENCIA_TIPO("venda.item.tingido.novo",
-                    "the tinting procedure writes the item with its colourant lines under it, in the can's own units: the product's last line of its own above the mark is the item",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const int achado = VendaItemUltimo(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toInt(),
-                                                           p.value(QStringLiteral("PRODUTO")).toInt());
-                        return Db::Conferencia{achado > marca.value(QStringLiteral("ITEM")).toInt(), achado};
-                    });
-
 bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item)
 {
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER;1"));
@@ -295,10 +287,9 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     Db::Envio envio{enviado, novo ? QString() : QStringLiteral("item %1").arg(itemAlterado), {}};
     Db::Leitura leitura;
     if (novo) {
-        // The product's last line of its own (ITEM_PAI 0) before the write.
-        envio.marcar = [empresa, pedido, produto] { return QVariantMap{{QStringLiteral("ITEM"), VendaItemUltimo(empresa, pedido, produto)}}; };
-        leitura = Db::Tipo{QStringLiteral("venda.item.tingido.novo"),
-                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
+        // The item the procedure made is kept with the write's token: after a
+        // lost answer the product's last line could be another workstation's.
+        envio.valor = QStringLiteral("@ITE");
     } else {
         const TintometriaItemAlteracao alteracao{
             Db::Linha{QStringLiteral("SAIDA_PROD"),

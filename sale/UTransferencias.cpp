@@ -127,35 +127,6 @@ TransferenciaSituacao TransferenciaSituacaoLer(qint64 numero, qint64 empresa)
     return s;
 }
 
-QString TransferenciaConferenciaSql(bool enviar, qint64 numero, qint64 empresa, qint64 usuario)
-{
-    return (enviar ? QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUENV=%3 THEN 1 ELSE 0 END) FEITOS From MOV_ESTOQUE_PROD Where "
-                                    "CODMOV=%1 and EMPCOD=%2")
-                   : QStringLiteral("Select COUNT(*) N,SUM(CASE WHEN USUREC=%3 THEN 1 ELSE 0 END) FEITOS From MOV_ESTOQUE Where "
-                                    "CODMOVEST=%1 and EMPCODIGO=%2"))
-        .arg(numero)
-        .arg(empresa)
-        .arg(usuario);
-}
-
-bool TransferenciaFeitaPor(bool enviar, qint64 numero, qint64 empresa, qint64 usuario)
-{
-    SqlQuery& q = DM1->Abrir(TransferenciaConferenciaSql(enviar, numero, empresa, usuario));
-    const int n = q.isEmpty() ? 0 : q.field(QStringLiteral("N")).asInt();
-    const bool feita = n > 0 && q.field(QStringLiteral("FEITOS")).asInt() == n;
-    q.close();
-    return feita;
-}
-
-DB_CONFERENCIA_TIPO("estoque.transferencia.feita",
-                    "a send or receipt marks every line of the transfer with its user: only a count over its lines shows it whole",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        return Db::Conferencia{!marca.value(QStringLiteral("FEITA")).toBool()
-                                                   && TransferenciaFeitaPor(p.value(QStringLiteral("ENVIAR")).toBool(), p.value(QStringLiteral("COD")).toLongLong(),
-                                                                            p.value(QStringLiteral("EMP")).toLongLong(), p.value(QStringLiteral("USU")).toLongLong()),
-                                               {}};
-                    });
-
 QString TransferenciaEstoqueRegistro(qint64 empresa, qint64 numero)
 {
     return Db::Registro(QStringLiteral("estoque.transferencia"), {empresa, numero});
@@ -336,8 +307,7 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     const qint64 usuario = Sessao.UsuarioAutorizador.toLongLong();
 
     // The server's state, not the rows shown: another workstation may have
-    // sent or received it since the list was read. It is also the mark the
-    // read-back compares with.
+    // sent or received it since the list was read.
     TransferenciaSituacao antes;
     try {
         antes = TransferenciaSituacaoLer(cod, emp);
@@ -366,19 +336,17 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     sp.set(QStringLiteral("OPE"), enviar ? QStringLiteral("E") : QStringLiteral("R"));
     const QVariantMap enviado{{QStringLiteral("COD"), cod}, {QStringLiteral("EMP"), emp}, {QStringLiteral("USU"), usuario},
                               {QStringLiteral("OPE"), ope}};
-    const QVariantMap marca{{QStringLiteral("FEITA"), enviar ? antes.enviada() : antes.recebida()}};
     Db::Gravacao g;
     try {
+        // After a lost answer the token tells it: the lines marked by this
+        // user could be another workstation's send under the same login.
         g = Db::Gravar(
-            registro, TransferenciaOQue(enviar, numero), Db::Envio{enviado, QString(), [marca] { return marca; }},
+            registro, TransferenciaOQue(enviar, numero), Db::Envio{enviado, QString(), {}},
             [&sp]() -> QVariant {
                 sp.executar();
                 return {};
             },
-            // Written when the server now holds the transfer done by this user
-            // where the mark had it not done.
-            Db::Tipo{QStringLiteral("estoque.transferencia.feita"),
-                     {{QStringLiteral("ENVIAR"), enviar}, {QStringLiteral("COD"), cod}, {QStringLiteral("EMP"), emp}, {QStringLiteral("USU"), usuario}}});
+            Db::Leitura{});
     } catch (const DbError&) {
         // The list shows what the server holds.
         recarregar();

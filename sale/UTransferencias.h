@@ -60,10 +60,6 @@ struct TransferenciaSituacao {
     bool recebida() const { return existe && recebeu != 0; }
 };
 TransferenciaSituacao TransferenciaSituacaoLer(qint64 numero, qint64 empresa);
-// The read-back of a send (receive) whose answer was lost: whether the server
-// holds every product sent (the header received) by this user.
-QString TransferenciaConferenciaSql(bool enviar, qint64 numero, qint64 empresa, qint64 usuario);
-bool TransferenciaFeitaPor(bool enviar, qint64 numero, qint64 empresa, qint64 usuario);
 // The record a send or receive writes, for the owner of unknown outcomes.
 QString TransferenciaEstoqueRegistro(qint64 empresa, qint64 numero);
 

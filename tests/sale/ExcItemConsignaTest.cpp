@@ -300,7 +300,7 @@ TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
             case PerdaSeguinte::Reaberto: {
                 // Closed while the server still cannot answer: the scans are not
                 // discarded blind, the unknown outcome stays for the next opening.
-                if (c.conferenciaFalha) db.on(kConferencia).dropped().once();
+                if (c.conferenciaFalha) db.on(kChecagemToken).dropped().once();
                 botao(*f, "cxButton2")->click();
                 EXPECT_FALSE(f->isVisible());
                 EXPECT_EQ(db.callsWith(kDescarte).size(), c.conferenciaFalha ? 0u : 1u);
@@ -465,7 +465,7 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
         if (caso.resposta == Resposta::ErroDoServidor) db.proc("VENDA_DEV_CONSIGUI").error("Deadlock").once();
         if (caso.resposta == Resposta::MarcaFalha) db.on(kMarca).error("Communication link failure").once();
         if (caso.resposta == Resposta::PerdidaConferenciaFalha) {
-            db.on(kConferencia).dropped().once();
+            db.on(kChecagemToken).dropped().once();
             db.proc("VENDA_DEV_CONSIGUI").lost().once();
         }
 
@@ -526,7 +526,7 @@ TEST(ExcItemConsignaTela, ConfirmarWhoseAnswerWasLostIsReadBackAndAppliedOnce)
         const QString registro = ConsignaConfirmacaoRegistro(1, 1500);
         servidor.lote = c.recusada ? LoteResposta::Recusada : c.commitou ? LoteResposta::Perdida : LoteResposta::Caida;
         if (c.conferenciaFalha) {
-            FakeRule& r = db.on(kConfirmacaoConferencia).dropped();
+            FakeRule& r = db.on(kChecagemToken).dropped();
             if (c.conferenciaFalhaDeNovo) r.then().dropped();
             r.once();
         }
@@ -552,7 +552,7 @@ TEST(ExcItemConsignaTela, ConfirmarWhoseAnswerWasLostIsReadBackAndAppliedOnce)
             case PerdaSeguinte::MesmoDialogo: botao(*f, "cxButton1")->click(); break;
             case PerdaSeguinte::Reaberto:
                 // Closed while the server still cannot answer: its rows stay.
-                if (c.conferenciaFalha) db.on(kConfirmacaoConferencia).dropped().once();
+                if (c.conferenciaFalha) db.on(kChecagemToken).dropped().once();
                 botao(*f, "cxButton2")->click();
                 EXPECT_FALSE(f->isVisible());
                 descartadas = !c.conferenciaFalha;
@@ -625,7 +625,7 @@ struct TelaConsignacao {
     void conferenciaFalhar(int vezes)
     {
         if (vezes == 0) return;
-        FakeRule& r = t.db.on(kConfirmacaoConferencia).dropped();
+        FakeRule& r = t.db.on(kChecagemToken).dropped();
         for (int i = 1; i < vezes; ++i) r.then().dropped();
         r.once();
     }

@@ -9,6 +9,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UInformarQauntidade.h"
 #include "sale/UItemEdicao.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +48,7 @@ public:
                                           {99, "321", "CIMENTO", "S"}};
     std::vector<LinhaServidor> linhas;
     Resposta proxima = Resposta::Normal;   // how the next add's answer goes
-    int falhasDepoisDaPerda = 0;           // read-backs that fail after a lost answer
+    int falhasDepoisDaPerda = 0;           // outcome checks that fail after a lost answer
     int falhasRestantes = 0;
     std::vector<std::pair<int, QString>> quantidades;   // VENDA_PRODUTO_ALTERAR_TAB: item, quantity
     bool mesclar = false;                  // a repeat scan raises the product's line (status 'A')
@@ -124,11 +125,6 @@ public:
         db_.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").reply([this](const FakeCall& c) {
             FakeAnswer a;
             ++leituras;
-            if (falhasRestantes > 0) {
-                --falhasRestantes;
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
             EXPECT_FALSE(c.sql.contains("789")) << "the code goes only as a bound value";
             const QString codigo = c.binds.value(0).toString();
             a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"};
@@ -140,12 +136,6 @@ public:
         });
         // One line, as the add and the item fields read it.
         db_.on("TABPRECO,INFOQTDV").reply([this](const FakeCall& c) {
-            if (falhasRestantes > 0) {
-                --falhasRestantes;
-                FakeAnswer a;
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
             FakeAnswer a = colunas();
             static const QRegularExpression item(QStringLiteral("and ITEM=(\\d+)"));
             const int n = item.match(c.sql).captured(1).toInt();
@@ -153,22 +143,13 @@ public:
                 if (l.item == n && l.tipo == QLatin1String("V")) a.rows.push_back(linha(l));
             return a;
         });
-        // The frame's read of a line by its key (company, item, sale), as the line change's read-back.
-        db_.on(QRegularExpression(QStringLiteral(R"(SELECT /\*conferencia\*/ (\S+) FROM SAIDA_PROD WHERE)"))).reply([this](const FakeCall& c) {
+        // The outcome check of a write's token fails as many times as the
+        // lost answer's case says; then the server's token table answers.
+        db_.on(kChecagemToken).reply([this](const FakeCall&) {
             FakeAnswer a;
             if (falhasRestantes > 0) {
                 --falhasRestantes;
                 a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            const auto m = QRegularExpression(QStringLiteral(R"(SELECT /\*conferencia\*/ (\S+) FROM)")).match(c.sql);
-            a.columns = m.captured(1).split(QLatin1Char(','));
-            for (const LinhaServidor& l : linhas) {
-                if (l.tipo != QLatin1String("V") || l.item != c.binds.value(1).toInt()) continue;
-                const QVariantMap valores{{"ITEM", l.item}, {"PRODUTO", l.produto}, {"SAIDPRODQUANT", l.quantidade}};
-                QVariantList r;
-                for (const QString& k : a.columns) r << valores.value(k);
-                a.rows.push_back(r);
             }
             return a;
         });

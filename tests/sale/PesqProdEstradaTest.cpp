@@ -53,20 +53,23 @@ QString EnvioPreparar(FakeDatabase& db)
     return escrita;
 }
 
-// The read-back of an item sent from the search: the entries the server
-// holds, one per `escrita` committed; it fails `falhas` times once one was sent.
-void EntradasResponder(FakeDatabase& db, const QString& escrita, int& falhas)
+// The outcome check of the item's token fails `falhas` times: the item's
+// outcome stays unknown until it answers.
+void ChecagemFalhar(FakeDatabase& db, int falhas)
 {
-    db.on("From SAIDA_PROD_ENT Where EMPCODIGO=").reply([&db, escrita, &falhas](const FakeCall&) {
-        FakeAnswer a;
-        if (falhas > 0 && !db.callsWith(escrita).empty()) {
-            --falhas;
-            a.error = QStringLiteral("Communication link failure");
-            return a;
-        }
-        a.columns = {"QTD", "SOMA"};
-        a.rows = {{db.committed(escrita), QString::number(db.committed(escrita))}};
-        return a;
+    if (falhas == 0) return;
+    FakeRule& r = db.on(kChecagemToken).dropped();
+    for (int i = 1; i < falhas; ++i) r.then().dropped();
+    r.once();
+}
+
+// The item entry dialog confirms the product 55.
+void EntradaConfirmar(ScriptedResponder& operador)
+{
+    operador.onModal("TFInfoQuantVenda", [](QDialog&) {
+        InfoQuant.InfoQuantConfirmado = true;
+        InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
+        return int(QDialog::Accepted);
     });
 }
 
@@ -181,15 +184,9 @@ TEST(PesqProdEstrada, AnItemSentFromTheSearchIsAddedOnce)
         TelaVenda t;
         TFPrincipal& f = t.f();
         const QString escrita = EnvioPreparar(t.db);
-        int falhas = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
-        EntradasResponder(t.db, escrita, falhas);
         c.armar(t.db, t.db.on(escrita), QStringLiteral("nenhuma leitura"));
         PesqProdVenda.Atualizar();
-        t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
-            InfoQuant.InfoQuantConfirmado = true;
-            InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
-            return int(QDialog::Accepted);
-        });
+        EntradaConfirmar(t.operador);
         QString primeiro;
         t.operador.onModal("TFPesqProd", [&](QDialog& d) {
             PesquisarEDigitar(d, {Qt::Key_F4});
@@ -225,8 +222,7 @@ TEST(PesqProdEstrada, AnItemFromTheSearchWhoseReadBackFailedIsListedAsTheServerH
         TFPrincipal& f = t.f();
         const QString escrita = EnvioPreparar(t.db);
         t.db.on(escrita).lost().once();
-        int falhas = falhasIniciais;
-        EntradasResponder(t.db, escrita, falhas);
+        ChecagemFalhar(t.db, falhasIniciais);
         // The sale's list as the server holds it: one line per item committed.
         auto lista = [&](const FakeCall&) {
             FakeAnswer a;
@@ -239,11 +235,7 @@ TEST(PesqProdEstrada, AnItemFromTheSearchWhoseReadBackFailedIsListedAsTheServerH
         t.db.on("TABPRECO,INFOQTDV").reply(lista);
         t.db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
         PesqProdVenda.Atualizar();
-        t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
-            InfoQuant.InfoQuantConfirmado = true;
-            InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
-            return int(QDialog::Accepted);
-        });
+        EntradaConfirmar(t.operador);
         QStringList ditos;
         t.operador.onModal("TFPesqProd", [&](QDialog& d) {
             auto& pesquisa = static_cast<TFPesqProd&>(d);
@@ -282,16 +274,11 @@ TEST(PesqProdEstrada, AScanAfterAnUnknownItemFromTheSearchSettlesItFirst)
     TFPrincipal& f = t.f();
     const QString escrita = EnvioPreparar(t.db);
     t.db.on(escrita).lost().once();
-    int falhas = 1;
-    EntradasResponder(t.db, escrita, falhas);
+    ChecagemFalhar(t.db, 1);
     t.db.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}, {"PRO", 77}});
     t.db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").rows({"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"}, {});
     PesqProdVenda.Atualizar();
-    t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
-        InfoQuant.InfoQuantConfirmado = true;
-        InfoQuant.InfoQuantItemJson = "{\"produto\": 55}";
-        return int(QDialog::Accepted);
-    });
+    EntradaConfirmar(t.operador);
     t.operador.onModal("TFPesqProd", [&](QDialog& d) {
         PesquisarEDigitar(d, {Qt::Key_F4});
         static_cast<TFPesqProd&>(d).reject();
@@ -324,8 +311,7 @@ TEST(PesqProdEstrada, AnEarlierWriteSettledInTheSearchMarksTheSaleLists)
     TFPrincipal& f = t.f();
     const QString escrita = EnvioPreparar(t.db);
     t.db.on(escrita).lost().once();
-    int falhas = 1;
-    EntradasResponder(t.db, escrita, falhas);
+    ChecagemFalhar(t.db, 1);
     PesqProdVenda.Atualizar();
     QString produto = "{\"produto\": 55}";
     t.operador.onModal("TFInfoQuantVenda", [&](QDialog&) {
@@ -358,4 +344,54 @@ TEST(PesqProdEstrada, AnEarlierWriteSettledInTheSearchMarksTheSaleLists)
     EXPECT_EQ(t.db.committed(escrita), 2);
     EXPECT_TRUE(ListaDesatualizada(f.cxGrid1));
     PesqProdLiberar();
+}
+
+// F4 in the search sends the item, its answer is lost and its outcome check
+// fails; another workstation then adds a line of the same product to the
+// sale, so the product's lines and quantity grow. The next F4 settles the
+// item from its own token: written only when this item committed, sent again
+// only when it did not.
+TEST(PesqProdEstrada, AnotherWorkstationsLineOfTheProductIsNeverTakenForTheItem)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed" : "dropped before its commit");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        const QString escrita = EnvioPreparar(t.db);
+        (commitou ? t.db.on(escrita).lost() : t.db.on(escrita).dropped(QStringLiteral("HYT00"))).once();
+        ChecagemFalhar(t.db, 1);
+        int outraEstacao = 0;
+        // The product's lines in the sale, as any read of them would find them.
+        t.db.on("From SAIDA_PROD_ENT Where EMPCODIGO=").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"QTD", "SOMA"};
+            const int n = t.db.committed(escrita) + outraEstacao;
+            a.rows = {{n, QString::number(n)}};
+            return a;
+        });
+        PesqProdVenda.Atualizar();
+        EntradaConfirmar(t.operador);
+        QStringList ditos;
+        t.operador.onModal("TFPesqProd", [&](QDialog& d) {
+            auto& pesquisa = static_cast<TFPesqProd&>(d);
+            PesquisarEDigitar(d, {Qt::Key_F4});
+            ditos << t.operador.texts().join('|');
+            outraEstacao = 1;
+            t.operador.clear();
+            QTest::keyClick(pesquisa.cxGrid1->tabela(), Qt::Key_F4);
+            ditos << t.operador.texts().join('|');
+            pesquisa.reject();
+            return int(QDialog::Rejected);
+        });
+        f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+
+        ASSERT_EQ(ditos.size(), 2);
+        EXPECT_TRUE(ditos[0].contains(QString::fromUtf8("não foi possível saber"))) << ditos[0].toStdString();
+        EXPECT_EQ(ditos[1].contains(QString::fromUtf8("não foi gravado")), !commitou) << ditos[1].toStdString();
+        EXPECT_EQ(ditos[1].contains(QRegularExpression(QString::fromUtf8("(?<!não )foi gravado"))), commitou) << ditos[1].toStdString();
+        EXPECT_EQ(t.db.callsWith(escrita).size(), commitou ? 1u : 2u);
+        EXPECT_EQ(t.db.committed(escrita), 1);
+        PesqProdLiberar();
+    }
 }

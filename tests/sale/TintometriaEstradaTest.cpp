@@ -8,6 +8,7 @@
 #include "platform/widgets/Grade.h"
 #include "products/UTintometria.h"
 #include "tests/support/Relogio.h"
+#include "tests/support/RespostaPerdida.h"
 #include "sale/UItemEdicao.h"
 #include "sale/UListaLeitura.h"
 #include "sale/UTabelaModelo.h"
@@ -48,7 +49,7 @@ void TintaResponder(FakeDatabase& db)
 const char* const kTinta = "VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER";
 
 // The tinted item "a12b" confirmed from "Escolher cor" loses its answer
-// (committed) or its link (not), and its read-back fails `falhas` times: the
+// (committed) or its link (not), and its outcome check fails `falhas` times: the
 // form says the outcome is unknown. The sale's last line answers as the server holds it.
 // A sale screen with tinting on, its sale open for customer 42.
 void TintaVendaComCliente(TelaVenda& t)
@@ -62,20 +63,16 @@ void TintaVendaComCliente(TelaVenda& t)
     t.clienteEscolher("42", "MARIA");
 }
 
-void TintaDesconhecida(TelaVenda& t, bool commitou, int& falhas)
+void TintaDesconhecida(TelaVenda& t, bool commitou, int falhas)
 {
     FakeRule& r = t.db.proc(kTinta).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}});
     (commitou ? r.lost() : r.dropped()).once();
-    t.db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&t, &falhas](const FakeCall&) {
-        FakeAnswer a;
-        if (!t.db.callsTo(kTinta).empty() && falhas-- > 0) {
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
-        a.columns = {"ITEM"};
-        a.rows = {{t.db.committed(kTinta)}};
-        return a;
-    });
+    // Its outcome check fails as often; then the token tells it.
+    if (falhas > 0) {
+        FakeRule& c = t.db.on(kChecagemToken).dropped();
+        for (int i = 1; i < falhas; ++i) c.then().dropped();
+        c.once();
+    }
     t.operador.onModal("TFTintometria", [](QDialog& d) {
         d.show();
         auto* cor = d.findChild<QLineEdit*>("cxCodCor");
@@ -243,8 +240,7 @@ TEST(TintometriaEstrada, AScanAfterAnUnknownTintedItemSettlesItFirst)
         TelaVenda t;
         TintaVendaComCliente(t);
         TFPrincipal& f = t.f();
-        int falhas = 1;
-        TintaDesconhecida(t, commitou, falhas);
+        TintaDesconhecida(t, commitou, 1);
         t.db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").rows({"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"}, {});
         f.Edit1Cor->click();
         ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
@@ -269,8 +265,7 @@ TEST(TintometriaEstrada, AnEarlierWriteSettledByTheFormulaMarksTheSaleLists)
     TelaVenda t;
     TintaVendaComCliente(t);
     TFPrincipal& f = t.f();
-    int falhas = 1;
-    TintaDesconhecida(t, true, falhas);
+    TintaDesconhecida(t, true, 1);
     f.Edit1Cor->click();
     ASSERT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << t.operador.texts().join('|').toStdString();
     EXPECT_FALSE(ListaDesatualizada(f.cxGrid1));

@@ -261,7 +261,7 @@ TEST(TransferenciaTela, AReceiveWaitsForTheUnknownSendOfTheSameTransfer)
         Db::PendentesLimpar();
         TransferenciaTela s;
         FakeDatabase& db = s.t->db;
-        FakeRule& r = db.on(kConferencia).dropped();
+        FakeRule& r = db.on(kChecagemToken).dropped();
         if (!conferenciaVolta) r.then().dropped();
         r.once();
         db.proc("SP_MOV_ESTOQ_ENVREC").lost().once();
