@@ -30,7 +30,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -154,37 +153,16 @@ Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Mo
                      {{QStringLiteral("VALDEB"), 2}}};
 }
 
-QString TransferenciaMarcaNova()
+QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa)
 {
-    // Nine digits: a document column holds them whether it keeps a number or a text.
-    return QString::number(QRandomGenerator::system()->bounded(100000000, 1000000000));
-}
-
-Db::Linha TransferenciaCabecalhoLinha(qint64 empresa, qint64 usuario, const QString& marca)
-{
-    return Db::Linha{QStringLiteral("CAIXA_FRENTE"),
-                     {{QStringLiteral("EMPCODIGO"), empresa}},
-                     {{QStringLiteral("USUCOD"), usuario}, {QStringLiteral("CAIDOC"), marca}},
-                     {},
-                     QStringLiteral("CAICOD")};
-}
-
-QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa, const QString& marca, bool final)
-{
-    const QString cabecalho = CabecalhoTravado(transferencia, empresa);
-    QStringList l{
+    return QStringList{
         QStringLiteral("SET XACT_ABORT ON;"),
         QStringLiteral("BEGIN TRY"),
         QStringLiteral("BEGIN TRANSACTION;"),
-        QStringLiteral("IF NOT EXISTS(") + cabecalho + QLatin1Char(')') + ForaRecusa(QStringLiteral("desfeita")),
+        QStringLiteral("IF NOT EXISTS(") + CabecalhoTravado(transferencia, empresa) + QLatin1Char(')') + ForaRecusa(QStringLiteral("desfeita")),
         ConcluidaCondicao(transferencia, empresa),
-        // Only the final step takes the mark off: a header without it was finished.
-        QStringLiteral("IF NOT EXISTS(") + cabecalho + QStringLiteral(" AND CAIDOC='") + marca + QStringLiteral("')")
-            + ForaRecusa(QStringLiteral("concluida")),
-    };
-    if (final)
-        l << QStringLiteral("UPDATE CAIXA_FRENTE SET CAIDOC=NULL WHERE CAICOD=%1 AND EMPCODIGO=%2;").arg(transferencia).arg(empresa);
-    return l.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e)
@@ -431,7 +409,6 @@ void TFTransfCaixa::FormShow()
     BBInformarCheque->setEnabled(false);
     ContasBancariasCarregar();
     TransferenciaCodigo = QStringLiteral("0");
-    marca_.clear();
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
     TransfCaixa.TransfChequesConhecidos = true;
     {
@@ -605,12 +582,10 @@ void TFTransfCaixa::TransferenciaIniciar()
     if (TransferenciaCodigo != QLatin1String("0")) return;
     CabecalhoAnteriorAcertar();
     if (TransferenciaCodigo != QLatin1String("0")) return;
-    // The header's answer may be lost: it is read back as the header carrying
-    // this dialog's mark, which its own batch writes, so another
-    // workstation's header of the same till user is never taken for it. A
-    // retry in this dialog sends the same mark and takes the header found.
+    // The header's token keeps the number the procedure gave it: after a lost
+    // answer the outcome names this header, never another workstation's open
+    // one of the same till user (every counter of a shared till is user 0).
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
-    if (marca_.isEmpty()) marca_ = TransferenciaMarcaNova();
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"));
     sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
         .entradaSaida(QStringLiteral("COD"), ParamTipo::Integer)
@@ -620,50 +595,39 @@ void TFTransfCaixa::TransferenciaIniciar()
     sp.set(QStringLiteral("COD"), 0);
     sp.set(QStringLiteral("USU"), usuario);
     sp.set(QStringLiteral("CAI"), 0);
-    const Db::Linha linha = TransferenciaCabecalhoLinha(empresa, usuario, marca_);
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("cabecalho"));
-    enviado.insert(QStringLiteral("EMPCODIGO"), empresa);
-    const qint64 cod =
-        Db::Gravar(
-            TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a transferência"),
-            Db::Envio{enviado, QString(), Db::MarcaNumero(linha)},
-            [&] {
-                // The header and its mark in one transaction.
-                const Db::LoteCondicao c(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;"),
-                                         QStringLiteral("UPDATE CAIXA_FRENTE SET CAIDOC='%1' WHERE CAICOD=@COD AND EMPCODIGO=@EMP;\n")
-                                                 .arg(marca_)
-                                             + VendaAbertaFim());
-                sp.executar();
-                return QVariant(sp.get(QStringLiteral("COD")).asInt());
-            },
-            Db::ConferirLinhaAcima(linha))
-            .valor.toLongLong();
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("cabecalho")},
+                              {QStringLiteral("EMPCODIGO"), empresa},
+                              {QStringLiteral("USUCOD"), usuario}};
+    Db::Envio envio{enviado, QString(), {}};
+    envio.valor = QStringLiteral("@COD");
+    const qint64 cod = Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a transferência"), envio,
+                                  [&] {
+                                      sp.executar();
+                                      return QVariant(sp.get(QStringLiteral("COD")).asInt());
+                                  },
+                                  Db::Leitura())
+                           .valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
 }
 
 void TFTransfCaixa::CabecalhoAnteriorAcertar()
 {
+    // A header of unknown outcome left by this dialog or one closed before:
+    // found made, nothing holds it, and this dialog goes on with it (the
+    // number its token kept); not made, this dialog makes its own.
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
     const QString reg = TransferenciaRegistro(empresa, usuario);
     const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
     if (!p || p->enviado.value(QStringLiteral("TIPO")) != QLatin1String("cabecalho")) return;
-    // This dialog's own header: its retry below takes it.
-    if (p->enviado.value(QStringLiteral("CAIDOC")).toString() == marca_) return;
-    // Found under its mark, it is this workstation's and nothing holds it:
-    // this dialog goes on with it, under that mark.
-    if (const std::optional<Db::Anterior> a = Db::Acertar(reg); a && a->gravada && a->valor.toLongLong() > 0) {
+    if (const std::optional<Db::Anterior> a = Db::Acertar(reg); a && a->gravada && a->valor.toLongLong() > 0)
         TransferenciaCodigo = QString::number(a->valor.toLongLong());
-        marca_ = a->enviado.value(QStringLiteral("CAIDOC")).toString();
-    }
 }
 
 void TFTransfCaixa::TransferenciaPerdida(const QString& motivo)
 {
     ui::Avisar(TransferenciaForaMensagem(TransferenciaCodigo.toLongLong(), motivo));
     TransferenciaCodigo = QStringLiteral("0");
-    marca_.clear();
     desfazerDevido_ = false;
     // The cheque links belong to that header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
@@ -767,8 +731,8 @@ void TFTransfCaixa::BBConfirmaClick()
     QStringList mensagens;
     bool divergiu = false;
     for (int r = 0; r < m->rowCount(); ++r) {
-        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO"));
-        sp.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
+        StoredProc saldoVerificacao(&DM1->ADOCExecut, QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO"));
+        saldoVerificacao.entrada(QStringLiteral("EMP"), ParamTipo::Integer)
             .entrada(QStringLiteral("USU"), ParamTipo::Integer)
             .entrada(QStringLiteral("CAI"), ParamTipo::Integer)
             .entrada(QStringLiteral("FOR"), ParamTipo::Integer)
@@ -777,17 +741,17 @@ void TFTransfCaixa::BBConfirmaClick()
             .entrada(QStringLiteral("CHD"), ParamTipo::Decimal, 12, 2)
             .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2)
             .resposta(1000);
-        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-        sp.set(QStringLiteral("CAI"), 0);
-        sp.set(QStringLiteral("FOR"), m->valor(r, ColCodigo).toLongLong());
-        sp.set(QStringLiteral("CHA"), QVariant::fromValue(TransfCaixa.TransfChequeAVista));
-        sp.set(QStringLiteral("CHP"), QVariant::fromValue(TransfCaixa.TransfChequePreDatado));
-        sp.set(QStringLiteral("CHD"), QVariant::fromValue(TransfCaixa.TransfChequeTipoD));
-        sp.set(QStringLiteral("VAL"), QVariant::fromValue(Money::fromVariant(m->valor(r, ColValor))));
-        sp.executar();
-        if (sp.che() == QLatin1String("N")) divergiu = true;
-        if (!sp.men().trimmed().isEmpty()) mensagens << sp.men().trimmed();
+        saldoVerificacao.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+        saldoVerificacao.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+        saldoVerificacao.set(QStringLiteral("CAI"), 0);
+        saldoVerificacao.set(QStringLiteral("FOR"), m->valor(r, ColCodigo).toLongLong());
+        saldoVerificacao.set(QStringLiteral("CHA"), QVariant::fromValue(TransfCaixa.TransfChequeAVista));
+        saldoVerificacao.set(QStringLiteral("CHP"), QVariant::fromValue(TransfCaixa.TransfChequePreDatado));
+        saldoVerificacao.set(QStringLiteral("CHD"), QVariant::fromValue(TransfCaixa.TransfChequeTipoD));
+        saldoVerificacao.set(QStringLiteral("VAL"), QVariant::fromValue(Money::fromVariant(m->valor(r, ColValor))));
+        saldoVerificacao.executar();
+        if (saldoVerificacao.che() == QLatin1String("N")) divergiu = true;
+        if (!saldoVerificacao.men().trimmed().isEmpty()) mensagens << saldoVerificacao.men().trimmed();
     }
     if (divergiu) {
         ui::Informar(QStringLiteral("Existe divergencia nos valores informados.\r") + mensagens.join(QLatin1Char('\r')));
@@ -873,7 +837,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
         TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
         Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
         [&] {
-            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa, marca_, true), VendaAbertaFim());
+            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), VendaAbertaFim());
             sp.executar();
             return QVariant();
         },
@@ -905,7 +869,7 @@ void TFTransfCaixa::LinhaGravarServidor(qint64 forma, const Money& valor)
         TransferenciaFormaRegistro(empresa, transferencia), QString::fromUtf8("a forma de pagamento da transferência"),
         Db::Envio{enviado, QStringLiteral("nº %1").arg(transferencia), {}},
         [&] {
-            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa, marca_, false), VendaAbertaFim());
+            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), VendaAbertaFim());
             sp.executar();
             return QVariant();
         },
@@ -1020,8 +984,7 @@ void TFTransfCaixa::DesfazimentoAcertar()
             if (!a->gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
             if (TransferenciaCodigo == QString::number(cod)) {
                 TransferenciaCodigo = QStringLiteral("0");
-                marca_.clear();
-                desfazerDevido_ = false;
+                            desfazerDevido_ = false;
                 TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
                 TransfCaixa.TransfChequesConhecidos = true;
             }
@@ -1038,7 +1001,6 @@ void TFTransfCaixa::TransferenciaDesfazer()
     TransferenciaDesfazerGravar(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario, TransferenciaCodigo.toLongLong());
     desfazerDevido_ = false;
     TransferenciaCodigo = QStringLiteral("0");
-    marca_.clear();
     // The cheque links went with the header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
     TransfCaixa.TransfChequesConhecidos = true;

@@ -64,22 +64,11 @@ QString ContaBoletoSql(int empresa);
 QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
 // The final step's row: the header carrying the amount sent.
 Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Money& total);
-// A header's mark: a number drawn for one header, which its own batch writes
-// into the header's document (CAIDOC) until the final step. It tells this
-// workstation's header from any other of the same till user (every counter is
-// user 0 on a shared till), for its read-back and for the condition every
-// later write of the transfer carries.
-QString TransferenciaMarcaNova();
-// The new header as its read-back finds it: the company's, above the highest
-// number before it, of this till user and carrying this mark.
-Db::Linha TransferenciaCabecalhoLinha(qint64 empresa, qint64 usuario, const QString& marca);
-// What a line or the final step carries in its batch: the header still there,
-// not finished, and still carrying this transfer's mark; refused otherwise
-// with a reason TransferenciaForaMotivo reads. The final step also takes the
-// mark off, before its procedure writes the transfer's document.
-// Its end is the sale's condition's (VendaAbertaFim): a procedure that rolls
-// back its own transaction lets its answer through.
-QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa, const QString& marca, bool final);
+// What a line or the final step carries in its batch: the header still there
+// and not finished; refused otherwise with a reason TransferenciaForaMotivo
+// reads. Its end is the sale's condition's (VendaAbertaFim): a procedure that
+// rolls back its own transaction lets its answer through.
+QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa);
 // "concluída" or "desfeita" when the server refused a write for its header; nullopt otherwise.
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e);
 QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo);
@@ -165,15 +154,13 @@ private:
     // unknown in the journal, or this dialog's header whose undo failed).
     bool DesfazimentoPendente() const;
     void DesfazimentoAcertar();
-    // A header of unknown outcome another dialog left (its own mark): found
-    // made, this dialog takes it and its mark.
+    // A header of unknown outcome a dialog left: found made, this dialog takes it.
     void CabecalhoAnteriorAcertar();
     // The header is no longer this dialog's (finished or undone elsewhere):
     // it is forgotten, and the operator told.
     void TransferenciaPerdida(const QString& motivo);
     void LinhaGravarServidor(qint64 forma, const Money& valor);
     bool desfeito_ = false;
-    QString marca_;   // this dialog's header's mark (empty: no header drawn yet)
     bool desfazerDevido_ = false;   // this dialog's header is owed its undo
     QVariantMap finalEnviado_;   // what the final step sent
 };

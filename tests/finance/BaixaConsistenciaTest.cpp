@@ -6,6 +6,7 @@
 #include "finance/UInfoPagtoBanc.h"
 #include "finance/URenegociacao.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_F(BaixaConsistencia, TheFinishWaitsWhileABankMovementDiffersFromItsRow)
         {"change's answer lost, its read-back failing",
          [](BaixaConsistencia& t) {
              t.db.proc("SP_CAIXA_BANC").lost().once();
-             t.db.on("/*conferencia*/ CAIXBANCNUMOP").dropped().once();
+             t.db.on(kChecagemToken).dropped().once();
          },
          "321 95,00 / 80,00", true},
         {"change written, the row's update refused",
@@ -165,7 +166,7 @@ TEST_F(BaixaConsistencia, AnUndoThatFailsAtTheCloseIsToldAndKeepsTheForm)
         {"undo's answer lost, its read-back failing",
          [kDesfazer](BaixaConsistencia& t) {
              t.db.on(kDesfazer).lost().once();
-             t.db.on("/*conferencia*/ EMPCODIGO FROM TIT_REC_BAIXA_SIMULADA").dropped().once();
+             t.db.on(kChecagemToken).dropped().once();
          },
          "Não foi possível saber se a baixa 55 foi desfeita:", true},
         {"undo's answer lost, read back as done", [kDesfazer](BaixaConsistencia& t) { t.db.on(kDesfazer).lost().once(); }, "", false},

@@ -119,7 +119,7 @@ TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
 {
     pagarComTroco();
     db.proc("SP_TITULO_REC_BLOCO_FIM").lost().once();
-    db.on("COUNT(*) FINALIZADA").dropped();
+    db.on(kChecagemToken).dropped();
     tecla(Qt::Key_F10);
     ASSERT_TRUE(Db::HaPendente(BaixaRegistro(3, 55)));
     const size_t marca = db.calls().size();
@@ -131,10 +131,11 @@ TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
     EXPECT_TRUE(operador.dialogs().empty());
     const std::vector<FakeCall> todas = db.calls();
     for (size_t i = marca; i < todas.size(); ++i)
-        EXPECT_TRUE(todas[i].contains("COUNT(*) FINALIZADA")) << todas[i].sql.toStdString();
+        EXPECT_TRUE(todas[i].contains(kChecagemToken)) << todas[i].sql.toStdString();
     EXPECT_TRUE(f->isVisible());
 
-    db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {2});
+    // The server answers again: the finish's token is there.
+    db.on(kChecagemToken).rows({});
     tecla(Qt::Key_F6);
     EXPECT_TRUE(operador.dialogs().empty()) << "no renegotiation of a finished batch";
     EXPECT_TRUE(db.callsWith("SCOPE_IDENTITY()").empty());
@@ -149,7 +150,7 @@ TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
 {
     pagarComTroco();
     db.proc("SP_TITULO_REC_BLOCO_FIM").dropped().once();
-    db.on("COUNT(*) FINALIZADA").error("Conexão perdida").then().error("Conexão perdida").once();
+    db.on(kChecagemToken).dropped().then().dropped().once();
     tecla(Qt::Key_F10);
     db.clearCalls();
     operador.clear();
@@ -157,7 +158,6 @@ TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
     EXPECT_EQ(desfeitas(), 0);
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("a baixa 55")) + QString::fromUtf8("\nNada foi desfeito."));
-    db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {0});
     confirmarCancelamento();
     EXPECT_EQ(desfeitas(), 1);
     EXPECT_FALSE(f->isVisible());
@@ -289,7 +289,7 @@ TEST_F(BaixaFalhas, ACommissionPayoutThatFailsIsToldAndTheBatchStaysFinished)
         {"answer lost, not read back",
          [](FakeDatabase& d) {
              d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").lost();
-             d.on("/*conferencia*/ CODCOM").dropped();
+             d.on(kChecagemToken).dropped();
          },
          true},
     };
@@ -514,29 +514,44 @@ TEST_F(BaixaFalhas, DeletingAPixPaymentRowNeverDropsAPaidOrUnreadableCharge)
 
 } // namespace
 
-// The finish's read-back counts the batch's own instalments settled under its
-// code (of their own company, here company 1 for a batch of company 3): all of
-// them is finished; some of them (another company's batch of the same code)
-// or none is not, and F10 may finish it.
-TEST_F(BaixaFalhas, TheFinishIsReadBackByEveryInstalmentOfTheBatch)
+// The finish's lost answer is told by its own token, never by the rows: the
+// batch's instalments seen settled under its code (another company's batch of
+// the same code, here company 1 for a batch of company 3) do not make a
+// dropped finish finished, and none seen does not make a committed one open.
+TEST_F(BaixaFalhas, TheFinishIsToldByItsOwnTokenWhateverTheInstalmentsShow)
 {
-    for (const int n : {2, 1, 0}) {
-        SCOPED_TRACE(n);
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        int vistas;   // instalments the rows show settled under code 55
+    } casos[] = {
+        {"committed, no instalment seen", true, 0},
+        {"committed, one seen", true, 1},
+        {"dropped, both seen under another company's batch", false, 2},
+        {"dropped, one seen", false, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
         f.reset();
         operador.clear();
         db.clearCalls();
         pagarComTroco();
-        db.proc("SP_TITULO_REC_BLOCO_FIM").lost().once();
-        db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {n});
+        if (c.commitou) db.proc("SP_TITULO_REC_BLOCO_FIM").lost().once();
+        else db.proc("SP_TITULO_REC_BLOCO_FIM").dropped("HYT00").once();
+        db.on("COUNT(*) FINALIZADA").row({"FINALIZADA"}, {c.vistas});
         tecla(Qt::Key_F10);
         EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
-        if (n == 2) {
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        if (c.commitou) {
             EXPECT_EQ(f->result(), QDialog::Accepted);
             continue;
         }
         EXPECT_TRUE(f->isVisible());
         EXPECT_TRUE(operador.last().startsWith("Problema na baixa!\n")) << operador.last().toStdString();
         EXPECT_FALSE(f->ConfirmacaoExecutando) << "F10 may finish it";
+        tecla(Qt::Key_F10);
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
     }
 }

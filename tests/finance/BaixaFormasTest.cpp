@@ -9,6 +9,7 @@
 #include "finance/UInfoPagtoBanc.h"
 #include "finance/URenegociacao.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QSpinBox>
 #include "platform/widgets/ValorEdit.h"
@@ -588,7 +589,7 @@ TEST_F(Formas, APaymentRowWhoseAnswerWasLostIsReadBackAndWrittenOnce)
             }
             return a;
         });
-        if (c.conferenciaFalha) db.on(leitura).dropped().once();
+        if (c.conferenciaFalha) db.on(kChecagemToken).dropped().once();
         if (c.commitou) db.on(escrita).lost().once();
         else db.on(escrita).dropped("HYT00").once();
         pagamentos();
@@ -777,7 +778,6 @@ TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
         {"movement unknown, read back at the cancel", false, true, false},
         {"movement unknown, read-back fails at the cancel", false, true, true},
     };
-    const char* const kLeitura = "/*conferencia*/ CAIXBANC,BANCO";
     const char* const kDesfazer = "DELETE FROM CAIXA_BANC WHERE TIPBAI='R' and CODBAI=55 and ((EMPCODIGO=3 AND CAIXBANC=321))";
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -790,7 +790,7 @@ TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
         db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
         if (c.movimentoIncerto) {
             db.proc("SP_CAIXA_BANC").lost().once();
-            FakeRule& r = db.on(kLeitura).dropped();
+            FakeRule& r = db.on(kChecagemToken).dropped();
             if (c.leituraFalhaDeNovo) r.then().dropped();
             r.once();
         }
@@ -901,7 +901,7 @@ TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish
     InfoPagtoBancReiniciar();
     db.proc("SP_CAIXA_BANC").lost().once();
     // The read-back fails at the write and at the first F10.
-    db.on("/*conferencia*/ CAIXBANC,BANCO").dropped().then().dropped().once();
+    db.on(kChecagemToken).dropped().then().dropped().once();
     linhasServidor({}, {});
     pagamentos();
     banco();
@@ -994,10 +994,9 @@ TEST_F(Formas, ACashPaymentOfUnknownOutcomeIsReadBackBeforeTheNextPaymentIsNumbe
         return l;
     };
     linhasDoServidor(linhas);
-    const QString leitura = "SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO";
     pagamentos();
     db.on(kDinheiro).lost().once();
-    db.on(leitura).dropped().once();
+    db.on(kChecagemToken).dropped().once();
     db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").error("Sem conexao").once();
     aVista("50");
     EXPECT_TRUE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
@@ -1115,7 +1114,6 @@ TEST_F(Formas, AReloadThatFailsAfterAWriteMarksTheListsNotCurrent)
 // told and the batch is undone.
 TEST_F(Formas, TheUndoReadsBackARowOfUnknownOutcomeFirst)
 {
-    const QString leitura = "SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO";
     linhasDoServidor([this] {
         std::vector<QVariantList> l;
         if (db.committed("@FOR INT=1,")) l.push_back({1, "50", "DINHEIRO", "A", 1});
@@ -1123,10 +1121,10 @@ TEST_F(Formas, TheUndoReadsBackARowOfUnknownOutcomeFirst)
     });
     pagamentos();
     db.on("@FOR INT=1,").lost().once();
-    db.on(leitura).dropped().once();
+    db.on(kChecagemToken).dropped().once();
     aVista("50");
     ASSERT_TRUE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
-    db.on(leitura).dropped().once();
+    db.on(kChecagemToken).dropped().once();
     operador.clear();
     operador.answer(true);
     tecla(Qt::Key_F11);

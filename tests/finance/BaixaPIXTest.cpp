@@ -11,6 +11,7 @@
 #include "finance/UBaixaSelect.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 #include "finance/uNuvarLogoResource.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -334,7 +335,7 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
         {"committed, the read-back fails",
          [](FakeDatabase& d) {
              d.on("INSERT INTO CAIXA_PIX").lost().once();
-             d.on("/*conferencia*/ pix_idcaixa").error("Conexão perdida").once();
+             d.on(kChecagemToken).dropped().once();
          },
          false, true, true,
          QString::fromUtf8("Não foi possível saber se o PIX TXA1 foi gravado:\n") + Db::MensagemDesfechoDesconhecido(QStringLiteral("o PIX"))
@@ -359,9 +360,7 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
         const auto lote = db.callsWith("INSERT INTO CAIXA_PIX");
         ASSERT_EQ(lote.size(), 1u);
         EXPECT_TRUE(lote[0].contains("INSERT INTO RECEB_TIT_PAGAMENTO")) << "one batch";
-        const auto lidas = db.callsWith("/*conferencia*/ pix_idcaixa");
-        ASSERT_EQ(lidas.size(), c.lida ? 1u : 0u);
-        if (c.lida) EXPECT_EQ(lidas[0].binds, (QVariantList{3, 55, "TXA1", 0})) << "the batch's row of this charge";
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), c.lida ? 1u : 0u) << "the outcome told by the charge's own token";
         EXPECT_EQ(f->BBGerar->isHidden(), c.gravada);
         EXPECT_EQ(f->TimerPix->isActive(), c.gravada);
         EXPECT_EQ(f->IQRCode->pixmap().isNull(), !c.gravada);

@@ -472,7 +472,7 @@ TEST_F(CadCheqTela, ABankRegisteredAfterAnUnknownOneIsInsertedAndTheChequeGoesOn
     db.on("SELECT QGRAU FROM PARAMPROG").row({"QGRAU"}, {3});
     BancoConferenciaResponder(db);
     db.on("Insert Into BANCO(BANCO,BANCNOME)Values(356").lost().once();
-    db.on("/*conferencia*/ BANCNOME FROM BANCO").dropped().once();   // bank 356's read-back
+    db.on(kChecagemToken).dropped().once();   // bank 356's outcome check
     QString nome;
     operador.onModal("TFCadGeral", [&nome](QDialog& d) {
         auto& g = static_cast<TFCadGeral&>(d);

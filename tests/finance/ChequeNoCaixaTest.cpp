@@ -136,10 +136,9 @@ protected:
                 return l["CODCAI"].toInt() == m.captured(1).toInt() && l["EMPCAI"].toInt() == m.captured(2).toInt();
             });
         });
-        // The links' read-backs fail while `leiturasFalhando` counts, once a link was sent.
+        // The outcome checks fail while `leiturasFalhando` counts, once a link was sent.
         db.intercept([this](const FakeCall& c, FakeAnswer& a) {
-            if (leiturasFalhando <= 0 || !c.contains("/*conferencia*/") || !c.contains("LANC_CHEQ_CAIXA") ||
-                db.callsWith("Insert Into LANC_CHEQ_CAIXA").empty())
+            if (leiturasFalhando <= 0 || !c.contains(kChecagemToken) || db.callsWith("Insert Into LANC_CHEQ_CAIXA").empty())
                 return;
             --leiturasFalhando;
             a = FakeAnswer{};

@@ -603,8 +603,6 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
 // links the row of the attempt that closed.
 TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
 {
-    // The row's read-back (the mark before it is a read of its own).
-    const char* const kLeitura = "/*conferencia*/ CODFECHA";
     saldos({"100", "0", "0", "0", "0", "0"});
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
@@ -613,7 +611,7 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
         operador.clear();
         FechamentoCaixaReiniciar();
         impressos.clear();
-        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), kLeitura);
+        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), {});
         abrir();
         digitar({"90", "", "", "", "", ""});
         confirmar();
@@ -653,11 +651,11 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
             ASSERT_EQ(reescrita.size(), reescreve ? 1u : 0u);
             if (reescreve) EXPECT_TRUE(reescrita[0].sql.contains("VALDIN=100,") && reescrita[0].sql.endsWith("WHERE CODFECHA=55"));
             if (c.conferenciaFalha) {
-                // Read back before the comparison, which is all the batch the operator's move sends after it.
+                // Its outcome checked before the comparison, which is all the batch the operator's move sends after it.
                 QStringList ordem;
                 const std::vector<FakeCall> todas = db.calls();
                 for (size_t i = marca; i < todas.size(); ++i)
-                    if (const FakeCall& x = todas[i]; x.contains(kLeitura)) ordem << "leitura";
+                    if (const FakeCall& x = todas[i]; x.contains(kChecagemToken)) ordem << "leitura";
                     else if (x.contains("select case when @VDIN<>dinh")) ordem << "comparação";
                 EXPECT_EQ(ordem.join(','), QString::fromUtf8("leitura,comparação"));
                 // The earlier attempt (of another count) is told as such, written or not.

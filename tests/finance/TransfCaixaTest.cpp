@@ -88,22 +88,20 @@ protected:
     // The transfers' headers, lines and cheque links as the server holds them.
     void modelar(ServidorModelo& s)
     {
-        // A header is made (numbered from 812) with its mark, takes its lines,
-        // then its amount at the final step, and goes with its links and lines when undone.
+        // A header is made (numbered from 812), takes its lines, then its
+        // amount and document at the final step, and goes with its links and lines when undone.
         s.tabela("CAIXA_FRENTE", {"EMPCODIGO", "CAICOD", "USUCOD", "VALDEB", "CAIDOC"}, "CAICOD").proxima = 812;
         s.tabela("CAIXA_FRENTE_FORPAG", {"CAICOD", "EMPCODIGO", "FORPAG", "VALOR"});
         s.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
         const auto codigo = [](const FakeCall& c) { return QRegularExpression(R"(CAICOD=(\d+))").match(c.sql).captured(1).toLongLong(); };
-        // The header and, in the same batch, the mark the dialog drew for it.
         s.escrita("[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0},
-                                       {"CAIDOC", QRegularExpression(R"(SET CAIDOC='(\d+)')").match(c.sql).captured(1)}});
+            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0}, {"CAIDOC", QVariant()}});
         });
         s.escrita("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             t["CAIXA_FRENTE_FORPAG"].inserir(
                 {{"CAICOD", c.input("COD")}, {"EMPCODIGO", c.input("EMP")}, {"FORPAG", c.input("FOR")}, {"VALOR", c.input("VAL")}});
         });
-        // The final step's batch takes the mark off; the procedure writes the document and the amount.
+        // The procedure writes the document and the amount.
         s.escrita("SP_API_CAIXA_TRANSFERENCIA_FINAL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return l["CAICOD"].toLongLong() == c.input("COD").toLongLong(); },
                                       {{"VALDEB", c.input("VAL")}, {"CAIDOC", c.input("DOC")}});
@@ -517,7 +515,7 @@ TEST_F(Transferencia, AFailedTransferConfirmedAgainIsWrittenOnceUnderANewHeader)
         {"second line's answer lost, its read-back failing",
          [](FakeDatabase& d) {
              d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().lost().once();
-             d.on("/*conferencia*/ VALOR FROM CAIXA_FRENTE_FORPAG").dropped().once();
+             d.on(kChecagemToken).dropped().once();
          },
          false, false},
         {"second line dropped",
@@ -637,7 +635,7 @@ TEST_F(Transferencia, AnUndoOfUnknownOutcomeAtCloseSurvivesARestartAndIsDoneOnce
         ASSERT_EQ(f->TransferenciaCodigo, "812");
         if (commitou) db.on("Delete From CAIXA_FRENTE").lost().once();
         else db.on("Delete From CAIXA_FRENTE").dropped("HYT00").once();
-        db.on("/*conferencia*/ CAICOD FROM CAIXA_FRENTE").dropped().once();
+        db.on(kChecagemToken).dropped().once();
         operador.clear();
         w<QPushButton>("BBCancela")->click();
         EXPECT_FALSE(f->isVisible());
@@ -692,7 +690,7 @@ TEST_F(Transferencia, AFinalStepWhoseAnswerWasLostIsReadBackBeforeAnyUndoOrRetry
         voucher.clear();
         db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).then().outputs({{"COD", 813}}).once();
         if (c.conferenciaFalha) {
-            FakeRule& r = db.on("/*conferencia*/ VALDEB FROM CAIXA_FRENTE").dropped();
+            FakeRule& r = db.on(kChecagemToken).dropped();
             if (c.fecharDepois) r.then().dropped();
             r.once();
         }
@@ -785,7 +783,7 @@ TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
         operador.clear();
         if (gravada) db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").lost().once();
         else db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").dropped().once();
-        db.on("/*conferencia*/ VALDEB FROM CAIXA_FRENTE").dropped().then().dropped().once();
+        db.on(kChecagemToken).dropped().then().dropped().once();
         abrir();
         w<QPushButton>("BBConfirma")->click();
         w<QPushButton>("BBCancela")->click();
@@ -942,9 +940,8 @@ TEST_F(Transferencia, ASecondShowKeepsTheLinesAndTheTransferBegun)
 
 // The header's answer lost through every case of the shared table; the
 // operator confirms again in the same dialog, in the dialog opened again, or
-// in a second one. The header is read back (this user's, above the highest
-// number before it, carrying the mark its batch wrote): never an empty header
-// left behind and a second made.
+// in a second one. The header's token tells its outcome and keeps its
+// number: never an empty header left behind and a second made.
 TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
 {
     operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });   // the voucher is not what is tested
@@ -954,7 +951,9 @@ TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
         std::unique_ptr<TFTransfCaixa> anterior;
         db.clearCalls();
         operador.clear();
-        c.armarModelo(db, db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), "[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]", "CAIXA_FRENTE");
+        // What the procedure answers, lost or not: the number its token keeps.
+        c.armarModelo(db, db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}), "[SP_API_CAIXA_TRANSFERENCIA_INCLUIR]",
+                      "CAIXA_FRENTE");
         abrir();
         w<QPushButton>("BBConfirma")->click();
         if (c.desfecho != PerdaDesfecho::Gravada) {
@@ -1000,7 +999,7 @@ TEST_F(Transferencia, ATransferUndoneBeforeAConfirmationIsNeverRecordedWithoutIt
         {"final step lost, read back as not recorded",
          [](FakeDatabase& d) {
              d.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").dropped("HYT00").once();
-             d.on("/*conferencia*/ VALDEB FROM CAIXA_FRENTE").dropped().once();
+             d.on(kChecagemToken).dropped().once();
          }},
         {"final step refused, its undo failing",
          [](FakeDatabase& d) {
@@ -1035,9 +1034,10 @@ TEST_F(Transferencia, ATransferUndoneBeforeAConfirmationIsNeverRecordedWithoutIt
     }
 }
 
-// Another workstation on the transfers of the same shared till (user 0:
-// every counter of a shared till is that user). It starts a transfer of its
-// own between this header's mark and its read-back; or it finishes or undoes
+// Another workstation on the transfers of the same shared till (switch 55
+// off: every counter of the till is user 0). It starts a transfer of its own
+// while this header's answer is lost (its outcome check failing too, or the
+// header undone after a line refused); or it finishes or undoes
 // this transfer's header before a line or the final step. This workstation
 // never takes the other's header for its own, and no line or final step of
 // it lands on a header that is not its own open one: it is told, and the next
@@ -1052,6 +1052,7 @@ TEST_F(Transferencia, AnotherWorkstationsHeaderIsNeverTakenNorWrittenOn)
         QString aviso;        // what this workstation is told ("" when nothing is refused)
         size_t linhasAntes = 0;   // this workstation's lines that landed before the other's move
         size_t cabecalhos = 2;    // headers at the end: the other's (or the one it finished) and this one
+        qint64 desfeito = 0;      // the header this workstation undid on the way (0: none)
     };
     const auto deOutra = [](qint64 cod) { return [cod](const QVariantMap& l) { return l["CAICOD"].toLongLong() == cod; }; };
     // The other's header is 900 (numbered apart, so this one's numbers follow only its own writes).
@@ -1069,7 +1070,19 @@ TEST_F(Transferencia, AnotherWorkstationsHeaderIsNeverTakenNorWrittenOn)
          [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").dropped("HYT00").once(); },
          Db::MensagemNadaGravado(QString::fromUtf8("a transferência"))},
         {"the other starts its own while this header's answer is lost after its commit", 1, outraComeca,
-         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").lost().once(); }, QString()},
+         [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).lost().once(); }, QString()},
+        {"the other starts its own while this header's answer is lost after its commit, its check failing", 1, outraComeca,
+         [](FakeDatabase& d) {
+             d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).lost().once();
+             d.on(kChecagemToken).dropped().once();
+         },
+         Db::MensagemDesfechoDesconhecido(QString::fromUtf8("a transferência"))},
+        {"the other starts its own while this header's answer is lost, then this transfer's second line is refused", 1, outraComeca,
+         [](FakeDatabase& d) {
+             d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).lost().once();
+             d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA").then().error("Deadlock").once();
+         },
+         QString::fromUtf8("A transferência não foi concluída e foi desfeita."), 0, 2, 812},
         {"the other finishes this header before its lines", 1, outraConclui, {}, TransferenciaForaMensagem(812, QString::fromUtf8("concluída"))},
         {"the other undoes this header before its lines", 1, outraDesfaz, {}, TransferenciaForaMensagem(812, QStringLiteral("desfeita")), 0, 1},
         {"the other finishes this header before its final step", 3, outraConclui, {},
@@ -1111,7 +1124,10 @@ TEST_F(Transferencia, AnotherWorkstationsHeaderIsNeverTakenNorWrittenOn)
             EXPECT_EQ(Money::fromVariant(l["VALDEB"]), l["CAICOD"].toLongLong() == meu ? Money(170) : l["CAIDOC"] == "4321" ? Money(50) : Money())
                 << l["CAICOD"].toLongLong();
         EXPECT_EQ(t.at("CAIXA_FRENTE").linhas.size(), c.cabecalhos);
-        EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
+        const auto desfeitos = db.callsWith("Delete From CAIXA_FRENTE");
+        EXPECT_EQ(desfeitos.size(), c.desfeito ? 1u : 0u);
+        for (const FakeCall& d : desfeitos)
+            EXPECT_TRUE(d.contains(QStringLiteral("Delete From CAIXA_FRENTE Where CAICOD=%1 and").arg(c.desfeito))) << d.sql.toStdString();
         f->close();
     }
 }

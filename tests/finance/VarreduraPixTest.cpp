@@ -9,6 +9,7 @@
 
 #include "finance/UBaixaPIX.h"
 #include "core/USolicitLiberacao.h"
+#include "tests/support/RespostaPerdida.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
 
 // A batch paid by a PIX the bank has paid, and one call of F10 failing: the
 // verification refused or its answer lost, the notification's settlement
-// answer lost, the charge concluded meanwhile by another workstation's
+// answer lost with its outcome unknown, the charge concluded meanwhile by another workstation's
 // settlement, the finish refused. The batch cannot be undone, so closing it is
 // refused with what stays; F10 always runs again, never in silence, and
 // finishes the batch once (the notification settled once).
@@ -180,7 +181,7 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
     const std::pair<Falha, const char*> casos[] = {
         {Falha::VerificacaoRecusada, "SP_TITULO_REC_BLOCO_VERIF recusado"},
         {Falha::VerificacaoPerdida, "SP_TITULO_REC_BLOCO_VERIF sem resposta"},
-        {Falha::NotificacaoPerdida, "SP_WEBHOOK_BB_PIX_JSON_BX sem resposta"},
+        {Falha::NotificacaoPerdida, "SP_WEBHOOK_BB_PIX_JSON_BX sem resposta nem conferência"},
         {Falha::FimRecusado, "SP_TITULO_REC_BLOCO_FIM recusado"},
     };
     const QString naoFinalizada = QString::fromUtf8("A baixa não foi finalizada; confirme de novo (F10) quando o servidor responder.");
@@ -207,7 +208,10 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
         switch (falha) {
         case Falha::VerificacaoRecusada: m.banco.proc("SP_TITULO_REC_BLOCO_VERIF").error("Deadlock").once(); break;
         case Falha::VerificacaoPerdida: m.banco.proc("SP_TITULO_REC_BLOCO_VERIF").lost().once(); break;
-        case Falha::NotificacaoPerdida: m.banco.on("SP_WEBHOOK_BB_PIX_JSON_BX").lost().once(); break;
+        case Falha::NotificacaoPerdida:
+            m.banco.on("SP_WEBHOOK_BB_PIX_JSON_BX").lost().once();
+            m.banco.on(kChecagemToken).dropped().once();   // its outcome unknown
+            break;
         case Falha::FimRecusado: m.banco.proc("SP_TITULO_REC_BLOCO_FIM").error("Caixa em uso").once(); break;
         }
         m.op.clear();

@@ -5,6 +5,7 @@
 #include "VarreduraBaixa.h"
 
 #include "finance/URenegociacao.h"
+#include "tests/support/RespostaPerdida.h"
 
 namespace {
 
@@ -179,11 +180,11 @@ TEST(VarreduraRenegociacao, OTituloDeCriacaoIncertaExcluidoPelaFinalizacaoEDitoC
                 a.lostAfterCommit = true;
                 return;
             }
-            // The title's read-back.
-            if (perdida && falhou < falhas && c.sql.startsWith("SELECT /*conferencia*/ TITREC,") && c.sql.contains(" FROM TIT_REC ")) {
+            // The title's outcome check.
+            if (perdida && falhou < falhas && c.contains(kChecagemToken)) {
                 ++falhou;
                 a = FakeAnswer{};
-                a.error = QStringLiteral("Tempo de espera da conferência esgotado");
+                a.linkState = QStringLiteral("HYT00");
             }
         });
         const auto titulos = [&] {

@@ -73,8 +73,7 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
         modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             // The fragment is also the start of the lines' procedure.
             if (c.procedure.compare(QLatin1String("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), Qt::CaseInsensitive) != 0) return;
-            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0},
-                                       {"CAIDOC", QRegularExpression(QStringLiteral("SET CAIDOC='(\\d+)'")).match(c.sql).captured(1)}});
+            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", c.input("EMP")}, {"USUCOD", c.input("USU")}, {"VALDEB", 0}, {"CAIDOC", QVariant()}});
         });
         // The call is already held when it is answered: its header is the last one the server numbered.
         banco.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([this](const FakeCall&) {
@@ -171,7 +170,6 @@ void TransferenciaVarrer(Varredura& v)
     v.avisoAceito(QString::fromUtf8("não foi desfeita"));
     v.numeroDeOutra(QStringLiteral("LANC_CHEQ_CAIXA"), QStringLiteral("CODCAI"));
     v.numeroDeOutra(QStringLiteral("CAIXA_FRENTE_FORPAG"), QStringLiteral("CAICOD"));
-    v.numeroDeOutra(QStringLiteral("CAIXA_FRENTE"), QStringLiteral("CAIDOC"));
     v.proximo(QStringLiteral("Infromar Cheque e Confirmar de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.f->Concluida || !m.f->isVisible()) return;

@@ -366,12 +366,18 @@ private:
             if (s.escreve(c)) {
                 if (++escrita != alvo) return;
                 atingida = true;
+                // What the batch made (a procedure's output its token's row keeps) stays on the server when only the answer is lost.
+                QVariant feito = a.valor;
+                if (const auto o = a.outputs.find(c.valorSql.trimmed().mid(1).toUpper());
+                    !feito.isValid() && c.valorSql.trimmed().startsWith(QLatin1Char('@')) && o != a.outputs.end())
+                    feito = o->second;
                 a = FakeAnswer{};
                 switch (perda) {
                 case Perda::Perdida:
                 case Perda::PerdidaLeituraFalha:
                     a.linkState = QStringLiteral("08S01");
                     a.lostAfterCommit = true;
+                    a.valor = feito;
                     break;
                 case Perda::Derrubada:
                     a.linkState = QStringLiteral("08S01");
