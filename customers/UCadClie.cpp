@@ -1298,12 +1298,12 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
 void TFCadClie::Timer4Timer()
 {
     Timer4.stop();
-    StoredProc sp(&DM1->ADOConnection1, QStringLiteral("SP_CLIENTE_COBRACA;1"));
-    sp.retorno().entrada(QStringLiteral("CLI"), ParamTipo::Integer).entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 7000);
-    sp.set(QStringLiteral("CLI"), CadClie.CadClieCodigo);
-    sp.set(QStringLiteral("MEN"), QString());
-    sp.executar();
-    const QString men = sp.get(QStringLiteral("MEN")).asTrimmed();
+    StoredProc cobranca(&DM1->ADOConnection1, QStringLiteral("SP_CLIENTE_COBRACA;1"));
+    cobranca.retorno().entrada(QStringLiteral("CLI"), ParamTipo::Integer).entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 7000);
+    cobranca.set(QStringLiteral("CLI"), CadClie.CadClieCodigo);
+    cobranca.set(QStringLiteral("MEN"), QString());
+    cobranca.executar();
+    const QString men = cobranca.get(QStringLiteral("MEN")).asTrimmed();
     if (!men.isEmpty()) ui::Informar(QString::fromUtf8("Cliente com cobrança:\n") + men);
 }
 

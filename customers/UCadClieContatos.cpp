@@ -340,12 +340,12 @@ void TCadClieContatos::ContatoSalvar()
                            ContatoDados d = c;
                            d.codigo = codigo;
                            return ContatoLinha(cliente, d, novo, terminal);
-                       },
-                       [&](int codigo, bool novo) {
-                           c.codigo = codigo;
-                           DM1->Executar(novo ? ContatoIncluirSql(cliente, terminal, c) : ContatoAlterarSql(cliente, c));
                        }},
-        incluir_, incluir_ ? 0 : contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt(), desconhecida_);
+        incluir_, incluir_ ? 0 : contatos_[size_t(atual_)].value(QStringLiteral("CONTCODIGO")).toInt(), desconhecida_,
+        [&](int codigo, bool novo) {
+            c.codigo = codigo;
+            DM1->Executar(novo ? ContatoIncluirSql(cliente, terminal, c) : ContatoAlterarSql(cliente, c));
+        });
     form_->LateralGravada();
     CadClie.CadClieContatoPendente = false;
     incluir_ = false;

@@ -386,12 +386,12 @@ int TFCadClie::tipoFone(const QString& descricao, QString* tipo) const
 namespace {
 QString foneFormatar(const QString& numero)
 {
-    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_FONE_MASK;1"));
-    sp.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entradaSaida(QStringLiteral("FONE"), ParamTipo::VarChar, 20);
-    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    sp.set(QStringLiteral("FONE"), numero);
-    sp.executar();
-    return sp.get(QStringLiteral("FONE")).asTrimmed();
+    StoredProc mascara(&DM1->ADOCExecut, QStringLiteral("SP_FONE_MASK;1"));
+    mascara.retorno().entrada(QStringLiteral("EMP"), ParamTipo::Integer).entradaSaida(QStringLiteral("FONE"), ParamTipo::VarChar, 20);
+    mascara.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    mascara.set(QStringLiteral("FONE"), numero);
+    mascara.executar();
+    return mascara.get(QStringLiteral("FONE")).asTrimmed();
 }
 }
 

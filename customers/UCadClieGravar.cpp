@@ -250,6 +250,12 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
         {"CLIENTE_ALERT_VENDA", "CLICOD"},  {"CLIENTE_PAG", "CLIECODIGO"},       {"CLIENTE_PRECO", "CLICOD"},
         {"CLIENTE_PREFERENCIAS", "CLICOD"}, {"CLIENTE_CONTRATO", "CLICOD"},      {"CLIENTE_CONSULTA", "CLIECODIGO"}};
     const QString c = QString::number(codigo);
+    // A write on this customer whose outcome is unknown is settled before the
+    // customer goes: the next new customer takes its code again, and an
+    // earlier write found there must never stand for one of that customer's.
+    for (const QString& r : Db::PendentesRegistros())
+        if (r.startsWith(QLatin1String("cliente.")) && r != ClienteNovoRegistro(nivel) && r.split(QLatin1Char('|')).mid(1).contains(c))
+            Db::Acertar(r);
     QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
     if (laterais)
         for (const auto& [tabela, coluna] : tabelas)
@@ -315,13 +321,14 @@ int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::
     }
 }
 
-int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, bool& desconhecida)
+int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, bool& desconhecida,
+                            const std::function<void(int codigo, bool novo)>& escrever)
 {
     const auto alterar = [&](int c) {
         CadClieLinhaGravar(
             l.registro, l.oQueAlteracao, l.linha(c, false),
             [&](const QVariantMap&) {
-                l.escrever(c, false);
+                escrever(c, false);
                 return QVariant();
             },
             l.documento + QLatin1Char(' ') + QString::number(c), true);
@@ -330,7 +337,7 @@ int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, b
         alterar(codigo);
         return codigo;
     }
-    return CadClieLinhaIncluir(l.registro, l.oQue, l.linha(0, true), desconhecida, [&](int c) { l.escrever(c, true); }, alterar);
+    return CadClieLinhaIncluir(l.registro, l.oQue, l.linha(0, true), desconhecida, [&](int c) { escrever(c, true); }, alterar);
 }
 
 int ClienteGravar(const CadClieValores& v, int codigo)

@@ -122,9 +122,9 @@ struct CadClieLateral {
     QString oQue, oQueAlteracao;   // "o contato", "a alteração do contato"
     QString documento;             // "contato": the number follows
     std::function<Db::Linha(int codigo, bool novo)> linha;
-    std::function<void(int codigo, bool novo)> escrever;
 };
-int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, bool& desconhecida);
+int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, bool& desconhecida,
+                            const std::function<void(int codigo, bool novo)>& escrever);
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
 int ClienteGravar(const CadClieValores& v, int codigo);

@@ -217,12 +217,11 @@ void TCadClieReferencias::Confirmar()
                            ReferenciaDados d = r;
                            d.codigo = codigo;
                            return ReferenciaLinha(cliente, d, novo);
-                       },
-                       [&](int codigo, bool novo) {
-                           r.codigo = codigo;
-                           DM1->Executar(novo ? ReferenciaIncluirSql(cliente, r) : ReferenciaAlterarSql(cliente, r));
                        }},
-        incluir_, lembrado_, desconhecida_);
+        incluir_, lembrado_, desconhecida_, [&](int codigo, bool novo) {
+            r.codigo = codigo;
+            DM1->Executar(novo ? ReferenciaIncluirSql(cliente, r) : ReferenciaAlterarSql(cliente, r));
+        });
     form_->LateralGravada();
     reiniciar();
     Abrir(r.codigo);

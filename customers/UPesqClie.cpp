@@ -8,6 +8,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Pendencia.h"
 #include "finance/UBaixaSelect.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Preservado.h"
@@ -266,9 +267,24 @@ void TFPesqClie::SBPesqClick(bool focarLista)
         FocoDefinir(EditCodigo);
         return;
     }
-    DM1->Executar(PesqClieTipoGravarSql(f.tipo, Sessao.UsuarioCodigo));
+    tipoGravar(f.tipo);
     listaAbrir(sql);
     if (focarLista) cxGrid1->tabela()->setFocus();
+}
+
+void TFPesqClie::tipoGravar(QChar tipo)
+{
+    // The user's search type, remembered for the next opening.
+    const int usuario = Sessao.UsuarioCodigo;
+    const QString valor = QString(PesqClieTipoNormalizar(QString(tipo)));
+    const Db::Linha linha{QStringLiteral("USUARIO"), {{QStringLiteral("USUCOD"), usuario}}, {{QStringLiteral("PESQT"), valor}}};
+    Db::Gravar(Db::Registro(QStringLiteral("usuario.pesquisa.clientes"), {usuario}), QStringLiteral("o tipo de pesquisa"),
+               Db::Envio{linha.enviado, {}, {}},
+               [&] {
+                   DM1->Executar(PesqClieTipoGravarSql(tipo, usuario));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
 }
 
 void TFPesqClie::listaAbrir(const QString& sql)

@@ -96,6 +96,7 @@ protected:
 private:
     bool teclaTratar(int tecla, Qt::KeyboardModifiers mod);
     void listaAbrir(const QString& sql);
+    void tipoGravar(QChar tipo);
     QChar tipoAtual() const;
 
     bool pronto_ = false;

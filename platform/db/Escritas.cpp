@@ -17,7 +17,6 @@ const std::vector<Declarada>& ProcedimentosLeitura()
     // change nothing on the server. A procedure missing here counts as a write.
     static const std::vector<Declarada> l{
         {"SP_PESQUISAS_CADASTROS", "the searches' lists: rows only"},
-        {"SP_CLIENTE_CONSULTA", "a customer's lookup: rows only"},
         {"SP_FONE_MASK", "formats a phone number into its output"},
         {"SP_CAIXA_MOVIMENTACAO", "the till report's rows"},
         {"SP_CAIXA_MOVIMENTACAO_GERAL", "the till report's rows"},

@@ -7,6 +7,7 @@
 #include "customers/UCadClieReferencias.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -586,8 +587,8 @@ TEST_F(Laterais, ExclusaoComRespostaPerdidaLeAListaDeNovo)
     }
 }
 
-// The observation text rebuilt on CLIENTE loses its answer and its read-back
-// fails too: the record's own text is already the list as the server holds
+// The observation text rebuilt on CLIENTE loses its answer and its outcome
+// check fails too: the record's own text is already the list as the server holds
 // it, so F3 sends the new text, never the old one; the rebuild's outcome stays
 // with its record and is told, never taken for F3's.
 TEST_F(Laterais, OTextoDasObservacoesDeDesfechoDesconhecidoNaoVoltaNoF3)
@@ -596,7 +597,7 @@ TEST_F(Laterais, OTextoDasObservacoesDeDesfechoDesconhecidoNaoVoltaNoF3)
     db.on("FROM CLIENTE_OBSERV LEFT JOIN").rows(colunas).then().rows(
         colunas, {{1, "Paga em dia", "ANA", QDateTime(QDate(2026, 3, 2), QTime(9, 5, 7))}});
     db.on("UPDATE CLIENTE SET CLIEOBS").lost().once();
-    db.on("/*conferencia*/ CLIEOBS FROM CLIENTE").dropped().once();
+    db.on(kChecagemToken).dropped().once();
     db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
     db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
     db.on("select TIPCLIE from TIPO_CLIE where TIPCLIEDESC=").row({"TIPCLIE"}, {1});
@@ -620,9 +621,9 @@ TEST_F(Laterais, OTextoDasObservacoesDeDesfechoDesconhecidoNaoVoltaNoF3)
     EXPECT_EQ(salvo.front().input("CLIEOBS").toString(), texto);
 }
 
-// A relationship added, its answer lost and its read-back failing: the list
-// is read again from the server (the pair shows), the operator is told the
-// outcome is unknown; added again, it is read back first and not sent twice.
+// A relationship added, its answer lost and its outcome check failing: the
+// list is read again from the server (the pair shows), the operator is told
+// the outcome is unknown; added again, it is settled first and not sent twice.
 TEST_F(Laterais, ORelacionamentoDeDesfechoDesconhecidoRelêALista)
 {
     db.on("From TIPO_RELACIONAMENTO").rows({"CODREL", "DESREL"}, {{1, "Cônjuge"}, {2, "Sócio"}});
@@ -639,7 +640,7 @@ TEST_F(Laterais, ORelacionamentoDeDesfechoDesconhecidoRelêALista)
     });
     const char* const escrita = "INSERT INTO CLIENTE_RELACIONAMENTO";
     db.on(escrita).lost().once();
-    db.on("/*conferencia*/ TIPREL FROM CLIENTE_RELACIONAMENTO").dropped().once();
+    db.on(kChecagemToken).dropped().once();
     TFCadClie f;
     abrir(f);
     f.PageControl1->setCurrentWidget(f.TSContatos);

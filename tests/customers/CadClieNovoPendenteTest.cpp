@@ -306,8 +306,8 @@ TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
     }
 }
 
-// The delete of the unfinished customer at the close loses its answer: it is
-// read back by the row being gone. Gone, the record closes; still there, the
+// The delete of the unfinished customer at the close loses its answer: its
+// token tells whether it was made. Gone, the record closes; still there, the
 // operator is told and the record stays open, and closing again deletes it
 // once.
 TEST_F(CadClieNovo, AExclusaoPerdidaNoFechamentoEConferidaPelaLinha)
@@ -317,7 +317,7 @@ TEST_F(CadClieNovo, AExclusaoPerdidaNoFechamentoEConferidaPelaLinha)
         preparar();
         chave(234, "N");
         db.proc("SP_CLIENTE_CADASTRO").lost().once();
-        db.on(kLeitura).dropped().once();
+        db.on(kChecagemToken).dropped().once();
         FakeRule& exclusao = db.on("DELETE FROM CLIENTE WHERE CLIECODIGO=41");
         (commitou ? exclusao.lost() : exclusao.dropped("HYT00")).once();
         TFCadClie f;
@@ -356,13 +356,13 @@ TEST_F(CadClieNovo, ORegistroAbertoDentroNaoAcertaODeFora)
         return a;
     });
     db.proc("SP_CLIENTE_CADASTRO").lost().once();
-    db.on(kLeitura).dropped().once();
+    db.on(kChecagemToken).dropped().once();
     TFCadClie fora;
     abrirNovo(fora);
     digitar(fora, "ANA", kCpf);
     QTest::keyClick(fora.EditNome, Qt::Key_F3);
     ASSERT_TRUE(disse("não foi possível saber")) << textos();
-    const size_t leituras = db.callsWith(kLeitura).size();
+    const size_t checagens = db.callsWith(kChecagemToken).size();
     {
         // Opened through the same entry the partner search uses, on top of the outer one.
         operador.clear();
@@ -379,7 +379,7 @@ TEST_F(CadClieNovo, ORegistroAbertoDentroNaoAcertaODeFora)
         EXPECT_TRUE(r.gravado) << textos();
         EXPECT_EQ(r.codigo, 42);
     }
-    EXPECT_EQ(db.callsWith(kLeitura).size(), leituras) << "the inner record reads nothing of the outer one's write";
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), checagens) << "the inner record checks nothing of the outer one's write";
     EXPECT_FALSE(disse("anterior")) << textos();
     operador.clear();
     QTest::keyClick(fora.EditNome, Qt::Key_F3);
@@ -420,7 +420,7 @@ TEST_F(CadClieNovo, ONomeCorrigidoDepoisDoDesfechoDesconhecidoAlteraOMesmoClient
     preparar();
     chave(234, "N");
     db.proc("SP_CLIENTE_CADASTRO").lost().once();
-    db.on(kLeitura).dropped().once();
+    db.on(kChecagemToken).dropped().once();
     TFCadClie f;
     abrirNovo(f);
     digitar(f, "ANNA", kCpf);
@@ -450,7 +450,7 @@ TEST_F(CadClieNovo, F3DepoisDoProvisorioDesconhecidoGravaOQueFoiDigitado)
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
     db.on("INSERT INTO CLIENTE(").lost().once();
-    db.on(kLeitura).dropped().once();
+    db.on(kChecagemToken).dropped().once();
     TFCadClie f;
     abrirNovo(f);
     digitar(f, "ANA", nullptr);
@@ -514,7 +514,7 @@ TEST_F(CadClieContatoPendente, DepoisDeCancelarOProximoContatoEGravadoDeVerdade)
         // The contacts as the writes the server holds leave them; the read-back fails once (twice).
         ServidorModelo servidor(db);
         LateraisModelar(servidor);
-        FakeRule& leitura = db.on("/*conferencia*/ CONTCODIGO").dropped();
+        FakeRule& leitura = db.on(kChecagemToken).dropped();
         if (caso.falhaDeNovo) leitura.then().dropped();
         leitura.once();
         if (caso.commitou) db.on(escrita).lost().once();
@@ -566,7 +566,7 @@ TEST_F(CadClieContatoPendente, OMesmoContatoCorrigidoVaiParaALinhaQueOServidorTe
         operador.clear();
         ServidorModelo servidor(db);
         LateraisModelar(servidor);
-        db.on("/*conferencia*/ CONTCODIGO").dropped().once();
+        db.on(kChecagemToken).dropped().once();
         FakeRule& r = db.on("Insert Into CONTAT_CLIE");
         (commitou ? r.lost() : r.dropped()).once();
         TFCadClie f;

@@ -198,8 +198,8 @@ TEST_F(CadClieRespostaPerdida, CadaEscritaDoClienteNovoFicaUmaVezNoServidor)
 
 // A new side row whose insert dropped before its commit while another
 // workstation (the same user, elsewhere) added a row of that customer above
-// the mark: the read-back asks for every value sent, so that row is never
-// taken for this write. The operator is told nothing was written, the page
+// the mark before the outcome check: the check asks for this write's own
+// token, so that row is never taken for this write. The operator is told nothing was written, the page
 // keeps what was typed, and confirming again writes it once.
 TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdida)
 {
@@ -270,11 +270,10 @@ TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdid
         operador.clear();
         operador.setDefaultAnswer(false);
         servidor();
-        // The other workstation's row lands between this write and its read-back.
+        // The other workstation's row lands between this write and its outcome check.
         const QString tabela = QString::fromLatin1(c.tabela);
         const QVariantMap outra = c.outra;
-        modelo->escrita("/*conferencia*/", [tabela, outra](ServidorModelo::Tabelas& t, const FakeCall& l) {
-            if (!l.contains(" FROM " + tabela + " ")) return;
+        modelo->escrita(kChecagemToken, [tabela, outra](ServidorModelo::Tabelas& t, const FakeCall&) {
             for (const QVariantMap& r : t[tabela].linhas)
                 if (r.contains("OUTRA")) return;
             QVariantMap r = outra;
@@ -318,7 +317,7 @@ TEST_F(CadClieRespostaPerdida, AExclusaoDesconhecidaNoFechamentoFechaEAProximaAb
         servidor();
         FakeRule& r = db.on(exclusao);
         (commitou ? r.lost() : r.dropped()).once();
-        db.on("/*conferencia*/ CLIECODIGO FROM CLIENTE WHERE").dropped().once();
+        db.on(kChecagemToken).dropped().once();
         {
             TFCadClie f;
             abrirNovo(f);
@@ -353,7 +352,7 @@ TEST_F(CadClieRespostaPerdida, UmTelefoneDeDesfechoDesconhecidoSaiComOClienteNao
 {
     servidor();
     db.on("Insert Into CLIENTE_FONE").lost().once();
-    db.on("/*conferencia*/ CODFONE").error("Communication link failure").once();
+    db.on(kChecagemToken).dropped().once();
     TFCadClie f;
     abrirNovo(f);
     fone(f);
@@ -377,7 +376,7 @@ TEST_F(CadClieRespostaPerdida, UmaObservacaoDeDesfechoDesconhecidoSeConfereAntes
 {
     servidor();
     const QString escrita = QStringLiteral("INSERT INTO CLIENTE_OBSERV");
-    db.on("/*conferencia*/ SEGOBS").error("Communication link failure").once();
+    db.on(kChecagemToken).dropped().once();
     db.on(escrita).lost().once();
     TFCadClie f;
     abrirNovo(f);

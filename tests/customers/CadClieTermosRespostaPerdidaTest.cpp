@@ -9,6 +9,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
@@ -41,7 +42,6 @@ public:
     using CadClieBase::db;
     using CadClieBase::operador;
     Falha falha = Falha::Perdida;
-    bool conferenciaFalhou = false;
     std::unique_ptr<ServidorModelo> servidor;
 
     void SetUp() override
@@ -69,20 +69,13 @@ public:
         });
     }
     // The frame's reads of a table answered by the server model; in
-    // `ConferenciaFalhou` the first one after `escrita` was sent (its
-    // read-back: a read before the write answers) fails as the link does.
-    void conferenciaDoModelo(const char* tabela, const QString& escrita)
+    // `ConferenciaFalhou` the outcome check of the lost write fails as the
+    // link does.
+    void conferenciaDoModelo(const char* tabela)
     {
         db.on(QRegularExpression(QStringLiteral("/\\*conferencia\\*/.* FROM %1 WHERE").arg(QLatin1String(tabela))))
-            .reply([this, escrita](const FakeCall& c) {
-                if (falha == Falha::ConferenciaFalhou && !conferenciaFalhou && enviadas(escrita) > 0) {
-                    conferenciaFalhou = true;
-                    FakeAnswer a;
-                    a.error = "Communication link failure";
-                    return a;
-                }
-                return servidor->conferencia(c);
-            });
+            .reply([this](const FakeCall& c) { return servidor->conferencia(c); });
+        if (falha == Falha::ConferenciaFalhou) db.on(kChecagemToken).dropped().once();
     }
     // The customer's payment terms and preferences on the server model, their lists read from there.
     void pagamentos(std::vector<QVariantMap> linhas = {})
@@ -172,7 +165,7 @@ public:
     {
         consultas({{{"IDCONSULT", 31}, {"CLIECODIGO", 20}, {"USUCOD", 3}, {"TIPO", "SCPC"}, {"VALIDADE", QDate(2026, 9, 1)},
                     {"DATACONS", QDate(2026, 6, 1)}, {"HISTORICO", "nada"}, {"RESULT", "N"}}});
-        conferenciaDoModelo("CLIENTE_CONSULTA", procedimento);
+        conferenciaDoModelo("CLIENTE_CONSULTA");
         falhar(db.proc(procedimento));
     }
     size_t enviadas(const QString& escrita) const
@@ -213,7 +206,7 @@ std::vector<Caso> casos()
         {"a new payment term", termo,
          [termo](TermosRespostaPerdida& t) {
              t.pagamentos();
-             t.conferenciaDoModelo("CLIENTE_PAG", termo);
+             t.conferenciaDoModelo("CLIENTE_PAG");
              t.falhar(t.db.on(termo));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -235,7 +228,7 @@ std::vector<Caso> casos()
         {"a payment term changed in its list", termoAlterado,
          [termoAlterado](TermosRespostaPerdida& t) {
              t.pagamentos({{{"CLIECODIGO", 20}, {"CODPAG", 1}, {"DIAPAG", 10}, {"PRASOP", 30}, {"FORPAG", 1}, {"TIPFAT", 2}, {"CONDPAG", 30}}});
-             t.conferenciaDoModelo("CLIENTE_PAG", termoAlterado);
+             t.conferenciaDoModelo("CLIENTE_PAG");
              t.falhar(t.db.on(termoAlterado));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -247,7 +240,7 @@ std::vector<Caso> casos()
         {"a payment term deleted", termoExcluido,
          [termoExcluido](TermosRespostaPerdida& t) {
              t.pagamentos({{{"CLIECODIGO", 20}, {"CODPAG", 1}, {"DIAPAG", 10}, {"PRASOP", 30}, {"FORPAG", 1}, {"TIPFAT", 2}, {"CONDPAG", 30}}});
-             t.conferenciaDoModelo("CLIENTE_PAG", termoExcluido);
+             t.conferenciaDoModelo("CLIENTE_PAG");
              t.falhar(t.db.on(termoExcluido));
          },
          [](TermosRespostaPerdida& t, TFCadClie& f) {
@@ -262,7 +255,7 @@ std::vector<Caso> casos()
              t.db.on("and PRODCODBARRA=").row({"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA"}, {157, "TINTA", "89.9", "789"});
              t.db.on("SELECT @INC INC").row({"INC"}, {"S"});
              t.precos();
-             t.conferenciaDoModelo("CLIENTE_PRECO", preco);
+             t.conferenciaDoModelo("CLIENTE_PRECO");
              t.falhar(t.db.on(preco));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -287,7 +280,7 @@ std::vector<Caso> casos()
         {"a special price deleted", precoExcluido,
          [precoExcluido](TermosRespostaPerdida& t) {
              t.precos({{{"CLICOD", 20}, {"EMPPRO", 2}, {"CODPRO", 200}, {"VALPRO", 4.5}, {"VALAVI", QVariant()}, {"OBS", QVariant()}}});
-             t.conferenciaDoModelo("CLIENTE_PRECO", precoExcluido);
+             t.conferenciaDoModelo("CLIENTE_PRECO");
              t.falhar(t.db.on(precoExcluido));
          },
          [](TermosRespostaPerdida& t, TFCadClie& f) {
@@ -305,7 +298,7 @@ std::vector<Caso> casos()
         {"a new preference", preferencia,
          [preferencia](TermosRespostaPerdida& t) {
              t.preferencias();
-             t.conferenciaDoModelo("CLIENTE_PREFERENCIAS", preferencia);
+             t.conferenciaDoModelo("CLIENTE_PREFERENCIAS");
              t.falhar(t.db.on(preferencia));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -324,7 +317,7 @@ std::vector<Caso> casos()
         {"a credit consultation", consulta,
          [consulta](TermosRespostaPerdida& t) {
              t.consultas();
-             t.conferenciaDoModelo("CLIENTE_CONSULTA", consulta);
+             t.conferenciaDoModelo("CLIENTE_CONSULTA");
              t.falhar(t.db.proc(consulta));
          },
          [](TermosRespostaPerdida&, TFCadClie& f) {
@@ -384,7 +377,6 @@ TEST_F(TermosRespostaPerdida, CadaEscritaFicaUmaVezNoServidorEAPaginaMostraOQueE
             operador.clear();
             operador.setDefaultAnswer(false);
             falha = x;
-            conferenciaFalhou = false;
             servidorBase();
             c.servidor(*this);
             TFCadClie f;
@@ -410,23 +402,16 @@ TEST_F(TermosRespostaPerdida, CadaEscritaFicaUmaVezNoServidorEAPaginaMostraOQueE
 }
 
 // A new payment term whose answer was lost while the server stays unreadable:
-// each "Confirmar" reads it back first and sends nothing, telling the operator
+// each "Confirmar" checks it first and sends nothing, telling the operator
 // that it cannot be known yet, until the server answers and shows it there.
 TEST_F(TermosRespostaPerdida, UmTermoDeDesfechoDesconhecidoSoSeConfereAteOServidorResponder)
 {
     servidorBase();
     const QString termo = QStringLiteral("INSERT INTO CLIENTE_PAG");
-    int falhas = 2;   // read-backs after the write that fail
     pagamentos();
-    db.on(QRegularExpression("/\\*conferencia\\*/.* FROM CLIENTE_PAG WHERE")).reply([this, termo, &falhas](const FakeCall& c) {
-        if (feitas(termo) && falhas > 0) {
-            --falhas;
-            FakeAnswer a;
-            a.error = "Communication link failure";
-            return a;
-        }
-        return servidor->conferencia(c);
-    });
+    db.on(QRegularExpression("/\\*conferencia\\*/.* FROM CLIENTE_PAG WHERE")).reply([this](const FakeCall& c) { return servidor->conferencia(c); });
+    // The outcome checks after the write that fail.
+    db.on(kChecagemToken).dropped().then().dropped().once();
     db.on(termo).lost().once();
     TFCadClie f;
     abrir(f);
@@ -436,8 +421,8 @@ TEST_F(TermosRespostaPerdida, UmTermoDeDesfechoDesconhecidoSoSeConfereAteOServid
     QTest::keyClicks(prazo, "15");
     w<QComboBox>(f, "CBFormaPagto")->setEditText("BOLETO");
     w<QComboBox>(f, "CBCondPagto")->setCurrentIndex(0);
-    // The first time the read-back fails; the next "Confirmar" reads back
-    // again, sends nothing and says the outcome is still unknown.
+    // The first time the check fails; the next "Confirmar" checks again,
+    // sends nothing and says the outcome is still unknown.
     const QString desconhecido[] = {QString::fromUtf8("não foi possível saber se o termo de pagamento foi gravado"),
                                     QString::fromUtf8("ainda não é conhecido (o termo de pagamento)")};
     for (int vez = 0; vez < 2; ++vez) {

@@ -6,11 +6,13 @@
 #include "customers/UPesqClie.h"
 #include "finance/UBaixaSelect.h"
 #include "finance/UFinanceiroImpressao.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
 #include "platform/widgets/Grade.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/Relogio.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 
@@ -115,6 +117,34 @@ TEST_F(PesqClieTela, NameSearchSendsTheStatementAndStoresTheSearchType)
     QTest::mouseClick(f.rbInativados, Qt::LeftButton);
     EXPECT_TRUE(sqlEnviado().contains("Where  CLIESITUACAO IN('E','P') and (CLIENOME like '%silva%'"));
     EXPECT_FALSE(db.callsWith("UPDATE USUARIO SET PESQT='I' WHERE USUCOD=7").empty());
+}
+
+// The search type remembered at each search loses its answer: the operator is
+// told the outcome as the server's token gives it, and the next search stores
+// it as every search does, an unknown one settled first: found there, that
+// same write stands and nothing goes blind.
+TEST_F(PesqClieTela, OTipoDePesquisaDeRespostaPerdidaFicaUmaVez)
+{
+    const QString escrita = QStringLiteral("UPDATE USUARIO SET PESQT='C' WHERE USUCOD=7");
+    const QString avisos[] = {QStringLiteral("se perdeu"), QString::fromUtf8("não foi gravado"), QString::fromUtf8("não foi possível saber")};
+    for (const PerdaCaso& c : PerdaCasos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        c.armar(db, db.on(escrita), QStringLiteral("/*conferencia*/ PESQT FROM USUARIO"));
+        TFPesqClie f;
+        abrir(f);
+        pesquisarNome(f, "silva");
+        const QString aviso = avisos[c.desfecho == PerdaDesfecho::Gravada ? 0 : c.desfecho == PerdaDesfecho::NaoGravada ? 1 : 2];
+        EXPECT_TRUE(operador.texts().join(" | ").contains(aviso)) << operador.texts().join(" | ").toStdString();
+        QTest::keyClick(f.EditNome, Qt::Key_Return);
+        const bool mesma = c.desfecho == PerdaDesfecho::Incerta && c.commitou;   // settled as this same write
+        EXPECT_EQ(db.callsWith(escrita).size(), mesma ? 1u : 2u);
+        EXPECT_EQ(db.committed(escrita), c.desfecho == PerdaDesfecho::Gravada ? 2 : 1);
+        EXPECT_EQ(f.ADOSPPesquisaLista->rowCount(), 3);
+    }
+    Db::PendentesLimpar();
 }
 
 TEST_F(PesqClieTela, DocumentDigitsAndTheStoredSearchType)
