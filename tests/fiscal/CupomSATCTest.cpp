@@ -12,6 +12,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
@@ -702,8 +703,8 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
     ServidorModelo servidor(db);
     ParcelasModelar(db, servidor);
-    // The read-back after the lost answer fails too.
-    db.on("/*conferencia*/ PARCEL,FROMPAG,NFVAL,NFVENC FROM NOTA_FISCAL_PARCEL").dropped().once();
+    // The outcome check after the lost answer fails too.
+    db.on(kChecagemToken).dropped().once();
     db.on(insercao).lost().once();
     operador.setDefaultAnswer(true);
     std::vector<bool> aceitos;
@@ -814,11 +815,7 @@ TEST_F(CupomSATCTela, LinhasDaGradeComRespostaPerdidaAcertadasNaReabertura)
         const QString escrita = c.movimento == Movimento::Quantidade ? quantidade : exclusao;
         if (c.perdida) db.on(escrita).lost().once();
         else db.on(escrita).dropped().once();
-        if (c.conferenciaFalha)
-            db.on(c.movimento == Movimento::Quantidade ? "/*conferencia*/ NFQUANT,NFVALTOT FROM NOTA_FISCAL_PROD"
-                                                       : "/*conferencia*/ EMPCODIGO FROM NOTA_FISCAL_PARCEL")
-                .error(QStringLiteral("Communication link failure"))
-                .once();
+        if (c.conferenciaFalha) db.on(kChecagemToken).dropped().once();
         QStringList primeiro;
         abrirDeNovo([&](TFCupomSATC& d) {
             mover(d, c.movimento);
@@ -1276,13 +1273,13 @@ TEST_F(CupomSATCTela, LinhaDesconhecidaAcertadaEDitaAntesDaEmissao)
     ServidorModelo servidor(db);
     ProdutoDaNotaModelar(servidor);
     servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}}});
-    const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), leitura = QStringLiteral("/*conferencia*/ NFQUANT,NFVALTOT");
+    const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), leitura = kChecagemToken;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
         db.on(quantidade).lost().once();
-        db.on(leitura).error(QStringLiteral("Communication link failure")).once();
-        if (c.conferenciaFalhaDeNovo) db.on(leitura).error(QStringLiteral("Communication link failure")).once();
+        db.on(leitura).dropped().once();
+        if (c.conferenciaFalhaDeNovo) db.on(leitura).dropped().once();
         QStringList depoisDoF10;
         std::vector<FakeCall> chamadas;
         abrir([&](TFCupomSATC& d) {
@@ -1304,7 +1301,7 @@ TEST_F(CupomSATCTela, LinhaDesconhecidaAcertadaEDitaAntesDaEmissao)
         });
         ASSERT_FALSE(depoisDoF10.isEmpty());
         EXPECT_TRUE(depoisDoF10.first().contains(c.dito)) << depoisDoF10.join('\n').toStdString();
-        // The line's read-back comes before anything of the issue.
+        // The line's outcome check comes before anything of the issue.
         const auto lida = std::find_if(chamadas.begin(), chamadas.end(), [&](const FakeCall& x) { return x.contains(leitura); });
         const auto cabecalho = std::find_if(chamadas.begin(), chamadas.end(), [](const FakeCall& x) { return x.contains("sp_nota_fiscal_final_json"); });
         EXPECT_TRUE(lida < cabecalho);
