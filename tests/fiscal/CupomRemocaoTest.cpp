@@ -1515,14 +1515,15 @@ TEST_F(CupomRemocao, CancelamentoDuplicadoSemComprovanteGuardadoAoReabrir)
     vendasAbertas = true;
 
     // Opened again: while the authority cannot answer, or the storing is
-    // refused or its answer lost, the operator is told and it stays owed;
-    // then the authority answers and the proof is stored.
-    enum class Falha { Consulta, Recusada, Perdida, Nenhuma };
-    for (const Falha f : {Falha::Consulta, Falha::Recusada, Falha::Perdida, Falha::Nenhuma}) {
+    // refused or its link drops before it commits (its token found not
+    // written), the operator is told and it stays owed; then the authority
+    // answers and the proof is stored.
+    enum class Falha { Consulta, Recusada, Caida, Nenhuma };
+    for (const Falha f : {Falha::Consulta, Falha::Recusada, Falha::Caida, Falha::Nenhuma}) {
         SCOPED_TRACE(int(f));
         sefaz.derrubarConsultas(f == Falha::Consulta ? 100 : 0);
         if (f == Falha::Recusada) db.on("Insert Into NOTA_FISCAL_XML").error(QStringLiteral("Transaction (Process ID 63) was deadlocked")).once();
-        if (f == Falha::Perdida) db.on("Insert Into NOTA_FISCAL_XML").lost().once();
+        if (f == Falha::Caida) db.on("Insert Into NOTA_FISCAL_XML").dropped(QStringLiteral("HYT00")).once();
         const size_t antes = sefaz.pedidos().size();
         db.clearCalls();
         bool aberto = false, confirmarVisivel = true;
