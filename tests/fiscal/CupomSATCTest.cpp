@@ -368,6 +368,74 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
     EXPECT_EQ(ler(iniciado), "0\n");
 }
 
+// The criticisms batch goes under the note's record, in one batch and one
+// transaction with the condition that the note is still unissued. Its answer
+// lost after the commit, the token tells it written and Confirm goes on to
+// show them; its link dropped before the commit, the operator is told nothing
+// was written and the next Confirm runs it again.
+TEST_F(CupomSATCTela, CriticasComRespostaPerdida)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+    };
+    const QString oQue = QStringLiteral("as críticas do cupom");
+    const QString exec = QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD 7,'65',123");
+    for (const Caso& c : {Caso{"gravadas, resposta perdida", true}, Caso{"caiu antes de gravar", false}}) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        CupomSATCReiniciar();
+        CupomEmissorEsquecer();
+        CupomSATC.CupomEmpresa = 7;
+        CupomSATC.CupomModelo = QStringLiteral("65");
+        CupomSATC.CupomSerie = QStringLiteral("1");
+        CupomSATC.CupomCodFat = 88;
+        itens = 2;
+        pagamentos = {"10.00", "10.00"};
+        criticas = {"NCM inválido"};
+        chave197 = "S";
+        cliente = "55";
+        FakeRule& lote = db.on(exec).once();
+        if (c.commitou) lote.lost();
+        else lote.dropped(QStringLiteral("HYT00"));
+        const auto abaErro = [](TFCupomSATC& d) {
+            auto* abas = w<QTabWidget>(d, "PCPrincipal");
+            return abas->isTabVisible(abas->indexOf(d.findChild<QWidget*>("TSErro"))) && abas->currentWidget() == d.findChild<QWidget*>("TSErro");
+        };
+        QStringList primeiro;
+        bool abaPrimeiro = false, abaSegundo = false;
+        abrir([&](TFCupomSATC& d) {
+            w<QLineEdit>(d, "EDocumento")->setText(QStringLiteral("123.456.789-09"));
+            confirmar(d);
+            primeiro = operador.texts();
+            abaPrimeiro = abaErro(d);
+            if (!c.commitou) {
+                confirmar(d);
+                abaSegundo = abaErro(d);
+            }
+            d.reject();
+        });
+        const auto lotes = db.callsWith(exec);
+        ASSERT_EQ(lotes.size(), c.commitou ? 1u : 2u);
+        for (const FakeCall& x : lotes) {
+            EXPECT_TRUE(x.contains("NFIMP='S'"));
+            EXPECT_TRUE(x.contains("BEGIN TRANSACTION"));
+        }
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_EQ(db.committed(exec), 1);
+        if (c.commitou) {
+            EXPECT_TRUE(primeiro.contains(Db::MensagemGravadaAposQueda(oQue))) << primeiro.join('\n').toStdString();
+            EXPECT_TRUE(abaPrimeiro);
+        } else {
+            EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemNadaGravado(oQue))) << primeiro.join('\n').toStdString();
+            EXPECT_FALSE(abaPrimeiro);
+            EXPECT_TRUE(abaSegundo);
+        }
+    }
+}
+
 // F10 again on a queued coupon: the server keeps one waiting command of the
 // note, whatever became of the first one's answer; the emitter is started once.
 TEST_F(CupomSATCTela, FilaDuasVezesUmComandoEIniciaOEmissorUmaVez)
