@@ -287,6 +287,17 @@ TEST_F(CupomSATCTela, CnpjGuardadoERecusadoNaoMostraODialogo)
     EXPECT_FALSE(listas);
 }
 
+// A new coupon of company 7, model 65, series 1, receipt 88, no emitter running.
+void cupomNovoPreparar()
+{
+    CupomSATCReiniciar();
+    CupomEmissorEsquecer();
+    CupomSATC.CupomEmpresa = 7;
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    CupomSATC.CupomSerie = QStringLiteral("1");
+    CupomSATC.CupomCodFat = 88;
+}
+
 // Each row of the Confirm table: what the operator sees and what reaches the server.
 TEST_F(CupomSATCTela, ConfirmarPelaTabela)
 {
@@ -315,12 +326,7 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
     const QString iniciado = emissorCriar();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        CupomSATCReiniciar();
-        CupomEmissorEsquecer();
-        CupomSATC.CupomEmpresa = 7;
-        CupomSATC.CupomModelo = QStringLiteral("65");
-        CupomSATC.CupomSerie = QStringLiteral("1");
-        CupomSATC.CupomCodFat = 88;
+        cupomNovoPreparar();
         itens = c.itens;
         pagamentos = c.pagamentos;
         criticas = c.criticas;
@@ -386,12 +392,7 @@ TEST_F(CupomSATCTela, CriticasComRespostaPerdida)
         Db::PendentesLimpar();
         db.clearCalls();
         operador.clear();
-        CupomSATCReiniciar();
-        CupomEmissorEsquecer();
-        CupomSATC.CupomEmpresa = 7;
-        CupomSATC.CupomModelo = QStringLiteral("65");
-        CupomSATC.CupomSerie = QStringLiteral("1");
-        CupomSATC.CupomCodFat = 88;
+        cupomNovoPreparar();
         itens = 2;
         pagamentos = {"10.00", "10.00"};
         criticas = {"NCM inválido"};
