@@ -210,11 +210,19 @@ QVariantMap guardado(const QString& cancelada, int status, const QString& protoc
     return r;
 }
 
-// Stores `c` as the settling of an owed cancellation: a failure leaves it owed.
+// Stores `c` as the settling of an owed cancellation: a failure leaves it
+// owed. The settling runs while the note's record is being settled, so the
+// write goes under a record of its own, with its own token.
 void devidoEscrever(const NotaFiscalChave& n, const Cancelamento& c)
 {
     try {
-        cancelamentoEscrever(n, c);
+        Db::Gravar(Db::Registro(QStringLiteral("nota.cancelamento.guardar"), {n.empresa, n.numero, n.modelo, n.serie}), kOQue,
+                   Db::Envio{enviadoDe(c), documento(n), {}},
+                   [&] {
+                       cancelamentoEscrever(n, c);
+                       return QVariant();
+                   },
+                   Db::Leitura{});
     } catch (const DbError& e) {
         cancelamentoMotivo = e.mensagem();
         throw DbError(e.mensagem(), e.sql(), e.codigo(), true);
@@ -286,49 +294,64 @@ DB_CONFERENCIA_TIPO("fiscal.nota.cancelamento",
     "what the authority holds of the note decides what the note must keep: no row sent from here shows it, so settling asks the authority and stores its answer",
     [](const QVariantMap& p, const QVariantMap&) { return cancelamentoAcertar(p); });
 
+// A cancellation the note owes, kept on it (and in the workstation's
+// journal): the authority, not a write's token, tells what the note must
+// keep, so its settling is the kind's, done at the note's next move.
+void cancelamentoDevidoGuardar(const NotaFiscalChave& n, const QVariantMap& enviado, const QVariantMap& parametros)
+{
+    Db::Pendente p;
+    p.oQue = kOQue;
+    p.enviado = enviado;
+    p.documento = documento(n);
+    p.leitura = Db::Leitura(Db::Tipo{kCancelamento, parametros});
+    p.acertarNoProximo = true;
+    p.conferir = [parametros] { return cancelamentoAcertar(parametros); };
+    Db::PendenteGuardar(NotaRegistro(n), std::move(p));
+}
+
 // Stores a cancellation the authority answered, under the owner on the note.
 // The authority holds it already, so its storing is owed whatever happens
-// here: refused, or lost with a read-back that cannot tell, it stays owed on
-// the note (and in the workstation's journal) with the answer, and the note's
-// next move stores it without another event. A cancellation whose answer
-// lacks the event is marked and its proof stays owed the same way. Answers
-// whether the proof is stored; throws DbError (incerto) when the storing
-// itself is still owed.
+// here: refused, not written or of unknown outcome, it is settled at once
+// from the answer in hand; when that fails too it stays owed on the note
+// (and in the workstation's journal) with the answer, and the note's next
+// move stores it without another event. A cancellation whose answer lacks
+// the event is marked and its proof stays owed the same way. Answers whether
+// the proof is stored; throws DbError (incerto) when the storing itself is
+// still owed.
 bool cancelamentoGuardar(const NotaFiscalChave& n, const Cancelamento& c)
 {
     QVariantMap parametros = notaParametros(n, c.chave);
     parametros.insert(resultado(c.cancelada, c.status, c.protocolo, c.xml));
     const bool semProva = c.cancelada == QLatin1String("S") && c.protocolo.isEmpty() && n.modelo != QLatin1String("57");
-    QString recusa;
-    bool marcada = false;
     cancelamentoMotivo.clear();
+    bool suporteEnviado = false;
     try {
         const Db::Gravacao g = Db::Gravar(NotaRegistro(n), kOQue, Db::Envio{enviadoDe(c), documento(n), {}, true},
                                           [&] {
-                                              try {
-                                                  cancelamentoEscrever(n, c);
-                                              } catch (const DbError& e) {
-                                                  if (e.incerto()) throw;
-                                                  recusa = e.mensagem();
-                                                  throw DbError(e.mensagem(), e.sql(), e.codigo(), true);
-                                              }
-                                              marcada = true;
-                                              if (semProva) throw DbError(comprovanteAusente(), {}, {}, true);
+                                              cancelamentoEscrever(n, c);
                                               return QVariant();
                                           },
-                                          Db::Tipo{kCancelamento, parametros});
-        // The support copy goes once: settling sends it with what it stored.
-        if (!g.valor.toMap().value(QStringLiteral("SUPORTE")).toBool()) suporteGuardar(n, c.xml);
-        return !semProva || g.respostaPerdida || g.jaGravada;
+                                          Db::Leitura{});
+        suporteEnviado = g.valor.toMap().value(QStringLiteral("SUPORTE")).toBool();
     } catch (const DbError& e) {
-        if (!e.incerto()) throw;
-        if (marcada && semProva) return false;
-        QStringList texto;
-        if (!recusa.isEmpty()) texto << recusa;
-        if (!cancelamentoMotivo.isEmpty() && cancelamentoMotivo != recusa) texto << cancelamentoMotivo;
-        texto << (recusa.isEmpty() ? e.mensagem() : kGuardarPendente);
-        throw DbError(texto.join(QLatin1Char('\n')), e.sql(), e.codigo(), true);
+        Db::Conferencia feito;
+        try {
+            feito = cancelamentoAcertar(parametros);
+        } catch (const DbError&) {
+            cancelamentoDevidoGuardar(n, enviadoDe(c), parametros);
+            QStringList texto{e.mensagem()};
+            if (!cancelamentoMotivo.isEmpty() && cancelamentoMotivo != e.mensagem()) texto << cancelamentoMotivo;
+            texto << kGuardarPendente;
+            throw DbError(texto.join(QLatin1Char('\n')), e.sql(), e.codigo(), true);
+        }
+        // Settled: stored now with its proof, the support copy included.
+        if (feito.gravada) return true;
+        throw;
     }
+    // The support copy goes once: settling sends it with what it stored.
+    if (!suporteEnviado) suporteGuardar(n, c.xml);
+    if (semProva) cancelamentoDevidoGuardar(n, enviadoDe(c), parametros);
+    return !semProva;
 }
 
 } // namespace
@@ -478,29 +501,27 @@ void CancelChaveEnviar(const QString& justificativa, const std::function<void(co
     if (cte) {
         r = cteEnviar(justificativa);
     } else {
-        bool respondeu = false;
         cancelamentoMotivo.clear();
-        Db::Gravacao g;
         try {
-            g = Db::Gravar(registro, kOQue,
-                           Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("evento")}, {QStringLiteral("CHAVE"), chave}}, documento(n), {}, true},
-                           [&] {
-                               r = nfeEnviar(justificativa);
-                               respondeu = true;
-                               return QVariant();
-                           },
-                           Db::Tipo{kCancelamento, notaParametros(n, chave)});
+            r = nfeEnviar(justificativa);
         } catch (const DbError& e) {
-            if (respondeu) throw;
-            if (!e.incerto())
+            if (!e.incerto()) throw;
+            // No answer: the event may be registered. The authority, asked,
+            // tells; while it cannot, the outcome stays owed on the note.
+            const QVariantMap parametros = notaParametros(n, chave);
+            Db::Conferencia achado;
+            try {
+                achado = cancelamentoAcertar(parametros);
+            } catch (const DbError&) {
+                cancelamentoDevidoGuardar(n, {{QStringLiteral("TIPO"), QStringLiteral("evento")}, {QStringLiteral("CHAVE"), chave}}, parametros);
+                throw DbError(MensagemEventoDesconhecido() + (cancelamentoMotivo.isEmpty() ? QString() : QLatin1Char('\n') + cancelamentoMotivo),
+                              {}, {}, true);
+            }
+            if (!achado.gravada)
                 throw DbError(QStringLiteral("A SEFAZ não respondeu ao cancelamento e, consultada, não o tem registrado: nada foi registrado. "
                                              "Pode confirmar de novo."));
-            throw DbError(MensagemEventoDesconhecido() + (cancelamentoMotivo.isEmpty() ? QString() : QLatin1Char('\n') + cancelamentoMotivo),
-                          {}, {}, true);
-        }
-        if (!respondeu) {
-            // The answer lost, the authority asked: it holds the cancellation, now stored.
-            achadoInformar(g.valor.toMap());
+            // It holds the cancellation, now stored.
+            achadoInformar(achado.valor.toMap());
             return;
         }
     }

@@ -1581,11 +1581,19 @@ void TFCupomSATC::BBConfirmarClick()
         // 7.
         const CupomFinalCampos campos{ECliente->text(), documento, campoValor(ETotal), campoValor(ESubtotal)};
         CupomCabecalhoGravar(campos);
-        // 8. The checks rebuild the note's criticisms from its rows: nothing
-        // of what they write was sent, and running them again rebuilds the same.
-        // Not on a note issued meanwhile.
-        DM1->Executar(notaNaoEmitidaSql() + QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD ") + QString::number(c.CupomEmpresa) + QLatin1Char(',')
-                      + SqlTexto(c.CupomModelo) + QLatin1Char(',') + QString::number(c.CupomNotaCodigo));
+        // 8. The checks rebuild the note's criticisms from its rows, under the
+        // note's record, in one transaction with the condition that the note
+        // is still unissued: running them again rebuilds the same.
+        Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("as críticas do cupom"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("críticas")}}, QStringLiteral("nota ") + QString::number(c.CupomNotaCodigo), {}},
+                   [&] {
+                       return naoEmitidaEscrever([&] {
+                           DM1->Executar(QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD ") + QString::number(c.CupomEmpresa) + QLatin1Char(',')
+                                         + SqlTexto(c.CupomModelo) + QLatin1Char(',') + QString::number(c.CupomNotaCodigo));
+                           return QVariant();
+                       });
+                   },
+                   Db::Leitura{});
         CriticasAbrir();
         if (MCriticas->rowCount() > 0) {
             PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), true);

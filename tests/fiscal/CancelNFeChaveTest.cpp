@@ -284,9 +284,11 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
     const auto recusada = [](FakeRule& r) { r.error(QStringLiteral("deadlocked")).then().error(QStringLiteral("deadlocked")); };
     const std::vector<Caso> casos{
         {"gravado e resposta perdida", [](FakeRule& r) { r.lost(); }, Depois::Nada, Db::MensagemGravadaAposQueda(oQue), true},
-        {"caiu antes de gravar: guardado na conferência", [](FakeRule& r) { r.dropped(); }, Depois::Nada, Db::MensagemGravadaAposQueda(oQue), true},
-        {"recusado uma vez: guardado na conferência", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, Depois::Nada,
-         Db::MensagemGravadaAposQueda(oQue), true},
+        // Found not written by its token: stored again at once from the answer in hand.
+        {"caiu antes de gravar: guardado de novo na hora", [](FakeRule& r) { r.dropped(); }, Depois::Nada, QStringLiteral("Status de Cancelamento cód: 135"),
+         true},
+        {"recusado uma vez: guardado de novo na hora", [](FakeRule& r) { r.error(QStringLiteral("deadlocked")); }, Depois::Nada,
+         QStringLiteral("Status de Cancelamento cód: 135"), true},
         {"recusado de novo e Confirmar de novo", recusada, Depois::ConfirmarDeNovo, QStringLiteral("deadlocked"), false},
         // The storing owed stays with the note, not the dialog: a new opening stores it without a second event.
         {"recusado de novo, dialogo fechado e cancelado de novo", recusada, Depois::NovaAbertura, QStringLiteral("deadlocked"), false},

@@ -10,6 +10,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UPesqProd.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QApplication>
@@ -187,8 +188,8 @@ TEST_F(CupomAutoridadeTela, ProdutoDesconhecidoAcertadoPelaInclusaoSeguinte)
         FakeRule& primeira = db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}}).once();
         if (c.gravado) primeira.lost();
         else primeira.dropped();
-        // The server stops answering right after the first add, for its read-back only.
-        db.on("/*conferencia*/ ITEM,PRODUTO FROM NOTA_FISCAL_PROD").error(QStringLiteral("Communication link failure")).once();
+        // The server stops answering right after the first add, for its outcome check only.
+        db.on(kChecagemToken).dropped().once();
         QStringList primeiro, segundo;
         bool pendenteEntre = false;
         int linhasNaGrade = 0;
@@ -280,8 +281,8 @@ TEST_F(CupomAutoridadeTela, NotaExcluidaSoComoFoiLida)
             }
             return a;
         });
-        // The server stops answering right after the batch, for its read-back only.
-        if (c.conferenciaFalha) db.on("/*conferencia*/ EMPCODIGO FROM NOTA_FISCAL ").error(QStringLiteral("Communication link failure")).once();
+        // The server stops answering right after the batch, for its outcome check only.
+        if (c.conferenciaFalha) db.on(kChecagemToken).dropped().once();
         // "Cancelar" pressed, and pressed again while the dialog stays (an unknown outcome).
         int resultado = -1;
         bool imprimir = false;

@@ -14,6 +14,7 @@
 #include "platform/report/Report.h"
 #include "platform/textprint/TextPrint.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/fiscal/AmbienteFiscalTeste.h"
 #include "tests/support/fiscal/ConfiguracaoNFCeTeste.h"
@@ -1158,17 +1159,12 @@ TEST_F(CupomRemocao, MarcacaoDeEmitidoDesconhecidaAcertadaAntesDoCancelar)
     itensDoCupom();
     textprint::setSender([](const textprint::Job&, QString*) { return true; });
     db.on("and CAIREC=?").rows({"NF"}, {});
-    // The read-back of the note's flag fails until the server answers it, from what it holds.
-    const QString releitura = QStringLiteral("/*conferencia*/ NFIMP FROM NOTA_FISCAL ");
+    // The mark's outcome check fails until the server answers it, from the token the batch committed.
+    const QString releitura = kChecagemToken;
     bool respondeu = false;
     db.on(releitura).reply([&](const FakeCall&) {
         FakeAnswer a;
-        if (!respondeu) {
-            a.error = QStringLiteral("Communication link failure");
-            return a;
-        }
-        a.columns = QStringList{"NFIMP"};
-        a.rows.push_back({notaModelo().at("NOTA_FISCAL").linhas.front().value("NFIMP")});
+        if (!respondeu) a.linkState = QStringLiteral("08S01");
         return a;
     });
     db.on("set NFIMP='S'").lost().once();
@@ -1459,7 +1455,9 @@ TEST_F(CupomRemocao, ArquivoEVendasComRespostaPerdidaLidosDeVolta)
         ASSERT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
         EXPECT_EQ(db.callsWith("UPDATE SAIDA SET FATSN='S'").size(), 1u);
         EXPECT_EQ(db.committed("UPDATE SAIDA SET FATSN='S'"), c.gravado ? 1 : 0);
-        EXPECT_EQ(db.callsWith("select (select count(*) from SAIDA V").size(), 1u);
+        // Told from the batch's token; what the screen shows of a written one is read after.
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_EQ(db.callsWith("select (select count(*) from SAIDA V").size(), c.gravado ? 1u : 0u);
         EXPECT_TRUE(processos.contains(c.memo)) << processos.toStdString();
         EXPECT_EQ(operador.texts().contains(Db::MensagemGravadaAposQueda(oQue)), c.gravado) << operador.texts().join('\n').toStdString();
         // Not stored: the operator reads that the next opening or Confirm stores it.
@@ -1517,14 +1515,15 @@ TEST_F(CupomRemocao, CancelamentoDuplicadoSemComprovanteGuardadoAoReabrir)
     vendasAbertas = true;
 
     // Opened again: while the authority cannot answer, or the storing is
-    // refused or its answer lost, the operator is told and it stays owed;
-    // then the authority answers and the proof is stored.
-    enum class Falha { Consulta, Recusada, Perdida, Nenhuma };
-    for (const Falha f : {Falha::Consulta, Falha::Recusada, Falha::Perdida, Falha::Nenhuma}) {
+    // refused or its link drops before it commits (its token found not
+    // written), the operator is told and it stays owed; then the authority
+    // answers and the proof is stored.
+    enum class Falha { Consulta, Recusada, Caida, Nenhuma };
+    for (const Falha f : {Falha::Consulta, Falha::Recusada, Falha::Caida, Falha::Nenhuma}) {
         SCOPED_TRACE(int(f));
         sefaz.derrubarConsultas(f == Falha::Consulta ? 100 : 0);
         if (f == Falha::Recusada) db.on("Insert Into NOTA_FISCAL_XML").error(QStringLiteral("Transaction (Process ID 63) was deadlocked")).once();
-        if (f == Falha::Perdida) db.on("Insert Into NOTA_FISCAL_XML").lost().once();
+        if (f == Falha::Caida) db.on("Insert Into NOTA_FISCAL_XML").dropped(QStringLiteral("HYT00")).once();
         const size_t antes = sefaz.pedidos().size();
         db.clearCalls();
         bool aberto = false, confirmarVisivel = true;

@@ -12,6 +12,7 @@
 #include "platform/paths/Paths.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
@@ -286,6 +287,17 @@ TEST_F(CupomSATCTela, CnpjGuardadoERecusadoNaoMostraODialogo)
     EXPECT_FALSE(listas);
 }
 
+// A new coupon of company 7, model 65, series 1, receipt 88, no emitter running.
+void cupomNovoPreparar()
+{
+    CupomSATCReiniciar();
+    CupomEmissorEsquecer();
+    CupomSATC.CupomEmpresa = 7;
+    CupomSATC.CupomModelo = QStringLiteral("65");
+    CupomSATC.CupomSerie = QStringLiteral("1");
+    CupomSATC.CupomCodFat = 88;
+}
+
 // Each row of the Confirm table: what the operator sees and what reaches the server.
 TEST_F(CupomSATCTela, ConfirmarPelaTabela)
 {
@@ -314,12 +326,7 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
     const QString iniciado = emissorCriar();
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        CupomSATCReiniciar();
-        CupomEmissorEsquecer();
-        CupomSATC.CupomEmpresa = 7;
-        CupomSATC.CupomModelo = QStringLiteral("65");
-        CupomSATC.CupomSerie = QStringLiteral("1");
-        CupomSATC.CupomCodFat = 88;
+        cupomNovoPreparar();
         itens = c.itens;
         pagamentos = c.pagamentos;
         criticas = c.criticas;
@@ -365,6 +372,69 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
     // The emitter was started with no arguments, once per queuing here.
     for (int i = 0; i < 50 && ler(iniciado).isEmpty(); ++i) QThread::msleep(20);
     EXPECT_EQ(ler(iniciado), "0\n");
+}
+
+// The criticisms batch goes under the note's record, in one batch and one
+// transaction with the condition that the note is still unissued. Its answer
+// lost after the commit, the token tells it written and Confirm goes on to
+// show them; its link dropped before the commit, the operator is told nothing
+// was written and the next Confirm runs it again.
+TEST_F(CupomSATCTela, CriticasComRespostaPerdida)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou;
+    };
+    const QString oQue = QStringLiteral("as críticas do cupom");
+    const QString exec = QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD 7,'65',123");
+    for (const Caso& c : {Caso{"gravadas, resposta perdida", true}, Caso{"caiu antes de gravar", false}}) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        cupomNovoPreparar();
+        itens = 2;
+        pagamentos = {"10.00", "10.00"};
+        criticas = {"NCM inválido"};
+        chave197 = "S";
+        cliente = "55";
+        FakeRule& lote = db.on(exec).once();
+        if (c.commitou) lote.lost();
+        else lote.dropped(QStringLiteral("HYT00"));
+        const auto abaErro = [](TFCupomSATC& d) {
+            auto* abas = w<QTabWidget>(d, "PCPrincipal");
+            return abas->isTabVisible(abas->indexOf(d.findChild<QWidget*>("TSErro"))) && abas->currentWidget() == d.findChild<QWidget*>("TSErro");
+        };
+        QStringList primeiro;
+        bool abaPrimeiro = false, abaSegundo = false;
+        abrir([&](TFCupomSATC& d) {
+            w<QLineEdit>(d, "EDocumento")->setText(QStringLiteral("123.456.789-09"));
+            confirmar(d);
+            primeiro = operador.texts();
+            abaPrimeiro = abaErro(d);
+            if (!c.commitou) {
+                confirmar(d);
+                abaSegundo = abaErro(d);
+            }
+            d.reject();
+        });
+        const auto lotes = db.callsWith(exec);
+        ASSERT_EQ(lotes.size(), c.commitou ? 1u : 2u);
+        for (const FakeCall& x : lotes) {
+            EXPECT_TRUE(x.contains("NFIMP='S'"));
+            EXPECT_TRUE(x.contains("BEGIN TRANSACTION"));
+        }
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_EQ(db.committed(exec), 1);
+        if (c.commitou) {
+            EXPECT_TRUE(primeiro.contains(Db::MensagemGravadaAposQueda(oQue))) << primeiro.join('\n').toStdString();
+            EXPECT_TRUE(abaPrimeiro);
+        } else {
+            EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemNadaGravado(oQue))) << primeiro.join('\n').toStdString();
+            EXPECT_FALSE(abaPrimeiro);
+            EXPECT_TRUE(abaSegundo);
+        }
+    }
 }
 
 // F10 again on a queued coupon: the server keeps one waiting command of the
@@ -702,8 +772,8 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
     ServidorModelo servidor(db);
     ParcelasModelar(db, servidor);
-    // The read-back after the lost answer fails too.
-    db.on("/*conferencia*/ PARCEL,FROMPAG,NFVAL,NFVENC FROM NOTA_FISCAL_PARCEL").dropped().once();
+    // The outcome check after the lost answer fails too.
+    db.on(kChecagemToken).dropped().once();
     db.on(insercao).lost().once();
     operador.setDefaultAnswer(true);
     std::vector<bool> aceitos;
@@ -814,11 +884,7 @@ TEST_F(CupomSATCTela, LinhasDaGradeComRespostaPerdidaAcertadasNaReabertura)
         const QString escrita = c.movimento == Movimento::Quantidade ? quantidade : exclusao;
         if (c.perdida) db.on(escrita).lost().once();
         else db.on(escrita).dropped().once();
-        if (c.conferenciaFalha)
-            db.on(c.movimento == Movimento::Quantidade ? "/*conferencia*/ NFQUANT,NFVALTOT FROM NOTA_FISCAL_PROD"
-                                                       : "/*conferencia*/ EMPCODIGO FROM NOTA_FISCAL_PARCEL")
-                .error(QStringLiteral("Communication link failure"))
-                .once();
+        if (c.conferenciaFalha) db.on(kChecagemToken).dropped().once();
         QStringList primeiro;
         abrirDeNovo([&](TFCupomSATC& d) {
             mover(d, c.movimento);
@@ -1276,13 +1342,13 @@ TEST_F(CupomSATCTela, LinhaDesconhecidaAcertadaEDitaAntesDaEmissao)
     ServidorModelo servidor(db);
     ProdutoDaNotaModelar(servidor);
     servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}}});
-    const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), leitura = QStringLiteral("/*conferencia*/ NFQUANT,NFVALTOT");
+    const QString quantidade = QStringLiteral("Update NOTA_FISCAL_PROD set NFQUANT="), leitura = kChecagemToken;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
         db.on(quantidade).lost().once();
-        db.on(leitura).error(QStringLiteral("Communication link failure")).once();
-        if (c.conferenciaFalhaDeNovo) db.on(leitura).error(QStringLiteral("Communication link failure")).once();
+        db.on(leitura).dropped().once();
+        if (c.conferenciaFalhaDeNovo) db.on(leitura).dropped().once();
         QStringList depoisDoF10;
         std::vector<FakeCall> chamadas;
         abrir([&](TFCupomSATC& d) {
@@ -1304,7 +1370,7 @@ TEST_F(CupomSATCTela, LinhaDesconhecidaAcertadaEDitaAntesDaEmissao)
         });
         ASSERT_FALSE(depoisDoF10.isEmpty());
         EXPECT_TRUE(depoisDoF10.first().contains(c.dito)) << depoisDoF10.join('\n').toStdString();
-        // The line's read-back comes before anything of the issue.
+        // The line's outcome check comes before anything of the issue.
         const auto lida = std::find_if(chamadas.begin(), chamadas.end(), [&](const FakeCall& x) { return x.contains(leitura); });
         const auto cabecalho = std::find_if(chamadas.begin(), chamadas.end(), [](const FakeCall& x) { return x.contains("sp_nota_fiscal_final_json"); });
         EXPECT_TRUE(lida < cabecalho);
