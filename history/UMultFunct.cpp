@@ -1043,7 +1043,10 @@ void TFMultFunct::SBSalvarClick()
         int gravadas = 1;
         const Db::Gravacao g = Db::Gravar(
             Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação interna da venda"),
-            Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto}}), QStringLiteral("venda %1").arg(venda), {}},
+            // What the batch found standing is part of what it sent: an
+            // earlier write made on another reading is not this one.
+            Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto}, {QStringLiteral("LIDA"), obsLida_}}),
+                      QStringLiteral("venda %1").arg(venda), {}},
             [&] {
                 const SqlQuery& q = DM1->Abrir(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
                                                + MultFunctObservacaoSql(empresa, venda, texto, obsLida_) + QStringLiteral("\nCOMMIT TRANSACTION"));

@@ -113,7 +113,7 @@ protected:
     std::unique_ptr<TFMultFunct> f;
     QTemporaryDir pasta;
     ServidorModelo servidor{db};
-    int creditoLeiturasFalhando = 0;
+    int checagensFalhando = 0;
 
     void SetUp() override
     {
@@ -144,10 +144,10 @@ protected:
                 t["CLIENTE_CRED_DEB"].inserir({{"EMPCODIGO", k.input("EMP")}, {"CLIECODIGO", k.input("CLI")}, {"TIPLAC", credito ? "C" : "D"},
                                                {credito ? "VALCRE" : "VALDEB", valor}});
         });
-        // The credit entries' read-backs fail while `creditoLeiturasFalhando` counts.
+        // A lost write's outcome checks fail while `checagensFalhando` counts.
         db.intercept([this](const FakeCall& k, FakeAnswer& a) {
-            if (creditoLeiturasFalhando <= 0 || !k.contains("/*conferencia*/") || !k.contains("CLIENTE_CRED_DEB")) return;
-            --creditoLeiturasFalhando;
+            if (checagensFalhando <= 0 || !k.contains(kChecagemToken)) return;
+            --checagensFalhando;
             a = FakeAnswer{};
             a.linkState = QStringLiteral("08S01");
         });
@@ -602,7 +602,7 @@ TEST_F(MultFunctTela, TheInternalObservationStaysOneRowWhateverHappenedBeforeThe
             });
         if (c.perdida) {
             db.on("Insert Into SAIDA_OBS (PEDIDO").lost().once();
-            db.on("/*conferencia*/ OBSERV1").error("Tempo de espera esgotado").once();
+            db.on(kChecagemToken).error("Tempo de espera esgotado").once();
         }
         motivo("Ligar p/ D'Ávila");
         confirmar();
@@ -838,7 +838,6 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
         // The entries the server holds (value), numbered from 31; how the first call and read-backs end.
         std::vector<QString> linhas;
         bool primeira = true;
-        int leiturasFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
         db.proc("SP_CREDITO_CLIENTE_INCLUIR").reply([&](const FakeCall& k) {
             FakeAnswer a;
             const bool falha = std::exchange(primeira, false);
@@ -855,7 +854,7 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
             a.outputs = {{"COD", 30 + int(linhas.size())}};
             return a;
         });
-        creditoLeiturasFalhando = leiturasFalhando;
+        checagensFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
         std::unique_ptr<TFMultFunct> primeiro;
         const auto lancar = [&](const char* valor) {
             MultFunct.MultFunctEmpresa = 3;
@@ -948,8 +947,8 @@ TEST_F(MultFunctTela, ATransferNoteOfUnknownOutcomeIsNotGeneratedAgainUnasked)
 }
 
 // A change of the sale's seller or indicator, and the release for deletion, whose answer was
-// lost: read back from what the server holds (every column the change sets;
-// the release's row above the count taken just before), never sent twice, and
+// lost: its outcome told by its token (the sale's rows serve only the read
+// before the change), never sent twice, and
 // an earlier unknown one told in its own words when another one is sent.
 TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWrittenTwice)
 {
@@ -999,17 +998,10 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
                 t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"MOTIVO", QRegularExpression("getdate\\(\\),'(.*)'\\)$").match(k.sql).captured(1)}});
             });
-            // The reads after the first write fail as the case says (the read-back, then the next move's).
-            int falhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
-            const auto falha = [&](FakeAnswer& a) {
-                if (db.callsWith(e.fragmento).empty() || falhando == 0) return false;
-                --falhando;
-                a.linkState = QStringLiteral("08S01");
-                return true;
-            };
+            // The outcome checks fail as the case says (the first, then the next move's).
+            checagensFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
             db.on("isnull(VENDEDOR,0) V").reply([&](const FakeCall& k) {
                 FakeAnswer a;
-                if (falha(a)) return a;
                 const int v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toInt();
                 ServidorModelo::Tabelas t = servidor.estado();
                 int outros = 0;
@@ -1020,14 +1012,12 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             });
             db.on("isnull(VENDEXTR,0) V").reply([&](const FakeCall&) {
                 FakeAnswer a;
-                if (falha(a)) return a;
                 a.columns = QStringList{"V", "C", "D"};
                 a.rows = {{servidor.estado()["SAIDA"].linhas.at(0)["VENDEXTR"], 1, 0}};
                 return a;
             });
             db.on("from SAIDA_LIBERAR_EXCLUIR").reply([&](const FakeCall& k) {
                 FakeAnswer a;
-                if (falha(a)) return a;
                 int n = 0;
                 const ServidorModelo::Tabelas t = servidor.estado();
                 for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += l["MOTIVO"] == k.binds.value(0);
