@@ -524,13 +524,12 @@ void TFPesqV::SBAlterarClienteClick()
         return;
     }
     if (che == u"N") {
-        // The request's audit goes to its procedure's own table, which cannot
-        // be read back: an answer lost is told and the audit is never sent a
-        // second time; the release is asked all the same. A refused audit ends
-        // the change, nothing of it written.
+        // The request's audit is a log line whose lost answer cannot be
+        // told: it is told and not sent again; the release is asked all the
+        // same. A refused audit ends the change, nothing of it written.
         const QString oQueAuditoria = QString::fromUtf8("o registro do pedido de liberação");
         const QString textoAuditoria = QStringLiteral("Solicitado liberação pra ") + texto;
-        VendaAuditoriaGravar(Sessao.EmpresaCodigo, pedido, oQueAuditoria, textoAuditoria, [&] {
+        VendaAuditoriaGravar(oQueAuditoria, [&] {
             DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, textoAuditoria));
         });
         const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;

@@ -1,7 +1,7 @@
 #include "VendaRegistro.h"
 
 #include "UPesqVendasSql.h"
-#include "platform/db/Leitura.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Ui.h"
 
 QVariantMap VendaEnviado(const char* tipo, QVariantMap valores)
@@ -10,23 +10,13 @@ QVariantMap VendaEnviado(const char* tipo, QVariantMap valores)
     return valores;
 }
 
-DB_CONFERENCIA_TIPO("historico.venda.auditoria",
-    "the audit procedure writes to a table of its own that the program cannot read: nothing on the server shows the line",
-    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-        throw DbError(AuditoriaIncertaMensagem(p.value(QStringLiteral("OQUE")).toString()), {}, {}, true);
-    });
-
-void VendaAuditoriaGravar(int empresa, qint64 pedido, const QString& oQue, const QString& texto, const std::function<void()>& escrever)
+void VendaAuditoriaGravar(const QString& oQue, const std::function<void()>& escrever)
 {
-    const QVariantMap enviado = VendaEnviado("auditoria", {{QStringLiteral("TEXTO"), texto}});
+    // An audit line is a log line: the data module sends it as an allowed
+    // write, with no token, so a lost answer cannot be told. It is not sent
+    // again blind; the operator is told and the move goes on.
     try {
-        Db::Gravar(Db::Registro(QStringLiteral("venda.auditoria"), {empresa, pedido, texto}), oQue,
-                   Db::Envio{enviado, QStringLiteral("venda %1").arg(pedido), {}},
-                   [&] {
-                       escrever();
-                       return QVariant();
-                   },
-                   Db::Tipo{QStringLiteral("historico.venda.auditoria"), {{QStringLiteral("OQUE"), oQue}}});
+        escrever();
     } catch (const DbError& e) {
         if (!e.incerto()) throw;
         ui::Informar(AuditoriaIncertaMensagem(oQue));
