@@ -88,18 +88,18 @@ protected:
         };
         vendaClienteModelar(20);
         servidor.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "EMPVEN", "CODVEN"}, "CODIGO");
-        // Reads of the sale or of its receipts fail while `leiturasFalhando` counts, once the write they follow was sent.
+        // The outcome checks fail while `checagensFalhando` counts, once the write they follow was sent.
         db.intercept([this](const FakeCall& c, FakeAnswer& a) {
-            int& n = falhasRecebimento_ ? *falhasRecebimento_ : leiturasFalhando;
-            if (n <= 0 || !c.contains("/*conferencia*/") || !c.contains(leituraFalha) || db.callsWith(leituraApos).empty()) return;
+            int& n = falhasRecebimento_ ? *falhasRecebimento_ : checagensFalhando;
+            if (n <= 0 || !c.contains(kChecagemToken) || db.callsWith(escritaFalhada).empty()) return;
             --n;
             a = FakeAnswer{};
             a.linkState = QStringLiteral("08S01");
         });
     }
-    int leiturasFalhando = 0;
+    int checagensFalhando = 0;
     int* falhasRecebimento_ = nullptr;
-    QString leituraFalha, leituraApos;
+    QString escritaFalhada;
     // The sale (3, 15) as the server holds it: customer `cliente`; a committed
     // change gives it the new one.
     void vendaClienteModelar(int cliente)
@@ -157,8 +157,7 @@ protected:
             t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", o["empcod"].toInt()}, {"EMPVEN", o["empven"].toInt()}, {"CODVEN", o["codven"].toInt()}});
         });
         falhasRecebimento_ = falhas;
-        leituraFalha = QStringLiteral("FROM CAIXA_RECEB_PEDIDO");
-        leituraApos = inicio;
+        escritaFalhada = inicio;
     }
     // The coupon dialog records the receipt it opens on.
     void cupomRegistrar(std::vector<int>& recebimentos)
@@ -553,7 +552,7 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> primeiro;
-        int leiturasFalhas;          // read-backs of the sale's customer that fail in a row
+        int leiturasFalhas;          // outcome checks of the change that fail in a row
         std::vector<QString> avisos; // what each F2 tells the operator first ("" nothing)
         size_t trocasEnviadas;
         size_t validacoes;
@@ -573,10 +572,9 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     };
     trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
-    // The reads of the sale after the first change fail as the case says (the read-back, then the next F2's).
-    int& falhas = leiturasFalhando;
-    leituraFalha = QStringLiteral("FROM SAIDA");
-    leituraApos = troca;
+    // The outcome checks after the first change fail as the case says (the first, then the next F2's).
+    int& falhas = checagensFalhando;
+    escritaFalhada = troca;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
@@ -705,9 +703,8 @@ TEST_F(PesqVTela, AnUnknownCouponStartStaysWithItsSaleAcrossAnotherSalesStart)
         const int pedido = QRegularExpression(QStringLiteral("\"codven\": (\\d+)")).match(c.sql).captured(1).toInt();
         t["CAIXA_RECEB_PEDIDO"].inserir({{"CODIGO", pedido * 10}, {"EMPCOD", 3}, {"EMPVEN", 3}, {"CODVEN", pedido}});
     });
-    int& falhas = leiturasFalhando;
-    leituraFalha = QStringLiteral("FROM CAIXA_RECEB_PEDIDO");
-    leituraApos = inicio;
+    int& falhas = checagensFalhando;
+    escritaFalhada = inicio;
     std::vector<int> recebimentos;
     cupomRegistrar(recebimentos);
     db.on(inicio).reply([&](const FakeCall& call) {
