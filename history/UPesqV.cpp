@@ -530,9 +530,7 @@ void TFPesqV::SBAlterarClienteClick()
         // same. A refused audit ends the change, nothing of it written.
         const QString oQueAuditoria = QString::fromUtf8("o registro do pedido de liberação");
         const QString textoAuditoria = QStringLiteral("Solicitado liberação pra ") + texto;
-        VendaAuditoriaGravar(oQueAuditoria, [&] {
-            DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, textoAuditoria));
-        });
+        VendaAuditoriaGravar(oQueAuditoria, ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, textoAuditoria));
         const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;
         if (!liberar(sp.men(), sp.get(QStringLiteral("TEX")).asString(), pedido)) {
             ui::Informar(QStringLiteral("Alteração não autorizada!"));

@@ -1,8 +1,11 @@
 #include "VendaRegistro.h"
 
 #include "UPesqVendasSql.h"
+#include "core/UDM1.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Ui.h"
+
+#include <stdexcept>
 
 QVariantMap VendaEnviado(const char* tipo, QVariantMap valores)
 {
@@ -10,13 +13,16 @@ QVariantMap VendaEnviado(const char* tipo, QVariantMap valores)
     return valores;
 }
 
-void VendaAuditoriaGravar(const QString& oQue, const std::function<void()>& escrever)
+void VendaAuditoriaGravar(const QString& oQue, const QStringList& lote)
 {
-    // An audit line is a log line: the data module sends it as an allowed
-    // write, with no token, so a lost answer cannot be told. It is not sent
-    // again blind; the operator is told and the move goes on.
+    // Only an audit line goes this way (EXEC sp_log_sistema_valor), a log line
+    // the data module sends as an allowed write, with no token: a lost answer
+    // cannot be told. It is not sent again blind; the operator is told and
+    // the move goes on.
+    if (!lote.join(QLatin1Char('\n')).contains(QStringLiteral("exec sp_log_sistema_valor"), Qt::CaseInsensitive))
+        throw std::logic_error("VendaAuditoriaGravar sem a linha de auditoria");
     try {
-        escrever();
+        DM1->Executar(lote);
     } catch (const DbError& e) {
         if (!e.incerto()) throw;
         ui::Informar(AuditoriaIncertaMensagem(oQue));

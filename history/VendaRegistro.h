@@ -7,6 +7,7 @@
 #include "platform/db/Pendencia.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -18,4 +19,4 @@ QVariantMap VendaEnviado(const char* tipo, QVariantMap valores);
 // module lets through as an allowed write: a lost answer cannot be told, so it
 // is told to the operator and the move goes on, never sent again blind. A
 // refusal throws the server's error.
-void VendaAuditoriaGravar(const QString& oQue, const std::function<void()>& escrever);
+void VendaAuditoriaGravar(const QString& oQue, const QStringList& lote);
