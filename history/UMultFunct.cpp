@@ -286,18 +286,25 @@ QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor,
     return QStringLiteral("Update SAIDA_PROD_ENT Set VENDCOD=") + n(vendedor) + onde + QStringLiteral(" AND PRODUTO=") + n(itemOuProduto);
 }
 
+namespace {
+// The refusal of the observation's batch: it found another one than the dialog read.
+const QString kObservacaoAlterada = QStringLiteral("OBSERVACAO_ALTERADA");
+} // namespace
+
 QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida)
 {
     QStringList l;
-    l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido) + QStringLiteral(",@N INT=0");
-    // Another workstation's observation saved since the dialog read it is never overwritten unseen.
-    const QString linha = QStringLiteral("SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1");
-    l << (lida.isNull() ? QStringLiteral("IF NOT EXISTS(") + linha + u')'
-                        : QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" and OBSERV1=") + SqlTexto(lida) + u')')
-      << QStringLiteral("BEGIN");
-    // Whether the row exists is the server's to say, under a lock: a batch
-    // sent again after a lost answer, or after another workstation wrote the
-    // observation, replaces the one row and never adds a second.
+    l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido);
+    // Another workstation's observation saved since the dialog read it is
+    // never overwritten unseen: the batch refuses, and its whole transaction
+    // goes, so a lost answer is never taken for a write.
+    const QString linha = QStringLiteral("SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa)
+                          + QStringLiteral(" AND PEDIDO=") + n(pedido) + QStringLiteral(" AND CODIGO=1");
+    l << (lida.isNull() ? QStringLiteral("IF EXISTS(") + linha + u')'
+                        : QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1=") + SqlTexto(lida) + u')')
+             + QStringLiteral(" THROW 51917,'") + kObservacaoAlterada + QStringLiteral("',1;");
+    // Whether the row exists is the server's to say, under a lock: the batch
+    // replaces the one row and never adds a second.
     if (!texto.isEmpty())
         l << QStringLiteral("IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)")
           << QStringLiteral("Update SAIDA_OBS Set OBSERV1=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1")
@@ -305,8 +312,7 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
           << QStringLiteral("Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,") + SqlTexto(texto) + u')';
     else
         l << QStringLiteral("delete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1");
-    l << QStringLiteral("Update SAIDA Set STOBS='") + (texto.isEmpty() ? u'N' : u'S') + QStringLiteral("' Where EMPCODIGO=@EMP and PEDIDO=@PED")
-      << QStringLiteral("SET @N=1") << QStringLiteral("END") << QStringLiteral("SELECT @N AS N");
+    l << QStringLiteral("Update SAIDA Set STOBS='") + (texto.isEmpty() ? u'N' : u'S') + QStringLiteral("' Where EMPCODIGO=@EMP and PEDIDO=@PED");
     return l.join(u'\n');
 }
 
@@ -1040,20 +1046,21 @@ void TFMultFunct::SBSalvarClick()
             obs.enviado.clear();
             obs.exclusao = true;
         }
-        int gravadas = 1;
-        const Db::Gravacao g = Db::Gravar(
-            Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação interna da venda"),
-            Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto}}), QStringLiteral("venda %1").arg(venda), {}},
-            [&] {
-                const SqlQuery& q = DM1->Abrir(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
-                                               + MultFunctObservacaoSql(empresa, venda, texto, obsLida_) + QStringLiteral("\nCOMMIT TRANSACTION"));
-                if (q.isEmpty() || !q.hasField(QStringLiteral("N")))
-                    throw DbError(QString::fromUtf8("O servidor não respondeu se a observação foi gravada."), {}, {}, true);
-                gravadas = int(q.fieldAt(0, QStringLiteral("N")).asInt());
-                return QVariant();
-            },
-            std::vector<Db::Linha>{obs, VendaLinha(empresa, venda, {{QStringLiteral("STOBS"), texto.isEmpty() ? "N" : "S"}})});
-        if (!g.jaGravada && !g.respostaPerdida && gravadas == 0) {
+        try {
+            Db::Gravar(
+                Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação interna da venda"),
+                // What the batch found standing is part of what it sent: an
+                // earlier write made on another reading is not this one.
+                Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto}, {QStringLiteral("LIDA"), obsLida_}}),
+                          QStringLiteral("venda %1").arg(venda), {}},
+                [&] {
+                    DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + MultFunctObservacaoSql(empresa, venda, texto, obsLida_)
+                                  + QStringLiteral("\nCOMMIT TRANSACTION"));
+                    return QVariant();
+                },
+                std::vector<Db::Linha>{obs, VendaLinha(empresa, venda, {{QStringLiteral("STOBS"), texto.isEmpty() ? "N" : "S"}})});
+        } catch (const DbError& e) {
+            if (!e.mensagem().contains(kObservacaoAlterada)) throw;
             // The operator sees what the other workstation saved and keeps
             // what was typed: Confirm again saves it over that one.
             observacaoLer();

@@ -408,11 +408,7 @@ void TFPesqC::SBAlterarClick()
                                                          Sessao.UsuarioCodigo, pedido, campo(QStringLiteral("SAIDTIP")).toLongLong(),
                                                          ValorSqlFormatar(Money::fromVariant(campo(QStringLiteral("VLRTOTAL")))));
     // The quote is open for change already; a lost audit is told, never sent again.
-    VendaAuditoriaGravar(Sessao.EmpresaCodigo, pedido, QStringLiteral("o registro da alteração do orçamento"), auditoria.join(u'\n'), [&] {
-        SqlQuery q(&ADOCExecut);
-        for (const QString& l : auditoria) q.add(l);
-        q.execSql();
-    });
+    VendaAuditoriaGravar(QStringLiteral("o registro da alteração do orçamento"), auditoria);
     PesqC.PesqCConfirmado = true;
     accept();
 }

@@ -25,6 +25,7 @@
 #include "sale/UClienVend.h"
 #include "sale/USolicitLiberaV.h"
 #include "sale/UVendaEstado.h"
+#include "sale/UVendaVida.h"
 
 #include <QAction>
 #include <QApplication>
@@ -524,15 +525,12 @@ void TFPesqV::SBAlterarClienteClick()
         return;
     }
     if (che == u"N") {
-        // The request's audit goes to its procedure's own table, which cannot
-        // be read back: an answer lost is told and the audit is never sent a
-        // second time; the release is asked all the same. A refused audit ends
-        // the change, nothing of it written.
+        // The request's audit is a log line whose lost answer cannot be
+        // told: it is told and not sent again; the release is asked all the
+        // same. A refused audit ends the change, nothing of it written.
         const QString oQueAuditoria = QString::fromUtf8("o registro do pedido de liberação");
         const QString textoAuditoria = QStringLiteral("Solicitado liberação pra ") + texto;
-        VendaAuditoriaGravar(Sessao.EmpresaCodigo, pedido, oQueAuditoria, textoAuditoria, [&] {
-            DM1->Executar(ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, textoAuditoria));
-        });
+        VendaAuditoriaGravar(oQueAuditoria, ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, textoAuditoria));
         const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;
         if (!liberar(sp.men(), sp.get(QStringLiteral("TEX")).asString(), pedido)) {
             ui::Informar(QStringLiteral("Alteração não autorizada!"));
@@ -595,6 +593,10 @@ void TFPesqV::SBCupomClick()
 {
     if (!ui::Abertura::permitir(SBCupom)) return;
     if (linhaAtual() < 0) return;
+    // The till as it stands before the question: a start made after this read
+    // (another workstation, another search window) is refused by the start's
+    // own batch, never made a second time.
+    const int caixaAntes = VendaServidorLer(QString::number(pedidoAtual())).caixaReceber;
     CupomEmpresa = QString::number(Sessao.EmpresaCodigo);
     if (Chaves.CUPOMINFEMP == u"S") {
         CupomPergunta.CupomPerguntaModelo = QString::number(Chaves.NFIMP);
@@ -603,15 +605,16 @@ void TFPesqV::SBCupomClick()
         ui::ModalExecutar(d);
         d.hide();
         CupomEmpresa = CupomPergunta.CupomPerguntaEmpresa;
-        if (CupomPergunta.CupomPerguntaConfirmado) CupomVendaIniciar();
+        if (CupomPergunta.CupomPerguntaConfirmado) CupomVendaIniciar(caixaAntes);
         return;
     }
-    if (ui::Confirmar(QStringLiteral("Deseja emitir cupom fiscal desta %1?").arg(QStringLiteral("comanda")))) CupomVendaIniciar();
+    if (ui::Confirmar(QStringLiteral("Deseja emitir cupom fiscal desta %1?").arg(QStringLiteral("comanda")))) CupomVendaIniciar(caixaAntes);
 }
 
-void TFPesqV::CupomVendaIniciar()
+void TFPesqV::CupomVendaIniciar(int caixaAntes)
 {
     const qint64 pedido = pedidoAtual();
+    const QString venda = QString::number(pedido);
     const int empresaCupom = int(CodigoNumero(CupomEmpresa));
     const QString json = CupomInicioJson(empresaCupom, Sessao.EmpresaCodigo, pedido, Sessao.UsuarioCodigo);
     // The start makes a cash receipt of this sale in the coupon's company,
@@ -621,38 +624,74 @@ void TFPesqV::CupomVendaIniciar()
                                 {{QStringLiteral("CODVEN"), pedido}},
                                 {},
                                 QStringLiteral("CODIGO")};
-    // A start of this sale whose outcome was not known is read back before a
+    // A start of this sale whose outcome was not known is settled before a
     // new one, whatever dialog or sale came in between: the receipt it made,
     // in the company it was started for, is the coupon's.
     QString che, men;
     bool respondeu = false;
-    const QVariant feito =
-        Db::Gravar(
-            Db::VendaRegistro(Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
-            Db::Envio{VendaEnviado("cupom", {{QStringLiteral("EMPRESA"), empresaCupom}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}}),
-                      QString(), Db::MarcaNumero(recebimento)},
-            [&] {
-                SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-                int c = 0;
-                if (!q.isEmpty()) {
-                    c = int(q.field(QStringLiteral("cod")).asInt());
-                    che = q.field(QStringLiteral("che")).asTrimmed();
-                    men = q.field(QStringLiteral("men")).asString();
-                }
-                q.close();
-                respondeu = true;
-                return QVariant(c);
-            },
-            Db::ConferirLinhaAcima(recebimento))
-            .valor;
-    const QVariantMap inicio{{QStringLiteral("CODIGO"), feito.toInt()}, {QStringLiteral("EMPRESA"), empresaCupom}};
+    QVariant feito;
+    try {
+        feito = Db::Gravar(
+                    Db::VendaRegistro(Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
+                    Db::Envio{VendaEnviado("cupom", {{QStringLiteral("EMPRESA"), empresaCupom}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}}),
+                              QString(), Db::MarcaNumero(recebimento)},
+                    // Refused, under the sale's lock, when a receipt above the
+                    // one read before the question is live or the coupon was
+                    // issued, or the sale is no longer finished.
+                    [&] {
+                        return PassoEscrever(Sessao.EmpresaCodigo, venda, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
+                            SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
+                            int c = 0;
+                            if (!q.isEmpty()) {
+                                c = int(q.field(QStringLiteral("cod")).asInt());
+                                che = q.field(QStringLiteral("che")).asTrimmed();
+                                men = q.field(QStringLiteral("men")).asString();
+                            }
+                            q.close();
+                            respondeu = true;
+                            return QVariant(c);
+                        });
+                    },
+                    Db::ConferirLinhaAcima(recebimento))
+                    .valor;
+    } catch (const DbError& e) {
+        const std::optional<QString> motivo = PassoRecusa(e);
+        if (!motivo) throw;
+        cupomRecusado(venda, *motivo, caixaAntes);
+        return;
+    }
     if (respondeu && !men.trimmed().isEmpty()) ui::Informar(men);
     if (respondeu && che.toUpper() == u"N") return;
-    CupomSATC.CupomEmpresa = inicio.value(QStringLiteral("EMPRESA")).toInt();
+    cupomAbrir(feito.toInt(), empresaCupom);
+}
+
+void TFPesqV::cupomRecusado(const QString& venda, const QString& motivo, int caixaAntes)
+{
+    if (motivo == PassoFeito::Emitido) {
+        ui::Informar(QStringLiteral("O cupom fiscal da venda %1 já foi emitido em outra estação ou na pesquisa de vendas.").arg(venda));
+        return;
+    }
+    if (motivo != PassoFeito::Iniciado) {
+        const QString porque = motivo == u"excluida"    ? QStringLiteral("não existe mais no servidor")
+                               : motivo == u"cancelada" ? QStringLiteral("foi cancelada em outra estação")
+                                                        : QStringLiteral("não está finalizada no servidor");
+        ui::Informar(QStringLiteral("A venda %1 %2: o cupom fiscal não foi iniciado.").arg(venda, porque));
+        return;
+    }
+    ui::Informar(QStringLiteral("O cupom fiscal da venda %1 já foi iniciado em outra estação ou na pesquisa de vendas.").arg(venda));
+    // The dialog opens on the receipt that exists, while it is not issued.
+    const VendaServidor v = VendaServidorLer(venda);
+    if (v.cupomEmitido || v.caixaReceber <= caixaAntes) return;
+    cupomAbrir(v.caixaReceber, v.caixaEmpresa > 0 ? v.caixaEmpresa : Sessao.EmpresaCodigo);
+}
+
+void TFPesqV::cupomAbrir(int recebimento, int empresa)
+{
+    CupomSATC.CupomEmpresa = empresa;
     CupomSATC.CupomModelo = QString::number(Chaves.NFIMP);
     CupomSATC.CupomSerie = Sessao.EmpNFSerie;
     CupomSATC.CupomNotaCodigo = 0;
-    CupomSATC.CupomCodFat = inicio.value(QStringLiteral("CODIGO")).toInt();
+    CupomSATC.CupomCodFat = recebimento;
     TFCupomSATC d(this);
     ui::ModalExecutar(d);
     d.hide();

@@ -102,7 +102,10 @@ public:
     void SBVisualizarClick();       // the preview menu at the mouse
     void SBImprimirClick();
     void SBCupomClick();
-    void CupomVendaIniciar();
+    // `caixaAntes`: the sale's newest receipt read before the question.
+    void CupomVendaIniciar(int caixaAntes);
+    void cupomRecusado(const QString& venda, const QString& motivo, int caixaAntes);
+    void cupomAbrir(int recebimento, int empresa);
     void ClienteDadosAbrir();       // the customer cell's button
     void CarneClick();
     void ContratoClick();

@@ -1,8 +1,11 @@
 #include "VendaRegistro.h"
 
 #include "UPesqVendasSql.h"
-#include "platform/db/Leitura.h"
+#include "core/UDM1.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Ui.h"
+
+#include <stdexcept>
 
 QVariantMap VendaEnviado(const char* tipo, QVariantMap valores)
 {
@@ -10,23 +13,16 @@ QVariantMap VendaEnviado(const char* tipo, QVariantMap valores)
     return valores;
 }
 
-DB_CONFERENCIA_TIPO("historico.venda.auditoria",
-    "the audit procedure writes to a table of its own that the program cannot read: nothing on the server shows the line",
-    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-        throw DbError(AuditoriaIncertaMensagem(p.value(QStringLiteral("OQUE")).toString()), {}, {}, true);
-    });
-
-void VendaAuditoriaGravar(int empresa, qint64 pedido, const QString& oQue, const QString& texto, const std::function<void()>& escrever)
+void VendaAuditoriaGravar(const QString& oQue, const QStringList& lote)
 {
-    const QVariantMap enviado = VendaEnviado("auditoria", {{QStringLiteral("TEXTO"), texto}});
+    // Only an audit line goes this way (EXEC sp_log_sistema_valor), a log line
+    // the data module sends as an allowed write, with no token: a lost answer
+    // cannot be told. It is not sent again blind; the operator is told and
+    // the move goes on.
+    if (!lote.join(QLatin1Char('\n')).contains(QStringLiteral("exec sp_log_sistema_valor"), Qt::CaseInsensitive))
+        throw std::logic_error("VendaAuditoriaGravar sem a linha de auditoria");
     try {
-        Db::Gravar(Db::Registro(QStringLiteral("venda.auditoria"), {empresa, pedido, texto}), oQue,
-                   Db::Envio{enviado, QStringLiteral("venda %1").arg(pedido), {}},
-                   [&] {
-                       escrever();
-                       return QVariant();
-                   },
-                   Db::Tipo{QStringLiteral("historico.venda.auditoria"), {{QStringLiteral("OQUE"), oQue}}});
+        DM1->Executar(lote);
     } catch (const DbError& e) {
         if (!e.incerto()) throw;
         ui::Informar(AuditoriaIncertaMensagem(oQue));

@@ -7,6 +7,7 @@
 #include "platform/db/Pendencia.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 
@@ -14,8 +15,8 @@
 // "cancelamento") sends to the sale: its values and its kind.
 QVariantMap VendaEnviado(const char* tipo, QVariantMap valores);
 
-// An audit line of the sale (`sp_log_sistema_valor`): its procedure's table
-// cannot be read, so a lost answer stays unknown in the workstation's journal,
-// under the sale and the text, and that same audit is never sent again; the
-// operator is told and the move goes on. A refusal throws the server's error.
-void VendaAuditoriaGravar(int empresa, qint64 pedido, const QString& oQue, const QString& texto, const std::function<void()>& escrever);
+// An audit line of the sale (`sp_log_sistema_valor`), a log line the data
+// module lets through as an allowed write: a lost answer cannot be told, so it
+// is told to the operator and the move goes on, never sent again blind. A
+// refusal throws the server's error.
+void VendaAuditoriaGravar(const QString& oQue, const QStringList& lote);

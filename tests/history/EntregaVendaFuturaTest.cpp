@@ -63,9 +63,9 @@ struct Servidor {
     // the link drops, "dropped" the link drops before the commit, "timeout"
     // committed then the wait runs out, "refused" the server refuses it.
     QString proximaFalha;
-    // Reads of what the sale delivered that fail once a delivery was sent:
-    // the link drops ("link") or the server answers an error ("erro").
-    std::vector<QString> leiturasFalhando;
+    // Outcome checks of a delivery's token that fail once it was sent: the
+    // link drops ("link") or the server answers an error ("erro").
+    std::vector<QString> checagensFalhando;
     bool enviada = false;
 
     std::vector<Linha*> abertas()
@@ -124,15 +124,19 @@ struct Servidor {
             }
             return a;
         });
-        db.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
-            if (enviada && !leiturasFalhando.empty()) {
-                const QString falha = leiturasFalhando.front();
-                leiturasFalhando.erase(leiturasFalhando.begin());
-                FakeAnswer a;
-                if (falha == u"erro") a.error = QStringLiteral("Invalid column name 'QUANTENTREG'");
+        // The outcome check of the delivery's token fails while checagensFalhando
+        // says so; otherwise the token table answers.
+        db.on(kChecagemToken).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            if (enviada && !checagensFalhando.empty()) {
+                const QString falha = checagensFalhando.front();
+                checagensFalhando.erase(checagensFalhando.begin());
+                if (falha == u"erro") a.error = QStringLiteral("Lock request time out period exceeded");
                 else a.linkState = QStringLiteral("08S01");
-                return a;
             }
+            return a;
+        });
+        db.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
             Money t;
             for (const Item& i : itens) t = t + i.entregue;
             FakeAnswer a;
@@ -449,8 +453,8 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
         SCOPED_TRACE(PerdaCasoNome(c));
         recomecar();
         servidor.proximaFalha = c.recusada ? "refused" : c.commitou ? "lost" : "dropped";
-        servidor.leiturasFalhando.clear();
-        if (c.conferenciaFalha) servidor.leiturasFalhando.assign(c.conferenciaFalhaDeNovo ? 2 : 1, "link");
+        servidor.checagensFalhando.clear();
+        if (c.conferenciaFalha) servidor.checagensFalhando.assign(c.conferenciaFalhaDeNovo ? 2 : 1, "link");
         abrir();
         retirar(0, "2");
         tipo("ENTREGA FUTURA");
@@ -480,12 +484,12 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
     }
 }
 
-// A read-back that fails with a server error, not a dropped link, keeps the
-// delivery unknown all the same: the next Confirm reads the sale again.
-TEST_F(EntregaVendaFuturaTela, AReadBackRefusedByTheServerKeepsTheDeliveryUnknown)
+// An outcome check that fails with a server error, not a dropped link, keeps the
+// delivery unknown all the same: the next Confirm checks it again.
+TEST_F(EntregaVendaFuturaTela, AnOutcomeCheckRefusedByTheServerKeepsTheDeliveryUnknown)
 {
     servidor.proximaFalha = "lost";
-    servidor.leiturasFalhando = {"link", "erro"};
+    servidor.checagensFalhando = {"link", "erro"};
     abrir();
     retirar(0, "2");
     tipo("ENTREGA FUTURA");
@@ -564,7 +568,7 @@ TEST_F(EntregaVendaFuturaTela, AnotherDeliveryAfterAnUnknownOneIsSentAndTheEarli
         SCOPED_TRACE(PerdaCasoNome(c));
         recomecar();
         servidor.proximaFalha = c.commitou ? "lost" : "dropped";
-        servidor.leiturasFalhando.assign(c.conferenciaFalhaDeNovo ? 2 : 1, "link");
+        servidor.checagensFalhando.assign(c.conferenciaFalhaDeNovo ? 2 : 1, "link");
         abrir();
         retirar(0, "2");
         tipo("ENTREGA FUTURA");

@@ -85,17 +85,18 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
         {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
         {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", QString()),
-         "DECLARE @EMP INT=2,@PED INT=1501,@N INT=0\n"
-         "IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)\nBEGIN\n"
+         "DECLARE @EMP INT=2,@PED INT=1501\n"
+         "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1) THROW 51917,'OBSERVACAO_ALTERADA',1;\n"
          "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)\n"
          "Update SAIDA_OBS Set OBSERV1='Ligar p/ D''Ávila' Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\nELSE\n"
          "Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,'Ligar p/ D''Ávila')\n"
-         "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED\nSET @N=1\nEND\nSELECT @N AS N"},
+         "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
         {MultFunctObservacaoSql(2, 1501, "", "O'Neil"),
-         "DECLARE @EMP INT=2,@PED INT=1501,@N INT=0\n"
-         "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1 and OBSERV1='O''Neil')\n"
-         "BEGIN\ndelete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
-         "Update SAIDA Set STOBS='N' Where EMPCODIGO=@EMP and PEDIDO=@PED\nSET @N=1\nEND\nSELECT @N AS N"},
+         "DECLARE @EMP INT=2,@PED INT=1501\n"
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1 AND OBSERV1='O''Neil') "
+         "THROW 51917,'OBSERVACAO_ALTERADA',1;\n"
+         "delete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
+         "Update SAIDA Set STOBS='N' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
         {MultFunctLiberarSql(1501, 4, 9, "'; drop table X --"),
          "Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(1501,4,9,getdate(),'''; drop table X --')"},
         {MultFunctCotacaoConfirmadosSql(31, 4),
@@ -113,7 +114,7 @@ protected:
     std::unique_ptr<TFMultFunct> f;
     QTemporaryDir pasta;
     ServidorModelo servidor{db};
-    int creditoLeiturasFalhando = 0;
+    int checagensFalhando = 0;
 
     void SetUp() override
     {
@@ -144,10 +145,10 @@ protected:
                 t["CLIENTE_CRED_DEB"].inserir({{"EMPCODIGO", k.input("EMP")}, {"CLIECODIGO", k.input("CLI")}, {"TIPLAC", credito ? "C" : "D"},
                                                {credito ? "VALCRE" : "VALDEB", valor}});
         });
-        // The credit entries' read-backs fail while `creditoLeiturasFalhando` counts.
+        // A lost write's outcome checks fail while `checagensFalhando` counts.
         db.intercept([this](const FakeCall& k, FakeAnswer& a) {
-            if (creditoLeiturasFalhando <= 0 || !k.contains("/*conferencia*/") || !k.contains("CLIENTE_CRED_DEB")) return;
-            --creditoLeiturasFalhando;
+            if (checagensFalhando <= 0 || !k.contains(kChecagemToken)) return;
+            --checagensFalhando;
             a = FakeAnswer{};
             a.linkState = QStringLiteral("08S01");
         });
@@ -183,44 +184,20 @@ protected:
         servidor.tabela("SAIDA_OBS", {"EMPCODIGO", "PEDIDO", "CODIGO", "OBSERV1"});
         servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "STOBS"}, {},
                         {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"STOBS", "N"}}, {{"EMPCODIGO", 2}, {"PEDIDO", 1502}, {"STOBS", "N"}}});
+        // The batch's condition (its THROW) is the server model's to check.
         servidor.escrita("Insert Into SAIDA_OBS (PEDIDO", [](T& t, const FakeCall& c) {
-            if (!observacaoComoLida(t, c)) return;
             const qint64 ped = venda(c);
             QString texto = QRegularExpression("Values\\(@PED,@EMP,1,'((?:[^']|'')*)'\\)").match(c.sql).captured(1);
             texto.replace("''", "'");
             auto daVenda = [ped](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == ped; };
-            if (!c.contains("IF EXISTS") || t["SAIDA_OBS"].alterar(daVenda, {{"OBSERV1", texto}}) == 0)
+            if (t["SAIDA_OBS"].alterar(daVenda, {{"OBSERV1", texto}}) == 0)
                 t["SAIDA_OBS"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", ped}, {"CODIGO", 1}, {"OBSERV1", texto}});
             t["SAIDA"].alterar(daVenda, {{"STOBS", "S"}});
-        });
-        // The batch's count: whether the server holds what it wrote (its own
-        // call is among those the model has applied).
-        db.on("SELECT @N AS N").reply([this](const FakeCall& c) {
-            QString texto = QRegularExpression("Values\\(@PED,@EMP,1,'((?:[^']|'')*)'\\)").match(c.sql).captured(1);
-            texto.replace("''", "'");
-            FakeAnswer a;
-            a.columns = QStringList{"N"};
-            a.rows.push_back({observacoes(servidor, venda(c)).contains(texto) ? 1 : 0});
-            return a;
         });
         servidor.linhas("OBSERV1\nFrom SAIDA_OBS", "SAIDA_OBS", {"OBSERV1"},
                         [](const QVariantMap& l, const FakeCall& c) { return l.value("PEDIDO") == c.binds.value(0); });
     }
     static qint64 venda(const FakeCall& c) { return QRegularExpression("@PED INT=(\\d+)").match(c.sql).captured(1).toLongLong(); }
-    // Whether the sale's observation stands as the batch read it (its
-    // condition: none, or the text it names).
-    static bool observacaoComoLida(const ServidorModelo::Tabelas& t, const FakeCall& c)
-    {
-        const auto obs = t.find("SAIDA_OBS");
-        std::vector<QVariantMap> linhas;
-        if (obs != t.end())
-            for (const QVariantMap& l : obs->second.linhas)
-                if (l.value("PEDIDO").toLongLong() == venda(c)) linhas.push_back(l);
-        if (c.contains("IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS")) return linhas.empty();
-        QString lida = QRegularExpression("and OBSERV1='((?:[^']|'')*)'\\)").match(c.sql).captured(1);
-        lida.replace("''", "'");
-        return std::any_of(linhas.begin(), linhas.end(), [&](const QVariantMap& l) { return l.value("OBSERV1").toString() == lida; });
-    }
     static QStringList observacoes(const ServidorModelo& s, qint64 ped)
     {
         QStringList textos;
@@ -562,7 +539,6 @@ TEST_F(MultFunctTela, TheQuotationSuppliersAreToggledFromTheServersValueAndOneMu
 TEST_F(MultFunctTela, TheInternalObservationIsWrittenAndAnEmptyOneClearsTheMarkOnClosing)
 {
     db.on("From SAIDA_OBS").row({"OBSERV1"}, {"antiga"});
-    db.on("SELECT @N AS N").row({"N"}, {1});
     abrir("OBS");
     EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(), "antiga");
     EXPECT_EQ(db.callsWith("From SAIDA_OBS").at(0).binds, (QVariantList{1501, 2}));
@@ -602,7 +578,7 @@ TEST_F(MultFunctTela, TheInternalObservationStaysOneRowWhateverHappenedBeforeThe
             });
         if (c.perdida) {
             db.on("Insert Into SAIDA_OBS (PEDIDO").lost().once();
-            db.on("/*conferencia*/ OBSERV1").error("Tempo de espera esgotado").once();
+            db.on(kChecagemToken).error("Tempo de espera esgotado").once();
         }
         motivo("Ligar p/ D'Ávila");
         confirmar();
@@ -838,7 +814,6 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
         // The entries the server holds (value), numbered from 31; how the first call and read-backs end.
         std::vector<QString> linhas;
         bool primeira = true;
-        int leiturasFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
         db.proc("SP_CREDITO_CLIENTE_INCLUIR").reply([&](const FakeCall& k) {
             FakeAnswer a;
             const bool falha = std::exchange(primeira, false);
@@ -855,7 +830,7 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
             a.outputs = {{"COD", 30 + int(linhas.size())}};
             return a;
         });
-        creditoLeiturasFalhando = leiturasFalhando;
+        checagensFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
         std::unique_ptr<TFMultFunct> primeiro;
         const auto lancar = [&](const char* valor) {
             MultFunct.MultFunctEmpresa = 3;
@@ -948,8 +923,8 @@ TEST_F(MultFunctTela, ATransferNoteOfUnknownOutcomeIsNotGeneratedAgainUnasked)
 }
 
 // A change of the sale's seller or indicator, and the release for deletion, whose answer was
-// lost: read back from what the server holds (every column the change sets;
-// the release's row above the count taken just before), never sent twice, and
+// lost: its outcome told by its token (the sale's rows serve only the read
+// before the change), never sent twice, and
 // an earlier unknown one told in its own words when another one is sent.
 TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWrittenTwice)
 {
@@ -999,17 +974,10 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
                 t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"MOTIVO", QRegularExpression("getdate\\(\\),'(.*)'\\)$").match(k.sql).captured(1)}});
             });
-            // The reads after the first write fail as the case says (the read-back, then the next move's).
-            int falhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
-            const auto falha = [&](FakeAnswer& a) {
-                if (db.callsWith(e.fragmento).empty() || falhando == 0) return false;
-                --falhando;
-                a.linkState = QStringLiteral("08S01");
-                return true;
-            };
+            // The outcome checks fail as the case says (the first, then the next move's).
+            checagensFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
             db.on("isnull(VENDEDOR,0) V").reply([&](const FakeCall& k) {
                 FakeAnswer a;
-                if (falha(a)) return a;
                 const int v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toInt();
                 ServidorModelo::Tabelas t = servidor.estado();
                 int outros = 0;
@@ -1020,14 +988,12 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             });
             db.on("isnull(VENDEXTR,0) V").reply([&](const FakeCall&) {
                 FakeAnswer a;
-                if (falha(a)) return a;
                 a.columns = QStringList{"V", "C", "D"};
                 a.rows = {{servidor.estado()["SAIDA"].linhas.at(0)["VENDEXTR"], 1, 0}};
                 return a;
             });
             db.on("from SAIDA_LIBERAR_EXCLUIR").reply([&](const FakeCall& k) {
                 FakeAnswer a;
-                if (falha(a)) return a;
                 int n = 0;
                 const ServidorModelo::Tabelas t = servidor.estado();
                 for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += l["MOTIVO"] == k.binds.value(0);

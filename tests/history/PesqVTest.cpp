@@ -88,25 +88,47 @@ protected:
         };
         vendaClienteModelar(20);
         servidor.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "EMPVEN", "CODVEN"}, "CODIGO");
-        // Reads of the sale or of its receipts fail while `leiturasFalhando` counts, once the write they follow was sent.
+        // The sale and its newest live receipt, as the server holds them, for
+        // the read made before the coupon's question.
+        db.on("From SAIDA S left join TIPO_SAIDA").reply([this](const FakeCall& c) {
+            const auto m = QRegularExpression("S.EMPCODIGO=(\\d+) and S.PEDIDO=(\\d+)").match(c.sql);
+            const int emp = m.captured(1).toInt();
+            const qint64 ped = m.captured(2).toLongLong();
+            const ServidorModelo::Tabelas t = servidor.estado();
+            FakeAnswer a;
+            a.columns = QStringList{"VENDSTAT", "CANCELADO", "ENVFIN", "FATSN", "CLIECODIGO", "VALJURO", "VALDESCADI", "GERVEND",
+                                    "CAIXA", "CAIXAEMP", "TOTAL", "PARCELAS", "PARCVAL"};
+            QVariant caixa, caixaEmp;
+            for (const QVariantMap& r : t.at("CAIXA_RECEB_PEDIDO").linhas)
+                if (r["CODVEN"].toLongLong() == ped && r["EMPVEN"].toInt() == emp && r.value("CANCELADO", "N") != "S"
+                    && r["CODIGO"].toInt() > caixa.toInt()) {
+                    caixa = r["CODIGO"];
+                    caixaEmp = r["EMPCOD"];
+                }
+            for (const QVariantMap& l : t.at("SAIDA").linhas)
+                if (l["EMPCODIGO"].toInt() == emp && l["PEDIDO"].toLongLong() == ped)
+                    a.rows.push_back({l["VENDSTAT"], l["CANCELADO"], "S", l["FATSN"], l["CLIECODIGO"], "0", "0", "S", caixa, caixaEmp, "100.50", 1, "100.50"});
+            return a;
+        });
+        // The outcome checks fail while `checagensFalhando` counts, once the write they follow was sent.
         db.intercept([this](const FakeCall& c, FakeAnswer& a) {
-            int& n = falhasRecebimento_ ? *falhasRecebimento_ : leiturasFalhando;
-            if (n <= 0 || !c.contains("/*conferencia*/") || !c.contains(leituraFalha) || db.callsWith(leituraApos).empty()) return;
+            int& n = falhasRecebimento_ ? *falhasRecebimento_ : checagensFalhando;
+            if (n <= 0 || !c.contains(kChecagemToken) || db.callsWith(escritaFalhada).empty()) return;
             --n;
             a = FakeAnswer{};
             a.linkState = QStringLiteral("08S01");
         });
     }
-    int leiturasFalhando = 0;
+    int checagensFalhando = 0;
     int* falhasRecebimento_ = nullptr;
-    QString leituraFalha, leituraApos;
+    QString escritaFalhada;
     // The sale (3, 15) as the server holds it: customer `cliente`; a committed
     // change gives it the new one.
     void vendaClienteModelar(int cliente)
     {
-        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO"}, "",
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO", "VENDSTAT"}, "",
                         {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"CLIECODIGO", cliente}, {"CLIEFAT", cliente}, {"DESCCLIE", ""}, {"FATSN", "N"},
-                          {"CANCELADO", "N"}}});
+                          {"CANCELADO", "N"}, {"VENDSTAT", "S"}}});
         if (vendaModelada_) return;
         vendaModelada_ = true;
         // The change lands only where its own conditions hold.
@@ -151,14 +173,14 @@ protected:
                          {{"CODIGO", 8}, {"EMPCOD", 5}, {"EMPVEN", 3}, {"CODVEN", 15}}});
         const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
         servidor.escrita(inicio, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            QString texto = c.sql.section('\'', 1);
-            texto.chop(1);
+            // The document is the start's argument (the batch's condition comes before it).
+            QString texto = c.sql.section(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON '"), 1).section(QStringLiteral("'\n"), 0, 0);
+            if (texto.endsWith('\'')) texto.chop(1);
             const QJsonObject o = QJsonDocument::fromJson(texto.replace("''", "'").toUtf8()).object();
             t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", o["empcod"].toInt()}, {"EMPVEN", o["empven"].toInt()}, {"CODVEN", o["codven"].toInt()}});
         });
         falhasRecebimento_ = falhas;
-        leituraFalha = QStringLiteral("FROM CAIXA_RECEB_PEDIDO");
-        leituraApos = inicio;
+        escritaFalhada = inicio;
     }
     // The coupon dialog records the receipt it opens on.
     void cupomRegistrar(std::vector<int>& recebimentos)
@@ -553,7 +575,7 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> primeiro;
-        int leiturasFalhas;          // read-backs of the sale's customer that fail in a row
+        int leiturasFalhas;          // outcome checks of the change that fail in a row
         std::vector<QString> avisos; // what each F2 tells the operator first ("" nothing)
         size_t trocasEnviadas;
         size_t validacoes;
@@ -573,10 +595,9 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
     };
     trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
-    // The reads of the sale after the first change fail as the case says (the read-back, then the next F2's).
-    int& falhas = leiturasFalhando;
-    leituraFalha = QStringLiteral("FROM SAIDA");
-    leituraApos = troca;
+    // The outcome checks after the first change fail as the case says (the first, then the next F2's).
+    int& falhas = checagensFalhando;
+    escritaFalhada = troca;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
@@ -608,6 +629,61 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
         EXPECT_EQ(db.callsTo("CAIXA_RECEB_ALTPARC_VALIDAR").size(), c.validacoes);
     }
 }
+
+// Another workstation (or another search window) moves on the sale while
+// this one's coupon question is open: it starts the coupon, issues it, or
+// cancels the sale. Yes is refused under the sale's lock: no second receipt,
+// the operator told what happened elsewhere, and the coupon dialog opened on
+// the receipt that exists when it was started there.
+struct CupomOutraEstacao {
+    const char* nome;
+    std::function<void(ServidorModelo::Tabelas&)> outra;
+    const char* aviso;
+    std::vector<int> cupons;   // the receipts the coupon dialog opened on
+};
+const CupomOutraEstacao kCuponsOutraEstacao[] = {
+    {"iniciado",
+     [](ServidorModelo::Tabelas& t) {
+         t["CAIXA_RECEB_PEDIDO"].inserir({{"EMPCOD", 5}, {"EMPVEN", 3}, {"CODVEN", 15}, {"CANCELADO", "N"}});   // numbered 9
+     },
+     "O cupom fiscal da venda 15 já foi iniciado em outra estação ou na pesquisa de vendas.", {9}},
+    {"emitido", [](ServidorModelo::Tabelas& t) { t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"FATSN", "S"}}); },
+     "O cupom fiscal da venda 15 já foi emitido em outra estação ou na pesquisa de vendas.", {}},
+    {"cancelada", [](ServidorModelo::Tabelas& t) { t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"CANCELADO", "S"}}); },
+     "A venda 15 foi cancelada em outra estação: o cupom fiscal não foi iniciado.", {}},
+};
+
+class PesqVCupomOutraEstacao : public PesqVTela, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(PesqVCupomOutraEstacao, AMoveElsewhereWhileTheCouponQuestionIsOpenNeverStartsItTwice)
+{
+    const CupomOutraEstacao& c = kCuponsOutraEstacao[GetParam()];
+    const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+    recebimentoResponder();
+    // The live receipts: 5 of the sale's company and 8 of company 5, the newest, read before the question.
+    servidor.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "EMPVEN", "CODVEN", "CANCELADO"}, "CODIGO",
+                    {{{"CODIGO", 5}, {"EMPCOD", 3}, {"EMPVEN", 3}, {"CODVEN", 15}, {"CANCELADO", "N"}},
+                     {{"CODIGO", 8}, {"EMPCOD", 5}, {"EMPVEN", 3}, {"CODVEN", 15}, {"CANCELADO", "N"}}});
+    db.on(inicio).row({"cod", "che", "men"}, {99, "S", ""});   // never this one: the start is refused
+    std::vector<int> recebimentos;
+    cupomRegistrar(recebimentos);
+    TFPesqV& t = abrir();
+    db.clearCalls();
+    operador.clear();
+    operador.whileAsked(QStringLiteral("Deseja emitir cupom fiscal"),
+                        [&] { servidor.outraEstacao(0, [&c](ServidorModelo::Tabelas& tab, const FakeCall&) { c.outra(tab); }); });
+    operador.answer(true);
+    t.SBCupom->click();
+    EXPECT_EQ(operador.questions().size(), 1u);
+    EXPECT_EQ(db.callsWith(inicio).size(), 1u);
+    EXPECT_EQ(db.committed(inicio), 0);
+    EXPECT_TRUE(operador.texts().contains(QString::fromUtf8(c.aviso))) << operador.texts().join('\n').toStdString();
+    EXPECT_EQ(recebimentos, c.cupons);
+    if (!c.cupons.empty()) EXPECT_EQ(CupomSATC.CupomEmpresa, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutraEstacao, PesqVCupomOutraEstacao, ::testing::Range(size_t(0), std::size(kCuponsOutraEstacao)),
+                         [](const ::testing::TestParamInfo<size_t>& i) { return std::string(kCuponsOutraEstacao[i.param].nome); });
 
 // "Cupom Fiscal" whose receipt start lost its answer after the server made the
 // receipt: the receipt is read back and the coupon opens on it; a start that
@@ -699,15 +775,17 @@ TEST_F(PesqVTela, AnUnknownCouponStartStaysWithItsSaleAcrossAnotherSalesStart)
 {
     const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
     const auto deVenda = [](int pedido) { return QStringLiteral("\"codven\": %1").arg(pedido); };
-    // Each sale's start makes its receipt, numbered ten times the sale.
+    // Each sale's start makes its receipt, numbered ten times the sale; both sales are finished.
+    servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "FATSN", "CANCELADO", "VENDSTAT"}, "",
+                    {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"FATSN", "N"}, {"CANCELADO", "N"}, {"VENDSTAT", "S"}},
+                     {{"EMPCODIGO", 3}, {"PEDIDO", 16}, {"FATSN", "N"}, {"CANCELADO", "N"}, {"VENDSTAT", "S"}}});
     servidor.tabela("CAIXA_RECEB_PEDIDO", {"CODIGO", "EMPCOD", "EMPVEN", "CODVEN"}, "");
     servidor.escrita(inicio, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const int pedido = QRegularExpression(QStringLiteral("\"codven\": (\\d+)")).match(c.sql).captured(1).toInt();
         t["CAIXA_RECEB_PEDIDO"].inserir({{"CODIGO", pedido * 10}, {"EMPCOD", 3}, {"EMPVEN", 3}, {"CODVEN", pedido}});
     });
-    int& falhas = leiturasFalhando;
-    leituraFalha = QStringLiteral("FROM CAIXA_RECEB_PEDIDO");
-    leituraApos = inicio;
+    int& falhas = checagensFalhando;
+    escritaFalhada = inicio;
     std::vector<int> recebimentos;
     cupomRegistrar(recebimentos);
     db.on(inicio).reply([&](const FakeCall& call) {
