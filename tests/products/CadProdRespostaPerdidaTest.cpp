@@ -39,6 +39,16 @@ protected:
         preencher(f);
         QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
     }
+    // A case of a table starts on a fresh server and form state.
+    void recomecar()
+    {
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadProdReiniciar();
+        SetUp();
+    }
     bool contou(const char* trecho) const
     {
         for (const QString& t : operador.texts())
@@ -302,12 +312,7 @@ TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEOEnviadoNaoDecideOTokenSim)
 {
     for (const bool commitou : {true, false}) {
         SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
-        db.clearCalls();
-        db.clearRules();
-        operador.clear();
-        Db::PendentesLimpar();
-        CadProdReiniciar();
-        SetUp();
+        recomecar();
         produtoNoServidor([](QVariantMap& linha) { linha["PRODNOME"] = linha.value("PRODNOME").toString().toLower(); });
         FakeRule& escrita = db.on("exec sp_produto_json");
         (commitou ? escrita.lost() : escrita.dropped(QStringLiteral("HYT00"))).once();
@@ -342,12 +347,7 @@ TEST_F(CadProdRespostaPerdida, EstoqueEEtiquetasIncertosAcertadosNoFechamentoOuN
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.estoque ? "stock" : "labels") + (c.commitou ? ", committed" : ", dropped") +
                      (c.naAbertura ? ", settled by the next opening" : ", settled by the close"));
-        db.clearCalls();
-        db.clearRules();
-        operador.clear();
-        Db::PendentesLimpar();
-        CadProdReiniciar();
-        SetUp();
+        recomecar();
         servidor();
         FakeRule& escrita = c.estoque ? db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "S"}, {"MEN", ""}}) : db.on("Insert Into ETIQUETA_CODB");
         (c.commitou ? escrita.lost() : escrita.dropped()).once();
