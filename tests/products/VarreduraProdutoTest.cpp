@@ -210,7 +210,7 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
                 a = FakeAnswer{};
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = k.commitou;
-            } else if (perdeu && falhas < 2 && c.contains("/*conferencia*/") && c.contains(" FROM PRODUTO WHERE PRODUTO=")) {
+            } else if (perdeu && falhas < 2 && c.contains(kChecagemToken)) {
                 ++falhas;
                 a = FakeAnswer{};
                 a.error = QStringLiteral("Tempo de espera esgotado");
