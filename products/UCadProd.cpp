@@ -732,7 +732,12 @@ void TFCadProd::ProdutoCarregar()
             const Db::Linha empresa{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}},
                                     {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}, {QStringLiteral("DESCRVARISN"), QStringLiteral("N")},
                                      {QStringLiteral("ATUALTABELFORN"), QStringLiteral("N")}}};
-            Db::Gravar(Db::Registro(QStringLiteral("produto.empresa"), {produto}), QStringLiteral("a empresa do novo produto"),
+            const QString registro = Db::Registro(QStringLiteral("produto.empresa"), {produto});
+            // The placeholder was made just now: an outcome kept under its number
+            // belongs to an earlier placeholder of that number, removed since. It is
+            // settled and told, never taken for this one's write.
+            if (Db::HaPendente(registro)) Db::Acertar(registro);
+            Db::Gravar(registro, QStringLiteral("a empresa do novo produto"),
                        Db::Envio{empresa.enviado, QStringLiteral("produto %1").arg(produto), {}},
                        [&] {
                            DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, produto));
