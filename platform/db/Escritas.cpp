@@ -57,7 +57,6 @@ const std::vector<Declarada>& ProcedimentosLeitura()
         {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "the open sale's totals: one row"},
         {"SP_SOMA_VENDA_PRODUTO", "a sale's totals: one row"},
         {"SP_VENDA_VERIFICACAO_DESCONTOS_JSON", "the sale's discount check: status and message"},
-        {"SP_VENDA_PRODUTO_PESQ_JSON", "the product search for a sale's item: rows"},
         {"SP_API_WEB_EXPORTAR_CLIENTE", "a customer's export document: one row"},
     };
     return l;
