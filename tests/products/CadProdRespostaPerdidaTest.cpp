@@ -329,6 +329,41 @@ TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEOEnviadoNaoDecideOTokenSim)
     }
 }
 
+// The labels whose answer F10 lost while another workstation queued labels of
+// the same values before the outcome check: the outcome is this queue's own
+// (its token), never counted from the other's labels. Committed, it is told
+// and finished once; dropped, it is told not written and F10 sends it again.
+TEST_F(CadProdRespostaPerdida, EtiquetasDeOutraEstacaoAntesDaConferenciaNaoDecidemODesfecho)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        recomecar();
+        servidor();
+        int outras = 0;   // labels of these values another workstation queued
+        db.on("FROM ETIQUETA_CODB WHERE CODIGO=").reply([&](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
+            a.rows = {{3 * db.committed("DECLARE @N INT=3") + outras}};
+            return a;
+        });
+        db.intercept([&](const FakeCall& c, FakeAnswer&) {
+            if (c.contains(kChecagemToken)) outras = 3;
+        });
+        FakeRule& escrita = db.on("Insert Into ETIQUETA_CODB");
+        (commitou ? escrita.lost() : escrita.dropped(QStringLiteral("HYT00"))).once();
+        TFCadProd f;
+        novoGravar(f);
+        EXPECT_FALSE(db.callsWith(kChecagemToken).empty());
+        EXPECT_TRUE(contou(commitou ? "A resposta do servidor se perdeu" : "não foi gravado")) << operador.texts().join(" | ").toStdString();
+        if (!commitou) QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        EXPECT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), 1);
+        EXPECT_EQ(db.callsWith("Insert Into ETIQUETA_CODB").size(), commitou ? 1u : 2u);
+        EXPECT_EQ(db.committed("SP_CONTAGEM_ESTOQUE"), 1);
+        db.intercept({});
+    }
+}
+
 // The initial stock or the labels whose answer F10 lost and could not read
 // back: the close settles them, or says they are still unknown and the next
 // opening of the product settles them; the labels a posted stock still owes
