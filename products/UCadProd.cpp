@@ -1638,14 +1638,22 @@ void TFCadProd::FormClose()
 {
     TIniciar.stop();
     const qint64 produto = CadProd.CadProdProduto;
-    // The server computes what this batch writes from the deposit rows, so
-    // nothing sent can be read back; it only recomputes, so running it again
-    // (the next close of the product) does no harm.
+    // The server computes what this batch writes from the deposit rows; it
+    // only recomputes, so an earlier one kept unknown is settled and told, and
+    // this one is sent all the same (the deposits may have changed since).
     std::optional<DbError> limitesFalha;
     if (produto > 0) {
         cxPageControl1->setCurrentWidget(cxTabSheet1);
         try {
-            DM1->Executar(FecharSql(produto));
+            const QString registro = Db::Registro(QStringLiteral("produto.limites"), {produto});
+            if (Db::HaPendente(registro)) Db::Acertar(registro);
+            Db::Gravar(registro, QStringLiteral("os limites de estoque do produto"),
+                       Db::Envio{{{QStringLiteral("LIMITES"), produto}}, QStringLiteral("produto %1").arg(produto), {}},
+                       [&] {
+                           DM1->Executar(FecharSql(produto));
+                           return QVariant();
+                       },
+                       Db::Leitura{});
         } catch (const DbError& e) {
             limitesFalha = e;
         }
