@@ -732,7 +732,12 @@ void TFCadProd::ProdutoCarregar()
             const Db::Linha empresa{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}},
                                     {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}, {QStringLiteral("DESCRVARISN"), QStringLiteral("N")},
                                      {QStringLiteral("ATUALTABELFORN"), QStringLiteral("N")}}};
-            Db::Gravar(Db::Registro(QStringLiteral("produto.empresa"), {produto}), QStringLiteral("a empresa do novo produto"),
+            const QString registro = Db::Registro(QStringLiteral("produto.empresa"), {produto});
+            // The placeholder was made just now: an outcome kept under its number
+            // belongs to an earlier placeholder of that number, removed since. It is
+            // settled and told, never taken for this one's write.
+            if (Db::HaPendente(registro)) Db::Acertar(registro);
+            Db::Gravar(registro, QStringLiteral("a empresa do novo produto"),
                        Db::Envio{empresa.enviado, QStringLiteral("produto %1").arg(produto), {}},
                        [&] {
                            DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, produto));
@@ -1633,14 +1638,22 @@ void TFCadProd::FormClose()
 {
     TIniciar.stop();
     const qint64 produto = CadProd.CadProdProduto;
-    // The server computes what this batch writes from the deposit rows, so
-    // nothing sent can be read back; it only recomputes, so running it again
-    // (the next close of the product) does no harm.
+    // The server computes what this batch writes from the deposit rows; it
+    // only recomputes, so an earlier one kept unknown is settled and told, and
+    // this one is sent all the same (the deposits may have changed since).
     std::optional<DbError> limitesFalha;
     if (produto > 0) {
         cxPageControl1->setCurrentWidget(cxTabSheet1);
         try {
-            DM1->Executar(FecharSql(produto));
+            const QString registro = Db::Registro(QStringLiteral("produto.limites"), {produto});
+            if (Db::HaPendente(registro)) Db::Acertar(registro);
+            Db::Gravar(registro, QStringLiteral("os limites de estoque do produto"),
+                       Db::Envio{{{QStringLiteral("LIMITES"), produto}}, QStringLiteral("produto %1").arg(produto), {}},
+                       [&] {
+                           DM1->Executar(FecharSql(produto));
+                           return QVariant();
+                       },
+                       Db::Leitura{});
         } catch (const DbError& e) {
             limitesFalha = e;
         }

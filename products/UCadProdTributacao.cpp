@@ -96,15 +96,6 @@ void TributoLinha::postar(SqlConnection* c)
 {
     if (!emEdicao()) return;
     if (antesPostar) antesPostar(*this);
-    auto enviar = [&](bool inserir) {
-        SqlQuery q(c);
-        q.setText(inserir ? inserirSql() : atualizarSql());
-        for (const QString& col : colunas) {
-            const QVariant v = valor(col);
-            q.setParam(col, v.isValid() ? v : QVariant(QMetaType::fromType<QString>()));
-        }
-        q.execSql();
-    };
     // The row is the product's one of this table: after a lost answer it is
     // read back for every column the write sets. An earlier insert still
     // unknown is settled first; found there, this write changes that row.
@@ -125,7 +116,13 @@ void TributoLinha::postar(SqlConnection* c)
     Db::Gravar(
         registro, QString::fromUtf8("a tributação (%1)").arg(t), Db::Envio{enviado, QString(), {}},
         [&] {
-            enviar(inserir);
+            SqlQuery q(c);
+            q.setText(inserir ? inserirSql() : atualizarSql());
+            for (const QString& col : colunas) {
+                const QVariant v = valor(col);
+                q.setParam(col, v.isValid() ? v : QVariant(QMetaType::fromType<QString>()));
+            }
+            q.execSql();
             return QVariant();
         },
         leitura);

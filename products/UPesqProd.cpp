@@ -10,6 +10,7 @@
 #include "core/UFunctions.h"
 #include "core/UGradeLayout.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/paths/Paths.h"
@@ -1452,9 +1453,10 @@ void TFPesqProd::ItemVendaGravar()
                           {}};
     Db::Leitura leitura;
     if (EnvioLinhaAlterada) leitura = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
+    const QString oQue = QStringLiteral("o item %1 da venda").arg(EnvioCodBarra);
     try {
         VendaAbertaGravar(
-            empresa, pedido, QStringLiteral("o item %1 da venda").arg(EnvioCodBarra), envio,
+            empresa, pedido, oQue, envio,
             [&] {
                 SqlQuery& q = DM1->Abrir(sql);
                 if (!q.isEmpty()) {
@@ -1467,7 +1469,8 @@ void TFPesqProd::ItemVendaGravar()
             },
             leitura);
     } catch (const DbError& e) {
-        if (e.incerto()) {
+        // A lost answer the token found not written is no server error: the operator may send it again.
+        if (e.incerto() || e.mensagem() == Db::MensagemNadaGravado(oQue)) {
             ui::Erro(e.mensagem());
             return;
         }

@@ -2,6 +2,7 @@
 // never overwrites what another workstation saved since the form read the
 // product, also when that save came between a lost answer and this F10.
 #include "VarreduraProdutoMundo.h"
+#include "tests/support/RespostaPerdida.h"
 
 namespace {
 
@@ -81,4 +82,49 @@ TEST(CadProdOutraEstacao, SemOutraEstacaoOF10Grava)
     EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
     EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(20));
     EXPECT_FALSE(m.op.texts().join('\n').contains(QString::fromUtf8("outra estação")));
+}
+
+// Another workstation saves the product after this F10's document lost its
+// answer and before the outcome check: the outcome is still this document's
+// own (its token), never read from a row the other save changed. Committed,
+// the save is told written and finishes, the other save staying over it;
+// dropped, the operator is told nothing was written and the next F10 is
+// refused over the other save, never written over it.
+TEST(CadProdOutraEstacao, OutraEstacaoEntreARespostaPerdidaEAConferenciaNaoDecideODesfecho)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "document committed, answer lost" : "document dropped before its commit");
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(false, pasta.path());
+        m.abrir();   // product 101 read, 20,00 typed
+        int escritas = 0;
+        for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
+        // Just after the document, whether the server kept it: before its outcome check.
+        m.modelo.outraEstacao(escritas + 1, [](VpTabelas& t, const FakeCall&) {
+            t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 101; },
+                                 {{"PRODNOME", "TINTA ACRILICA FOSCA"}});
+        });
+        FakeRule& documento = m.banco.on("exec sp_produto_json");
+        (commitou ? documento.lost() : documento.dropped(QStringLiteral("HYT00"))).once();
+        m.gravar();
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_FALSE(m.banco.callsWith(kChecagemToken).empty());
+        EXPECT_EQ(Produto101(m)["PRODNOME"].toString(), "TINTA ACRILICA FOSCA");
+        if (commitou) {
+            EXPECT_TRUE(dito.contains(QString::fromUtf8("mostra que o produto foi gravado"))) << dito.toStdString();
+            EXPECT_FALSE(m.f->isVisible()) << dito.toStdString();
+            EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(20));
+            EXPECT_EQ(m.banco.callsWith("exec sp_produto_json").size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi gravado"))) << dito.toStdString();
+        ASSERT_TRUE(m.f->isVisible());
+        m.op.clear();
+        m.gravar();
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(Produto101(m)["PRODNOME"].toString(), "TINTA ACRILICA FOSCA");
+        EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(10));
+        EXPECT_EQ(m.f->cxTextEdit5->text(), "TINTA ACRILICA FOSCA");
+    }
 }

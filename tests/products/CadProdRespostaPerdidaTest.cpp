@@ -39,6 +39,16 @@ protected:
         preencher(f);
         QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
     }
+    // A case of a table starts on a fresh server and form state.
+    void recomecar()
+    {
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadProdReiniciar();
+        SetUp();
+    }
     bool contou(const char* trecho) const
     {
         for (const QString& t : operador.texts())
@@ -294,21 +304,64 @@ TEST_F(CadProdRespostaPerdida, AsEtiquetasDeResultadoDesconhecidoSaoConferidasAn
 }
 
 // A row that does not hold what was sent (the server kept the name its own
-// way, or another write came between) is not the document: the operator is
-// told nothing was written, the form stays, and F10 sends the document again
-// and finishes the save; nothing removes the product on the way.
-TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEOEnviadoETidaComoNaoGravadaEF10EnviaDeNovo)
+// way) no longer decides the outcome, the write's token does: committed with
+// its answer lost, the save is told written and finishes with one send;
+// dropped before its commit, the operator is told nothing was written, the
+// form stays, and F10 sends the document again. Nothing removes the product.
+TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEOEnviadoNaoDecideOTokenSim)
 {
-    produtoNoServidor([](QVariantMap& linha) { linha["PRODNOME"] = linha.value("PRODNOME").toString().toLower(); });
-    db.on("exec sp_produto_json").lost().once();
-    TFCadProd f;
-    novoGravar(f);
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_TRUE(contou("não foi gravado")) << operador.texts().join(" | ").toStdString();
-    QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
-    EXPECT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
-    EXPECT_FALSE(excluido(5501));
-    EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), 2u);
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        recomecar();
+        produtoNoServidor([](QVariantMap& linha) { linha["PRODNOME"] = linha.value("PRODNOME").toString().toLower(); });
+        FakeRule& escrita = db.on("exec sp_produto_json");
+        (commitou ? escrita.lost() : escrita.dropped(QStringLiteral("HYT00"))).once();
+        TFCadProd f;
+        novoGravar(f);
+        EXPECT_TRUE(contou(commitou ? "mostra que o produto foi gravado" : "não foi gravado")) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(f.isVisible(), !commitou) << operador.texts().join(" | ").toStdString();
+        if (!commitou) QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        EXPECT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
+        EXPECT_TRUE(CadProd.CadProdGravado);
+        EXPECT_FALSE(excluido(5501));
+        EXPECT_EQ(db.callsWith("exec sp_produto_json").size(), commitou ? 1u : 2u);
+        EXPECT_EQ(db.committed("exec sp_produto_json"), 1);
+    }
+}
+
+// The labels whose answer F10 lost while another workstation queued labels of
+// the same values before the outcome check: the outcome is this queue's own
+// (its token), never counted from the other's labels. Committed, it is told
+// and finished once; dropped, it is told not written and F10 sends it again.
+TEST_F(CadProdRespostaPerdida, EtiquetasDeOutraEstacaoAntesDaConferenciaNaoDecidemODesfecho)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        recomecar();
+        servidor();
+        int outras = 0;   // labels of these values another workstation queued
+        db.on("FROM ETIQUETA_CODB WHERE CODIGO=").reply([&](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
+            a.rows = {{3 * db.committed("DECLARE @N INT=3") + outras}};
+            return a;
+        });
+        db.intercept([&](const FakeCall& c, FakeAnswer&) {
+            if (c.contains(kChecagemToken)) outras = 3;
+        });
+        FakeRule& escrita = db.on("Insert Into ETIQUETA_CODB");
+        (commitou ? escrita.lost() : escrita.dropped(QStringLiteral("HYT00"))).once();
+        TFCadProd f;
+        novoGravar(f);
+        EXPECT_FALSE(db.callsWith(kChecagemToken).empty());
+        EXPECT_TRUE(contou(commitou ? "A resposta do servidor se perdeu" : "não foi gravado")) << operador.texts().join(" | ").toStdString();
+        if (!commitou) QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
+        EXPECT_FALSE(f.isVisible()) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), 1);
+        EXPECT_EQ(db.callsWith("Insert Into ETIQUETA_CODB").size(), commitou ? 1u : 2u);
+        EXPECT_EQ(db.committed("SP_CONTAGEM_ESTOQUE"), 1);
+        db.intercept({});
+    }
 }
 
 // The initial stock or the labels whose answer F10 lost and could not read
@@ -329,16 +382,11 @@ TEST_F(CadProdRespostaPerdida, EstoqueEEtiquetasIncertosAcertadosNoFechamentoOuN
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string(c.estoque ? "stock" : "labels") + (c.commitou ? ", committed" : ", dropped") +
                      (c.naAbertura ? ", settled by the next opening" : ", settled by the close"));
-        db.clearCalls();
-        db.clearRules();
-        operador.clear();
-        Db::PendentesLimpar();
-        CadProdReiniciar();
-        SetUp();
+        recomecar();
         servidor();
         FakeRule& escrita = c.estoque ? db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "S"}, {"MEN", ""}}) : db.on("Insert Into ETIQUETA_CODB");
         (c.commitou ? escrita.lost() : escrita.dropped()).once();
-        FakeRule& leitura = db.on(c.estoque ? "QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=5501" : "SELECT COUNT(*) N FROM ETIQUETA_CODB").dropped();
+        FakeRule& leitura = db.on(kChecagemToken).dropped();
         if (c.naAbertura) leitura.then().dropped();
         leitura.once();
         const bool devidas = c.estoque ? c.commitou : !c.commitou;

@@ -55,7 +55,8 @@ struct PerdaProxima {
     {
         tipo = c.commitou ? Tipo::Perdida : Tipo::Caiu;
         if (!c.conferenciaFalha) return;
-        FakeRule& r = db.on(leitura).dropped();
+        // Under the token the outcome is the token's: its check fails, not a read of the rows.
+        FakeRule& r = db.on(Db::GravacaoTokenLigado() ? kChecagemToken : leitura).dropped();
         if (c.conferenciaFalhaDeNovo) r.then().dropped();
         r.once();
     }

@@ -360,11 +360,11 @@ TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsMadeOnce)
     }
 }
 
-// "Finalizar" whose answer was lost: the read-back compares the count's
-// attempts with a mark read just before this attempt, so one made meanwhile by
-// another station (after the screen's last read) is never taken for this
-// one. Every lost-answer case ends with one attempt of this station.
-TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsReadBackAgainstAMarkTakenJustBefore)
+// "Finalizar" whose answer was lost: its outcome is its token's, so an
+// attempt another station makes meanwhile (after the screen's last read, and
+// again between the lost answer and the check) is never taken for this one.
+// Every lost-answer case ends with one attempt of this station.
+TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsToldByItsTokenNotByAnotherStationsAttempt)
 {
     const QString escrita = "INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG";
     for (const PerdaCaso& caso : PerdaTabela()) {
@@ -372,26 +372,22 @@ TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsReadBackAgainstAMarkTakenJustB
         SCOPED_TRACE(PerdaCasoNome(caso));
         Db::PendentesLimpar();
         db.clearCalls();
+        db.clearRules();
+        SetUp();
         operador.clear();
         int outros = 0;
-        size_t lidas = 0;                                   // writes already followed by a read
-        bool falharConferencia = caso.conferenciaFalha;    // the first read after the write fails
-        bool falharProxima = false;                         // the next read fails (the next move's read-back)
         db.on("select @SEG qtd_cont").reply([&](const FakeCall&) {
             FakeAnswer a;
-            const size_t n = db.callsWith(escrita).size();
-            const bool depoisDaEscrita = n > lidas;
-            lidas = n;
-            if ((depoisDaEscrita && falharConferencia) || falharProxima) {
-                falharConferencia = falharProxima = false;
-                a.linkState = "08S01";
-                return a;
-            }
             const int tentativas = outros + db.committed(escrita);
             a.columns = {"qtd_cont", "qtd_div", "sta"};
             a.rows = {{tentativas ? QVariant(tentativas) : QVariant(), 0, "N"}};
             return a;
         });
+        // Another station's attempt lands before each outcome check.
+        db.intercept([&](const FakeCall& c, FakeAnswer&) {
+            if (c.contains(kChecagemToken)) ++outros;
+        });
+        if (caso.conferenciaFalha) caso.armarChecagem(db);
         FakeRule& w = db.on(escrita);
         if (caso.recusada) w.error("Arithmetic overflow").once();
         else if (caso.commitou) w.lost().once();
@@ -412,14 +408,15 @@ TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsReadBackAgainstAMarkTakenJustB
                 d = std::make_unique<TFContagemDiariaEstoque>();
                 d->show();
             }
-            falharProxima = caso.conferenciaFalhaDeNovo;
             QTest::mouseClick(d->findChild<QPushButton*>("BBFinalizar"), Qt::LeftButton);
             if (caso.conferenciaFalhaDeNovo)
                 EXPECT_TRUE(operador.texts().join("|").contains(QString::fromUtf8("ainda não é conhecido")))
                     << operador.texts().join("|").toStdString();
         }
+        if (caso.desfecho != PerdaDesfecho::Recusada) EXPECT_FALSE(db.callsWith(kChecagemToken).empty());
         EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
         EXPECT_EQ(db.committed(escrita), caso.gravadas());
+        db.intercept({});
     }
 }
 

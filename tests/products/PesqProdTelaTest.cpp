@@ -380,6 +380,55 @@ TEST_F(PesqProdTela, F4SendsTheItemAndEachAnswerIsHandled)
         << registro.toStdString();
 }
 
+// F4's item whose answer was lost while another workstation added the same
+// product to the sale before the outcome check: the outcome is the item's own
+// (its token), never the other workstation's lines. Committed, it is told and
+// counted once; dropped, it is told not written and F4 sends it again.
+TEST_F(PesqProdTela, AnItemWhoseAnswerWasLostIsToldByItsTokenNotByAnotherStationsLines)
+{
+    Sessao.VendaPedido = "900";
+    TFPesqProd f;
+    abrir(f);
+    pesquisar(f, "tinta");
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        Db::PendentesLimpar();
+        somas = 0;
+        operador.clear();
+        entradas.clear();
+        int outras = 0;   // lines of the product another workstation added to the sale
+        const QString item = "exec sp_venda_produto_pesq_json";
+        db.on("COUNT(*) From SAIDA_PROD").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            const int linhas = db.committed(item) + outras;
+            a.columns = {"QTD", "SOMA"};
+            a.rows = {{linhas, 2 * linhas}};
+            return a;
+        });
+        db.intercept([&](const FakeCall& c, FakeAnswer&) {
+            if (c.contains(kChecagemToken)) outras = 1;
+        });
+        FakeRule& r = db.proc("sp_venda_produto_pesq_json").row({"che", "men", "item"}, {"S", "", 3});
+        (commitou ? r.lost() : r.dropped("HYT00")).once();
+        db.clearCalls();
+        f.cxGrid1->linhaDefinir(1);
+        QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F4);
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_FALSE(db.callsWith(kChecagemToken).empty());
+        EXPECT_TRUE(dito.contains(commitou ? "A resposta do servidor se perdeu" : QString::fromUtf8("não foi gravado"))) << dito.toStdString();
+        EXPECT_EQ(somas, commitou ? 1 : 0);
+        if (!commitou) {
+            f.cxGrid1->linhaDefinir(1);
+            QTest::keyClick(f.cxGrid1->tabela(), Qt::Key_F4);
+            EXPECT_EQ(somas, 1);
+        }
+        EXPECT_EQ(db.callsWith(item).size(), commitou ? 1u : 2u);
+        EXPECT_EQ(db.committed(item), 1);
+        db.intercept({});
+        db.clearCalls();
+    }
+}
+
 TEST_F(PesqProdTela, F5AndTheRowStateChooseTheOperationAndTheChecksStopEarly)
 {
     TFPesqProd f;

@@ -9,6 +9,7 @@
 #include "products/UTintometria.h"
 #include "TintometriaTela.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
@@ -409,9 +410,8 @@ namespace {
 
 // The tinted item 2 of the sale 15 as the server holds it: its line (2 cans
 // at 47,75) and its colour, name and percentage, which the item's procedure
-// answers. The writing procedure changes both. Once a write was sent, the
-// item's procedure fails `falhas` times.
-void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s, int* falhas = nullptr)
+// answers. The writing procedure changes both.
+void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s)
 {
     s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "SAIDPRODQUANT", "SAIDPRODVALUN"}, {},
              {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"ITEM", 2}, {"SAIDPRODQUANT", "2"}, {"SAIDPRODVALUN", "47.75"}}});
@@ -422,13 +422,8 @@ void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s, int* falhas = null
         t["SAIDA_PROD"].alterar(doItem, {{"SAIDPRODQUANT", c.input("QUA")}, {"SAIDPRODVALUN", c.input("VAL")}});
         t["ITEM_TINTA"].alterar(doItem, {{"COR", c.input("COR")}, {"NOME_COR", c.input("NOM")}, {"PERCOR", c.input("PER")}});
     });
-    db.proc(kItem).reply([&s, &db, falhas](const FakeCall& c) {
+    db.proc(kItem).reply([&s](const FakeCall& c) {
         FakeAnswer a;
-        if (falhas && *falhas > 0 && !db.callsTo(kGravar).empty()) {
-            --*falhas;
-            a.linkState = "08S01";
-            return a;
-        }
         a.columns = kBaseColunas + QStringList{"COR", "NOME_COR", "PRO_NOME", "PERCOR"};
         const ServidorModelo::Tabelas agora = s.estado();
         for (const QVariantMap& l : agora.at("ITEM_TINTA").linhas)
@@ -502,9 +497,9 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
     }
 }
 
-// The read-back of a changed colour cannot read the item's colour: the outcome
-// is unknown and sits on the sale. The next Confirmar reads it again from the
-// item and settles it: the same change found written, nothing is sent again.
+// The outcome check of a changed colour cannot tell: the outcome is unknown
+// and sits on the sale. The next Confirmar settles it: the same change found
+// written, nothing is sent again.
 TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
 {
     Tintometria.TintometriaModo = QStringLiteral("A");
@@ -512,8 +507,8 @@ TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
     Tintometria.TintometriaItem = 2;
     Tintometria.TintometriaQuantidade = Money(2);
     ServidorModelo servidor(db);
-    int falhas = 1;
-    ItemTingidoServidor(db, servidor, &falhas);
+    ItemTingidoServidor(db, servidor);
+    db.on(kChecagemToken).dropped().once();   // the first outcome check cannot tell
     db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
     db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}}).lost().once();
     abrir();
@@ -535,14 +530,9 @@ TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
 // unknown is another item: the first is settled and told, the second is sent.
 TEST_F(TintometriaTela, ASecondColourOnTheSameBaseAfterAnUnknownFirstIsSent)
 {
-    int falhas = 1;
+    db.on(kChecagemToken).dropped().once();   // the first outcome check cannot tell
     db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([&](const FakeCall&) {
         FakeAnswer a;
-        if (db.committed(kGravar) > 0 && falhas > 0) {
-            --falhas;
-            a.linkState = QStringLiteral("08S01");
-            return a;
-        }
         a.columns = {"ITEM"};
         a.rows = {{2 + db.committed(kGravar)}};
         return a;

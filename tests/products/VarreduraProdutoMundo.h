@@ -278,6 +278,9 @@ struct MundoProduto : Varredura::Mundo {
         CadProd.CadProdProduto = novo ? 0 : 101;
         f = std::make_unique<TFCadProd>();
         f->show();
+        // The operator's window is the active one: leaving a field is what saves it.
+        f->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(f.get()));
         // The load runs from a timer; a load that failed tells the operator and stays disabled.
         const qsizetype ditos = op.texts().size();
         if (f->TIniciar.isActive()) TimerDisparar(&f->TIniciar);

@@ -643,8 +643,6 @@ TEST(VarreduraProdutoPartes, OsTamanhosTerminamComoAEstradaRetaOuOOperadorSabe)
 // the label left again is found written and not sent twice.
 TEST(VarreduraProdutoPartes, UmTamanhoDeRespostaPerdidaEConferidoTambemDepoisDeReiniciar)
 {
-    GTEST_SKIP() << "the size typed and left sends nothing since the records' save over the row as read met the "
-                    "column rounding and the tests' clock together: not yet traced";
     for (const bool reinicia : {false, true}) {
         SCOPED_TRACE(reinicia ? "conferência falha, programa reiniciado" : "conferência responde");
         QTemporaryDir pasta;
@@ -680,9 +678,6 @@ TEST(VarreduraProdutoPartes, UmTamanhoDeRespostaPerdidaEConferidoTambemDepoisDeR
 
 TEST(VarreduraProdutoPartes, OsDepositosTerminamComoAEstradaRetaOuOOperadorSabe)
 {
-    GTEST_SKIP() << "a deposit whose answer was lost, then the program started again, leaves the server unlike the "
-                    "straight road since the records' save over the row as read met the column rounding and the "
-                    "tests' clock together: not yet traced";
     PartesVarrer(Parte::Depositos, QString::fromUtf8("depósitos: a linha confirmada, alterada, o preço da loja na grade, excluída"), 4);
 }
 

@@ -210,7 +210,7 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
                 a = FakeAnswer{};
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = k.commitou;
-            } else if (perdeu && falhas < 2 && c.contains("/*conferencia*/") && c.contains(" FROM PRODUTO WHERE PRODUTO=")) {
+            } else if (perdeu && falhas < 2 && c.contains(kChecagemToken)) {
                 ++falhas;
                 a = FakeAnswer{};
                 a.error = QStringLiteral("Tempo de espera esgotado");
@@ -335,8 +335,9 @@ TEST(VarreduraProduto, UmProdutoNovoFechadoSemGravarSaiOuOOperadorSabe)
 }
 
 // Closing recomputes the product's showroom mark and stock limits from its
-// deposits. Refused, or its answer lost, the operator is told which, the
-// saved change stands whole, and the next close brings them up to date.
+// deposits, in the frame. Refused, dropped, or its answer lost, the operator
+// is told which (its token tells a lost answer's outcome), the saved change
+// stands whole, and the next close brings them up to date.
 TEST(VarreduraProduto, OsLimitesDoFechamentoQueFalhamSaoDitosEFeitosNoFechamentoSeguinte)
 {
     auto produto = [](MundoProduto& m) {
@@ -361,20 +362,31 @@ TEST(VarreduraProduto, OsLimitesDoFechamentoQueFalhamSaoDitosEFeitosNoFechamento
 
     struct Caso {
         const char* nome;
-        bool recusa, commitou;
+        bool recusa, commitou, checagemFalha;
         const char* aviso;
+        const char* depois;   // what the last message also says (may be empty)
     };
     const Caso casos[] = {
-        {"recusada", true, false, "Os estoques mínimo e máximo e o mostruário do produto 101 não foram atualizados."},
-        {"link caiu antes do commit", false, false, "Não se sabe se os estoques mínimo e máximo e o mostruário do produto 101"},
-        {"resposta perdida", false, true, "Não se sabe se os estoques mínimo e máximo e o mostruário do produto 101"},
+        {"recusada", true, false, false, "Os estoques mínimo e máximo e o mostruário do produto 101 não foram atualizados.",
+         "Tempo de bloqueio excedido"},
+        {"link caiu antes do commit", false, false, false, "Os estoques mínimo e máximo e o mostruário do produto 101 não foram atualizados.",
+         "Abra e feche o produto de novo"},
+        {"resposta perdida", false, true, false, "mostra que os limites de estoque do produto foi gravado(a).", ""},
+        {"resposta perdida, conferência falha", false, true, true, "Não se sabe se os estoques mínimo e máximo e o mostruário do produto 101",
+         "Abra e feche o produto de novo"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         QTemporaryDir pasta;
+        const Varredura::Diario diario;
         MundoProduto m(false, pasta.path());
-        bool falhou = false;
+        bool falhou = false, checou = false;
         m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (falhou && k.checagemFalha && !checou && c.contains(kChecagemToken)) {
+                checou = true;
+                a = FakeAnswer{};
+                a.linkState = QStringLiteral("08S01");
+            }
             if (falhou || !c.contains("UPDATE PRODUTO SET TIPSTA=1")) return;
             falhou = true;
             a = VpFalha(k.recusa, k.commitou);
@@ -384,15 +396,19 @@ TEST(VarreduraProduto, OsLimitesDoFechamentoQueFalhamSaoDitosEFeitosNoFechamento
         EXPECT_FALSE(m.f->isVisible());
         ASSERT_FALSE(m.op.texts().isEmpty());
         EXPECT_TRUE(m.op.last().contains(QString::fromUtf8(k.aviso))) << m.op.last().toStdString();
-        EXPECT_TRUE(m.op.last().contains(k.recusa ? "Tempo de bloqueio excedido" : "Abra e feche o produto de novo")) << m.op.last().toStdString();
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8(k.depois))) << m.op.last().toStdString();
         EXPECT_EQ(semLimites(produto(m)), semLimites(esperado));
         EXPECT_EQ(produto(m) == esperado, k.commitou);
 
+        // Opened again and closed: the limits are brought up to date; an
+        // earlier batch still unknown is settled first and told.
         const qsizetype ditos = m.op.texts().size();
-        ASSERT_TRUE(m.carregar());   // opened again and closed
+        ASSERT_TRUE(m.carregar());
         m.f->reject();
         EXPECT_EQ(produto(m), esperado);
-        EXPECT_EQ(m.op.texts().size(), ditos) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.op.texts().size(), ditos + (k.checagemFalha ? 1 : 0)) << m.op.texts().join('\n').toStdString();
+        if (k.checagemFalha) EXPECT_TRUE(m.op.last().contains("foi gravado")) << m.op.last().toStdString();
+        EXPECT_EQ(m.banco.callsWith("UPDATE PRODUTO SET TIPSTA=1").size(), 2u);
         m.banco.intercept({});
     }
 }
