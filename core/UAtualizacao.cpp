@@ -155,11 +155,14 @@ QStringList AtualizacaoRegistroSql(const QString& maquina, const QString& appId,
     };
 }
 
-QString AtualizacaoUltimoUsoSql(const QString& maquina, const QString& appId, int usuario)
+void AtualizacaoUltimoUsoGravar(SqlQuery& q, const QString& maquina, const QString& appId, int usuario)
 {
-    return QStringLiteral("update app_modelo_maquinas_cliente set dat_ultimo_log=getdate(),id_user=")
-           + QString::number(usuario) + QStringLiteral(" where id_maquina='") + AspasDuplicar(maquina)
-           + QStringLiteral("' AND id_app=") + appId;
+    // On the support database: no token goes there, and the date written
+    // again is the same (declared with the allowed writes).
+    q.clear();
+    q.setText(QStringLiteral("update app_modelo_maquinas_cliente set dat_ultimo_log=getdate(),id_user=") + QString::number(usuario)
+              + QStringLiteral(" where id_maquina='") + AspasDuplicar(maquina) + QStringLiteral("' AND id_app=") + appId);
+    q.execSql();
 }
 
 ThreadAtualexe::ThreadAtualexe(AtualizacaoEntrada entrada, QObject* parent)
@@ -218,11 +221,7 @@ void ThreadAtualexe::Execute()
                 QMutexLocker l(&c.mutex);
                 c.oferta.AppVersaoAnterior = versao;
             }
-            // On the support database: no token goes there, and the date written
-            // again is the same (declared with the allowed writes).
-            q.clear();
-            q.setText(AtualizacaoUltimoUsoSql(maquina, appId, entrada_.UsuarioCodigo));
-            q.execSql();
+            AtualizacaoUltimoUsoGravar(q, maquina, appId, entrada_.UsuarioCodigo);
         }
     } catch (...) {
         // Without the support database the program simply works on.

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <functional>
 
+class SqlQuery;
+
 // What the check works with, taken on the user-interface thread when it starts.
 struct AtualizacaoEntrada {
     ConnectionSpec suporte;      // Sessao.ConexaoSuporte
@@ -92,7 +94,8 @@ QString MaquinaIdAtual();
 // The statements of the check.
 QStringList AtualizacaoRegistroSql(const QString& maquina, const QString& appId, int empresaCliCod, int usuario,
                                    const QString& computador, const QString& versao);
-QString AtualizacaoUltimoUsoSql(const QString& maquina, const QString& appId, int usuario);
+// The machine's last use, on the support database.
+void AtualizacaoUltimoUsoGravar(SqlQuery& q, const QString& maquina, const QString& appId, int usuario);
 
 // Tests: forget the state, replace how the program ends, and wait for the thread.
 void AtualizacaoReiniciar();

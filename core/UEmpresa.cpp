@@ -118,9 +118,24 @@ void EmpresaAplicar(const EmpresaDados& d)
 
 bool EmpresaCarregar(const QString& empresa)
 {
-    DM1->Executar(QStringLiteral(
-        "IF COL_LENGTH('Empresa', 'TokenVozelo') IS NULL ALTER TABLE dbo.Empresa ADD TokenVozelo VARCHAR(4000) NULL;\r"
-        "IF COL_LENGTH('Empresa', 'vozelourl') IS NULL ALTER TABLE dbo.Empresa ADD vozelourl VARCHAR(4000) NULL;"));
+    // The gateway's two columns, added where the database lacks them. A schema
+    // change guarded by its own test is the same however often it runs, and
+    // no row of it can carry a write's token: like the login's own table, it
+    // goes in a batch that answers what now stands.
+    {
+        SqlQuery& colunas = DM1->Abrir(QStringLiteral(
+            "IF COL_LENGTH('Empresa', 'TokenVozelo') IS NULL ALTER TABLE dbo.Empresa ADD TokenVozelo VARCHAR(4000) NULL;\r"
+            "IF COL_LENGTH('Empresa', 'vozelourl') IS NULL ALTER TABLE dbo.Empresa ADD vozelourl VARCHAR(4000) NULL;\r"
+            "SELECT COL_LENGTH('Empresa', 'TokenVozelo') TOKENVOZELO, COL_LENGTH('Empresa', 'vozelourl') VOZELOURL"));
+        const bool faltam = !colunas.isEmpty()
+                            && (colunas.field(QStringLiteral("TOKENVOZELO")).isNull() || colunas.field(QStringLiteral("VOZELOURL")).isNull());
+        const QString texto = colunas.text();
+        colunas.close();
+        if (faltam)
+            throw DbError(QStringLiteral("As colunas TokenVozelo e vozelourl da tabela Empresa não existem e não puderam ser criadas. "
+                                         "Peça ao administrador do banco de dados que as crie."),
+                          texto);
+    }
 
     // The next boleto and the product form reload their settings whatever this load finds.
     if (ServicosImpressaoDisponiveis()) ServicosImpressaoAtual().ContaBoletoChavesLimpar();

@@ -8,7 +8,9 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "core/VendaAberta.h"
 #include "core/uVozeloWinHttpMultipart.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/mail/Mail.h"
 #include "platform/paths/Paths.h"
@@ -34,6 +36,33 @@ QStringList BoletoContaSelecaoSql(qint64 titulo, qint64 empresa)
         QStringLiteral("left join CONT_BANC CB ON BANCO=NROBANCO AND CONTBAN=NROCONTA"),
         QStringLiteral("Where P.TITREC=%1 AND P.EMPCODIGO=%2").arg(titulo).arg(empresa),
     };
+}
+
+namespace {
+// The mark of the renewal's refusal: the title no longer needs it (another
+// workstation renewed it since the read).
+const QString kBoletoRenovado = QStringLiteral("BOLETO_RENOVADO");
+} // namespace
+
+QString BoletoRenovacaoCondicao(qint64 titulo, qint64 empresa, bool email)
+{
+    // The same test the read made, on the server and under a lock on the
+    // title's instalments, so that two workstations never both renew it.
+    const QString semConta = QStringLiteral("ISNULL(LTRIM(RTRIM(P.NROCONTA)),'')=''");
+    const QString precisa = email ? semConta
+                                  : semConta + QStringLiteral(" OR DATEDIFF(day,P.PARTITRECVENC,getdate())>0 OR P.VENBOLETO IS NULL"
+                                                              " OR CONVERT(date,getdate())>P.VENBOLETO");
+    return QStringList{
+        QStringLiteral("SET XACT_ABORT ON;"),
+        QStringLiteral("BEGIN TRY"),
+        QStringLiteral("BEGIN TRANSACTION;"),
+        QStringLiteral("IF NOT EXISTS(SELECT 1 FROM PARCEL_TITREC P WITH (UPDLOCK,HOLDLOCK) WHERE P.TITREC=%1 AND P.EMPCODIGO=%2 AND (%3))"
+                       " THROW 51917,'%4',1;")
+            .arg(titulo)
+            .arg(empresa)
+            .arg(precisa, kBoletoRenovado),
+    }
+        .join(QLatin1Char('\n'));
 }
 
 QStringList ContaBancSql(const QString& empresa, qint64 banco, const QString& conta)
@@ -445,7 +474,26 @@ void TDMPrint::BoletoContaCarregar(bool email)
         ADOSPAtuBoletoTit.set(QStringLiteral("TIP"), QStringLiteral("I"));
         ADOSPAtuBoletoTit.set(QStringLiteral("CHE"), QStringLiteral("S"));
         ADOSPAtuBoletoTit.set(QStringLiteral("MEN"), QString());
-        ADOSPAtuBoletoTit.executar();
+        // The title's record, as its codes' write: a lost answer is told by the
+        // write's token, and the selection is read again whatever it says.
+        try {
+            Db::Gravar(Db::Registro(QStringLiteral("boleto"), {p.empresa, p.titulo}), QStringLiteral("a renovação do boleto"),
+                       Db::Envio{{{QStringLiteral("escrita"), QStringLiteral("boleto.renovacao")},
+                                  {QStringLiteral("EMP"), p.empresa},
+                                  {QStringLiteral("TIT"), p.titulo},
+                                  {QStringLiteral("EMAIL"), email}},
+                                 QStringLiteral("título %1").arg(p.titulo),
+                                 {}},
+                       [&] {
+                           const Db::LoteCondicao condicao(BoletoRenovacaoCondicao(p.titulo, p.empresa, email), VendaAbertaFim());
+                           ADOSPAtuBoletoTit.executar();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        } catch (const DbError& e) {
+            // Renewed meanwhile by another workstation: what it wrote is read below.
+            if (!e.mensagem().contains(kBoletoRenovado)) throw;
+        }
         ADOCExecut.desconectar();
         p = ler();
     }

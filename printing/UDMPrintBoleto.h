@@ -59,6 +59,10 @@ struct BoletoTituloDados {
 
 // The instalments of a title whose account is checked (the first row decides).
 QStringList BoletoContaSelecaoSql(qint64 titulo, qint64 empresa);
+// The renewal's opening (lock and check) inside its batch: the title's
+// instalments still need it as the read found (no account; for the print,
+// also overdue or the boleto expired). Ends with VendaAbertaFim().
+QString BoletoRenovacaoCondicao(qint64 titulo, qint64 empresa, bool email);
 // One bank account of CONT_BANC with its bank and company.
 QStringList ContaBancSql(const QString& empresa, qint64 banco, const QString& conta);
 // The titles to load, ordered by payer and due date for the e-mail.

@@ -48,7 +48,10 @@ TEST_F(EmpresaTest, CarregarSendsColumnTestCompanyQueryAndOneSwitchBatch)
     const QStringList s = db.statements();
     ASSERT_EQ(s.size(), 3);
     EXPECT_EQ(s[0], "IF COL_LENGTH('Empresa', 'TokenVozelo') IS NULL ALTER TABLE dbo.Empresa ADD TokenVozelo VARCHAR(4000) NULL;\r"
-                    "IF COL_LENGTH('Empresa', 'vozelourl') IS NULL ALTER TABLE dbo.Empresa ADD vozelourl VARCHAR(4000) NULL;");
+                    "IF COL_LENGTH('Empresa', 'vozelourl') IS NULL ALTER TABLE dbo.Empresa ADD vozelourl VARCHAR(4000) NULL;\r"
+                    "SELECT COL_LENGTH('Empresa', 'TokenVozelo') TOKENVOZELO, COL_LENGTH('Empresa', 'vozelourl') VOZELOURL");
+    // The guarded schema change is no write outside the frame.
+    EXPECT_TRUE(db.escritasFora().isEmpty()) << db.escritasFora().join('\n').toStdString();
     EXPECT_TRUE(s[1].contains("where E.EMPCODIGO=3"));
     EXPECT_TRUE(s[1].contains("left join PARAMPROG P on P.EMPCODIGO=E.EMPCODIGO"));
     EXPECT_TRUE(s[1].contains("left join EMPRESA_NFE on COD_EMPRESA=E.EMPCODIGO"));
@@ -118,6 +121,40 @@ TEST_F(EmpresaTest, CarregarOfAMissingCompanyKeepsTheSession)
     // A code that is not a number is no company and reaches no statement.
     EXPECT_FALSE(EmpresaCarregar("1; drop table EMPRESA"));
     EXPECT_TRUE(db.callsWith("drop").empty());
+}
+
+// The gateway's columns answered missing after their batch (a login without
+// the right to add them): the load stops with what to do, before the company
+// is read, and the session stays as it was; answered there, the load goes on.
+TEST_F(EmpresaTest, CarregarStopsWhenTheGatewayColumnsCouldNotBeAdded)
+{
+    db.on("from EMPRESA E").rows(ColunasEmpresa, {{"Nova", "", "", "", "", "", "", "", "", "", 1, 1, "", "", "", "", "", 0}});
+    db.on("PARAM_SISTEM").rows(ColunasChaves, {{"N", "N", "N", "N", "N", "N", "N", "N", "N", "N", "N", "S"}});
+    struct Caso {
+        const char* nome;
+        QVariant token, url;
+        bool carrega;
+    };
+    for (const Caso& c : {Caso{"ambas", 8000, 8000, true}, Caso{"sem TokenVozelo", QVariant(), 8000, false},
+                          Caso{"sem vozelourl", 8000, QVariant(), false}}) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        db.on("SELECT COL_LENGTH").row({"TOKENVOZELO", "VOZELOURL"}, {c.token, c.url}).once();
+        Sessao.EmpFantasia = "Anterior";
+        if (c.carrega) {
+            EXPECT_TRUE(EmpresaCarregar("3"));
+            EXPECT_EQ(Sessao.EmpFantasia, "Nova");
+            continue;
+        }
+        try {
+            EmpresaCarregar("3");
+            ADD_FAILURE() << "carregou";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.mensagem().contains("administrador")) << e.mensagem().toStdString();
+        }
+        EXPECT_EQ(Sessao.EmpFantasia, "Anterior");
+        EXPECT_TRUE(db.callsWith("from EMPRESA E").empty());
+    }
 }
 
 TEST_F(EmpresaTest, CarregarServerErrorOnSwitchesLeavesTheSession)

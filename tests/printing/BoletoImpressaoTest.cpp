@@ -8,6 +8,7 @@
 
 #include "core/uVozeloWinHttpMultipart.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QRegularExpression>
@@ -203,6 +204,82 @@ TEST_F(BoletoImpressao, RenewalDecidedOnTheFirstInstalment)
         }
         EXPECT_EQ(dm.BoletoTitulos.size(), 2u) << c.nome;
     }
+}
+
+// The renewal is one write under its token, its need checked again on the
+// server under a lock: a lost answer is told by the token and never renews
+// twice; another workstation's renewal since the read is taken as it stands.
+TEST_F(BoletoImpressao, RenewalWithItsAnswerLostOrDoneElsewhere)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeDatabase&)> armar;
+        bool lancaPrimeira;   // the first load stops with the server's word
+        int renovacoes;       // renewals sent over both loads
+        int gravadas;         // renewals the server holds at the end
+        const char* mensagem; // what the operator reads (empty: nothing)
+    };
+    const QString sp = "SP_TITULO_REC_BOLETO_ATUALIZAR_TIT";
+    const Caso casos[] = {
+        {"gravada, resposta perdida", [&](FakeDatabase& d) { d.proc(sp).lost().once(); }, false, 1, 1, "a renovação do boleto foi gravado(a)"},
+        {"caiu antes do commit", [&](FakeDatabase& d) { d.proc(sp).dropped("HYT00").once(); }, true, 2, 1, "Nada foi gravado"},
+        {"gravada, conferência falha",
+         [&](FakeDatabase& d) {
+             d.proc(sp).lost().once();
+             d.on(kChecagemToken).dropped().once();
+         },
+         true, 1, 1, "não foi possível saber"},
+        {"renovada por outra estação", [&](FakeDatabase& d) { d.proc(sp).error("BOLETO_RENOVADO").once(); }, false, 1, 0, ""},
+    };
+    const QStringList cols{"EMPCODIGO", "TITREC", "NROBANCO", "NROCONTA", "EMPBAN", "VENBOLETO", "DIA"};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        // Overdue when read; with its account once renewed (here or elsewhere).
+        db.on("DATEDIFF ( day ,PARTITRECVENC")
+            .row(cols, {2, 315, "341", "12345-7", 2, QDate(2030, 1, 1), 4})
+            .then()
+            .row(cols, {2, 315, "341", "12345-7", 2, QDate(2030, 1, 1), -3});
+        c.armar(db);
+        TDMPrint dm;
+        bool lancou = false;
+        QString erro;
+        try {
+            dm.CarregarBoleto();
+        } catch (const DbError& e) {
+            lancou = true;
+            erro = e.mensagem();
+        }
+        EXPECT_EQ(lancou, c.lancaPrimeira);
+        if (lancou) {
+            // The operator tries again: the read finds it overdue, and the
+            // renewal goes only where the first did not.
+            db.on("DATEDIFF ( day ,PARTITRECVENC")
+                .row(cols, {2, 315, "341", "12345-7", 2, QDate(2030, 1, 1), 4})
+                .then()
+                .row(cols, {2, 315, "341", "12345-7", 2, QDate(2030, 1, 1), -3});
+            dm.CarregarBoleto();
+        }
+        const auto chamadas = db.callsTo(sp);
+        EXPECT_EQ(int(chamadas.size()), c.renovacoes);
+        EXPECT_EQ(db.committed(sp), c.gravadas);
+        for (const FakeCall& ch : chamadas) {
+            EXPECT_TRUE(ch.sql.contains("WITH (UPDLOCK,HOLDLOCK) WHERE P.TITREC=315 AND P.EMPCODIGO=2")) << ch.sql.toStdString();
+            EXPECT_TRUE(ch.sql.contains("DATEDIFF(day,P.PARTITRECVENC,getdate())>0"));
+            EXPECT_FALSE(ch.token.isEmpty());
+        }
+        EXPECT_EQ(dm.BoletoTitulos.size(), 2u);
+        EXPECT_EQ(dm.BoletoConta.conta.conta, "12345");
+        const QString visto = erro + '\n' + operador.texts().join('\n');
+        if (*c.mensagem) EXPECT_TRUE(visto.contains(QString::fromUtf8(c.mensagem))) << visto.toStdString();
+        else EXPECT_FALSE(visto.contains("gravad")) << visto.toStdString();
+        EXPECT_FALSE(Db::HaPendente(Db::Registro("boleto", {2, 315})));
+    }
+    // The e-mail renews only a title without an account, and asks the same on the server.
+    EXPECT_EQ(BoletoRenovacaoCondicao(315, 2, true).count("DATEDIFF"), 0);
+    EXPECT_TRUE(BoletoRenovacaoCondicao(315, 2, true).contains("ISNULL(LTRIM(RTRIM(P.NROCONTA)),'')=''"));
 }
 
 // The account is read once per bank and account until the company is loaded
