@@ -384,24 +384,21 @@ void TFCompromisso::ProcedimentoGravar()
                                              {{QStringLiteral("CODPRO"), procedimento}, {QStringLiteral("CODACO"), acompanhamento}},
                                              {{QStringLiteral("ACAPRO"), acaoCodigo}, {QStringLiteral("OBSERV"), detalhes}}};
     const QString oQue = QStringLiteral("o procedimento");
-    const auto escrever = [&] {
-        q.execSql();
-        return QVariant();
-    };
     // What the procedure sends: an earlier one of this record whose outcome
     // was not known stands for it only with the same action and text;
     // otherwise the operator is told that one's outcome and this one goes.
     const QVariantMap enviado{{QStringLiteral("ACAPRO"), acaoCodigo}, {QStringLiteral("OBSERV"), detalhes}};
     const QString documento = QStringLiteral("ação \"%1\"").arg(cbProcAcao->currentText());
+    // The new procedures of this follow-up by this user compete for one mark.
+    const QString registro = novo ? Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario})
+                                  : Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento});
     try {
-        if (novo) {
-            // The new procedures of this follow-up by this user compete for one mark.
-            Db::Gravar(Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario}), oQue,
-                       Db::Envio{enviado, documento, Db::MarcaNumero(linha)}, escrever, Db::ConferirLinhaAcima(linha));
-        } else {
-            Db::Gravar(Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento}), oQue,
-                       Db::Envio{enviado, documento, {}}, escrever, Db::ConferirLinhaAcima(linha));
-        }
+        Db::Gravar(registro, oQue, Db::Envio{enviado, documento, novo ? Db::MarcaNumero(linha) : std::function<QVariantMap()>{}},
+                   [&] {
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
     } catch (const DbError&) {
         // The list shows the procedures the server holds.
         try {

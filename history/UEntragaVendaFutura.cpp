@@ -119,12 +119,15 @@ private:
 
 QString EntregaLinhasRecriarSql(qint64 empresa, qint64 pedido, int usuario)
 {
-    return QStringLiteral("DELETE FROM SAIDA_ENTREGA_PRODUTO WHERE CONCLU='N' AND EMPCOD=") + n(empresa) + QStringLiteral(" AND CODPED=")
+    // One transaction: the lines still open go and the owed ones come back
+    // together, and rebuilding again gives the same lines.
+    return QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
+           + QStringLiteral("DELETE FROM SAIDA_ENTREGA_PRODUTO WHERE CONCLU='N' AND EMPCOD=") + n(empresa) + QStringLiteral(" AND CODPED=")
            + n(pedido) + u'\n'
            + QStringLiteral("INSERT INTO SAIDA_ENTREGA_PRODUTO(EMPCOD,CODPED,CODPRO,ITEMP,UNIDAD,QUAPRO,SALPRO,USUCOD)") + u'\n'
            + QStringLiteral("SELECT EMPCODIGO,PEDIDO,PRODUTO,ITEM,SAIDPRODUNID,(SAIDPRODQUANT-QUANTENTREG),(SAIDPRODQUANT-QUANTENTREG),")
            + n(usuario) + QStringLiteral(" FROM SAIDA_PROD WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido)
-           + QStringLiteral(" AND QUANTENTREG <> SAIDPRODQUANT");
+           + QStringLiteral(" AND QUANTENTREG <> SAIDPRODQUANT\nCOMMIT TRANSACTION");
 }
 
 const QString EntregaProdutoSql = QStringLiteral(
@@ -265,7 +268,16 @@ void TFEntragaVendaFutura::FormShow()
     tipos.open();
     for (int i = 0; i < tipos.recordCount(); ++i) cxTipo->addItem(tipos.fieldAt(i, QStringLiteral("TIPSAIDNOME")).asTrimmed());
     cxTipo->setCurrentIndex(-1);
-    DM1->Executar(EntregaLinhasRecriarSql(empresa(), pedido(), Sessao.UsuarioCodigo));
+    // Its own record, not the sale's: a delivery whose outcome is unknown is
+    // settled by the next Confirm, not by opening the dialog.
+    Db::Gravar(Db::Registro(QStringLiteral("venda.entrega.linhas"), {empresa(), pedido()}),
+               QString::fromUtf8("a preparação das linhas de entrega"),
+               Db::Envio{{{QStringLiteral("USU"), Sessao.UsuarioCodigo}}, QStringLiteral("venda %1").arg(pedido()), {}},
+               [&] {
+                   DM1->Executar(EntregaLinhasRecriarSql(empresa(), pedido(), Sessao.UsuarioCodigo));
+                   return QVariant();
+               },
+               Db::Leitura{});
     produtoAbrir();
     lido_ = true;
     SBConfirmar->setEnabled(true);

@@ -506,22 +506,23 @@ void TFPesqV::SBAlterarClienteClick()
     }
     const QString texto = ClienteAlteracaoDescricao(campo(QStringLiteral("CLIECODIGO")).toString(), campo(QStringLiteral("CLIENTE")).toString(), novo,
                                                     novoNome, tipoNome);
-    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("CAIXA_RECEB_ALTPARC_VALIDAR"));
-    sp.entrada(QStringLiteral("PED"), ParamTipo::Integer)
+    // The change's check reads only: a status and a text (a reading procedure).
+    StoredProc validacaoCliente(&DM1->ADOCExecut, QStringLiteral("CAIXA_RECEB_ALTPARC_VALIDAR"));
+    validacaoCliente.entrada(QStringLiteral("PED"), ParamTipo::Integer)
         .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4, 0)
         .entrada(QStringLiteral("CLI"), ParamTipo::Integer)
         .entrada(QStringLiteral("USU"), ParamTipo::Decimal, 4, 0)
         .entradaSaida(QStringLiteral("TEX"), ParamTipo::VarChar, 2000)
         .resposta(200);
-    sp.set(QStringLiteral("PED"), pedido);
-    sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-    sp.set(QStringLiteral("CLI"), novo);
-    sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    sp.set(QStringLiteral("TEX"), texto);
-    sp.executar();
-    const QString che = sp.che().toUpper();
+    validacaoCliente.set(QStringLiteral("PED"), pedido);
+    validacaoCliente.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
+    validacaoCliente.set(QStringLiteral("CLI"), novo);
+    validacaoCliente.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
+    validacaoCliente.set(QStringLiteral("TEX"), texto);
+    validacaoCliente.executar();
+    const QString che = validacaoCliente.che().toUpper();
     if (che == u"C") {
-        ui::Informar(sp.men());
+        ui::Informar(validacaoCliente.men());
         return;
     }
     if (che == u"N") {
@@ -532,7 +533,7 @@ void TFPesqV::SBAlterarClienteClick()
         const QString textoAuditoria = QStringLiteral("Solicitado liberação pra ") + texto;
         VendaAuditoriaGravar(oQueAuditoria, ClienteAlteracaoLogSql(Sessao.UsuarioCodigo, Sessao.EmpresaCodigo, pedido, textoAuditoria));
         const auto liberar = ClienteAlteracaoLiberar ? ClienteAlteracaoLiberar : LiberarPadrao;
-        if (!liberar(sp.men(), sp.get(QStringLiteral("TEX")).asString(), pedido)) {
+        if (!liberar(validacaoCliente.men(), validacaoCliente.get(QStringLiteral("TEX")).asString(), pedido)) {
             ui::Informar(QStringLiteral("Alteração não autorizada!"));
             return;
         }

@@ -31,10 +31,11 @@ namespace {
 TEST(EntregaVendaFuturaSql, TheWorkLinesAreRebuiltFromWhatIsStillOwed)
 {
     EXPECT_EQ(EntregaLinhasRecriarSql(2, 1501, 9),
+              "SET XACT_ABORT ON\nBEGIN TRANSACTION\n"
               "DELETE FROM SAIDA_ENTREGA_PRODUTO WHERE CONCLU='N' AND EMPCOD=2 AND CODPED=1501\n"
               "INSERT INTO SAIDA_ENTREGA_PRODUTO(EMPCOD,CODPED,CODPRO,ITEMP,UNIDAD,QUAPRO,SALPRO,USUCOD)\n"
               "SELECT EMPCODIGO,PEDIDO,PRODUTO,ITEM,SAIDPRODUNID,(SAIDPRODQUANT-QUANTENTREG),(SAIDPRODQUANT-QUANTENTREG),9 FROM SAIDA_PROD "
-              "WHERE EMPCODIGO=2 and PEDIDO=1501 AND QUANTENTREG <> SAIDPRODQUANT");
+              "WHERE EMPCODIGO=2 and PEDIDO=1501 AND QUANTENTREG <> SAIDPRODQUANT\nCOMMIT TRANSACTION");
     EXPECT_EQ(EntregaVerificarSql(2, 1501, " and QUAPRO<1"),
               (QStringList{"Select CODPRO From SAIDA_ENTREGA_PRODUTO ", "Where EMPCOD=2 AND CODPED=1501 AND CONFIR='S' and QUAPRO<1"}));
 }
@@ -507,6 +508,56 @@ TEST_F(EntregaVendaFuturaTela, AnOutcomeCheckRefusedByTheServerKeepsTheDeliveryU
     EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
     EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
     EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemGravadaAposQueda(QStringLiteral("a entrega"))));
+}
+
+// The work lines' rebuild at the dialog's opening whose answer was lost: the
+// token tells whether they were rebuilt. Rebuilt, the lines are shown and may
+// be delivered; not rebuilt or not known, nothing is delivered until the
+// dialog is opened again, which settles the earlier rebuild first.
+TEST_F(EntregaVendaFuturaTela, ALostWorkLinesRebuildDeliversNothingUntilItIsKnown)
+{
+    const QString oQue = QString::fromUtf8("a preparação das linhas de entrega");
+    for (const PerdaCaso& c : PerdaCasos) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        bool perdeu = false;
+        db.intercept([&](const FakeCall& k, FakeAnswer& a) {
+            if (perdeu || !k.contains("DELETE FROM SAIDA_ENTREGA_PRODUTO")) return;
+            perdeu = true;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = c.commitou;
+        });
+        if (c.conferenciaFalha) db.on(kChecagemToken).dropped().once();
+        abrir();
+        ASSERT_FALSE(operador.texts().isEmpty());
+        const QString aviso = c.desfecho == PerdaDesfecho::Gravada ? Db::MensagemGravadaAposQueda(oQue)
+                              : c.desfecho == PerdaDesfecho::NaoGravada ? Db::MensagemNadaGravado(oQue)
+                                                                        : Db::MensagemDesfechoDesconhecido(oQue);
+        EXPECT_TRUE(operador.texts().first().contains(aviso)) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(w<QPushButton>("SBConfirmar")->isEnabled(), c.desfecho == PerdaDesfecho::Gravada);
+        db.intercept({});
+        f.reset();
+        operador.clear();
+        abrir();
+        // Opened again: one rebuild on the server at most, and the lines to deliver.
+        EXPECT_TRUE(w<QPushButton>("SBConfirmar")->isEnabled());
+        EXPECT_EQ(grade()->modelo()->rowCount(), 1);
+        // Every opening rebuilds, but one whose earlier rebuild is found there takes it.
+        const bool tomada = c.desfecho == PerdaDesfecho::Incerta && c.commitou;
+        EXPECT_EQ(db.callsWith("DELETE FROM SAIDA_ENTREGA_PRODUTO").size(), tomada ? 1u : 2u);
+        if (c.desfecho == PerdaDesfecho::Incerta) {
+            ASSERT_FALSE(operador.texts().isEmpty());
+            EXPECT_TRUE(operador.texts().first().contains(c.commitou ? Db::MensagemGravadaAposQueda(oQue)
+                                                                     : Db::MensagemAnterior(oQue, QStringLiteral("venda 1501"), false)))
+                << operador.texts().join('\n').toStdString();
+        }
+        retirar(0, "2");
+        tipo("ENTREGA FUTURA");
+        confirmar();
+        EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
+        f.reset();
+    }
 }
 
 TEST_F(EntregaVendaFuturaTela, SelectingAllTicksEveryLineAndKeepsTheCurrentOne)
