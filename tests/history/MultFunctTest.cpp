@@ -1113,7 +1113,12 @@ TEST(VarreduraMultFunct, AObservacaoInternaFicaUmaLinhaDaVenda)
 {
     Varredura v{QString::fromUtf8("observação interna da venda"), [] { return std::make_unique<MundoObservacao>(); }};
     v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoObservacao&>(e).deNovo(); });
-    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { e.percorrer(); });
+    // The operator told the observation is written has nothing left to do.
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoObservacao&>(e);
+        if (m.f && !m.f->isVisible() && m.f->result() == QDialog::Accepted) return;
+        e.percorrer();
+    });
     v.outraEstacao(
         QString::fromUtf8("observação gravada em outra estação"),
         [](ServidorModelo::Tabelas& t, const FakeCall&) {
