@@ -283,11 +283,13 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
     if (e->token_.isEmpty()) return texto;
     if (!GravacaoNoBanco(servidor, banco)) {
         // The token table is in the shop's database: this write's outcome cannot be known from it.
+        e->semToken_ = true;
         foraTratar(QStringLiteral("Escrita em outro banco dentro de Db::Gravar"), escrita, original, conexao);
         return texto;
     }
     if (e->enviou_) {
         // One Db::Gravar sends one writing batch: its token covers that one only.
+        e->semToken_ = true;
         foraTratar(QStringLiteral("Segunda escrita no mesmo Db::Gravar"), escrita, original, conexao);
         return texto;
     }

@@ -94,11 +94,15 @@ public:
     EscopoGravar& operator=(const EscopoGravar&) = delete;
     // Whether its writing batch went out.
     bool enviou() const { return enviou_; }
+    // Whether a writing batch went out without its token (another database,
+    // a second write): its outcome cannot be told by the token.
+    bool semToken() const { return semToken_; }
 
 private:
     friend QString EscritaPreparar(const QString&, const QString&, const QString&, const QString&);
     QString token_, valorSql_;
     bool enviou_ = false;
+    bool semToken_ = false;
     EscopoGravar* anterior_;
 };
 bool DentroDeGravar();

@@ -879,14 +879,23 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     // A new attempt, a new token: a retry after "not written" never shares one.
     const QString token = GravacaoNovoToken();
     const QDateTime momento = QDateTime::currentDateTime();
+    bool semToken = false;
     try {
         const EscopoGravar escopo(token, envio.valor);
-        g.valor = escrever();
+        try {
+            g.valor = escrever();
+        } catch (const DbError&) {
+            semToken = escopo.semToken();
+            throw;
+        }
         return g;
     } catch (const DbError& e) {
         if (!e.incerto()) throw;
     }
     g.respostaPerdida = true;
+    // A write that went without its token: the token cannot tell it, and
+    // "not written" could be false. Unknown, and nothing to settle it by.
+    if (semToken) throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     Conferencia c;
     try {
         c = tokenConferir(token, leitura, marca);

@@ -338,14 +338,27 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
     outro.database = QStringLiteral("central");
     Db::GravacaoBancoDefinir(specTeste().server, specTeste().database);
     SqlConnection central{"ADOCentral", outro};
-    Db::Gravar(QStringLiteral("cliente|1"), QStringLiteral("o cliente"), Db::Envio{{{QStringLiteral("C"), 1}}, {}, {}},
-               [&] {
-                   SqlQuery q(&central);
-                   q.setText(QStringLiteral("exec sp_import_cliente_json 1,'{}'"));
-                   q.execSql();
-                   return QVariant();
-               },
-               Db::Leitura{});
+    const auto importar = [&] {
+        return Db::Gravar(QStringLiteral("cliente|1"), QStringLiteral("o cliente"), Db::Envio{{{QStringLiteral("C"), 1}}, {}, {}},
+                          [&] {
+                              SqlQuery q(&central);
+                              q.setText(QStringLiteral("exec sp_import_cliente_json 1,'{}'"));
+                              q.execSql();
+                              return QVariant();
+                          },
+                          Db::Leitura{});
+    };
+    importar();
+    // Its answer lost: no token can tell it, so it is unknown, never "not written".
+    db.on(QStringLiteral("sp_import_cliente_json")).lost().once();
+    try {
+        importar();
+        ADD_FAILURE() << "a lost write without its token was told done";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.incerto());
+        EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoDesconhecido(QStringLiteral("o cliente")));
+    }
+    EXPECT_TRUE(db.callsWith(QStringLiteral("'B') /*conferencia*/")).empty());
     if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
     else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
     Db::GravacaoBancoDefinir({}, {});
