@@ -646,6 +646,30 @@ TEST(VendaFora, TheStockClosingAndTheWithdrawalsWhoseAnswerIsLostLandOnce)
         }
 }
 
+// The stock closing refused by its procedure (@CHE 'N') and its answer lost:
+// the token kept the verdict, so the operator is told it was refused (its
+// message went with the answer) and the dialog stays; nothing is sent again.
+TEST(VendaFora, AStockClosingRefusedWithItsAnswerLostIsToldRefused)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    a.t.db.proc("VENDA_CONFERI_ESTOQ_FECHA").outputs({{"CHE", "N"}, {"MEN", "Sem estoque do item 1"}}).lost().once();
+    bool aberto = false;
+    a.t.operador.onModal("TFConfVenda", [&aberto](QDialog& d) {
+        d.show();
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        aberto = d.isVisible();
+        return d.result();
+    });
+    a.t.operador.clear();
+    a.f().TransferenciaVisualizar();
+    EXPECT_EQ(a.t.db.callsTo("VENDA_CONFERI_ESTOQ_FECHA").size(), 1u);
+    EXPECT_EQ(a.t.db.callsWith(kChecagemToken).size(), 1u);
+    EXPECT_TRUE(a.falas().contains(QString::fromUtf8("O servidor recusou o fechamento do estoque da venda 15"))) << a.falas().toStdString();
+    EXPECT_TRUE(aberto);
+    EXPECT_TRUE(Venda.VendaAberta);
+}
+
 // An instalment removed on the payment page, its answer lost after the
 // commit; before the screen reads the instalments again, counter B deletes,
 // cancels or finishes the sale. The removal is found written, and the list
