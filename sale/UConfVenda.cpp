@@ -186,13 +186,14 @@ void TFConfVenda::BBConfirmarClick()
     sp.set(QStringLiteral("PED"), pedido);
     // The stock of a sale finished or cancelled elsewhere is not closed: the
     // server refuses the batch and the dialog leaves with the screen. A lost
-    // answer is told from the write's token; found written, the procedure's
-    // own answer never came: the stock is closed.
+    // answer is told from the write's token, which keeps the procedure's
+    // verdict (@CHE): its message is then lost, not its refusal.
+    VendaEnvio envio{VendaEscrita::EstoqueFechamento, QStringLiteral("o fechamento do estoque da venda %1").arg(pedido),
+                     {{QStringLiteral("pedido"), pedido}}, {}, {}};
+    envio.valor = QStringLiteral("@CHE");
     Db::Gravacao g;
     try {
-        g = VendaGravar(Sessao.EmpresaCodigo, QString::number(pedido),
-                        VendaEnvio{VendaEscrita::EstoqueFechamento, QStringLiteral("o fechamento do estoque da venda %1").arg(pedido),
-                                   {{QStringLiteral("pedido"), pedido}}, {}, {}},
+        g = VendaGravar(Sessao.EmpresaCodigo, QString::number(pedido), envio,
                         [&sp] {
                             sp.executar();
                             return QVariant();
@@ -202,7 +203,14 @@ void TFConfVenda::BBConfirmarClick()
         reject();
         throw;
     }
-    if (!g.respostaPerdida && !g.jaGravada) {
+    if (g.respostaPerdida || g.jaGravada) {
+        if (g.valor.toString().trimmed() == QLatin1String("N")) {
+            ui::Erro(QStringLiteral("O servidor recusou o fechamento do estoque da venda %1; a mensagem dele se perdeu com a resposta. "
+                                    "Confira a venda e tente de novo.")
+                         .arg(pedido));
+            return;
+        }
+    } else {
         if (!sp.men().trimmed().isEmpty()) ui::Erro(sp.men());
         if (sp.che() == QLatin1String("N")) return;
     }

@@ -646,6 +646,86 @@ TEST(VendaFora, TheStockClosingAndTheWithdrawalsWhoseAnswerIsLostLandOnce)
         }
 }
 
+// The stock closing refused by its procedure (@CHE 'N') and its answer lost:
+// the token kept the verdict, so the operator is told it was refused (its
+// message went with the answer) and the dialog stays; nothing is sent again.
+TEST(VendaFora, AStockClosingRefusedWithItsAnswerLostIsToldRefused)
+{
+    Db::PendentesLimpar();
+    ForaBalcao a;
+    a.t.db.proc("VENDA_CONFERI_ESTOQ_FECHA").outputs({{"CHE", "N"}, {"MEN", "Sem estoque do item 1"}}).lost().once();
+    bool aberto = false;
+    a.t.operador.onModal("TFConfVenda", [&aberto](QDialog& d) {
+        d.show();
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        aberto = d.isVisible();
+        return d.result();
+    });
+    a.t.operador.clear();
+    a.f().TransferenciaVisualizar();
+    EXPECT_EQ(a.t.db.callsTo("VENDA_CONFERI_ESTOQ_FECHA").size(), 1u);
+    EXPECT_EQ(a.t.db.callsWith(kChecagemToken).size(), 1u);
+    EXPECT_TRUE(a.falas().contains(QString::fromUtf8("O servidor recusou o fechamento do estoque da venda 15"))) << a.falas().toStdString();
+    EXPECT_TRUE(aberto);
+    EXPECT_TRUE(Venda.VendaAberta);
+}
+
+// An instalment removed on the payment page, its answer lost after the
+// commit; before the screen reads the instalments again, counter B deletes,
+// cancels or finishes the sale. The removal is found written, and the list
+// read again would show the sale without instalments and no word: the
+// operator is told what happened to the sale and the screen is reset.
+TEST(VendaFora, AnInstalmentRemovalFoundWrittenTellsWhatBecameOfTheSaleMeanwhile)
+{
+    struct Caso {
+        const char* nome;
+        std::optional<QVariantMap> saida;   // the header B leaves (none: deleted)
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"deleted", std::nullopt, "A venda 15 foi excluída em outra estação."},
+        {"cancelled", QVariantMap{{"VENDSTAT", "S"}, {"CANCELADO", "S"}}, "A venda 15 foi cancelada em outra estação."},
+        {"finished", QVariantMap{{"VENDSTAT", "S"}}, "A venda 15 foi finalizada em outra estação."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        ForaBalcao a;
+        const QString remocao = QStringLiteral("DELETE FROM PARCELSAIDA WHERE PEDIDO=@COD and EMPCODIGO=@EMP AND PARCEL=@PAR");
+        a.servidor.escrita(remocao, [](ServidorModelo::Tabelas&, const FakeCall&) {});
+        // Counter B's move lands right after the removal.
+        a.servidor.outraEstacao(1, [&c](ServidorModelo::Tabelas& tabs, const FakeCall&) {
+            auto da15 = [](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; };
+            if (c.saida) tabs["SAIDA"].alterar(da15, *c.saida);
+            else tabs["SAIDA"].excluir(da15);
+        });
+        // Three card instalments while the sale is there, the third once removed.
+        a.t.db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([&a, remocao](const FakeCall&) {
+            FakeAnswer r;
+            r.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
+            const auto saida = a.servidor.estado().at("SAIDA").linhas;
+            const int n = saida.empty() || saida.front()["VENDSTAT"] != "A" ? 0 : a.t.db.committed(remocao) > 0 ? 2 : 3;
+            for (int i = 1; i <= n; ++i)
+                r.rows.push_back({i, "CARTAO", "100", QDate::currentDate().addDays(30 * i), "A", 2, "0", "0", "100", 3});
+            return r;
+        });
+        a.t.operador.answer(false);   // "A Vista ?"
+        a.f().teclaTratar(Qt::Key_F10, Qt::NoModifier);
+        ASSERT_EQ(a.f().cxPageControl2->currentWidget(), a.f().cxTabSheet4) << a.falas().toStdString();
+        ASSERT_EQ(a.f().cxGrid1TableView2->rowCount(), 3);
+        a.t.db.on(remocao).lost().once();
+        a.t.operador.clear();
+        a.f().cxGrid1->setCurrentIndex(a.f().cxGrid1TableView2->index(2, 0));
+        QTest::keyClick(a.f().cxGrid1, Qt::Key_Delete);
+        EXPECT_EQ(a.t.db.callsWith(remocao).size(), 1u) << a.falas().toStdString();
+        EXPECT_EQ(a.t.db.committed(remocao), 1);
+        EXPECT_TRUE(a.falas().contains(QString::fromUtf8("mostra que a exclusão da parcela 3-3 foi gravado"))) << a.falas().toStdString();
+        EXPECT_EQ(a.t.operador.texts().filter(QString::fromUtf8(c.dito)).size(), 1) << a.falas().toStdString();
+        EXPECT_FALSE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+    }
+}
+
 // The sale's observation confirmed as the server already holds it: nothing
 // is sent (a lost answer could never tell whether it went), the operator is
 // told, and the move ends as done. Changed, the write goes out once and, its
