@@ -298,6 +298,9 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     if (novo) {
         // The product's last line of its own (ITEM_PAI 0) before the write.
         envio.marcar = [empresa, pedido, produto] { return QVariantMap{{QStringLiteral("ITEM"), VendaItemUltimo(empresa, pedido, produto)}}; };
+        // The new item's number after a lost answer is the one the procedure
+        // gave, kept in the write's token: never another workstation's line.
+        envio.valor = QStringLiteral("@ITE");
         leitura = Db::Tipo{QStringLiteral("venda.item.tingido.novo"),
                            {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("PRODUTO"), produto}}};
     } else {
