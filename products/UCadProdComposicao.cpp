@@ -645,7 +645,17 @@ void CadProdComposicao::SBAtualSubClick()
     // The template adds only what the product lacks, so taking it again is safe;
     // a failure is told and the list shows what the server holds.
     try {
-        DM1->Executar(ComposicaoModeloSql(CadProd.CadProdProduto, grupo, sub));
+        const qint64 produto = CadProd.CadProdProduto;
+        const QString registro = Db::Registro(QStringLiteral("produto.composicao.modelo"), {produto});
+        // An earlier one kept unknown is settled and told; this one is sent all the same.
+        if (Db::HaPendente(registro)) Db::Acertar(registro);
+        Db::Gravar(registro, QString::fromUtf8("o modelo de matéria prima do subgrupo"),
+                   Db::Envio{{{QStringLiteral("GRUPO"), grupo}, {QStringLiteral("SUBGRUPO"), sub}}, QStringLiteral("produto %1").arg(produto), {}},
+                   [&] {
+                       DM1->Executar(ComposicaoModeloSql(produto, grupo, sub));
+                       return QVariant();
+                   },
+                   Db::Leitura{});
     } catch (const DbError& e) {
         ui::Erro((e.incerto() ? QString::fromUtf8("Não se sabe se o modelo de matéria prima do subgrupo foi gravado")
                               : QString::fromUtf8("O modelo de matéria prima do subgrupo não foi gravado")) +

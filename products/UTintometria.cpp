@@ -124,18 +124,19 @@ TintometriaBase TintometriaItemBase(int empresa, int pedido, int item, int produ
 
 bool TintometriaCorConferir(const TintometriaLinha& l, const QString& baseInformada)
 {
-    StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_API_VENDAS_TINTOMETRIA_02_CODCOR_BASE;1"));
-    sp.retorno();
-    for (const char* p : {"COR", "PRO", "BAS", "MED", "MON"}) sp.entrada(QLatin1String(p), ParamTipo::VarChar, 100);
-    sp.resposta(500);
-    sp.set(QStringLiteral("COR"), l.cor);
-    sp.set(QStringLiteral("PRO"), l.produtoNome);
-    sp.set(QStringLiteral("BAS"), l.base);
-    sp.set(QStringLiteral("MED"), l.medida);
-    sp.set(QStringLiteral("MON"), baseInformada);
-    sp.set(QStringLiteral("MEN"), QStringLiteral(" "));
-    sp.executar();
-    return RespostaTratar(sp.che(), sp.men());
+    // The colour's check only reads (status and message): no write, no token.
+    StoredProc corBase(&DM1->ADOCExecut, QStringLiteral("SP_API_VENDAS_TINTOMETRIA_02_CODCOR_BASE;1"));
+    corBase.retorno();
+    for (const char* p : {"COR", "PRO", "BAS", "MED", "MON"}) corBase.entrada(QLatin1String(p), ParamTipo::VarChar, 100);
+    corBase.resposta(500);
+    corBase.set(QStringLiteral("COR"), l.cor);
+    corBase.set(QStringLiteral("PRO"), l.produtoNome);
+    corBase.set(QStringLiteral("BAS"), l.base);
+    corBase.set(QStringLiteral("MED"), l.medida);
+    corBase.set(QStringLiteral("MON"), baseInformada);
+    corBase.set(QStringLiteral("MEN"), QStringLiteral(" "));
+    corBase.executar();
+    return RespostaTratar(corBase.che(), corBase.men());
 }
 
 std::vector<TintometriaConsumoLinha> TintometriaConsumo(int empresa, int produto, const TintometriaLinha& l)

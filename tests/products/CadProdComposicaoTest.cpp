@@ -140,6 +140,45 @@ TEST_F(CadProdComposicaoTela, TemplateThenARawMaterialByBarcodeBecomesTheProduct
     EXPECT_EQ(f.findChild<ValorEdit*>("cxCurrencyEdit27")->valor(), *Money::parse(u"26.25"));
 }
 
+// The subgroup's template whose answer was lost: its token tells the outcome,
+// or it is said to be unknown; taken again, an earlier one still kept is
+// settled and told first, and the template is sent (it adds only what the
+// product lacks).
+TEST_F(CadProdComposicaoTela, TheTemplateWhoseAnswerWasLostIsToldByItsToken)
+{
+    struct Caso {
+        const char* nome;
+        bool commitou, checagemFalha;
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"committed, answer lost", true, false, "mostra que o modelo de matéria prima do subgrupo foi gravado"},
+        {"dropped before its commit", false, false, "O modelo de matéria prima do subgrupo não foi gravado"},
+        {"committed, its check failing", true, true, "Não se sabe se o modelo de matéria prima do subgrupo foi gravado"},
+    };
+    const QString modelo = "from SUBGRUPO_MATPRIM";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        FakeRule& r = db.on(modelo);
+        (c.commitou ? r.lost() : r.dropped("HYT00")).once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet7);
+        ASSERT_EQ(db.callsWith(modelo).size(), 1u);
+        EXPECT_TRUE(operador.texts().join(" | ").contains(QString::fromUtf8(c.dito))) << operador.texts().join(" | ").toStdString();
+        EXPECT_EQ(db.committed(modelo), c.commitou ? 1 : 0);
+        operador.clear();
+        QTest::mouseClick(f.Composicao->SBAtualSub, Qt::LeftButton);
+        EXPECT_EQ(db.callsWith(modelo).size(), 2u);
+        EXPECT_EQ(operador.texts().join(" | ").contains(QString::fromUtf8("matéria prima do subgrupo anterior, produto 900, foi gravado")), c.checagemFalha) << operador.texts().join(" | ").toStdString();
+        f.reject();
+    }
+}
+
 TEST_F(CadProdComposicaoTela, SaveRefusesAMissingQuantityOrSector)
 {
     TFCadProd f;

@@ -370,7 +370,8 @@ TEST_F(TintometriaTela, ColourSearchHandsTheCodeBack)
 
 // "Confirmar" of a new tinted item whose answer was lost after the server
 // added it, and whose link dropped before: one tinted item in the sale, the
-// item's number the server's, the operator told.
+// item's number the one its procedure gave (kept in its token), never another
+// workstation's line of the product, the operator told.
 TEST_F(TintometriaTela, ANewItemWhoseAnswerWasLostIsAddedOnce)
 {
     for (const bool perdida : {true, false}) {
@@ -379,11 +380,12 @@ TEST_F(TintometriaTela, ANewItemWhoseAnswerWasLostIsAddedOnce)
         operador.clear();
         Tintometria.TintometriaItem = 0;
         Tintometria.TintometriaIncluiu = false;
-        // The sale's items of the product as the committed writes left them: item 7 is the tinted one.
+        // The sale's items of the product: item 7 is the tinted one, and another
+        // workstation's line of the same product (9) lands right after it.
         db.on("SELECT ISNULL(MAX(ITEM),0) ITEM FROM SAIDA_PROD WHERE").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = {"ITEM"};
-            a.rows = {{db.committed(kGravar) > 0 ? 7 : 2}};
+            a.rows = {{db.committed(kGravar) > 0 ? 9 : 2}};
             return a;
         });
         FakeRule& r = db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 7}});
