@@ -4,6 +4,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/money/Arredondar.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -26,7 +27,7 @@ QString dataTexto(const QVariant& v)
 }
 }  // namespace
 
-Money ContratoValorIndexado(const Money& fator, const Money& indice) { return (fator * indice).rounded(2); }
+Money ContratoValorIndexado(const Money& fator, const Money& indice) { return ArredondarColuna(fator * indice, 2); }
 
 QStringList ContratoGravarSql(int cliente, int usuario, const ContratoDados& c)
 {

@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
 #include "platform/db/StoredProc.h"
+#include "platform/money/Arredondar.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -64,12 +65,12 @@ Encargos EncargosCalcular(const EncargosRegra& r, const Money& valor, const QDat
     const qint64 dias = vencimento.daysTo(hoje);
     if (dias <= r.diasAtraso) return {};
     Encargos e;
-    e.multa = (valor * r.multa / Money(100)).rounded(4);
+    e.multa = ArredondarCalculo(valor * r.multa / Money(100), 4);
     if (r.composto) {
-        e.juros = (JurosCalcular(QStringLiteral("S"), valor, r.mora, Money::fromUnits(dias)) - valor).rounded(4);
+        e.juros = ArredondarCalculo(JurosCalcular(QStringLiteral("S"), valor, r.mora, Money::fromUnits(dias)) - valor, 4);
     } else {
-        const Money p = (r.mora * Money::fromUnits(dias) / Money(30)).rounded(4);
-        e.juros = (valor * p / Money(100)).rounded(4);
+        const Money p = ArredondarCalculo(r.mora * Money::fromUnits(dias) / Money(30), 4);
+        e.juros = ArredondarCalculo(valor * p / Money(100), 4);
     }
     return e;
 }
@@ -475,7 +476,7 @@ void TCadClieFinanceiro::SBBaixasClick()
     ResumoBaixas->definir(QStringLiteral("Quant"), contagem(quant));
     ResumoBaixas->definir(QStringLiteral("TotalPago"), valorTexto(v("VALTOTAL")));
     ResumoBaixas->definir(QStringLiteral("Amortizado"), valorTexto(v("VALBAIX")));
-    ResumoBaixas->definir(QStringLiteral("MediaAtraso"), quant > 0 ? contagem((v("ATRASO") / Money::fromUnits(quant)).rounded(0).inteiro())
+    ResumoBaixas->definir(QStringLiteral("MediaAtraso"), quant > 0 ? contagem(ArredondarCalculo(v("ATRASO") / Money::fromUnits(quant), 0).inteiro())
                                                                     : QStringLiteral("0"));
     ResumoBaixas->definir(QStringLiteral("Juros"), valorTexto(v("JUROS")));
     ResumoBaixas->definir(QStringLiteral("Multa"), valorTexto(v("MULTA")));

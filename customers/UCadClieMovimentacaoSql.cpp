@@ -2,6 +2,7 @@
 #include "UCadClieMovimentacao.h"
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
+#include "platform/money/Arredondar.h"
 #include "platform/report/Report.h"
 
 #include <QRegularExpression>
@@ -144,9 +145,9 @@ QString ProdutosVendidosSql(int cliente, const QString& filtro)
 Money UltimoValorCalcular(const Money& quant, const Money& valor, const Money& quantDev, const Money& valorDev)
 {
     const Money total = quant - quantDev;
-    if (total != Money()) return ((valor - valorDev) / total).rounded(4);
-    if (quant != Money()) return (valor / quant).rounded(4);
-    if (quantDev != Money()) return (valorDev / quantDev).rounded(4);
+    if (total != Money()) return ArredondarCalculo((valor - valorDev) / total, 4);
+    if (quant != Money()) return ArredondarCalculo(valor / quant, 4);
+    if (quantDev != Money()) return ArredondarCalculo(valorDev / quantDev, 4);
     return {};
 }
 
@@ -248,7 +249,7 @@ GraficoMedias GraficoMediasCalcular(const QDate& primeira, const QDate& ultima, 
     const Money n = Money::fromUnits(vendas);
     const qint64 dias = primeira.isValid() && ultima.isValid() ? primeira.daysTo(ultima) : 0;
     // Shown with two places, ties away from zero as printed amounts are.
-    return {(Money::fromUnits(dias) / n).rounded(2, Arredondamento::MetadeAcima), (total / n).rounded(2, Arredondamento::MetadeAcima)};
+    return {ArredondarColuna(Money::fromUnits(dias) / n, 2), ArredondarColuna(total / n, 2)};
 }
 
 HistoricoFiltro ComprasFiltroMontar(const ComprasFiltroDados& d)

@@ -16,6 +16,7 @@
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
+#include "platform/money/Arredondar.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/QRCode.h"
 #include "platform/ui/Abertura.h"
@@ -477,7 +478,7 @@ void TFBaixaPIX::GerarPix()
     BaixaPIXVariaveis& v = BaixaPIX;
     if (!preparado_ || !v.PixTxId.isEmpty()) ui::Abortar();
     // The charge, its row and the field all hold the amount in cents, as shown.
-    const Money valor = Money::fromString(EValor->text()).rounded(2, Arredondamento::MetadeAcima);
+    const Money valor = ArredondarColuna(Money::fromString(EValor->text()), 2);
     EValor->setText(valor.toBr(2, false));
     if (valor.isZero()) {
         EValor->setFocus();

@@ -1,6 +1,7 @@
 #include "UBaixaSelectSql.h"
 
 #include "core/UFunctions.h"
+#include "platform/money/Arredondar.h"
 
 namespace {
 
@@ -430,7 +431,7 @@ QString PagamentoLinhaSql(bool troco, qint64 baixa, qint64 empresa, int parcela,
 std::vector<Money> CartaoParcelasDividir(const Money& valor, int n)
 {
     n = std::max(1, n);
-    const Money parcela = (valor / Money(n)).rounded(2);
+    const Money parcela = ArredondarCalculo(valor / Money(n), 2);
     std::vector<Money> partes(size_t(n), parcela);
     partes.back() = valor - parcela * int64_t(n - 1);
     return partes;

@@ -11,6 +11,7 @@
 #include "core/UFunctions.h"
 #include "core/UPesqCentCusto.h"
 #include "platform/db/StoredProc.h"
+#include "platform/money/Arredondar.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -277,7 +278,7 @@ public:
         std::optional<Money> m = Money::parse(v.toString());
         if (!m) return false;
         // The grid shows cents: what is stored and spread is what is shown.
-        m = m->rounded(2, Arredondamento::MetadeAcima);
+        m = ArredondarColuna(*m, 2);
         if (m == Money::fromVariant(valor(i.row(), ColValor))) return true;
         definir(i.row(), ColValor, QVariant::fromValue(*m));
         pendente_ = {i.row(), *m};
@@ -945,7 +946,7 @@ bool TFRenegociacao::CentroCustoConfirmar()
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("VAL"), valor.toSql());
-    const Money percentual = Percentual(valor, ValorTitulo).rounded(2);
+    const Money percentual = ArredondarColuna(Percentual(valor, ValorTitulo), 2);
     sp.set(QStringLiteral("PER"), percentual.toSql());
     // A split whose answer was lost is read back by the account's rows on this
     // title: one more, or another sum, holding the value sent. Sent again

@@ -4,6 +4,7 @@
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/money/Arredondar.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
@@ -35,7 +36,7 @@ const QString kDevolucoes = QStringLiteral(
 QString Num(const Money& m) { return ValorSqlFormatar(m); }
 
 QString Moeda(const Money& m) { return m.toBr(2); }
-QString Inteiro(const Money& m) { return m.rounded(0).toBr(0); }
+QString Inteiro(const Money& m) { return ArredondarColuna(m, 0).toBr(0); }
 QString Percentual(const Money& m) { return QStringLiteral("% ") + m.toBr(3); }
 
 QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
@@ -176,7 +177,7 @@ Money ComissaoValor(bool vendedorEscolhido, const Money& vendas)
 {
     const Money limite(40000);
     if (!vendedorEscolhido || vendas <= limite) return Money();
-    return ((vendas - limite) / Money(100)).rounded(2);
+    return ArredondarCalculo((vendas - limite) / Money(100), 2);
 }
 
 QStringList ComissaoMetasSql(int empresa, int vendedor, const QDate& hoje)

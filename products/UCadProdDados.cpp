@@ -3,6 +3,7 @@
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/money/Arredondar.h"
 
 #include <QRegularExpression>
 #include <array>
@@ -491,7 +492,7 @@ int EtiquetasQuantidade(const Money& quantidade)
 QString EtiquetaPrecoTexto(const Money& valor, int casas)
 {
     const int c = casas == 3 || casas == 4 ? casas : 2;
-    return VirgulaPonto(valor.rounded(c, Arredondamento::MetadeAcima).toFixed(c));
+    return VirgulaPonto(ArredondarColuna(valor, c).toFixed(c));
 }
 
 EtiquetaLinha EtiquetaMontar(const QString& codBarra, const QString& descricao, const Money& preco,

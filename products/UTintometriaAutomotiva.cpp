@@ -4,6 +4,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/money/Arredondar.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -220,7 +221,7 @@ int TintometriaAutomotiva::marca() const { return cxMarca_->currentData().toInt(
 
 QComboBox* TintometriaAutomotiva::filtroLista(FormulaFiltro f) const { return filtros_.at(f); }
 
-Money TintometriaAutomotiva::volume() const { return Money::fromDouble(cxVolume_->value()).rounded(3); }
+Money TintometriaAutomotiva::volume() const { return ArredondarColuna(Money::fromDouble(cxVolume_->value()), 3); }
 
 bool TintometriaAutomotiva::galao() const { return cxEmbalagem_->currentData().toString() == QLatin1String("G"); }
 

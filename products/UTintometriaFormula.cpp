@@ -7,6 +7,7 @@
 #include "core/VendaAberta.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/money/Arredondar.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ FormulaCor FormulaCorDe(const QStringList& v)
 
 QString FormulaVolumeSql(const Money& volume) { return volume.toFixed(3); }
 
-QString FormulaVolumeTexto(const Money& volume) { return volume.rounded(3).toSql().replace(u'.', u','); }
+QString FormulaVolumeTexto(const Money& volume) { return ArredondarColuna(volume, 3).toSql().replace(u'.', u','); }
 
 QString FormulaMarcaSql(int marca)
 {

@@ -74,6 +74,14 @@ TEST(TermosRegras, PrecoEspecialEContratoComoOServidorOsRecebe)
     EXPECT_TRUE(ProdutoNomeSemelhanteSql("d'água").contains("PRODNOME like '%d''água%' Order by PRODNOME"));
 
     EXPECT_EQ(ContratoValorIndexado(Money(2), *Money::parse(u"1,5")), Money(3));
+    // The indexed value goes to the contract's two places as the server takes
+    // it: a tie goes away from zero (it went to the even cent before).
+    struct Indexado { const char *fator, *indice, *valor; };
+    for (const Indexado& i : {Indexado{"1", "0,005", "0.01"}, Indexado{"1", "2,665", "2.67"}, Indexado{"1", "100,005", "100.01"},
+                              Indexado{"2", "1,0025", "2.01"}, Indexado{"1", "2,675", "2.68"}})
+        EXPECT_EQ(ContratoValorIndexado(*Money::parse(QString::fromLatin1(i.fator)), *Money::parse(QString::fromLatin1(i.indice))),
+                  Money::fromString(QString::fromLatin1(i.valor)))
+            << i.fator << " x " << i.indice;
     ContratoDados c;
     c.empresa = 1;
     c.moeda = 4;

@@ -320,3 +320,22 @@ TEST_F(ComissaoTela, ALevelThatCouldNotBeReadShowsNoFigures)
         EXPECT_TRUE(db.callsWith("insert into VENDEDOR_COMISSAO").empty());
     }
 }
+
+// The whole figures of the period (average percentage, sales, items) are shown
+// as the printed ones round: a half goes up, where it went to the even unit.
+TEST_F(ComissaoTela, WholeFiguresOfThePeriodRoundAHalfUp)
+{
+    db.on("VENDEDOR_COMISSAO_DETALHE,PRODUTO_COMISSAO_NIVEL")
+        .row({"VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED", "DECMIV", "MIVEL"}, {"51000", "0", "510", "9", "30", "0", "BASICO", 1});
+    abrir();
+    TabelaModelo* ind = w<Grade>("GradeIndicadores")->modelo();
+    struct Caso { const char *servidor, *tela; };
+    for (const Caso& c : {Caso{"2.5", "3"}, Caso{"0.5", "1"}, Caso{"30.5", "31"}, Caso{"8.4999", "8"}, Caso{"9", "9"}}) {
+        SCOPED_TRACE(c.servidor);
+        db.on("from VENDEDOR_COMISSAO where EMPCODIGO=")
+            .row({"EMPCODIGO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED"}, {2, "51000", "0", "510", c.servidor, c.servidor, c.servidor});
+        w<QLineEdit>("MaskEdit1")->setText("05/2024");
+        w<QPushButton>("SBPesq")->click();
+        for (int coluna : {3, 4, 5}) EXPECT_EQ(ind->valor(0, coluna), c.tela) << coluna;
+    }
+}

@@ -121,7 +121,11 @@ TEST(TintometriaFormula, TextsAndNumbersReachTheStatementsOnlyAsLiteralsAndNumbe
     EXPECT_EQ(FormulaLataSql("901"), "SELECT PRODULTPCCOMP,PRODPRECVEND,PRODCUSTMEDIO FROM PRODUTO WHERE PRODUTO=901");
 
     struct Caso { const char* volume; const char* sql; const char* texto; };
-    const Caso volumes[] = {{"0.9", "0.900", "0,9"}, {"3.6", "3.600", "3,6"}, {"1", "1.000", "1"}, {"0.125", "0.125", "0,125"}};
+    // A volume with a fourth decimal on a tie is shown as it is sent: the text
+    // once rounded ties to even ("0,124 Lts" for 0.125 sent).
+    const Caso volumes[] = {{"0.9", "0.900", "0,9"},       {"3.6", "3.600", "3,6"},       {"1", "1.000", "1"},
+                            {"0.125", "0.125", "0,125"},   {"0.1245", "0.125", "0,125"},  {"2.6745", "2.675", "2,675"},
+                            {"0.0005", "0.001", "0,001"},  {"100.0045", "100.005", "100,005"}};
     for (const Caso& c : volumes) {
         const Money v = Money::fromString(QString::fromLatin1(c.volume));
         EXPECT_EQ(FormulaVolumeSql(v), c.sql);
