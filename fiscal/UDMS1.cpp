@@ -14,6 +14,7 @@
 #include "platform/nfe/NFeErro.h"
 #include "platform/nfe/XmlAssinatura.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -113,6 +114,23 @@ QString NotaXmlSuporteSql()
         "IF EXISTS(SELECT doccod FROM nota_fiscal_xml WHERE doccod=@COD AND docemp=@EMP AND docmod=@MOD and docser=@SER and doctip=@TIP)\n"
         "BEGIN UPDATE nota_fiscal_xml SET docxml=CONVERT(XML,@XML) WHERE doccod=@COD AND docemp=@EMP AND docmod=@MOD and docser=@SER and doctip=@TIP END\n"
         "ELSE BEGIN Insert Into nota_fiscal_xml(docemp,docmod,docser,doctip,doccod,docxml,docdat)Values(@EMP,@MOD,@SER,@TIP,@COD,CONVERT(XML,@XML),getdate()) END");
+}
+
+void NotaXmlLocalGravar(const NotaFiscalChave& n, QChar tipo, const QByteArray& xml, const QString& oQue)
+{
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("documento ") + tipo},
+                              {QStringLiteral("RESUMO"), QString::fromLatin1(QCryptographicHash::hash(xml, QCryptographicHash::Sha256).toHex())}};
+    Db::Gravar(NotaRegistro(n), oQue, Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+               [&] {
+                   SqlQuery q(&DM1->ADOCExecut);
+                   q.setText(NotaXmlLocalSql());
+                   NotaVincular(q, n);
+                   q.setParam(QStringLiteral("TIP"), QString(tipo));
+                   q.setParam(QStringLiteral("XML"), xml);
+                   q.execSql();
+                   return QVariant();
+               },
+               Db::Leitura{});
 }
 
 void NotaXmlSuporteGravar(int docemp, const NotaFiscalChave& n, QChar tipo, const QByteArray& xml)
@@ -411,18 +429,10 @@ void TDMS1::notafiscalInutilizar()
                    leitura);
     }
     // 5. The answer kept with the note.
-    {
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(QStringLiteral("BEGIN TRY\r\nBEGIN TRAN;\r\n") + NotaXmlLocalSql()
-                  + QStringLiteral("COMMIT TRAN;\r\nEND TRY\r\nBEGIN CATCH\r\nIF XACT_STATE() <> 0 ROLLBACK TRAN;\r\nTHROW;\r\nEND CATCH;"));
-        NotaVincular(q, n);
-        q.setParam(QStringLiteral("TIP"), QStringLiteral("I"));
-        q.setParam(QStringLiteral("XML"), resposta);
-        try {
-            q.execSql();
-        } catch (const DbError&) {
-            ErroSqlRegistrar(q.text(), QStringLiteral("Nota Fiscal"), QStringLiteral("Inutilização"), QStringLiteral("Envio de cupom para banco"));
-        }
+    try {
+        NotaXmlLocalGravar(n, QLatin1Char('I'), resposta, QStringLiteral("a resposta da inutilização"));
+    } catch (const DbError&) {
+        ErroSqlRegistrar(NotaXmlLocalSql(), QStringLiteral("Nota Fiscal"), QStringLiteral("Inutilização"), QStringLiteral("Envio de cupom para banco"));
     }
     // 6. And in support.
     try {

@@ -112,6 +112,10 @@ QString NotaXmlSuporteSql();
 // Runs it on the support connection of DMS1; nothing when the support
 // database is not set up. Throws DbError.
 void NotaXmlSuporteGravar(int docemp, const NotaFiscalChave& n, QChar tipo, const QByteArray& xml);
+// A document of the note kept with it (NotaXmlLocalSql; 'D' the document, 'I'
+// a voiding's answer), under the note's record in one batch: a lost answer is
+// told by the write's token. Throws DbError as Db::Gravar does.
+void NotaXmlLocalGravar(const NotaFiscalChave& n, QChar tipo, const QByteArray& xml, const QString& oQue);
 // Marks the note (CANCELADA as `cancelada`, PROTOCOCAN) and releases the
 // sales of its cash receipt unless another live note of the company holds
 // them: statement text binding :EMP, :NF, :MOD, :SER, :CAN and :PROTCAN.

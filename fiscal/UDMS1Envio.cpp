@@ -524,15 +524,12 @@ void TDMS1::notafiscalenviar()
         else v.NFeXmlGerado = false;
     }
     if (v.NFeXmlGerado) {
-        v.NFeXmlGravado = true;
-        SqlQuery q(&DM1->ADOCExecut);
-        q.setText(NotaXmlLocalSql());
-        NotaVincular(q, n);
-        q.setParam(QStringLiteral("TIP"), QStringLiteral("D"));
-        q.setParam(QStringLiteral("XML"), NotasFiscais);
+        // Stored only when the server holds it.
         try {
-            q.execSql();
+            NotaXmlLocalGravar(n, QLatin1Char('D'), NotasFiscais, QStringLiteral("o documento da nota"));
+            v.NFeXmlGravado = true;
         } catch (const DbError&) {
+            ErroSqlRegistrar(NotaXmlLocalSql(), QStringLiteral("Faturamento"), QStringLiteral("Nota Fiscal"), QStringLiteral("Envio de cupom para banco"));
         }
         try {
             NotaXmlSuporteGravar(n.empresa, n, QLatin1Char('D'), NotasFiscais);

@@ -8,6 +8,7 @@
 #include "platform/nfe/NFeErro.h"
 #include "platform/nfe/XmlAssinatura.h"
 #include "platform/ui/Ui.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -512,6 +513,45 @@ TEST_F(NFeNota, ReconstrucaoRegistradaPelaConsulta)
     EXPECT_FALSE(st[0].contains("DATENVIO"));
 }
 
+
+// The rebuilt document and a voiding's answer are each kept with the note in
+// one batch under its record. An answer lost after the commit is told by the
+// write's token and the document counts as stored; a link dropped before the
+// commit stores nothing, sends nothing again, and the document does not count
+// as stored.
+TEST_F(NFeNota, DocumentoEInutilizacaoGuardadosComRespostaPerdida)
+{
+    nota.itens = {{}};
+    nota.parcelas = {{"A", "20.00", QDate::currentDate()}};
+    const QString local = QStringLiteral("Insert Into NOTA_FISCAL_XML(EMPCODIGO,");
+    int numero = 400;
+    for (const bool inutilizar : {false, true})
+        for (const bool commitou : {true, false}) {
+            SCOPED_TRACE(std::string(inutilizar ? "inutilização" : "documento") + (commitou ? ": gravado, resposta perdida" : ": caiu antes de gravar"));
+            Db::PendentesLimpar();
+            db.clearCalls();
+            operador.clear();
+            FakeRule& r = db.on(local).once();
+            if (commitou) r.lost();
+            else r.dropped(QStringLiteral("HYT00"));
+            if (inutilizar) {
+                DMS1Valores.NFeNumeroInicial = DMS1Valores.NFeNumeroFinal = QString::number(++numero);
+                DMS1Valores.NFeJustificativa = QStringLiteral("Numeracao pulada por falha do sistema");
+                DMS1Valores.NFeNumero = QString::number(numero);
+                s1.notafiscalInutilizar();
+                ASSERT_EQ(sefaz.pedidos().back().cStat, 102);
+            } else {
+                s1.notafiscalenviar();
+                EXPECT_EQ(DMS1Valores.NFeXmlGravado, commitou);
+            }
+            const auto lotes = db.callsWith(local);
+            ASSERT_EQ(lotes.size(), 1u);
+            EXPECT_TRUE(lotes[0].binds.contains(inutilizar ? QStringLiteral("I") : QStringLiteral("D")));
+            EXPECT_EQ(db.committed(local), commitou ? 1 : 0);
+            EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+            EXPECT_EQ(operador.texts().join('\n').contains(QStringLiteral("foi gravado")), commitou) << operador.texts().join('\n').toStdString();
+        }
+}
 
 // Every CST and CSOSN, through both builders (the rebuild of a stored note and
 // the counter's coupon), writes the layout's group with what that group carries,

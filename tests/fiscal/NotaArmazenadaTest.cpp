@@ -190,7 +190,8 @@ TEST_F(NotaGuardada, InutilizacaoDeUmaFaixa)
         for (const FakeCall& g : db.callsWith("NOTA_FISCAL_XML"))
             if (g.connection == QLatin1String("ADOCExecut")) guardadas.push_back(g);
         ASSERT_EQ(guardadas.size(), 1u);
-        EXPECT_TRUE(guardadas[0].contains("BEGIN TRAN"));
+        // In its own transaction: the one its token's frame opens.
+        EXPECT_FALSE(guardadas[0].token.isEmpty());
         EXPECT_TRUE(bytesDe(guardadas[0]).contains("<retInutNFe"));
         EXPECT_TRUE(bytesDe(guardadas[0]).contains(QByteArray("<cStat>") + QByteArray::number(c.status)));
         EXPECT_EQ(db.callsWith("nota_fiscal_xml").size(), 2u);   // here and in support
