@@ -20,6 +20,12 @@ namespace {
 const QStringList kContas{"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"};
 const QStringList kMovimentoColunas{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
 
+void valorDigitar(TFInfoPagto& i, const char* valor)
+{
+    i.EditValor->clear();
+    QTest::keyClicks(i.EditValor, QString::fromLatin1(valor));
+}
+
 class Formas : public Baixa {
 public:
     std::unique_ptr<ServidorModelo> servidor;
@@ -96,6 +102,15 @@ public:
         tecla(Qt::Key_F10);
         ASSERT_EQ(pagina(), f->TabPagamento);
     }
+    // A credit payment, the batch's next write: it settles first the earlier
+    // write of unknown outcome, told as it was.
+    void creditoAcerta(const QString& oQue, const QString& documento, bool gravada)
+    {
+        operador.clear();
+        entrada("D", [](TFInfoPagto& i) { valorDigitar(i, "1"); });
+        tecla(Qt::Key_F5);
+        EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(oQue, documento, gravada))) << operador.texts().join('|').toStdString();
+    }
     // A new case on a new form: nothing pending, nothing said, no calls.
     void recomecar()
     {
@@ -136,17 +151,16 @@ public:
     }
 };
 
-void valorDigitar(TFInfoPagto& i, const char* valor)
-{
-    i.EditValor->clear();
-    QTest::keyClicks(i.EditValor, QString::fromLatin1(valor));
-}
-
 // A write's answer lost after its commit or before it, its token's check answering or failing.
 struct PerdaSimples {
     const char* nome;
     bool commitou;
     bool checagemFalha;
+    // What the operator reads of the write after the first move.
+    QString mensagem(const QString& oQue) const
+    {
+        return checagemFalha ? Db::MensagemDesfechoDesconhecido(oQue) : commitou ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemNadaGravado(oQue);
+    }
 };
 const PerdaSimples kPerdasSimples[] = {
     {"committed, answer lost", true, false},
@@ -771,6 +785,44 @@ TEST_F(Formas, AFailedDeleteLeavesTheListsAsTheServerHoldsThem)
     }
 }
 
+// A payment row's delete with its answer lost: committed, dropped before its
+// commit, or with its outcome check failing. The list is the server's and the
+// operator is told; an unknown one is settled by the next payment, and a
+// delete found done is never sent again.
+TEST_F(Formas, APaymentRowsDeleteWhoseAnswerWasLostIsToldAndNeverSentBlind)
+{
+    const QString kExclusao = "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR";
+    const QString oQue = QString::fromUtf8("a exclusão do recebimento");
+    for (const PerdaSimples& c : kPerdasSimples) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        pagamentos();
+        // The rows as the form last read them, and as the server holds them from now on.
+        f->PagamentoLinhaIncluir(Money(75), "DINHEIRO", 1, "A");
+        f->PagamentoLinhaIncluir(Money(20), "CREDITO CLIENTE", 2, "D");
+        f->CreditosChequesSomar();
+        linhasDoServidor([this, kExclusao] {
+            std::vector<QVariantList> l{{1, "75", "DINHEIRO", "A", 1}};
+            if (!db.committed(kExclusao)) l.push_back({2, "20", "CREDITO CLIENTE", "D", 7});
+            return l;
+        });
+        if (c.commitou) db.on(kExclusao).lost().once();
+        else db.on(kExclusao).dropped("HYT00").once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        f->GradePagamentos->linhaDefinir(1);
+        operador.answer(true);
+        tecla(Qt::Key_E, Qt::AltModifier);
+        EXPECT_EQ(db.callsWith(kExclusao).size(), 1u);
+        EXPECT_TRUE(operador.texts().join('\n').contains(c.mensagem(oQue))) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(f->GradePagamentos->linhas(), c.commitou ? 1 : 2) << "the list is the server's";
+        EXPECT_EQ(Db::HaPendente(BaixaLinhasRegistro(3, 55)), c.checagemFalha);
+        if (!c.checagemFalha) continue;
+        creditoAcerta(oQue, {}, c.commitou);
+        EXPECT_FALSE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
+        EXPECT_EQ(db.callsWith(kExclusao).size(), 1u) << "settled, not sent again";
+    }
+}
+
 TEST_F(Formas, ARenegotiationClosedWithoutConfirmingDropsItsRow)
 {
     pagamentos();
@@ -824,18 +876,11 @@ TEST_F(Formas, ARenegotiationRowWhoseDeleteWasLostIsShownAsTheServerHoldsIt)
         tecla(Qt::Key_F6);
         EXPECT_EQ(db.callsWith(kExclusao).size(), 1u);
         EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
-        const QString dito = operador.texts().join('\n');
-        if (c.checagemFalha) EXPECT_TRUE(dito.contains(Db::MensagemDesfechoDesconhecido(oQue))) << dito.toStdString();
-        else if (c.commitou) EXPECT_TRUE(dito.contains(Db::MensagemGravadaAposQueda(oQue))) << dito.toStdString();
-        else EXPECT_TRUE(dito.contains(Db::MensagemNadaGravado(oQue))) << dito.toStdString();
+        EXPECT_TRUE(operador.texts().join('\n').contains(c.mensagem(oQue))) << operador.texts().join('\n').toStdString();
         EXPECT_EQ(f->GradePagamentos->linhas(), c.commitou ? 0 : 1) << "the list is the server's";
         EXPECT_EQ(Db::HaPendente(BaixaLinhasRegistro(3, 55)), c.checagemFalha);
         if (!c.checagemFalha) continue;
-        operador.clear();
-        entrada("D", [](TFInfoPagto& i) { valorDigitar(i, "10"); });
-        tecla(Qt::Key_F5);
-        EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(oQue, QString::fromUtf8("título 800"), c.commitou)))
-            << operador.texts().join('|').toStdString();
+        creditoAcerta(oQue, QString::fromUtf8("título 800"), c.commitou);
         EXPECT_FALSE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
         EXPECT_EQ(db.callsWith(kExclusao).size(), 1u) << "settled, not sent again";
     }
