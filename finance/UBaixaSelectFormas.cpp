@@ -17,6 +17,7 @@
 #include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
+#include <QUuid>
 #include <algorithm>
 
 void TFBaixaSelect::BBCartaoClick()
@@ -58,6 +59,19 @@ void LinhaSimplesGravar(TFBaixaSelect& f, const QString& classe)
     const int parcela = grade->parcelaMaior() + 1;
     f.LinhaGravar(troco, {parcela, forma, classe, InfoPagto.InfoPagtoValor, {}, 0}, InfoPagto.InfoPagtoFormaNome,
                   {PagamentoLinhaSql(troco, f.baixa(), f.empresa(), parcela, forma, InfoPagto.InfoPagtoValor)});
+}
+
+// A batch on the payment rows whose outcome needs no read of them (safe to
+// send again, or a delete): its token alone tells a lost answer's outcome.
+void LoteLinhasGravar(qint64 emp, qint64 cod, const QString& oQue, const QVariantMap& enviado, const QString& documento,
+                      const QStringList& lote)
+{
+    Db::Gravar(BaixaLinhasRegistro(emp, cod), oQue, Db::Envio{enviado, documento, {}},
+               [&] {
+                   DM1->Executar(lote);
+                   return QVariant();
+               },
+               Db::Leitura());
 }
 
 } // namespace
@@ -127,8 +141,20 @@ void TFBaixaSelect::BBChequeClick()
 
 void TFBaixaSelect::ChequesSincronizar()
 {
-    // The batch's cheque payments from the cheques it holds: sending it again is safe.
-    DM1->Executar(ChequesSincronizarSql(empresa(), baixa()));
+    // The batch's cheque payments from the cheques it holds, all in one
+    // transaction. Sending it again is safe, and an earlier one of unknown
+    // outcome never stands for this one (a cheque may have come since): each
+    // goes as its own. Not done, it stays owed to the next move.
+    const qint64 emp = empresa(), cod = baixa();
+    try {
+        LoteLinhasGravar(emp, cod, QString::fromUtf8("a atualização dos recebimentos em cheque"),
+                         {{QStringLiteral("TIPO"), QStringLiteral("cheques.sincronizar")},
+                          {QStringLiteral("ENVIO"), QUuid::createUuid().toString(QUuid::WithoutBraces)}},
+                         QString(), ChequesSincronizarSql(emp, cod));
+    } catch (const DbError&) {
+        ListasRecarregar();
+        throw;
+    }
     chequesSincronizar_ = false;
     ListasRecarregar();
 }
@@ -398,9 +424,13 @@ void TFBaixaSelect::BBRenegociarClick()
         ListasRecarregar();
     } else if (CodigoNumero(b.BaixaRenegociacaoTitulo) != 0) {
         // The dialog deleted its title as it closed: its payment row goes too.
+        const qint64 titulo = CodigoNumero(b.BaixaRenegociacaoTitulo);
         b.BaixaRenegociacaoTitulo = QStringLiteral("0");
+        const qint64 emp = empresa(), cod = baixa();
         try {
-            DM1->Executar(RenegociacaoExcluirSql(baixa(), empresa()));
+            LoteLinhasGravar(emp, cod, QString::fromUtf8("a exclusão do recebimento da renegociação"),
+                             {{QStringLiteral("TIPO"), QStringLiteral("renegociacao.excluir")}, {QStringLiteral("TITREC"), titulo}},
+                             QString::fromUtf8("título %1").arg(titulo), RenegociacaoExcluirSql(cod, emp));
         } catch (const DbError&) {
             ListasRecarregar();
             throw;

@@ -12,6 +12,7 @@
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
@@ -108,9 +109,19 @@ void TFBaixaSelect::PagamentoExcluir()
 void TFBaixaSelect::LinhaExcluir(const QStringList& lote)
 {
     // A delete that failed (or whose answer was lost) leaves the lists showing
-    // what the server holds, and F10 then checks those figures.
+    // what the server holds, and F10 then checks those figures. A lost answer
+    // is told by its token: a delete found done is never sent again, as the
+    // row's number may by then be another row's.
+    const bool troco = lote.join(QLatin1Char('\n')).contains(QLatin1String("FROM RECEB_TIT_TROCO"));
     try {
-        DM1->Executar(lote);
+        Db::Gravar(BaixaLinhasRegistro(empresa(), baixa()), troco ? QString::fromUtf8("a exclusão do troco") : QString::fromUtf8("a exclusão do recebimento"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("exclusao")}, {QStringLiteral("LOTE"), lote.join(QLatin1Char('\n'))}},
+                             QString(), {}},
+                   [&] {
+                       DM1->Executar(lote);
+                       return QVariant();
+                   },
+                   Db::Leitura());
     } catch (const DbError&) {
         ListasRecarregar();
         throw;

@@ -8,6 +8,7 @@
 #include "finance/UContasBancarias.h"
 #include "finance/UInfoPagtoBanc.h"
 #include "finance/URenegociacao.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 
@@ -18,6 +19,12 @@ namespace {
 
 const QStringList kContas{"CONTBAN", "CONTA", "BANCO", "EMPCODIGO", "LOJA", "BANCNOME"};
 const QStringList kMovimentoColunas{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
+
+void valorDigitar(TFInfoPagto& i, const char* valor)
+{
+    i.EditValor->clear();
+    QTest::keyClicks(i.EditValor, QString::fromLatin1(valor));
+}
 
 class Formas : public Baixa {
 public:
@@ -95,6 +102,15 @@ public:
         tecla(Qt::Key_F10);
         ASSERT_EQ(pagina(), f->TabPagamento);
     }
+    // A credit payment, the batch's next write: it settles first the earlier
+    // write of unknown outcome, told as it was.
+    void creditoAcerta(const QString& oQue, const QString& documento, bool gravada)
+    {
+        operador.clear();
+        entrada("D", [](TFInfoPagto& i) { valorDigitar(i, "1"); });
+        tecla(Qt::Key_F5);
+        EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(oQue, documento, gravada))) << operador.texts().join('|').toStdString();
+    }
     // A new case on a new form: nothing pending, nothing said, no calls.
     void recomecar()
     {
@@ -135,11 +151,23 @@ public:
     }
 };
 
-void valorDigitar(TFInfoPagto& i, const char* valor)
-{
-    i.EditValor->clear();
-    QTest::keyClicks(i.EditValor, QString::fromLatin1(valor));
-}
+// A write's answer lost after its commit or before it, its token's check answering or failing.
+struct PerdaSimples {
+    const char* nome;
+    bool commitou;
+    bool checagemFalha;
+    // What the operator reads of the write after the first move.
+    QString mensagem(const QString& oQue) const
+    {
+        return checagemFalha ? Db::MensagemDesfechoDesconhecido(oQue) : commitou ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemNadaGravado(oQue);
+    }
+};
+const PerdaSimples kPerdasSimples[] = {
+    {"committed, answer lost", true, false},
+    {"dropped before commit", false, false},
+    {"committed, its check failing", true, true},
+    {"dropped, its check failing", false, true},
+};
 
 } // namespace
 
@@ -406,6 +434,8 @@ TEST_F(Formas, AChequeWhoseSynchronisationFailedIsNeverStoredTwice)
                                                              "atualizada:\nDeadlock victim")))
         << operador.last().toStdString();
 
+    // The lists read again after the refusal count the stored cheque: nothing is left to receive.
+    chequeRegistrar("95", "0,00");
     const size_t marca = db.calls().size();
     operador.clear();
     tecla(Qt::Key_F3);
@@ -431,6 +461,58 @@ TEST_F(Formas, AChequeWhoseSynchronisationFailedIsNeverStoredTwice)
         << operador.texts().join('|').toStdString();
     EXPECT_FALSE(CadCheq.CadCheqGravou);
     EXPECT_EQ(db.callsWith("DECLARE @FORA INT,@FORP INT").size(), sincronizadas) << "no cheque taken, no list written";
+}
+
+// The synchronisation after a stored cheque with its answer lost: committed,
+// dropped before its commit, or either with its outcome check failing. Found
+// done, the list shows the cheque at once; otherwise the operator is told the
+// cheque exists, and "Cheque" again (its register closed) brings the list up
+// to date first. One payment row of 95 on the server, the cheque stored once.
+TEST_F(Formas, AChequesSynchronisationWhoseAnswerWasLostIsDoneBeforeTheNextRegister)
+{
+    const QString kSincronizar = "DECLARE @FORA INT,@FORP INT";
+    for (const PerdaSimples& c : kPerdasSimples) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        chequesRegistrados = Money();
+        linhasDoServidor([this, kSincronizar] {
+            std::vector<QVariantList> l;
+            if (db.committed(kSincronizar)) l.push_back({1, chequesRegistrados.toSql(), "CHEQUE", "H", 3});
+            return l;
+        });
+        pagamentos();
+        chave(190, "S");
+        chequeRegistrar("95");
+        if (c.commitou) db.on(kSincronizar).lost().once();
+        else db.on(kSincronizar).dropped("HYT00").once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        tecla(Qt::Key_F3);
+        EXPECT_EQ(db.committed("SP_CADASTRO_CHEQUES_CAIXA"), 1);
+        if (c.commitou && !c.checagemFalha) {
+            EXPECT_TRUE(operador.texts().contains(Db::MensagemGravadaAposQueda(QString::fromUtf8("a atualização dos recebimentos em cheque"))))
+                << operador.texts().join('|').toStdString();
+        } else {
+            EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("O cheque foi cadastrado, mas a lista de pagamentos da baixa não foi "
+                                                                     "atualizada:")))
+                << operador.last().toStdString();
+            EXPECT_EQ(f->GradePagamentos->linhas(), c.commitou ? 1 : 0) << "the list is the server's";
+            operador.clear();
+            operador.onModal("TFCadCheq", [](QDialog& d) {
+                d.show();
+                QTest::mouseClick(static_cast<TFCadCheq&>(d).BBCancelar, Qt::LeftButton);
+                return d.result();
+            });
+            tecla(Qt::Key_F3);
+            if (c.checagemFalha)
+                EXPECT_EQ(operador.texts().value(0),
+                          Db::MensagemAnterior(QString::fromUtf8("a atualização dos recebimentos em cheque"), {}, c.commitou));
+        }
+        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+        EXPECT_GE(db.committed(kSincronizar), 1);
+        ASSERT_EQ(f->GradePagamentos->linhas(), 1);
+        EXPECT_EQ(f->GradePagamentos->linha(0).valor, Money(95));
+        EXPECT_EQ(total("Recebido"), "95,00");
+    }
 }
 
 TEST(CartaoParcelas, InstalmentsAddUpExactlyToTheAmount)
@@ -703,6 +785,44 @@ TEST_F(Formas, AFailedDeleteLeavesTheListsAsTheServerHoldsThem)
     }
 }
 
+// A payment row's delete with its answer lost: committed, dropped before its
+// commit, or with its outcome check failing. The list is the server's and the
+// operator is told; an unknown one is settled by the next payment, and a
+// delete found done is never sent again.
+TEST_F(Formas, APaymentRowsDeleteWhoseAnswerWasLostIsToldAndNeverSentBlind)
+{
+    const QString kExclusao = "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR";
+    const QString oQue = QString::fromUtf8("a exclusão do recebimento");
+    for (const PerdaSimples& c : kPerdasSimples) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        pagamentos();
+        // The rows as the form last read them, and as the server holds them from now on.
+        f->PagamentoLinhaIncluir(Money(75), "DINHEIRO", 1, "A");
+        f->PagamentoLinhaIncluir(Money(20), "CREDITO CLIENTE", 2, "D");
+        f->CreditosChequesSomar();
+        linhasDoServidor([this, kExclusao] {
+            std::vector<QVariantList> l{{1, "75", "DINHEIRO", "A", 1}};
+            if (!db.committed(kExclusao)) l.push_back({2, "20", "CREDITO CLIENTE", "D", 7});
+            return l;
+        });
+        if (c.commitou) db.on(kExclusao).lost().once();
+        else db.on(kExclusao).dropped("HYT00").once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        f->GradePagamentos->linhaDefinir(1);
+        operador.answer(true);
+        tecla(Qt::Key_E, Qt::AltModifier);
+        EXPECT_EQ(db.callsWith(kExclusao).size(), 1u);
+        EXPECT_TRUE(operador.texts().join('\n').contains(c.mensagem(oQue))) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(f->GradePagamentos->linhas(), c.commitou ? 1 : 2) << "the list is the server's";
+        EXPECT_EQ(Db::HaPendente(BaixaLinhasRegistro(3, 55)), c.checagemFalha);
+        if (!c.checagemFalha) continue;
+        creditoAcerta(oQue, {}, c.commitou);
+        EXPECT_FALSE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
+        EXPECT_EQ(db.callsWith(kExclusao).size(), 1u) << "settled, not sent again";
+    }
+}
+
 TEST_F(Formas, ARenegotiationClosedWithoutConfirmingDropsItsRow)
 {
     pagamentos();
@@ -725,6 +845,45 @@ TEST_F(Formas, ARenegotiationClosedWithoutConfirmingDropsItsRow)
     tecla(Qt::Key_F6);
     EXPECT_EQ(operador.last(), QString::fromUtf8("Usuario sem premissão de reslisar renegociação!"));
     EXPECT_EQ(operador.dialogs().size(), dialogos);
+}
+
+// The renegotiation closed without confirming, its payment row's delete with
+// its answer lost: committed, dropped before its commit, or with its outcome
+// check failing. The list is the server's and the operator is told; an
+// unknown one is settled by the batch's next payment before it is written.
+TEST_F(Formas, ARenegotiationRowWhoseDeleteWasLostIsShownAsTheServerHoldsIt)
+{
+    const QString kExclusao = "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG";
+    const QString oQue = QString::fromUtf8("a exclusão do recebimento da renegociação");
+    for (const PerdaSimples& c : kPerdasSimples) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        linhasDoServidor([this, kExclusao] {
+            std::vector<QVariantList> l;
+            if (!db.committed(kExclusao)) l.push_back({1, "95", "RENEGOCIACAO", "R", 11});
+            return l;
+        });
+        pagamentos();
+        BaixaSelect.BaixaRenegociacaoTitulo = "800";
+        BaixaSelect.BaixaRenegociado = Money(95);
+        operador.onModal("TFRenegociacao", [](QDialog&) {
+            Renegociacao.RenegociacaoTitulo = "800";   // the title the dialog deleted
+            return QDialog::Rejected;
+        });
+        if (c.commitou) db.on(kExclusao).lost().once();
+        else db.on(kExclusao).dropped("HYT00").once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        tecla(Qt::Key_F6);
+        EXPECT_EQ(db.callsWith(kExclusao).size(), 1u);
+        EXPECT_EQ(BaixaSelect.BaixaRenegociacaoTitulo, "0");
+        EXPECT_TRUE(operador.texts().join('\n').contains(c.mensagem(oQue))) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(f->GradePagamentos->linhas(), c.commitou ? 0 : 1) << "the list is the server's";
+        EXPECT_EQ(Db::HaPendente(BaixaLinhasRegistro(3, 55)), c.checagemFalha);
+        if (!c.checagemFalha) continue;
+        creditoAcerta(oQue, QString::fromUtf8("título 800"), c.commitou);
+        EXPECT_FALSE(Db::HaPendente(BaixaLinhasRegistro(3, 55)));
+        EXPECT_EQ(db.callsWith(kExclusao).size(), 1u) << "settled, not sent again";
+    }
 }
 
 TEST_F(Formas, PixChargeAndItsViewReloadThePaymentsWhenTheDialogChangedThem)
