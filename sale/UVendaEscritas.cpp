@@ -148,7 +148,9 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
         lida.lerAntes = true;
         calado.emplace(envio.oQue);
     }
-    return Db::Gravar(registro, envio.oQue, Db::Envio{enviado, envio.documento, envio.marcar},
+    Db::Envio dbEnvio{enviado, envio.documento, envio.marcar};
+    dbEnvio.valor = envio.valor;
+    return Db::Gravar(registro, envio.oQue, dbEnvio,
                       [&] {
                           return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, escrever, envio.escrita)
                                               : VendaAbertaEscrever(empresa, numero, escrever, envio.escrita);

@@ -99,6 +99,8 @@ struct VendaEnvio {
     // The write was decided by the sale's status as read (VENDSTAT): the
     // batch's condition asks for that status instead of "not finished".
     std::optional<QString> status;
+    // What the write made, kept with its token (Db::Envio::valor): "@ITE".
+    QString valor;
 };
 
 // For a write that reads what it changes before sending (a unit off the
