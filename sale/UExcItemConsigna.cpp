@@ -84,46 +84,6 @@ QString DevolucaoOQue(const QString& codigo)
     return QString::fromUtf8("a devolução do item %1").arg(codigo);
 }
 
-// One value over the returns of the sale for the product of this code (the
-// same lookup as the item add: barcode, internal or product code, size code),
-// those above a return sequence when given.
-qint64 DevolucoesLer(const QString& valor, int empresa, qint64 pedido, const QString& codigo, bool comGrade,
-                     std::optional<qint64> acima = {})
-{
-    const ProdutoCodigo p = ProdutoDoCodigo(codigo, comGrade);
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("SELECT %1 FROM SAIDA_PROD_DEVOL D JOIN PRODUTO P ON P.PRODUTO=D.PRODUTO cross join %2 C\n"
-                             "WHERE D.EMPCODIGO=:EMP AND D.PEDIDO=:PED AND %3")
-                  .arg(valor, p.cruzamento, p.condicao));
-    q.setParam(QStringLiteral("EMP"), empresa);
-    q.setParam(QStringLiteral("PED"), pedido);
-    ProdutoCodigoVincular(q, p);
-    if (acima) {
-        q.add(QStringLiteral("AND D.QTROC>:QTROC"));
-        q.setParam(QStringLiteral("QTROC"), *acima);
-    }
-    q.open();
-    return q.eof() ? 0 : q.field(QStringLiteral("V")).asInt();
-}
-
-// The highest return sequence of the sale for products of this code, read
-// just before a scan is sent: a row above it is one the scan made.
-qint64 DevolucaoMarca(int empresa, qint64 pedido, const QString& codigo)
-{
-    return DevolucoesLer(QStringLiteral("ISNULL(MAX(D.QTROC),0) V"), empresa, pedido, codigo, Venda.Param.ParamPedidoComGrade == u"S");
-}
-
-// Whether the server holds a return of this code above the mark, applied or not.
-DB_CONFERENCIA_TIPO("venda.consignacao.devolucao",
-                    "the scanned code names its product through the product table (barcode, code, size): no row of the returns holds the code sent",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        return Db::Conferencia{DevolucoesLer(QStringLiteral("COUNT(*) V"), p.value(QStringLiteral("EMPCODIGO")).toInt(),
-                                                             p.value(QStringLiteral("PEDIDO")).toLongLong(), p.value(QStringLiteral("CODIGO")).toString(),
-                                                             p.value(QStringLiteral("GRADE")).toBool(), marca.value(QStringLiteral("QTROC")).toLongLong())
-                                                   > 0,
-                                               {}};
-                    });
-
 // Settles whatever the sale holds unknown (told); throws while the server
 // still cannot tell. A Confirmar found applied changed the sale's lines: the
 // sale screen reads them again when the dialog closes.
@@ -321,8 +281,7 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
     try {
         g = VendaGravar(
             empresa, venda,
-            VendaEnvio{VendaEscrita::Devolucao, DevolucaoOQue(codigo), enviado, {},
-                       [empresa, pedido, codigo] { return QVariantMap{{QStringLiteral("QTROC"), DevolucaoMarca(empresa, pedido, codigo)}}; }},
+            VendaEnvio{VendaEscrita::Devolucao, DevolucaoOQue(codigo), enviado, {}, {}},
             [&] {
                 CodigoEnviado = codigo;
                 ADOSPDevolucao.set(QStringLiteral("EMP"), empresa);
@@ -333,9 +292,9 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
                 ADOSPDevolucao.executar();
                 return QVariant();
             },
-            Db::Tipo{QStringLiteral("venda.consignacao.devolucao"),
-                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("CODIGO"), codigo},
-                      {QStringLiteral("GRADE"), Venda.Param.ParamPedidoComGrade == u"S"}}});
+            // After a lost answer the token tells it: the returns of the
+            // code's product could be another workstation's scan of it.
+            Db::Leitura{});
     } catch (const DbError& e) {
         // Whether or not the scan went through, the list shows what the server
         // holds as far as it can be read; the code stays in the field.

@@ -146,86 +146,6 @@ void DevolucaoLiberarLinha(ItensTela& t)
     }
 }
 
-// A line of the product an add names, as the server holds it.
-struct LinhaDoProduto {
-    QString tipo;   // 'V' sale line, 'D' return line
-    qint64 item = 0;
-    qint64 produto = 0;
-    Money quantidade;
-};
-
-// The lines of the sale whose product is the one the typed code names (its
-// barcode, code or reference; with sizes, the product part of a size code),
-// cancelled ones too, since they keep their numbers. An add of that code
-// makes a line numbered above them: lines of other products, removed or added
-// meanwhile by this or another workstation, say nothing about it. Read without NOLOCK: only what the
-// server committed counts; the code goes only as a bound value.
-std::vector<LinhaDoProduto> LinhasDoProduto(int empresa, int pedido, const QString& codigo, bool comGrade)
-{
-    const ProdutoCodigo p = ProdutoDoCodigo(codigo, comGrade);
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From (Select 'V' TIPO,ITEM,PRODUTO,SAIDPRODQUANT From SAIDA_PROD Where "
-                             "EMPCODIGO=%1 and PEDIDO=%2 and ITEM_PAI=0 union all Select 'D' TIPO,ITEMD ITEM,PRODUTO,SAIDPRODQUANT From "
-                             "SAIDA_PROD_ENT Where EMPCODIGO=%1 and "
-                             "PEDIDO=%2) S join PRODUTO P on P.PRODUTO=S.PRODUTO cross join %3 C "
-                             "Where %4 Order by S.TIPO,S.ITEM")
-                  .arg(empresa)
-                  .arg(pedido)
-                  .arg(p.cruzamento, p.condicao));
-    ProdutoCodigoVincular(q, p);
-    q.open();
-    std::vector<LinhaDoProduto> r;
-    for (int i = 0; i < q.recordCount(); ++i)
-        r.push_back({q.fieldAt(i, QStringLiteral("TIPO")).asTrimmed(), q.fieldAt(i, QStringLiteral("ITEM")).asInt(),
-                     q.fieldAt(i, QStringLiteral("PRODUTO")).asInt(), q.fieldAt(i, QStringLiteral("SAIDPRODQUANT")).asMoney()});
-    q.close();
-    return r;
-}
-
-// The mark of an add: the highest line of this kind of the product and the
-// quantity its lines hold. The server makes a new line above it, or (status
-// 'A', a repeat scan merged into a line it holds) raises that quantity.
-QVariantMap ItemMarca(const std::vector<LinhaDoProduto>& linhas, const QString& tipo)
-{
-    qint64 maior = 0;
-    Money soma;
-    for (const LinhaDoProduto& l : linhas)
-        if (l.tipo == tipo) {
-            maior = std::max(maior, l.item);
-            soma += l.quantidade;
-        }
-    return {{QStringLiteral("item"), maior}, {QStringLiteral("quantidade"), soma.toSql()}};
-}
-
-// The line the add made or raised, if the server holds it.
-std::optional<LinhaDoProduto> LinhaIncluida(const QString& tipo, const QVariantMap& marca, const std::vector<LinhaDoProduto>& linhas)
-{
-    const qint64 acima = marca.value(QStringLiteral("item")).toLongLong();
-    for (const LinhaDoProduto& l : linhas)
-        if (l.tipo == tipo && l.item > acima) return l;
-    const QVariantMap agora = ItemMarca(linhas, tipo);
-    if (Money::fromString(agora.value(QStringLiteral("quantidade")).toString())
-        <= Money::fromString(marca.value(QStringLiteral("quantidade")).toString()))
-        return std::nullopt;
-    std::optional<LinhaDoProduto> r;
-    for (const LinhaDoProduto& l : linhas)
-        if (l.tipo == tipo && (!r || l.item > r->item)) r = l;
-    return r;
-}
-
-DB_CONFERENCIA_TIPO("venda.item",
-                    "an add by code makes a new line or adds to the product's line the server merges it into: only the product's lines against those before it show which",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const std::optional<LinhaDoProduto> l = LinhaIncluida(
-                            p.value(QStringLiteral("OPERACAO")).toString(), marca,
-                            LinhasDoProduto(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toInt(),
-                                            p.value(QStringLiteral("CODIGO")).toString(), p.value(QStringLiteral("GRADE")).toBool()));
-                        if (!l) return Db::Conferencia{};
-                        return Db::Conferencia{true, QVariantMap{{QStringLiteral("tipo"), l->tipo},
-                                                                 {QStringLiteral("item"), QString::number(l->item)},
-                                                                 {QStringLiteral("produto"), QString::number(l->produto)}}};
-                    });
-
 // Focuses the list's row of this kind and item; whether it is there.
 bool LinhaFocar(ItensTela& t, const QString& tipo, const QString& item)
 {
@@ -240,22 +160,34 @@ bool LinhaFocar(ItensTela& t, const QString& tipo, const QString& item)
 }
 
 // An add the server holds though its answer was lost: the code leaves the
-// field (Enter again or leaving it must not add a second line), a new return
-// line still asks for its release, the list is read again from the server,
+// field (Enter again or leaving it must not add a second line), the list is
+// read again from the server, a new return line still asks for its release,
 // and the new line goes on as after an answered add: shown, its sizes, and
-// its quantity asked when its product requires it.
-void ItemGravadoAposPerda(ItensTela& t, const QVariantMap& linha, const QString& codigo)
+// its quantity asked when its product requires it. The line is the one the
+// add's token kept (`item`, of the kind `tipo` sent): its product is read
+// from the list, never guessed from the product's lines.
+void ItemGravadoAposPerda(ItensTela& t, const QString& tipo, const QString& item, const QString& codigo)
 {
     Itens.VendaItemAdicionado = true;
     Itens.CodigoRecusado.clear();
     if (t.Edit1 && t.Edit1->text() == codigo) t.Edit1->clear();
-    const QString tipo = linha.value(QStringLiteral("tipo")).toString();
-    const QString item = linha.value(QStringLiteral("item")).toString();
-    const QString produto = linha.value(QStringLiteral("produto")).toString();
+    ItensCarregar(t);
+    const bool achada = LinhaFocar(t, tipo, item);
+    if (!achada) {
+        t.focar(t.Edit1);
+        Itens.EntradaConcluida = true;
+        return;
+    }
+    const int linha = t.cxGrid2 ? t.cxGrid2->currentIndex().row() : -1;
+    const QString produto = linha < 0 ? QString() : t.cxGrid2TableView1->valor(linha, ItemColuna::Produto).toString();
+    Venda.ItemOperacao = tipo;
+    Venda.VendaItem = item;
+    Itens.ItemProduto = produto;
     try {
         if (tipo == QLatin1String("D") && ParamSistemLer(Sessao.EmpresaCodigo, 372) == QLatin1String("S")) {
-            Itens.ItemProduto = produto;
             DevolucaoLiberarLinha(t);
+            ItensCarregar(t);
+            LinhaFocar(t, tipo, item);
         }
     } catch (...) {
         // Unreleased, the dialog removed the line: the list shows the server's.
@@ -263,18 +195,12 @@ void ItemGravadoAposPerda(ItensTela& t, const QVariantMap& linha, const QString&
         t.focar(t.Edit1);
         throw;
     }
-    ItensCarregar(t);
-    if (LinhaFocar(t, tipo, item)) {
-        Venda.ItemOperacao = tipo;
-        Venda.VendaItem = item;
-        Itens.ItemProduto = produto;
-        // The focused row is read again as it is, not added a second time.
-        Itens.VendaItemAdicionado = false;
-        ItemCarregar(t);
-        Itens.VendaItemAdicionado = true;
-        GradeMostrar(t);
-        if (Itens.ItemInformaQuantidade == QLatin1String("S") && t.QuantidadeDialogo) t.QuantidadeDialogo();
-    }
+    // The focused row is read again as it is, not added a second time.
+    Itens.VendaItemAdicionado = false;
+    ItemCarregar(t);
+    Itens.VendaItemAdicionado = true;
+    GradeMostrar(t);
+    if (Itens.ItemInformaQuantidade == QLatin1String("S") && t.QuantidadeDialogo) t.QuantidadeDialogo();
     t.focar(t.Edit1);
     Itens.EntradaConcluida = true;
 }
@@ -670,32 +596,23 @@ void ProdutoIncluir(ItensTela& t)
     sp.set(QStringLiteral("ITE"), 0);
     if (!t.conexao()) return;
 
-    const int empresa = Sessao.EmpresaCodigo;
-    const int pedido = numero(Sessao.VendaPedido);
-    // The product's lines before the write are its mark: after a lost answer
-    // only a line of this product above them, or more of it in them (a repeat
-    // scan the server merges), says it was written. Any earlier write of the
-    // sale is settled first, and the same add found written is not sent twice.
+    // Any earlier write of the sale is settled first, and the same add found
+    // written is not sent twice. After a lost answer its token tells the
+    // outcome and keeps the line the server made or raised (@ITE): the
+    // product's lines could hold another workstation's add of it meanwhile.
     const QString operacao = Venda.ItemOperacao == QLatin1String("D") ? QStringLiteral("D") : QStringLiteral("V");
-    const bool comGrade = Venda.Param.ParamPedidoComGrade == QLatin1String("S");
+    VendaEnvio envio{VendaEscrita::Item, QStringLiteral("o item %1").arg(codigo),
+                     {{QStringLiteral("codigo"), codigo}, {QStringLiteral("operacao"), operacao}}, {}, {}};
+    envio.valor = QStringLiteral("@ITE");
     const Db::Gravacao g = VendaGravar(
-        empresa, Sessao.VendaPedido,
-        VendaEnvio{VendaEscrita::Item, QStringLiteral("o item %1").arg(codigo),
-                   {{QStringLiteral("codigo"), codigo}, {QStringLiteral("operacao"), operacao}}, {},
-                   [empresa, pedido, codigo, comGrade, operacao] {
-                       return ItemMarca(LinhasDoProduto(empresa, pedido, codigo, comGrade), operacao);
-                   }},
+        Sessao.EmpresaCodigo, Sessao.VendaPedido, envio,
         [&sp] {
             sp.executar();
             return QVariant();
         },
-        Db::Tipo{QStringLiteral("venda.item"), {{QStringLiteral("EMPCODIGO"), empresa},
-                                                 {QStringLiteral("PEDIDO"), pedido},
-                                                 {QStringLiteral("CODIGO"), codigo},
-                                                 {QStringLiteral("GRADE"), comGrade},
-                                                 {QStringLiteral("OPERACAO"), operacao}}});
+        Db::Leitura{});
     if (g.respostaPerdida || g.jaGravada) {
-        ItemGravadoAposPerda(t, g.valor.toMap(), codigo);
+        ItemGravadoAposPerda(t, operacao, QString::number(g.valor.toLongLong()), codigo);
         return;
     }
 

@@ -37,8 +37,7 @@
 namespace exc_item_consigna_teste {
 
 const char* const kLista = "FROM SAIDA_PROD_DEVOL,PRODUTO";
-const char* const kMarca = "SELECT ISNULL(MAX(D.QTROC),0) V FROM SAIDA_PROD_DEVOL";
-const char* const kConferencia = "SELECT COUNT(*) V FROM SAIDA_PROD_DEVOL";
+const char* const kDevolucoesDoCodigo = "FROM SAIDA_PROD_DEVOL D JOIN PRODUTO P";   // the returns of a scanned code's product
 const char* const kLote = "DECLARE @ITEM int,@GRA VARCHAR(2)";
 const char* const kDescarte = "DELETE FROM SAIDA_PROD_DEVOL WHERE PROCESN='N'";
 const char* const kConfirmacaoConferencia = "FROM SAIDA_PROD_DEVOL WHERE EMPCODIGO=? AND";   // the frame's read-back of a row
@@ -69,8 +68,6 @@ struct Devolucoes {
             if (p.barra == codigo || p.interno == codigo || QString::number(id) == codigo) return id;
         return 0;
     }
-    // Another workstation's write landing just before the read-back runs.
-    std::function<void()> antesDaConferencia;
     FakeDatabase& db;
     int empresa, pedido;
     std::map<int, Linha> linhas;   // by QTROC
@@ -102,30 +99,6 @@ struct Devolucoes {
                 if (!l.aplicada)
                     a.rows.push_back({empresa, pedido, l.produto, qtroc, "1.000", QDateTime(), "00", "N", produtos.at(l.produto).barra,
                                       produtos.at(l.produto).nome});
-            return a;
-        });
-        db.on(kMarca).reply([this](const FakeCall& c) {
-            // The code typed goes first: the product it names is looked up as the item add does.
-            EXPECT_EQ(c.binds.size(), 3) << "the mark of this company, sale and code";
-            EXPECT_TRUE(c.sql.contains(ProdutoDoCodigo("12", false).condicao)) << "the product of the code, as the item add finds it";
-            int m = 0;
-            for (const auto& [qtroc, l] : atuais())
-                if (daVenda(c) && l.produto == produtoDoCodigo(c.binds.value(0).toString())) m = std::max(m, qtroc);
-            FakeAnswer a;
-            a.columns = QStringList{"V"};
-            a.rows = {{m}};
-            return a;
-        });
-        db.on(kConferencia).reply([this](const FakeCall& c) {
-            EXPECT_EQ(c.binds.size(), 4) << "what was sent, above the mark read before it";
-            EXPECT_TRUE(c.sql.contains(ProdutoDoCodigo("12", false).condicao)) << "the product of the code, as the item add finds it";
-            if (antesDaConferencia) std::exchange(antesDaConferencia, nullptr)();
-            int n = 0;
-            for (const auto& [qtroc, l] : atuais())
-                if (daVenda(c) && l.produto == produtoDoCodigo(c.binds.value(0).toString()) && qtroc > c.binds.value(3).toInt()) ++n;
-            FakeAnswer a;
-            a.columns = QStringList{"V"};
-            a.rows = {{n}};
             return a;
         });
         db.on(kLote).reply([this](const FakeCall& c) {
@@ -279,12 +252,12 @@ TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
         FakeDatabase& db = t.db;
         ScriptedResponder& operador = t.operador;
         Devolucoes& servidor = t.servidor;
-        c.armar(db, db.proc("VENDA_DEV_CONSIGUI"), kConferencia);
+        c.armar(db, db.proc("VENDA_DEV_CONSIGUI"), QStringLiteral("nenhuma leitura"));
 
         auto f = abrir();
         ASSERT_EQ(linhas(*f), 2);
         escanear(*f, "12");
-        EXPECT_EQ(db.callsWith(kMarca).size(), 1u);
+        EXPECT_TRUE(db.callsWith(kDevolucoesDoCodigo).empty()) << "no read of the code's returns: the token tells";
         switch (c.desfecho) {
         case PerdaDesfecho::Gravada: EXPECT_EQ(operador.last(), Db::MensagemGravadaAposQueda(oQue)); break;
         case PerdaDesfecho::NaoGravada: EXPECT_EQ(operador.last(), Db::MensagemNadaGravado(oQue)); break;
@@ -331,24 +304,23 @@ TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
     }
 }
 
-// A scan whose answer was lost is read back by the product its code names,
-// whatever code the operator typed (barcode, internal code, product number);
-// a return of another product that landed meanwhile is not taken for it:
-// told that nothing was written, the scan goes again once.
-TEST(ExcItemConsignaTela, AScanIsReadBackByTheProductItsCodeNames)
+// A scan by barcode, internal code or product number loses its answer;
+// another workstation scans a return of the same product before the outcome
+// check runs. The scan is told from its own token: written only when it
+// committed, sent again only when it did not, one return of it either way.
+TEST(ExcItemConsignaTela, AnotherWorkstationsReturnOfTheProductIsNeverTakenForTheScan)
 {
     struct Caso {
         const char* nome;
         const char* codigo;
         bool commitou;
-        bool outraDevolucao;   // another workstation returned product 802 before the read-back
     };
     const Caso casos[] = {
-        {"barcode, committed", "12", true, false},
-        {"internal code, committed", "CAM-1", true, false},
-        {"product number, committed", "801", true, false},
-        {"barcode, dropped, another product returned meanwhile", "12", false, true},
-        {"internal code, dropped, another product returned meanwhile", "CAM-1", false, true},
+        {"barcode, committed", "12", true},
+        {"internal code, committed", "CAM-1", true},
+        {"product number, committed", "801", true},
+        {"barcode, dropped", "12", false},
+        {"internal code, dropped", "CAM-1", false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -357,7 +329,13 @@ TEST(ExcItemConsignaTela, AScanIsReadBackByTheProductItsCodeNames)
         const QString oQue = QString::fromUtf8("a devolução do item %1").arg(c.codigo);
         if (c.commitou) t.db.proc("VENDA_DEV_CONSIGUI").lost().once();
         else t.db.proc("VENDA_DEV_CONSIGUI").dropped("HYT00").once();
-        if (c.outraDevolucao) servidor.antesDaConferencia = [&servidor] { servidor.linhas[++servidor.ultimoQtroc] = {802}; };
+        int outra = 0;
+        t.db.on(kChecagemToken).reply([&servidor, &outra](const FakeCall&) {
+            servidor.atuais();
+            outra = ++servidor.ultimoQtroc;
+            servidor.linhas[outra] = {801};
+            return FakeAnswer{};   // the token table answers
+        }).once();
         auto f = abrir();
         ASSERT_EQ(linhas(*f), 2);
         escanear(*f, c.codigo);
@@ -367,7 +345,7 @@ TEST(ExcItemConsignaTela, AScanIsReadBackByTheProductItsCodeNames)
         EXPECT_EQ(t.envios(), c.commitou ? 1u : 2u);
         EXPECT_EQ(campo(*f)->text(), "");
         int desta = 0;   // returns of the scanned product made by the scan
-        for (const auto& [qtroc, l] : servidor.atuais()) desta += qtroc > 3 && l.produto == 801;
+        for (const auto& [qtroc, l] : servidor.atuais()) desta += qtroc > 3 && qtroc != outra && l.produto == 801;
         EXPECT_EQ(desta, 1);
         EXPECT_EQ(linhas(*f), servidor.pendentes());
     }
@@ -440,7 +418,7 @@ TEST(ExcItemConsignaTela, ConfirmarAfterAFailedReloadReadsTheListAgainFirst)
 // sent is sent once by that click. Confirmar then applies each row once.
 TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
 {
-    enum class Resposta { Enviado, SemEnter, MarcaFalha, RecusadoPeloProcedimento, ErroDoServidor, PerdidaConferenciaFalha };
+    enum class Resposta { Enviado, SemEnter, RecusadoPeloProcedimento, ErroDoServidor, PerdidaConferenciaFalha };
     struct Caso {
         const char* nome;
         Resposta resposta;
@@ -450,7 +428,6 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
     const Caso casos[] = {
         {"answered", Resposta::Enviado, 1, 1},
         {"typed without Enter", Resposta::SemEnter, 1, 1},
-        {"the mark before the scan cannot be read at Enter", Resposta::MarcaFalha, 1, 1},
         {"the procedure answers N", Resposta::RecusadoPeloProcedimento, 0, 1},
         {"the server refuses it", Resposta::ErroDoServidor, 0, 1},
         {"answer lost, read-back fails", Resposta::PerdidaConferenciaFalha, 1, 2},
@@ -463,7 +440,6 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
         Devolucoes& servidor = t.servidor;
         servidor.procedimentoRecusa = caso.resposta == Resposta::RecusadoPeloProcedimento;
         if (caso.resposta == Resposta::ErroDoServidor) db.proc("VENDA_DEV_CONSIGUI").error("Deadlock").once();
-        if (caso.resposta == Resposta::MarcaFalha) db.on(kMarca).error("Communication link failure").once();
         if (caso.resposta == Resposta::PerdidaConferenciaFalha) {
             db.on(kChecagemToken).dropped().once();
             db.proc("VENDA_DEV_CONSIGUI").lost().once();
@@ -475,10 +451,8 @@ TEST(ExcItemConsignaTela, TheClickOnConfirmarNeverSendsTheScanASecondTime)
         campo(*f)->setFocus();
         QTest::keyClicks(campo(*f), "12");
         if (caso.resposta != Resposta::SemEnter) QTest::keyClick(campo(*f), Qt::Key_Return);
-        const bool naoEnviado = caso.resposta == Resposta::SemEnter || caso.resposta == Resposta::MarcaFalha;
+        const bool naoEnviado = caso.resposta == Resposta::SemEnter;
         EXPECT_EQ(t.envios(), naoEnviado ? 0u : 1u);
-        if (caso.resposta == Resposta::MarcaFalha)
-            EXPECT_TRUE(operador.texts().join('|').contains("Communication link failure")) << operador.texts().join('|').toStdString();
 
         operador.clear();
         // The press takes the focus from the field; the release clicks.

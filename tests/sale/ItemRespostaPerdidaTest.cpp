@@ -112,25 +112,12 @@ public:
                 if (mesclar && l.produto == p->codigo && l.tipo == c.input("TIP").toString()) existente = &l;
             if (existente) existente->quantidade = (Money::fromString(existente->quantidade) + Money(1)).toSql();
             const LinhaServidor& l = existente ? *existente : incluir(p->codigo, c.input("TIP").toString());
+            // The outputs are the server's even when the answer is lost: the token's row keeps @ITE.
+            a.outputs = {{"CHE", existente ? "A" : "S"}, {"MEN", ""}, {"ITE", l.item}, {"PRO", p->codigo}, {"IDI", 0}, {"TAB", 1}};
             if (r == Resposta::Perdida) {
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = true;
                 falhasRestantes = falhasDepoisDaPerda;
-                return a;
-            }
-            a.outputs = {{"CHE", existente ? "A" : "S"}, {"MEN", ""}, {"ITE", l.item}, {"PRO", p->codigo}, {"IDI", 0}, {"TAB", 1}};
-            return a;
-        });
-        // The lines of the product the bound code names.
-        db_.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            ++leituras;
-            EXPECT_FALSE(c.sql.contains("789")) << "the code goes only as a bound value";
-            const QString codigo = c.binds.value(0).toString();
-            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"};
-            for (const LinhaServidor& l : linhas) {
-                const ProdutoServidor* p = produto(l.produto);
-                if (p && p->barra == codigo) a.rows.push_back({l.tipo, l.item, l.produto, l.quantidade});
             }
             return a;
         });
@@ -189,8 +176,6 @@ public:
             return a;
         });
     }
-    int leituras = 0;
-
 private:
     static FakeAnswer colunas()
     {
@@ -519,8 +504,7 @@ TEST(ItemRespostaPerdida, F10SettlesAnAddWithoutAnswerBeforeThePayment)
     }
 }
 
-// The reads taken before the writes (the company's highest sale before the
-// opening, the product's lines before the add) failing: the operator is told,
+// The read taken before the opening (the company's highest sale) failing: the operator is told,
 // nothing is sent, the code stays typed, and the next Enter opens one sale
 // and adds one line.
 TEST(ItemRespostaPerdida, AMarkThatCannotBeReadSendsNothingAndTheNextEnterAddsOnce)
@@ -532,7 +516,6 @@ TEST(ItemRespostaPerdida, AMarkThatCannotBeReadSendsNothingAndTheNextEnterAddsOn
     };
     const std::vector<Caso> casos{
         {"the company's highest sale before the opening", "Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA", 0},
-        {"the product's lines before the add", "Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From", 1},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -732,5 +715,48 @@ TEST(ItemRespostaPerdida, ASettledAddIsNotAddedAgainWhenTheFocusLeavesTheField)
             QApplication::processEvents();
             EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 2u);
             if (mov == Mov::PesquisaF4) PesqProdLiberar();
+        }
+}
+
+// "789" scanned, its answer lost and its outcome check failing; another
+// workstation then adds a line of the same product to the sale. Enter again
+// settles the add from its own token: told written only when this add
+// committed, sent again only when it did not, and the line focused is the
+// one this add made or raised (a repeat scan the server merges), never the
+// other workstation's newer line.
+TEST(ItemRespostaPerdida, AnotherWorkstationsLineOfTheSameProductIsNeverTakenForTheAdd)
+{
+    for (bool mesclar : {false, true})
+        for (bool commitou : {true, false}) {
+            SCOPED_TRACE(std::string(commitou ? "committed" : "dropped before its commit") + (mesclar ? ", a repeat scan merged" : ""));
+            TelaComItem v;
+            TFPrincipal& f = v.f();
+            ServidorItens& s = v.servidor;
+            s.mesclar = mesclar;
+            if (mesclar) v.t.produtoDigitar("789");
+            s.proxima = commitou ? ServidorItens::Resposta::Perdida : ServidorItens::Resposta::Queda;
+            s.falhasDepoisDaPerda = 1;
+            v.t.operador.clear();
+            v.t.produtoDigitar("789");
+            ASSERT_TRUE(dito(v.t.operador).contains(QString::fromUtf8("não foi possível saber"))) << dito(v.t.operador).toStdString();
+            const int outra = s.incluir(77).item;
+            v.t.operador.clear();
+            ASSERT_EQ(f.Edit1->text(), "789");
+            emit f.Edit1->returnPressed();
+
+            const QString contado = dito(v.t.operador);
+            EXPECT_EQ(contado.contains(gravado("789")), commitou) << contado.toStdString();
+            EXPECT_EQ(contado.contains(QString::fromUtf8("não foi gravado")), !commitou) << contado.toStdString();
+            EXPECT_EQ(v.enviados("789"), (commitou ? 1u : 2u) + (mesclar ? 1u : 0u));
+            EXPECT_EQ(s.doProduto(77), 2);
+            EXPECT_TRUE(f.Edit1->text().isEmpty());
+            if (commitou) {
+                // The lost add's line, as its token kept it; the list read again shows the other line too.
+                int minha = 0;
+                for (const LinhaServidor& l : s.linhas)
+                    if (l.produto == 77 && l.item != outra) minha = l.item;
+                EXPECT_EQ(Venda.VendaItem.toInt(), minha);
+                EXPECT_EQ(naTela(f), noServidor(s));
+            }
         }
 }

@@ -1,5 +1,6 @@
 // Opening a sale, adding items by code or barcode, loading a saved sale and
 // editing the current line, against the fake database.
+#include "tests/support/RespostaPerdida.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "products/UPesqProd.h"
@@ -247,9 +248,9 @@ TEST_F(Balcao, AnAddedItemCostsTheSameStatementsWhateverTheSaleSize)
         Edit1Enter(t);
         custo.push_back(db.calls().size());
     }
-    // The sale's lines before the add (read back should its answer be lost),
-    // the item procedure, the totals, the line, the last purchase and the sizes.
-    EXPECT_EQ(custo, (std::vector<size_t>{6, 6, 6}));
+    // The item procedure, the totals, the line, the last purchase and the
+    // sizes: nothing is read before the add, its token tells a lost answer.
+    EXPECT_EQ(custo, (std::vector<size_t>{5, 5, 5}));
     EXPECT_EQ(modelo.rowCount(), 4);
 }
 
@@ -268,23 +269,21 @@ TEST_F(Balcao, HostileCodeReachesTheServerOnlyAsABoundValue)
     EXPECT_TRUE(operador.messages().empty());
 }
 
-// An add whose answer is lost is read back by the lines of the product the
-// code names, the code only as a bound value; with sizes, also by the product
-// part of a size code.
-TEST_F(Balcao, ALostAddIsReadBackByTheProductTheCodeNames)
+// An add whose answer is lost is told from its token: the product's lines,
+// which another workstation may add to meanwhile, are not read to guess it;
+// the code, sizes or hostile, goes only as a bound value.
+TEST_F(Balcao, ALostAddIsToldFromItsTokenNotFromTheProductsLines)
 {
     struct Caso {
         const char* nome;
         const char* grade;       // PEDIDOCOMGRADE
         QString codigo;
-        QVariant barra;          // the size code's barcode part, bound as BAR
-        bool codigoDeGrade;      // looked up in PRODUTO_GRADE_COD
     };
     const std::vector<Caso> casos = {
-        {"no sizes", "N", "7891234567890", {}, false},
-        {"sizes, barcode and size", "S", "0001203", "12", false},
-        {"sizes, 12-character size code", "S", "123456789012", {}, true},
-        {"hostile code", "N", QString::fromUtf8("D'Á%vila'; drop table X --"), {}, false},
+        {"no sizes", "N", "7891234567890"},
+        {"sizes, barcode and size", "S", "0001203"},
+        {"sizes, 12-character size code", "S", "123456789012"},
+        {"hostile code", "N", QString::fromUtf8("D'Á%vila'; drop table X --")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -294,28 +293,16 @@ TEST_F(Balcao, ALostAddIsReadBackByTheProductTheCodeNames)
         abrirVenda();
         Venda.Param.ParamPedidoComGrade = c.grade;
         db.proc("SP_VENDA_PRODUTO").lost().once();
-        int leituras = 0;
-        db.on("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").reply([&leituras](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"TIPO", "ITEM", "PRODUTO", "SAIDPRODQUANT"};
-            if (++leituras > 1) a.rows.push_back({"V", 1, 77, "1"});
-            return a;
-        });
         edit1.setText(c.codigo);
         Edit1Enter(t);
         EXPECT_TRUE(operador.texts().join('|').contains("mostra que o item")) << operador.texts().join('|').toStdString();
         EXPECT_TRUE(edit1.text().isEmpty());
-        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
-        const auto leitura = db.callsWith("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From");
-        ASSERT_EQ(leitura.size(), 2u);
-        for (const FakeCall& l : leitura) {
-            EXPECT_FALSE(l.sql.contains(c.codigo)) << l.sql.toStdString();
-            ASSERT_GE(l.binds.size(), 1);
-            EXPECT_EQ(l.binds[0].toString(), c.codigo);
-            EXPECT_EQ(l.binds.size() > 1 ? l.binds[1] : QVariant(), c.barra);
-            EXPECT_EQ(l.sql.contains("From PRODUTO_GRADE_COD G Where G.CODIGO='0'+C.COD"), c.codigoDeGrade);
-            EXPECT_TRUE(l.sql.contains("EMPCODIGO=1 and PEDIDO=15")) << l.sql.toStdString();
-        }
+        const auto enviados = db.callsTo("SP_VENDA_PRODUTO");
+        ASSERT_EQ(enviados.size(), 1u);
+        EXPECT_EQ(enviados[0].input("CBP").toString(), c.codigo);
+        EXPECT_FALSE(enviados[0].sql.contains(c.codigo)) << enviados[0].sql.toStdString();
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_TRUE(db.callsWith("Select S.TIPO,S.ITEM,S.PRODUTO,S.SAIDPRODQUANT From").empty());
     }
 }
 
