@@ -250,6 +250,19 @@ void ClienteVarrer(bool novo)
         m.feitos = 0;
         m.percorrer();
     });
+    if (!novo) {
+        // Another workstation saves the same customer, or adds an observation
+        // (its row, and the text it rebuilds on the customer).
+        const auto doCliente = [](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == 20; };
+        v.outraEstacao(QStringLiteral("o mesmo cliente gravado em outra estação"), [doCliente](Tabelas& t, const FakeCall&) {
+            t["CLIENTE"].alterar(doCliente, {{"CLIENOME", "JOSE DA SILVA"}, {"CLIELIMICRED", "50.00"}});
+        });
+        v.outraEstacao(QString::fromUtf8("uma observação incluída em outra estação"), [doCliente](Tabelas& t, const FakeCall&) {
+            t["CLIENTE_OBSERV"].inserir({{"CLICOD", 20}, {"CLIOBS", "LIGAR ANTES DE ENTREGAR"}, {"USUARIO", "BETO"},
+                                         {"DATLAN", QDateTime(QDate(2026, 12, 15), QTime(10, 30))}});
+            t["CLIENTE"].alterar(doCliente, {{"CLIEOBS", QStringLiteral("BETO - 15/12/2026 10:30\rLIGAR ANTES DE ENTREGAR\r")}});
+        });
+    }
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 6 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
