@@ -1227,13 +1227,12 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
                                                   [&] { return ClienteGravar(v, 0); });
     } else {
         // The observations as the server holds them now: one another workstation
-        // added since this record was read is kept in the text the save writes.
+        // added since this record was read (or since a new customer got its
+        // row) is kept in the text the save writes.
         CadClieValores w = v;
         qint64 marcaObs = observacaoMarca_;
-        if (!lido_.isEmpty()) {
-            const std::vector<ObservacaoLinha> obs = ObservacoesLer(CadClie.CadClieCodigo, &marcaObs);
-            if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
-        }
+        const std::vector<ObservacaoLinha> obs = ObservacoesLer(CadClie.CadClieCodigo, &marcaObs);
+        if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
         try {
             ClienteAlterarGravar(w, CadClie.CadClieCodigo, comoLido(marcaObs));
         } catch (const DbError& e) {
