@@ -21,6 +21,7 @@
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Preservado.h"
@@ -1226,13 +1227,12 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
                                                   [&] { return ClienteGravar(v, 0); });
     } else {
         // The observations as the server holds them now: one another workstation
-        // added since this record was read is kept in the text the save writes.
+        // added since this record was read (or since a new customer got its
+        // row) is kept in the text the save writes.
         CadClieValores w = v;
         qint64 marcaObs = observacaoMarca_;
-        if (!lido_.isEmpty()) {
-            const std::vector<ObservacaoLinha> obs = ObservacoesLer(CadClie.CadClieCodigo, &marcaObs);
-            if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
-        }
+        const std::vector<ObservacaoLinha> obs = ObservacoesLer(CadClie.CadClieCodigo, &marcaObs);
+        if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
         try {
             ClienteAlterarGravar(w, CadClie.CadClieCodigo, comoLido(marcaObs));
         } catch (const DbError& e) {
@@ -1253,26 +1253,40 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
     }
     if (CadClie.CadClieInclusao) codigoProprio_ = CadClie.CadClieCodigo;
     CadClie.CadClieGravacaoOk = true;
-    // 11. The server's checks of the saved customer.
+    // 11. The server's checks of the saved customer. After a lost answer the
+    // result code comes from the write's token; its message is lost with it.
     {
-        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_CADASTRO_1;1"));
-        sp.retorno()
-            .entradaSaida(QStringLiteral("CLIECODIGO"), ParamTipo::Integer)
-            .entrada(QStringLiteral("INCLUIR"), ParamTipo::VarChar, 1)
-            .entrada(QStringLiteral("SALANTE"), ParamTipo::Decimal, 12, 2)
-            .entrada(QStringLiteral("USUCOD"), ParamTipo::Decimal, 4)
-            .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 200)
-            .entradaSaida(QStringLiteral("CODRET"), ParamTipo::Decimal, 2);
-        sp.set(QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo);
-        sp.set(QStringLiteral("INCLUIR"), QStringLiteral("N"));
-        sp.set(QStringLiteral("SALANTE"), QVariant::fromValue(v.renda));
-        sp.set(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
-        sp.set(QStringLiteral("RES"), QString());
-        sp.set(QStringLiteral("CODRET"), 0);
-        sp.executar();
-        const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
-        if (!res.isEmpty()) ui::Informar(res);
-        const qint64 codret = sp.get(QStringLiteral("CODRET")).asInt();
+        const int codigo = CadClie.CadClieCodigo;
+        Db::Envio envio{{{QStringLiteral("CLIECODIGO"), codigo},
+                         {QStringLiteral("SALANTE"), v.renda.toSql()},
+                         {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo}},
+                        QStringLiteral("cliente %1").arg(codigo),
+                        {}};
+        envio.valor = QStringLiteral("@CODRET");
+        const Db::Gravacao g = Db::Gravar(
+            Db::Registro(QStringLiteral("cliente.verificacao"), {codigo}), QString::fromUtf8("a verificação do cadastro do cliente"), envio,
+            [&] {
+                StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_CADASTRO_1;1"));
+                sp.retorno()
+                    .entradaSaida(QStringLiteral("CLIECODIGO"), ParamTipo::Integer)
+                    .entrada(QStringLiteral("INCLUIR"), ParamTipo::VarChar, 1)
+                    .entrada(QStringLiteral("SALANTE"), ParamTipo::Decimal, 12, 2)
+                    .entrada(QStringLiteral("USUCOD"), ParamTipo::Decimal, 4)
+                    .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 200)
+                    .entradaSaida(QStringLiteral("CODRET"), ParamTipo::Decimal, 2);
+                sp.set(QStringLiteral("CLIECODIGO"), codigo);
+                sp.set(QStringLiteral("INCLUIR"), QStringLiteral("N"));
+                sp.set(QStringLiteral("SALANTE"), QVariant::fromValue(v.renda));
+                sp.set(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
+                sp.set(QStringLiteral("RES"), QString());
+                sp.set(QStringLiteral("CODRET"), 0);
+                sp.executar();
+                const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
+                if (!res.isEmpty()) ui::Informar(res);
+                return QVariant(sp.get(QStringLiteral("CODRET")).asInt());
+            },
+            Db::Leitura{});
+        const qint64 codret = g.valor.toString().trimmed().toDouble();
         if (codret > 0) {
             if (codret == 3) {
                 PageControl1->setTabVisible(PageControl1->indexOf(TSConsultas), true);

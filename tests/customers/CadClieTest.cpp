@@ -14,6 +14,7 @@
 #include "tests/support/ConexaoVerificada.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "CadClieSupport.h"
 #include "tests/support/SegundaExibicao.h"
@@ -733,6 +734,47 @@ TEST_F(CadClieAlterar, TipoForaDaListaDoUsuarioFicaAoGravar)
     QTest::keyClick(g.EditNome, Qt::Key_F3);
     ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << operador.last().toStdString();
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("TIPCAD").toInt(), 5);
+}
+
+// The server's checks after the save lose their answer: the operator is told
+// the outcome as the write's token gives it, and the result code the token
+// kept decides as an answered one does (3: the save stops on the credit
+// consultations). An unknown outcome is settled at the next F3, never sent
+// blind; found there, its code stands and it is not sent again.
+TEST_F(CadClieAlterar, AVerificacaoDoCadastroDeRespostaPerdidaDecidePeloCodigoGuardado)
+{
+    const QString avisos[] = {QStringLiteral("se perdeu"), QString::fromUtf8("não foi gravado"), QString::fromUtf8("não foi possível saber")};
+    for (const int codret : {0, 3})
+        for (const PerdaCaso& c : PerdaCasos) {
+            SCOPED_TRACE(std::string(c.nome) + (codret ? ", code 3" : ", code 0"));
+            db.clearRules();
+            db.clearCalls();
+            CadClieBase::SetUp();
+            Db::PendentesLimpar();
+            operador.clear();
+            db.on("WHERE C.CLIECODIGO=").row({"CLIENOME", "CLIEFISIJUR", "CLIECPF", "TIPCAD", "CLIESITUACAO"},
+                                             {"ANA", "F", "529.982.247-25", 1, "L"});
+            db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 0}});
+            db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", codret}});
+            FakeRule& verificacao = db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", codret}});
+            c.armar(db, verificacao, QStringLiteral("SP_CLIENTE_CADASTRO_1"));
+            TFCadClie f;
+            abrir(f);
+            QTest::keyClick(f.EditNome, Qt::Key_F3);
+            const QString aviso = avisos[c.desfecho == PerdaDesfecho::Gravada ? 0 : c.desfecho == PerdaDesfecho::NaoGravada ? 1 : 2];
+            EXPECT_TRUE(operador.texts().join(" | ").contains(aviso)) << operador.texts().join(" | ").toStdString();
+            if (c.desfecho != PerdaDesfecho::Gravada) {
+                EXPECT_FALSE(CadClie.CadClieGravado);
+                QTest::keyClick(f.EditNome, Qt::Key_F3);
+            }
+            EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO_1").size(), c.desfecho == PerdaDesfecho::Gravada ? 1u : c.escritas())
+                << operador.texts().join(" | ").toStdString();
+            EXPECT_EQ(CadClie.CadClieGravado, codret == 0) << operador.texts().join(" | ").toStdString();
+            EXPECT_EQ(f.isVisible(), codret != 0);
+            if (codret) EXPECT_EQ(f.PageControl1->currentWidget(), f.TSConsultas);
+            if (f.isVisible()) f.reject();
+        }
+    Db::PendentesLimpar();
 }
 
 }  // namespace

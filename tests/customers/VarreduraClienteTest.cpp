@@ -250,6 +250,30 @@ void ClienteVarrer(bool novo)
         m.feitos = 0;
         m.percorrer();
     });
+    if (novo) {
+        // Another workstation adds an observation to the new customer once it has its row.
+        v.outraEstacao(QString::fromUtf8("uma observação incluída em outra estação"), [](Tabelas& t, const FakeCall&) {
+            const auto doNovo = [](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == 21; };
+            bool existe = false;
+            for (const QVariantMap& l : t["CLIENTE"].linhas) existe = existe || doNovo(l);
+            if (!existe) return;
+            t["CLIENTE_OBSERV"].inserir({{"CLICOD", 21}, {"SEGOBS", 1}, {"CLIOBS", "LIGAR ANTES DE ENTREGAR"}, {"USUARIO", "BETO"},
+                                         {"DATLAN", QDateTime(QDate(2026, 12, 15), QTime(10, 30))}});
+            t["CLIENTE"].alterar(doNovo, {{"CLIEOBS", QStringLiteral("BETO - 15/12/2026 10:30:00\rLIGAR ANTES DE ENTREGAR\r")}});
+        });
+    } else {
+        // Another workstation saves the same customer, or adds an observation
+        // (its row, and the text it rebuilds on the customer).
+        const auto doCliente = [](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == 20; };
+        v.outraEstacao(QStringLiteral("o mesmo cliente gravado em outra estação"), [doCliente](Tabelas& t, const FakeCall&) {
+            t["CLIENTE"].alterar(doCliente, {{"CLIENOME", "JOSE DA SILVA"}, {"CLIELIMICRED", "50.00"}});
+        });
+        v.outraEstacao(QString::fromUtf8("uma observação incluída em outra estação"), [doCliente](Tabelas& t, const FakeCall&) {
+            t["CLIENTE_OBSERV"].inserir({{"CLICOD", 20}, {"SEGOBS", 1}, {"CLIOBS", "LIGAR ANTES DE ENTREGAR"}, {"USUARIO", "BETO"},
+                                         {"DATLAN", QDateTime(QDate(2026, 12, 15), QTime(10, 30))}});
+            t["CLIENTE"].alterar(doCliente, {{"CLIEOBS", QStringLiteral("BETO - 15/12/2026 10:30:00\rLIGAR ANTES DE ENTREGAR\r")}});
+        });
+    }
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 6 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
