@@ -55,8 +55,9 @@ struct PerdaProxima {
     {
         tipo = c.commitou ? Tipo::Perdida : Tipo::Caiu;
         if (!c.conferenciaFalha) return;
-        // Under the token the outcome is the token's: its check fails, not a read of the rows.
-        FakeRule& r = db.on(Db::GravacaoTokenLigado() ? kChecagemToken : leitura).dropped();
+        // The outcome is the token's: its check fails, not a read of the rows.
+        (void)leitura;
+        FakeRule& r = db.on(kChecagemToken).dropped();
         if (c.conferenciaFalhaDeNovo) r.then().dropped();
         r.once();
     }
