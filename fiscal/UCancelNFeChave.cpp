@@ -299,14 +299,7 @@ DB_CONFERENCIA_TIPO("fiscal.nota.cancelamento",
 // keep, so its settling is the kind's, done at the note's next move.
 void cancelamentoDevidoGuardar(const NotaFiscalChave& n, const QVariantMap& enviado, const QVariantMap& parametros)
 {
-    Db::Pendente p;
-    p.oQue = kOQue;
-    p.enviado = enviado;
-    p.documento = documento(n);
-    p.leitura = Db::Leitura(Db::Tipo{kCancelamento, parametros});
-    p.acertarNoProximo = true;
-    p.conferir = [parametros] { return cancelamentoAcertar(parametros); };
-    Db::PendenteGuardar(NotaRegistro(n), std::move(p));
+    Db::DevidoGuardar(NotaRegistro(n), kOQue, enviado, documento(n), Db::Tipo{kCancelamento, parametros});
 }
 
 // Stores a cancellation the authority answered, under the owner on the note.

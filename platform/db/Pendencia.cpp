@@ -555,6 +555,20 @@ std::optional<Pendente> PendenteLer(const QString& registro)
     return it->second.p;
 }
 
+void DevidoGuardar(const QString& registro, const QString& oQue, const QVariantMap& enviado, const QString& documento,
+                   const Tipo& tipo)
+{
+    if (!TipoDeclarado(tipo.nome)) throw std::logic_error("Db::DevidoGuardar com uma conferência não declarada");
+    Pendente p;
+    p.oQue = oQue;
+    p.enviado = enviado;
+    p.documento = documento;
+    p.leitura = Leitura(tipo);
+    p.acertarNoProximo = true;
+    p.conferir = conferirDe({}, {}, p.leitura, {});
+    PendenteGuardar(registro, std::move(p));
+}
+
 void PendenteGuardar(const QString& registro, Pendente p)
 {
     QStringList avisos;

@@ -100,6 +100,11 @@ bool HaPendente(const QString& registro);
 std::optional<Pendente> PendenteLer(const QString& registro);
 // Keeps a write's unknown outcome (replacing one kept before for the record).
 void PendenteGuardar(const QString& registro, Pendente p);
+// Keeps a step the record owes whose outcome no token can tell, only its
+// declared kind (the tax authority holds it): settled at the record's next
+// move by that kind, never by the program's start.
+void DevidoGuardar(const QString& registro, const QString& oQue, const QVariantMap& enviado, const QString& documento,
+                   const Tipo& tipo);
 // Every pending outcome is dropped (tests, and a new session of another company).
 void PendentesLimpar();
 
