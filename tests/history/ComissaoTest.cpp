@@ -320,8 +320,20 @@ TEST_F(ComissaoTela, ALostAnswerShowsFiguresOnlyWhenTheBatchCommitted)
         {"shop's goals", "UPDATE EMPRESA_META_DIA SET VALREL=", {}},
         {"seller's goals", "UPDATE VENDEDOR_META_DIA SET VALREL=", {}},
     };
+    // Each lost answer, and one lost while the batch still runs: it commits late,
+    // after the check found it not written, and its commit is refused.
+    struct Caso {
+        std::string nome;
+        std::function<void(FakeRule&)> armar;
+        bool commitou;
+        PerdaDesfecho desfecho;
+    };
+    std::vector<Caso> casos;
+    for (const PerdaCaso& c : PerdaCasos)
+        casos.push_back({c.nome, [this, c](FakeRule& r) { c.armar(db, r, {}); }, c.commitou, c.desfecho});
+    casos.push_back({"committing late", [](FakeRule& r) { r.commitsLate().once(); }, false, PerdaDesfecho::NaoGravada});
     for (const Escrita& e : escritas)
-        for (const PerdaCaso& c : PerdaCasos) {
+        for (const Caso& c : casos) {
             SCOPED_TRACE(std::string(e.nome) + ": " + c.nome);
             Db::PendentesLimpar();
             f.reset();
@@ -336,7 +348,7 @@ TEST_F(ComissaoTela, ALostAnswerShowsFiguresOnlyWhenTheBatchCommitted)
                      {"51000", "0", "510", "9", "30", "0", "BASICO", 1});
             db.on("select PERCENTO,VALVEND").row({"PERCENTO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE"},
                                                  {"2.5", "51000", "0", "510", "9", "30"});
-            c.armar(db, db.on(e.texto), {});
+            c.armar(db.on(e.texto));
             abrir();
             w<QLineEdit>("MaskEdit1")->setText("04/2024");
             w<QPushButton>("SBPesq")->click();
