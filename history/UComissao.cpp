@@ -4,6 +4,7 @@
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "platform/db/Pendencia.h"
 #include "platform/money/Arredondar.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -53,6 +54,21 @@ Grade* GradeCriar(QWidget* pai, const char* nome, const QStringList& titulos)
     g->setObjectName(QLatin1String(nome));
     g->definirModelo(new TabelaModelo(titulos, g));
     return g;
+}
+
+// Each result table (and each goal) is this company's, rewritten whole by one
+// batch in one transaction: its rows go and this month's come together, so
+// the table never holds half of two months. Sent again it writes the same, so
+// a lost answer only decides whether the figures may be shown.
+void ComissaoGravar(int empresa, const QString& parte, const QString& periodo, const QString& lote)
+{
+    Db::Gravar(Db::Registro(QStringLiteral("comissao"), {empresa, parte}), QString::fromUtf8("o cálculo da comissão"),
+               Db::Envio{{{QStringLiteral("PARTE"), parte}, {QStringLiteral("LOTE"), lote}}, QString::fromUtf8("período ") + periodo, {}},
+               [&] {
+                   DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
+                   return QVariant();
+               },
+               Db::Leitura{});
 }
 
 } // namespace
@@ -197,15 +213,15 @@ QStringList ComissaoMetasSql(int empresa, int vendedor, const QDate& hoje)
         QStringLiteral("UPDATE EMPRESA_META_DIA SET VALREL=(") + realizado + QStringLiteral("EMPCODIGO=") + emp
             + QStringLiteral(" AND CANCELADO='N') WHERE EMPCOD=") + emp + diaLoja + QStringLiteral("\nUPDATE EMPRESA_META_DIA SET "
                                                                                                  "PERMET=((VALREL*100)/VALMET) WHERE EMPCOD=")
-            + emp + diaLoja,
-        QStringLiteral("declare @valT numeric(12,2)\nselect @valT=sum(VALREL) from EMPRESA_META_DIA where EMPCOD=") + emp + diaMes2
+            + emp + diaLoja
+            + QStringLiteral("\ndeclare @valT numeric(12,2)\nselect @valT=sum(VALREL) from EMPRESA_META_DIA where EMPCOD=") + emp + diaMes2
             + QStringLiteral("\nupdate EMPRESA_META_MES set VALREL=@valT where EMPCOD=") + emp + QStringLiteral(" and ANOMES='") + anomes
             + QStringLiteral("'\nUPDATE EMPRESA_META_MES SET PERMET=((VALREL*100)/VALMET) WHERE EMPCOD=") + emp
             + QStringLiteral(" and ANOMES='") + anomes + QLatin1Char('\''),
         QStringLiteral("UPDATE VENDEDOR_META_DIA SET VALREL=(") + realizado + QStringLiteral("SAIDA.VENDEDOR=VENCOD AND VENCOD=") + ven
             + QStringLiteral(" AND CANCELADO='N') WHERE VENCOD=") + ven + diaLoja
-            + QStringLiteral("\nUPDATE VENDEDOR_META_DIA SET PERMET=((VALREL*100)/VALMET) WHERE VENCOD=") + ven + diaLoja,
-        QStringLiteral("declare @valT numeric(12,2)\nselect @valT=sum(VALREL) from VENDEDOR_META_DIA where VENCOD=") + ven + diaMes2
+            + QStringLiteral("\nUPDATE VENDEDOR_META_DIA SET PERMET=((VALREL*100)/VALMET) WHERE VENCOD=") + ven + diaLoja
+            + QStringLiteral("\ndeclare @valT numeric(12,2)\nselect @valT=sum(VALREL) from VENDEDOR_META_DIA where VENCOD=") + ven + diaMes2
             + QStringLiteral("\nupdate VENDEDOR_META_MES set VALREL=@valT where VENCOD=") + ven + QStringLiteral(" and ANOMES='") + anomes
             + QStringLiteral("'\nUPDATE VENDEDOR_META_MES SET PERMET=((VALREL*100)/VALMET) WHERE VENCOD=") + ven
             + QStringLiteral(" and ANOMES='") + anomes + QLatin1Char('\''),
@@ -473,13 +489,11 @@ void TFComissao::SBPesqClick()
     }
 
     const QString filtro = ComissaoFiltro(empresa, vendedor, periodos[0]);
-    // A result table is read back only when its earlier rows went and this
-    // month's were written: otherwise it may still hold another month's.
-    const bool resumoLimpo = Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO where EMPCODIGO=%1").arg(empresa)); });
-    const bool niveisLimpos =
-        Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO_DETALHE where EMPCODIGO=%1").arg(empresa)); });
-    const bool percentuaisLimpos =
-        Etapa([&] { DM1->Executar(QStringLiteral("Delete from VENDEDOR_COMISSAO_DETALHE1 where EMPCODIGO=%1").arg(empresa)); });
+    const auto empresaSql = QString::number(empresa);
+    const auto gravar = [&](const QString& parte, const QString& lote) { ComissaoGravar(empresa, parte, texto, lote); };
+    // A result table is read back only when its batch (its earlier rows gone,
+    // this month's written) is known to have committed: otherwise it may
+    // still hold another month's.
     const bool resumoFeito = Etapa([&] {
         const Money referencia = (agregado(ComissaoVendasSql(filtro, false)) - agregado(ComissaoDevolucoesSql(filtro))).valor;
         const Money quantReferencia = quantidade(filtro);
@@ -488,70 +502,60 @@ void TFComissao::SBPesqClick()
         const Money comissao = ComissaoValor(escolhido, net.valor);
         const Money percV = referencia.isZero() ? Money() : net.valor * Money(100) / referencia;
         const Money percQ = quantReferencia.isZero() ? Money() : vendas * Money(100) / quantReferencia;
-        DM1->Executar(QStringLiteral("insert into VENDEDOR_COMISSAO(VENDEDOR,EMPCODIGO,VALVEND,VALDESC,VALCUST,VALCOMI,QUANTVE,QUANITE,"
-                                     "PERCMED,PERCV,PERCQV)values(")
-                      + QStringList{vendedorSql, QString::number(empresa), Num(net.valor), Num(net.desconto), Num(net.custo), Num(comissao),
-                                    Num(vendas), Num(net.quantidade), Num(net.percentualMedio()), Num(percV), Num(percQ)}
-                            .join(QLatin1Char(','))
-                      + QLatin1Char(')'));
-    }) && resumoLimpo;
+        // The sellers' rank counts down from 1 by commission, in the same transaction.
+        gravar(QStringLiteral("VENDEDOR_COMISSAO"),
+               QStringLiteral("Delete from VENDEDOR_COMISSAO where EMPCODIGO=%1\n").arg(empresa)
+                   + QStringLiteral("insert into VENDEDOR_COMISSAO(VENDEDOR,EMPCODIGO,VALVEND,VALDESC,VALCUST,VALCOMI,QUANTVE,QUANITE,"
+                                    "PERCMED,PERCV,PERCQV)values(")
+                   + QStringList{vendedorSql, empresaSql, Num(net.valor), Num(net.desconto), Num(net.custo), Num(comissao), Num(vendas),
+                                 Num(net.quantidade), Num(net.percentualMedio()), Num(percV), Num(percQ)}
+                         .join(QLatin1Char(','))
+                   + QStringLiteral(")\n;WITH ORDEM AS (SELECT CLASSIC,ROW_NUMBER() OVER (ORDER BY VALCOMI) AS N FROM VENDEDOR_COMISSAO "
+                                    "WHERE EMPCODIGO=%1) update ORDEM set CLASSIC=2-N")
+                         .arg(empresa));
+    });
 
-    // Per level and per percentage: one failing entry is skipped (and told).
+    // Per level and per percentage: one whose figures cannot be read is skipped (and told).
+    const auto detalhes = [&](const QString& tabela, const std::vector<QString>& chaves,
+                              const std::function<QString(const QString&)>& insercao) {
+        QString lote = QStringLiteral("Delete from %1 where EMPCODIGO=%2").arg(tabela).arg(empresa);
+        for (const QString& chave : chaves) {
+            try {
+                lote += QLatin1Char('\n') + insercao(chave);
+            } catch (const std::exception&) {
+                ++falhas_;
+            }
+        }
+        return Etapa([&] { gravar(tabela, lote); });
+    };
     std::vector<QString> niveis, percentuais;
     Etapa([&] {
         SqlQuery& q = DM1->Abrir(QStringLiteral("Select CODMIV,DECMIV\nfrom PRODUTO_COMISSAO_NIVEL\nOrder by CODMIV"));
         for (int r = 0; r < q.recordCount(); ++r) niveis.push_back(QString::number(q.fieldAt(r, QStringLiteral("CODMIV")).asInt()));
         q.close();
     });
-    for (const QString& nivel : niveis) {
-        try {
-            const ComissaoAgregado n = agregado(ComissaoNivelVendasSql(nivel, filtro)) - agregado(ComissaoNivelDevolucoesSql(nivel, filtro));
-            DM1->Executar(QStringLiteral("insert into VENDEDOR_COMISSAO_DETALHE(VENDEDOR,MIVEL,EMPCODIGO,VALVEND,VALDESC,VALCUST,VALCOMI,"
-                                         "QUANTVE,QUANITE,PERCMED)values(")
-                          + QStringList{vendedorSql, nivel, QString::number(empresa), Num(n.valor), Num(n.desconto), Num(n.custo),
-                                        Num(n.comissao), Num(n.linhas), Num(n.quantidade), Num(n.percentualMedio())}
-                                .join(QLatin1Char(','))
-                          + QLatin1Char(')'));
-        } catch (const std::exception&) {
-            ++falhas_;
-        }
-    }
+    const bool niveisLimpos = detalhes(QStringLiteral("VENDEDOR_COMISSAO_DETALHE"), niveis, [&](const QString& nivel) {
+        const ComissaoAgregado n = agregado(ComissaoNivelVendasSql(nivel, filtro)) - agregado(ComissaoNivelDevolucoesSql(nivel, filtro));
+        return QStringLiteral("insert into VENDEDOR_COMISSAO_DETALHE(VENDEDOR,MIVEL,EMPCODIGO,VALVEND,VALDESC,VALCUST,VALCOMI,"
+                              "QUANTVE,QUANITE,PERCMED)values(")
+            + QStringList{vendedorSql, nivel, empresaSql, Num(n.valor), Num(n.desconto), Num(n.custo), Num(n.comissao), Num(n.linhas),
+                          Num(n.quantidade), Num(n.percentualMedio())}
+                  .join(QLatin1Char(','))
+            + QLatin1Char(')');
+    });
     Etapa([&] {
         SqlQuery& q = DM1->Abrir(QStringLiteral("Select\nCODCOM,DESCOM,PERCOM\nFrom PRODUTO_COMISSAO\nOrder by PERCOM"));
         for (int r = 0; r < q.recordCount(); ++r) percentuais.push_back(Num(q.fieldAt(r, QStringLiteral("PERCOM")).asMoney()));
         q.close();
     });
-    for (const QString& p : percentuais) {
-        try {
-            const ComissaoAgregado n =
-                agregado(ComissaoPercentualVendasSql(p, filtro)) - agregado(ComissaoPercentualDevolucoesSql(p, filtro));
-            DM1->Executar(QStringLiteral("insert into VENDEDOR_COMISSAO_DETALHE1(VENDEDOR,PERCENTO,EMPCODIGO,VALVEND,VALDESC,VALCUST,VALCOMI,"
-                                         "QUANTVE,QUANITE)values(")
-                          + QStringList{vendedorSql, p, QString::number(empresa), Num(n.valor), Num(n.desconto), Num(n.custo),
-                                        Num(n.comissao), Num(n.linhas), Num(n.quantidade)}
-                                .join(QLatin1Char(','))
-                          + QLatin1Char(')'));
-        } catch (const std::exception&) {
-            ++falhas_;
-        }
-    }
-    Etapa([&] {
-        SqlQuery& q = DM1->Abrir(QStringLiteral("Select VENDEDOR,VALCOMI from VENDEDOR_COMISSAO where EMPCODIGO=%1 Order by VALCOMI").arg(empresa));
-        const ResultSet rs = q.takeResult();
-        q.close();
-        const int iv = rs.indice(QStringLiteral("VENDEDOR"));
-        int classe = 1;
-        for (const QVariantList& l : rs.linhas) {
-            try {
-                DM1->Executar(QStringLiteral("update VENDEDOR_COMISSAO set CLASSIC=%1 where VENDEDOR=%2 and EMPCODIGO = %3")
-                                  .arg(classe)
-                                  .arg(l.value(iv).toLongLong())
-                                  .arg(empresa));
-            } catch (const std::exception&) {
-                ++falhas_;
-            }
-            --classe;
-        }
+    const bool percentuaisLimpos = detalhes(QStringLiteral("VENDEDOR_COMISSAO_DETALHE1"), percentuais, [&](const QString& p) {
+        const ComissaoAgregado n = agregado(ComissaoPercentualVendasSql(p, filtro)) - agregado(ComissaoPercentualDevolucoesSql(p, filtro));
+        return QStringLiteral("insert into VENDEDOR_COMISSAO_DETALHE1(VENDEDOR,PERCENTO,EMPCODIGO,VALVEND,VALDESC,VALCUST,VALCOMI,"
+                              "QUANTVE,QUANITE)values(")
+            + QStringList{vendedorSql, p, empresaSql, Num(n.valor), Num(n.desconto), Num(n.custo), Num(n.comissao), Num(n.linhas),
+                          Num(n.quantidade)}
+                  .join(QLatin1Char(','))
+            + QLatin1Char(')');
     });
     if (niveisLimpos) Etapa([&] {
         SqlQuery& q = DM1->Abrir(QStringLiteral("select VALVEND,VALDESC,VALCOMI,QUANTVE,QUANITE,PERCMED,DECMIV,MIVEL from "
@@ -590,7 +594,12 @@ void TFComissao::SBPesqClick()
     if (!vendedor)
         for (const auto& [codigo, nome] : Vendedores)
             if (codigo >= 0) vendedorMeta = codigo;
-    for (const QString& lote : ComissaoMetasSql(empresa, vendedorMeta, hoje)) Etapa([&] { DM1->Executar(lote); });
+    const QStringList metasLotes = ComissaoMetasSql(empresa, vendedorMeta, hoje);
+    for (int i = 0; i < metasLotes.size(); ++i)
+        Etapa([&] {
+            ComissaoGravar(empresa, i == 0 ? QStringLiteral("metas da loja") : QStringLiteral("metas do vendedor %1").arg(vendedorMeta),
+                           hoje.toString(QStringLiteral("MM/yyyy")), metasLotes[i]);
+        });
     TabelaModelo* metas = GradeMetas->modelo();
     if (metas->rowCount() != 4) {
         metas->limpar();

@@ -53,7 +53,8 @@ ComissaoAgregado ComissaoAgregadoLer(const SqlQuery& q);
 // 1 % of the net sales above 40 000.00, only for a chosen seller.
 Money ComissaoValor(bool vendedorEscolhido, const Money& vendas);
 
-// The goal statements of the current month, one batch each, in order.
+// The goal statements of the current month: the shop's batch, then the
+// seller's (each day's figures, then the month's made from them).
 QStringList ComissaoMetasSql(int empresa, int vendedor, const QDate& hoje);
 
 class TFComissao : public QDialog {

@@ -3,10 +3,12 @@
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
 #include "history/UComissao.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/Relogio.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QComboBox>
@@ -73,16 +75,16 @@ TEST(ComissaoSql, TheFilterAndTheAggregatesOfOneMonth)
 TEST(ComissaoMetas, TheCurrentMonthsGoalBatches)
 {
     const QStringList l = ComissaoMetasSql(2, 5, QDate(2024, 3, 15));
-    ASSERT_EQ(l.size(), 4);
+    ASSERT_EQ(l.size(), 2);   // the shop's, then the seller's: each day's figures and the month's made from them
     EXPECT_TRUE(l[0].startsWith("UPDATE EMPRESA_META_DIA SET VALREL=(SELECT SUM((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+"
                                 "VALHAVER))FROM SAIDA,TIPO_SAIDA WHERE SAIDA.SAIDTIP=TIPO_SAIDA.TIPSAID AND VENDSTAT='S' AND GERVEND='S' AND "
                                 "CAST(SAIDATA AS DATE)=DATMET AND EMPCODIGO=2 AND CANCELADO='N') WHERE EMPCOD=2 and DATEPART(MM,DATMET)=3 "
                                 "and DATEPART(YYYY,DATMET)=2024\n"));
-    EXPECT_TRUE(l[1].contains("select @valT=sum(VALREL) from EMPRESA_META_DIA where EMPCOD=2 and DATEPART(MM,DATMET)=03 and"));
-    EXPECT_TRUE(l[1].endsWith("UPDATE EMPRESA_META_MES SET PERMET=((VALREL*100)/VALMET) WHERE EMPCOD=2 and ANOMES='03/2024'"));
-    EXPECT_TRUE(l[2].contains("SAIDA.VENDEDOR=VENCOD AND VENCOD=5 AND CANCELADO='N') WHERE VENCOD=5 and DATEPART(MM,DATMET)=3"));
-    EXPECT_FALSE(l[2].contains("EMPCOD"));
-    EXPECT_TRUE(l[3].contains("update VENDEDOR_META_MES set VALREL=@valT where VENCOD=5 and ANOMES='03/2024'"));
+    EXPECT_TRUE(l[0].contains("select @valT=sum(VALREL) from EMPRESA_META_DIA where EMPCOD=2 and DATEPART(MM,DATMET)=03 and"));
+    EXPECT_TRUE(l[0].endsWith("UPDATE EMPRESA_META_MES SET PERMET=((VALREL*100)/VALMET) WHERE EMPCOD=2 and ANOMES='03/2024'"));
+    EXPECT_TRUE(l[1].contains("SAIDA.VENDEDOR=VENCOD AND VENCOD=5 AND CANCELADO='N') WHERE VENCOD=5 and DATEPART(MM,DATMET)=3"));
+    EXPECT_FALSE(l[1].contains("EMPCOD"));
+    EXPECT_TRUE(l[1].contains("update VENDEDOR_META_MES set VALREL=@valT where VENCOD=5 and ANOMES='03/2024'"));
 }
 
 class ComissaoTela : public ::testing::Test {
@@ -131,7 +133,16 @@ protected:
     {
         return f->findChild<T*>(QLatin1String(nome));
     }
-    QString insercao() const { return db.callsWith("insert into VENDEDOR_COMISSAO(").back().sql; }
+    // The line of the last batch sent that starts so (a table's rows are written in one batch).
+    QString linha(const QString& inicio) const
+    {
+        const auto chamadas = db.callsWith(inicio);
+        if (chamadas.empty()) return {};
+        for (const QString& l : chamadas.back().sql.split('\n'))
+            if (l.startsWith(inicio)) return l;
+        return {};
+    }
+    QString insercao() const { return linha("insert into VENDEDOR_COMISSAO("); }
 };
 
 TEST_F(ComissaoTela, AChosenSellersMonthIsWrittenWithItsCommissionAndGoals)
@@ -158,10 +169,24 @@ TEST_F(ComissaoTela, AChosenSellersMonthIsWrittenWithItsCommissionAndGoals)
     // The previous month of January is December of the year before.
     EXPECT_FALSE(db.callsWith("DATEPART(mm,SAIDATA)=12 and DATEPART(yyyy,SAIDATA)=2023").empty());
     EXPECT_FALSE(db.callsWith("DATEPART(mm,SAIDATA)=1 and DATEPART(yyyy,SAIDATA)=2023").empty());
-    EXPECT_TRUE(db.callsWith("insert into VENDEDOR_COMISSAO_DETALHE(").back().sql.endsWith("values(5,1,2,300,1,120,0,4,6,0)"))
-        << db.callsWith("insert into VENDEDOR_COMISSAO_DETALHE(").back().sql.toStdString();
-    EXPECT_TRUE(db.callsWith("insert into VENDEDOR_COMISSAO_DETALHE1(").back().sql.contains("values(5,2.5,2,"));
-    EXPECT_EQ(db.callsWith("update VENDEDOR_COMISSAO set CLASSIC=").size(), 0u);   // the fake lists no rows to rank
+    EXPECT_TRUE(linha("insert into VENDEDOR_COMISSAO_DETALHE(").endsWith("values(5,1,2,300,1,120,0,4,6,0)"))
+        << linha("insert into VENDEDOR_COMISSAO_DETALHE(").toStdString();
+    EXPECT_TRUE(linha("insert into VENDEDOR_COMISSAO_DETALHE1(").contains("values(5,2.5,2,"));
+    // Each table's old rows go and the month's come in one transaction; the sellers are ranked in the summary's.
+    struct Lote {
+        const char *apaga, *insere;
+    };
+    for (const Lote& l : {Lote{"Delete from VENDEDOR_COMISSAO where EMPCODIGO=2", "insert into VENDEDOR_COMISSAO("},
+                          Lote{"Delete from VENDEDOR_COMISSAO_DETALHE where EMPCODIGO=2", "insert into VENDEDOR_COMISSAO_DETALHE("},
+                          Lote{"Delete from VENDEDOR_COMISSAO_DETALHE1 where EMPCODIGO=2", "insert into VENDEDOR_COMISSAO_DETALHE1("}}) {
+        const QString sql = db.callsWith(l.apaga).at(0).sql;
+        EXPECT_TRUE(sql.contains(l.insere)) << l.apaga;
+        EXPECT_LT(sql.indexOf("BEGIN TRANSACTION"), sql.indexOf(l.apaga));
+        EXPECT_LT(sql.indexOf(l.insere), sql.lastIndexOf("COMMIT TRANSACTION"));
+    }
+    EXPECT_TRUE(db.callsWith("insert into VENDEDOR_COMISSAO(").at(0).sql.contains(
+        ";WITH ORDEM AS (SELECT CLASSIC,ROW_NUMBER() OVER (ORDER BY VALCOMI) AS N FROM VENDEDOR_COMISSAO WHERE EMPCODIGO=2) update "
+        "ORDEM set CLASSIC=2-N"));
 
     const QString mes = QDate::currentDate().toString("MM/yyyy");
     EXPECT_EQ(db.callsWith("update EMPRESA_META_MES set VALREL=@valT where EMPCOD=2 and ANOMES='" + mes + "'").size(), 1u);
@@ -272,6 +297,79 @@ TEST_F(ComissaoTela, AHighLevelUserSeesOnlyHisOwnSellerAndWithoutOneNobodysFigur
     f->SBPesqClick();
     EXPECT_TRUE(insercao().contains("values(-1,2,")) << insercao().toStdString();
     EXPECT_TRUE(db.callsWith("from SAIDA_PROD,SAIDA,TIPO_SAIDA where").back().sql.contains(" AND SAIDA.VENDEDOR=-1 "));
+}
+
+// Each table's batch, and each goal's, losing its answer: only a batch known to
+// have committed lets its figures be shown; otherwise they stay blank and the
+// operator is told. The next computation settles it first and writes again.
+TEST_F(ComissaoTela, ALostAnswerShowsFiguresOnlyWhenTheBatchCommitted)
+{
+    struct Escrita {
+        const char* nome;
+        const char* texto;   // in its batch only
+        std::function<bool(TFComissao&)> mostrada;   // its figures are shown (empty: it shows none of its own)
+    };
+    const auto grade = [](const char* nome) {
+        return [nome](TFComissao& t) { return t.findChild<Grade*>(QLatin1String(nome))->modelo()->rowCount() == 1; };
+    };
+    const Escrita escritas[] = {
+        {"summary", "insert into VENDEDOR_COMISSAO(",
+         [](TFComissao& t) { return t.findChild<Grade*>("GradeIndicadores")->modelo()->valor(0, 1) == "51.000,00"; }},
+        {"levels", "insert into VENDEDOR_COMISSAO_DETALHE(", grade("GradeNiveis")},
+        {"percentages", "insert into VENDEDOR_COMISSAO_DETALHE1(", grade("GradePercentuais")},
+        {"shop's goals", "UPDATE EMPRESA_META_DIA SET VALREL=", {}},
+        {"seller's goals", "UPDATE VENDEDOR_META_DIA SET VALREL=", {}},
+    };
+    // Each lost answer, and one lost while the batch still runs: it commits late,
+    // after the check found it not written, and its commit is refused.
+    struct Caso {
+        std::string nome;
+        std::function<void(FakeRule&)> armar;
+        bool commitou;
+        PerdaDesfecho desfecho;
+    };
+    std::vector<Caso> casos;
+    for (const PerdaCaso& c : PerdaCasos)
+        casos.push_back({c.nome, [this, c](FakeRule& r) { c.armar(db, r, {}); }, c.commitou, c.desfecho});
+    casos.push_back({"committing late", [](FakeRule& r) { r.commitsLate().once(); }, false, PerdaDesfecho::NaoGravada});
+    for (const Escrita& e : escritas)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(e.nome) + ": " + c.nome);
+            Db::PendentesLimpar();
+            f.reset();
+            db.clearRules();
+            db.clearCalls();
+            SetUp();
+            operador.clear();
+            db.on("Select EMPCODIGO,VALVEND").row({"EMPCODIGO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED"},
+                                                  {2, "51000", "0", "510", "9", "30", "0"});
+            db.on("VENDEDOR_COMISSAO_DETALHE,PRODUTO_COMISSAO_NIVEL")
+                .row({"VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED", "DECMIV", "MIVEL"},
+                     {"51000", "0", "510", "9", "30", "0", "BASICO", 1});
+            db.on("select PERCENTO,VALVEND").row({"PERCENTO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE"},
+                                                 {"2.5", "51000", "0", "510", "9", "30"});
+            c.armar(db.on(e.texto));
+            abrir();
+            w<QLineEdit>("MaskEdit1")->setText("04/2024");
+            w<QPushButton>("SBPesq")->click();
+            EXPECT_EQ(db.callsWith(e.texto).size(), 1u);
+            EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+            EXPECT_EQ(db.committed(e.texto), c.commitou ? 1 : 0);
+            const bool gravada = c.desfecho == PerdaDesfecho::Gravada;
+            if (e.mostrada) EXPECT_EQ(e.mostrada(*f), gravada);
+            ASSERT_EQ(operador.messages().size(), 1u);
+            EXPECT_EQ(operador.last().contains("ficaram em branco"), !gravada) << operador.last().toStdString();
+
+            // The next computation: the earlier outcome is settled first; the same batch
+            // found written stands (not sent again), otherwise the month is written again; shown.
+            operador.clear();
+            w<QPushButton>("SBPesq")->click();
+            const bool mesmaAchada = c.commitou && c.desfecho == PerdaDesfecho::Incerta;
+            EXPECT_EQ(db.callsWith(e.texto).size(), mesmaAchada ? 1u : 2u);
+            EXPECT_EQ(db.committed(e.texto), mesmaAchada ? 1 : (c.commitou ? 2 : 1));
+            if (e.mostrada) EXPECT_TRUE(e.mostrada(*f));
+            for (const RecordedMessage& m : operador.messages()) EXPECT_FALSE(m.texto.contains("ficaram em branco"));
+        }
 }
 
 } // namespace

@@ -1077,6 +1077,7 @@ namespace {
 // The internal observation typed and confirmed on the real dialog, in a world
 // of its own for the sweep.
 struct MundoObservacao : MultFunctTela, Varredura::Execucao {
+    using MultFunctTela::f;   // the sweep's restart looks at the dialog
     MundoObservacao()
     {
         SetUp();
