@@ -163,7 +163,7 @@ TEST(Varredura, UmaEscritaNoDonoComAConferenciaDoQueFoiEnviadoPassaEmTodasAsExec
 {
     const Varredura::Relatorio r = varredura(false).rodar();
     EXPECT_EQ(r.escritas, 1);
-    EXPECT_EQ(r.execucoes, 1 + 1 * int(std::size(Varredura::kPerdas)) * 3);
+    EXPECT_EQ(r.execucoes, 1 + 1 * ((int(std::size(Varredura::kPerdas)) - 1) * 3 + 2));   // the late commit: two next moves
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 

@@ -26,6 +26,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -224,7 +225,8 @@ public:
             ++r.varridas;
             if (soComOutra_) continue;
             for (const Perda perda : kPerdas)
-                for (const auto& [nomeProximo, passo] : passos) {
+                for (size_t i = 0; i < passos.size() && i < passosDe(perda, 2); ++i) {
+                    const auto& [nomeProximo, passo] = passos[i];
                     ++r.execucoes;
                     const QString d = executar(alvo, perda, passo, reta, tetos);
                     if (!d.isEmpty()) r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), nomeProximo, d});
@@ -251,7 +253,8 @@ public:
             for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
                 if (!escolhidas[size_t(alvo)]) continue;
                 for (const Perda perda : kPerdas)
-                    for (const auto& [nomeProximo, passo] : passos) {
+                    for (size_t i = 0; i < passos.size() && i < passosDe(perda, 1); ++i) {
+                        const auto& [nomeProximo, passo] = passos[i];
                         ++r.execucoes;
                         const QString d = executar(alvo, perda, passo, retaOutra, comOutra, &o, alvo + 1);
                         if (!d.isEmpty())
@@ -283,6 +286,9 @@ public:
     };
 
 private:
+    // The late commit ends as a write dropped before its commit, which every
+    // next move already follows: it is run with the first `poucos` only.
+    static size_t passosDe(Perda perda, size_t poucos) { return perda == Perda::Tardia ? poucos : SIZE_MAX; }
     static ServidorModelo::Tabelas aplicada(ServidorModelo::Tabelas t, const Outra& o)
     {
         o.aplicar(t, FakeCall{});
