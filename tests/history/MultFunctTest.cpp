@@ -1104,6 +1104,15 @@ struct MundoObservacao : MultFunctTela, Varredura::Execucao {
     {
         if (f && f->isVisible()) confirmar();
     }
+    void reiniciar()
+    {
+        if (f && !f->isVisible() && f->result() == QDialog::Accepted) return;
+        f.reset();
+        MultFunctReiniciar();
+        MultFunctNotasIncertasLimpar();
+        Db::DiarioAcertar();
+        percorrer();
+    }
     static QStringList daVenda(const ServidorModelo& s) { return observacoes(s, 1501); }
 };
 
@@ -1115,11 +1124,10 @@ TEST(VarreduraMultFunct, AObservacaoInternaFicaUmaLinhaDaVenda)
     Varredura v{QString::fromUtf8("observação interna da venda"), [] { return std::make_unique<MundoObservacao>(); }};
     v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoObservacao&>(e).deNovo(); });
     // The operator told the observation is written has nothing left to do.
-    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoObservacao&>(e);
-        if (m.f && !m.f->isVisible() && m.f->result() == QDialog::Accepted) return;
-        e.percorrer();
-    });
+    // Otherwise the program stopped with the dialog open: it goes without its
+    // close handlers, the start settles the journal, and the dialog is opened again.
+    v.reinicio(QStringLiteral("diálogo destruído e aberto de novo, Confirmar"),
+               [](Varredura::Execucao& e) { static_cast<MundoObservacao&>(e).reiniciar(); });
     v.outraEstacao(
         QString::fromUtf8("observação gravada em outra estação"),
         [](ServidorModelo::Tabelas& t, const FakeCall&) {

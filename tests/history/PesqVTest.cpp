@@ -1256,6 +1256,16 @@ struct MundoTrocaCliente : PesqVTela, Varredura::Execucao {
         f->activateWindow();
         tecla(Qt::Key_F2);
     }
+    void reiniciar()
+    {
+        const QVariantMap venda = servidor().estado().at("SAIDA").linhas.at(0);
+        if (venda.value("CLIECODIGO").toInt() == 11 && !Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, venda.value("PEDIDO").toLongLong()))) return;
+        f.reset();
+        PesqVReiniciar();
+        PesqClieReiniciar();
+        Db::DiarioAcertar();
+        percorrer();
+    }
 };
 
 // Another workstation invoices or cancels the sale while the customer search
@@ -1266,7 +1276,10 @@ TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEs
     Varredura v{QStringLiteral("alterar cliente da venda"), [] { return std::make_unique<MundoTrocaCliente>(); }};
     for (const char* leitura : {"SP_PESQUISAS_CADASTROS", "VENDA_ALTERAR", "CAIXA_RECEB_ALTPARC_VALIDAR"}) v.leitura(QLatin1String(leitura));
     v.proximo(QStringLiteral("F2 de novo"), [](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).deNovo(); });
-    v.reinicio(QStringLiteral("busca aberta de novo, F2"), [](Varredura::Execucao& e) { e.percorrer(); });
+    // The operator who saw the sale take the new customer has nothing left to
+    // do. Otherwise the program stopped with the search open: it goes without
+    // its close handlers, the start settles the journal, the search is opened again and F2.
+    v.reinicio(QStringLiteral("busca destruída e aberta de novo, F2"), [](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).reiniciar(); });
     for (const char* coluna : {"FATSN", "CANCELADO"})
         v.outraEstacao(
             QStringLiteral("venda %1 em outra estação").arg(QLatin1String(coluna) == u"FATSN" ? "faturada" : "cancelada"),

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -133,14 +134,20 @@ TEST(VarreduraCompromisso, UmProcedimentoNovoEAlteradoTerminaComoAEstradaRetaOuO
         ++m.feitos;
         m.seguir();
     });
-    v.reinicio(QStringLiteral("formulário fechado e aberto de novo"), [](Varredura::Execucao& e) {
+    // The program stopped with the form open: it goes without its close
+    // handlers, the start settles the journal, and the form is opened again.
+    v.reinicio(QStringLiteral("formulário destruído e aberto de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCompromisso&>(e);
         if (m.feitos >= 2) return;
+        m.f.reset();
+        CompromissoReiniciar();
+        Db::DiarioAcertar();
         m.percorrer();
     });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "procedimento da agenda: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 } // namespace

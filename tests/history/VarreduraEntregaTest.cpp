@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -199,13 +200,21 @@ TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
         auto& m = static_cast<MundoEntrega&>(e);
         if (m.f->isVisible()) m.confirmar();
     });
-    v.reinicio(QStringLiteral("diálogo fechado e aberto de novo"), [](Varredura::Execucao& e) {
+    // The operator told the delivery is written has nothing left to do.
+    // Otherwise the program stopped with the dialog open: it goes without its
+    // close handlers, the start settles the journal, and the dialog is opened again.
+    v.reinicio(QStringLiteral("diálogo destruído e aberto de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoEntrega&>(e);
-        if (!EntregaVendaFutura.EntregaGravada) m.percorrer();
+        if (EntregaVendaFutura.EntregaGravada) return;
+        m.f.reset();
+        EntregaVendaFuturaReiniciar();
+        Db::DiarioAcertar();
+        m.percorrer();
     });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "entrega de venda futura: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -85,14 +86,21 @@ TEST(VarreduraOrcamento, OStatusDoOrcamentoTerminaComoAEstradaRetaOuOOperadorSab
         m.pasta->activateWindow();
         m.tecla(Qt::Key_F2);
     });
-    v.reinicio(QStringLiteral("pasta fechada e aberta de novo, F2"), [](Varredura::Execucao& e) {
+    // The program stopped with the folder open: it goes without its close
+    // handlers, the start settles the journal, the folder is opened again and F2.
+    v.reinicio(QStringLiteral("pasta destruída e aberta de novo, F2"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoOrcamento&>(e);
         if (StatusOrc.StatusOrcConfirmado) return;
+        m.pasta.reset();
+        PesqCReiniciar();
+        StatusOrcReiniciar();
+        Db::DiarioAcertar();
         m.percorrer();
     });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "status do orçamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 } // namespace

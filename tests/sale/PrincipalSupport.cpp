@@ -13,6 +13,7 @@
 #include "sale/UPagamento.h"
 #include "sale/UTransferencias.h"
 #include "sale/UVendaTotais.h"
+#include "sale/UVendaVida.h"
 #include "sale/UVendedor.h"
 #include "sale/UOperacao.h"
 #include "sale/UVendaCliente.h"
@@ -113,11 +114,17 @@ TelaVenda::~TelaVenda()
 
 void TelaVenda::telaNova()
 {
+    // A new program without a journal holds no unknown outcome of the last one.
+    Db::PendentesLimpar();
+    reiniciar();
+}
+
+void TelaVenda::reiniciar()
+{
     FPrincipal = nullptr;
     tela.reset();
     UnidadesReiniciar();
-    // A new program holds no unknown outcome of the last one.
-    Db::PendentesLimpar();
+    VidaReiniciar();
     Sessao.VendaPedido = QStringLiteral("0");
     Sessao.ClienteCodigo.clear();
     tela = std::make_unique<TFPrincipal>();

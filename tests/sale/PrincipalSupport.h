@@ -131,5 +131,9 @@ public:
     // The program started again on the same database: a new screen, the
     // process-wide values of the sale units as a new program has them.
     void telaNova();
+    // The same with the workstation's journal kept (the caller reloaded it):
+    // the screen destroyed without its close handlers and a new one made,
+    // whose start settles the journal.
+    void reiniciar();
     TFPrincipal& f() { return *tela; }
 };

@@ -573,10 +573,12 @@ struct MundoVenda : Varredura::Execucao {
         QTest::keyClick(f().cxGrid2, Qt::Key_U, Qt::AltModifier);
     }
     void tecla(int k) { f().teclaTratar(k, Qt::NoModifier); }
-    // The program closed and started again, the sale picked in the sales search (when the server has it).
+    // The program stopped and started again (the screen destroyed, its start
+    // settling the journal), the sale picked in the sales search (when the server has it).
     void escolherDeNovo(int pedido)
     {
-        t.telaNova();
+        t.reiniciar();
+        PesqVReiniciar();
         t.iniciar();
         t.clienteEscolher("42", "MARIA");
         t.f().cxTextEdit2->setText("Maria");
@@ -609,6 +611,8 @@ struct MundoVenda : Varredura::Execucao {
         }
     }
     void percorrer() override { seguir(); }
+    // The screen showed every step done: the operator has nothing left to do.
+    bool concluida() { return parado >= passos().size(); }
 };
 
 // The items: the sale opened by the barcode, a product by its code, the
@@ -710,6 +714,7 @@ void RetomadaPelaPesquisa(Varredura& v)
 {
     v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoVenda&>(e);
+        if (m.concluida()) return;
         m.escolherDeNovo(15);
         m.seguir();
     });
@@ -748,6 +753,7 @@ void PagamentoVarrer(int primeira, int fim, bool retomada)
         v.semProximoNenhum();
         v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
             auto& m = static_cast<MundoPagamento&>(e);
+            if (m.concluida()) return;
             m.escolherDeNovo(15);
             // A sale picked again opens on its items: past them, the operator goes
             // to the payment first, and the pages' F10s are pressed again.
@@ -977,7 +983,7 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     // The program closed and started again, the sale picked in the sales search, F11.
     v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo, F11"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCancelamento&>(e);
-        if (m.parado < 1) return;
+        if (m.parado < 1 || m.concluida()) return;
         m.escolherDeNovo(15);
         if (Venda.VendaAberta) m.tecla(Qt::Key_F11);
     });
