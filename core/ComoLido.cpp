@@ -48,6 +48,10 @@ QString ComoLidoCondicao(const std::vector<ComoLido>& linhas)
             mudou(r.acima + QLatin1Char('>') + QString::number(r.marca));
             continue;
         }
+        if (r.ausente) {
+            l << QStringLiteral("IF EXISTS(") + linha + recusa;
+            continue;
+        }
         // The row itself: gone is changed too.
         l << QStringLiteral("IF NOT EXISTS(") + linha + recusa;
         // Each column compared as SQL compares it: a value read is changed when
@@ -87,4 +91,10 @@ QString ComoLidoMensagem(const QString& oQue)
 {
     return oQue + QString::fromUtf8(" foi alterado em outra estação depois de aberto aqui: nada foi gravado. "
                                     "Os dados do servidor foram carregados; confira e grave de novo.");
+}
+
+QString ComoLidoMensagemGravadoFora(const QString& oQueFoiGravado)
+{
+    return oQueFoiGravado + QString::fromUtf8(" em outra estação enquanto esta tela estava aberta: nada foi gravado aqui. "
+                                              "Os dados do servidor foram carregados; confira e grave de novo.");
 }

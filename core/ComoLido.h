@@ -33,6 +33,9 @@ struct ComoLido {
     // none of them above `marca` in column `acima`. Empty: not asked.
     QString acima;
     qint64 marca = 0;
+    // The row was absent when the form read: any row of the key now refuses
+    // (an insert lands only where the row is still absent).
+    bool ausente = false;
 };
 
 // The columns of a row as read (a map of one result row), for the form to keep.
@@ -50,3 +53,5 @@ bool ComoLidoAlterado(const DbError& e);
 
 // "O cliente foi alterado em outra estação depois de aberto aqui: nada foi gravado. ..."
 QString ComoLidoMensagem(const QString& oQue);
+// For a row absent when read: "A condição ... foi gravada" + " em outra estação enquanto ...".
+QString ComoLidoMensagemGravadoFora(const QString& oQueFoiGravado);

@@ -1375,7 +1375,9 @@ void TFCadProd::dxBarLargeButton1Click()
     e.atacadoValor = valor(cxCurrencyEdit34);
     e.atacadoQuantidade = cxSpinEdit8->value();
     if (auto f = CadProdValidar(e)) return falhar(*f);
-    if (EstoqueLinhaGravar) EstoqueLinhaGravar();
+    // A deposit row refused (saved elsewhere since read) stops the save: the
+    // operator checks the server's row the tab now shows, then saves again.
+    if (EstoqueLinhaGravar && !EstoqueLinhaGravar()) return;
     if (Parametros.fabr) CodigoObter(CadProdListaTipo::Marca);
     saidaPendente();
     if (TributacaoPostar && !TributacaoPostar(false)) ui::Informar(QStringLiteral("Ocorreu um erro na gravação da tributação!"));

@@ -168,7 +168,7 @@ public:
     CadProdTintometria* Tintometria = nullptr;
     // What the later tabs add to the save; each may stay empty.
     std::function<bool()> DepositoInexistente;    // the stock tab names an unknown deposit
-    std::function<void()> EstoqueLinhaGravar;     // the stock tab's pending row
+    std::function<bool()> EstoqueLinhaGravar;     // the stock tab's pending row; false: not written, the save stops
     // The tax tab's rows being edited (the ICMS row alone when asked); false when one failed.
     std::function<bool(bool soIcms)> TributacaoPostar;
     std::function<void()> GradeGravar;            // the size labels

@@ -276,9 +276,7 @@ CadProdEstoque::CadProdEstoque(TFCadProd* form) : QObject(form), f_(form)
     connect(cxGrid7, &Grade::linhaMudou, this, ui::guardado([this](int linha) { LinhaMostrar(linha); }));
     for (QObject* o : std::initializer_list<QObject*>{Edit15, Edit16, cxGrid7->tabela()}) o->installEventFilter(this);
     f_->DepositoInexistente = [this] { return DepositoInexistente(); };
-    f_->EstoqueLinhaGravar = [this] {
-        if (!cxLookupComboBox7->currentText().trimmed().isEmpty()) BBConfClick();
-    };
+    f_->EstoqueLinhaGravar = [this] { return cxLookupComboBox7->currentText().trimmed().isEmpty() || BBConfClick(); };
 }
 
 bool CadProdEstoque::eventFilter(QObject* o, QEvent* e)
@@ -400,21 +398,21 @@ bool CadProdEstoque::DepositoInexistente() const
     return !nome.isEmpty() && depositoIndice(nome) < 0;
 }
 
-void CadProdEstoque::BBConfClick()
+bool CadProdEstoque::BBConfClick()
 {
     const QString nome = cxLookupComboBox7->currentText().trimmed();
     if (nome.isEmpty()) {
         ui::Erro(QStringLiteral("O Deposito deve ser informado!"));
         f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
         FocoDefinir(cxLookupComboBox7);
-        return;
+        return false;
     }
     const int i = depositoIndice(nome);
     if (i < 0) {
         ui::Informar(QStringLiteral("Deposito informado não esta cadastrado!"));
         f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
         FocoDefinir(cxLookupComboBox7);
-        return;
+        return false;
     }
     const qint64 deposito = cxLookupComboBox7->itemData(i).toLongLong();
     const qint64 produto = CadProd.CadProdProduto;
@@ -457,6 +455,12 @@ void CadProdEstoque::BBConfClick()
         lidas.push_back(std::move(l));
         break;
     }
+    // A row absent when asked goes in only where it is still absent.
+    if (!existe) {
+        ComoLido l{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}, {}, {}, 0};
+        l.ausente = true;
+        lidas.push_back(std::move(l));
+    }
     // The store's row of the product, made or changed: a lost answer is read
     // back by every value sent, and an earlier row whose outcome stayed unknown
     // is settled first (the same values found there stand: nothing is sent).
@@ -477,11 +481,14 @@ void CadProdEstoque::BBConfClick()
     } catch (const DbError& e) {
         if (!ComoLidoAlterado(e)) throw;
         ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
-        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O depósito ") + nome));
-        return;
+        f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
+        const QString oQue = QString::fromUtf8("O depósito ") + nome;
+        ui::Informar(existe ? ComoLidoMensagem(oQue) : ComoLidoMensagemGravadoFora(oQue + QStringLiteral(" foi gravado")));
+        return false;
     }
     EstocagemAbrir(deposito);
     if (f_->cxPageControl1->currentWidget() == f_->cxTabSheet2) FocoDefinir(Edit15);
+    return true;
 }
 
 void CadProdEstoque::BBCancelClick()

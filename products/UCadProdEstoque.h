@@ -64,7 +64,7 @@ public:
     void Abrir();
     void EstocagemAbrir(qint64 deposito = -1);
     void LinhaMostrar(int linha);
-    void BBConfClick();
+    bool BBConfClick();   // false: the row was not written (the operator was told)
     void BBCancelClick();
     void LocalEstoqueExcluir();
     bool DepositoInexistente() const;

@@ -530,6 +530,7 @@ void CadProdPrecos::BBConfirmarClick()
                     {{QStringLiteral("TAXJUR"), 4}, {QStringLiteral("TAXESP"), 4}, {QStringLiteral("PERENT"), 4}}};
     // A row the list shows goes only over it as listed: another workstation's
     // change since refuses the write, and the list shows the server's rows.
+    // A row the list does not show goes in only where it is still absent.
     std::vector<ComoLido> lidas;
     const char* const colunas[] = {"JURAPA", "TAXJUR", "PERENT", "TAXESP", "JURAP2"};
     const int grade[] = {1, 2, 3, 4, 5};
@@ -542,6 +543,12 @@ void CadProdPrecos::BBConfirmarClick()
         }
         lidas.push_back(std::move(l));
         break;
+    }
+    const bool novaLinha = lidas.empty();
+    if (novaLinha) {
+        ComoLido l{QStringLiteral("PRODUTO_COND_PAG"), {{QStringLiteral("PROCOD"), produto}, {QStringLiteral("FORPAG"), forma}}, {}, {}, {}, 0};
+        l.ausente = true;
+        lidas.push_back(std::move(l));
     }
     // The product's row of the payment form, made or changed: a lost answer is
     // read back by every value sent, and an earlier one still unknown is
@@ -563,8 +570,9 @@ void CadProdPrecos::BBConfirmarClick()
                    Db::ConferirLinhaAcima(linha));
     } catch (const DbError& e) {
         if (!ComoLidoAlterado(e)) throw;
+        const QString nome = QString::fromUtf8("A condição de pagamento ") + cxLookupComboBox1->currentText().trimmed();
         ui::Protegido([this] { cxTabSheet17Show(); });
-        ui::Informar(ComoLidoMensagem(QString::fromUtf8("A condição de pagamento ") + cxLookupComboBox1->currentText().trimmed()));
+        ui::Informar(novaLinha ? ComoLidoMensagemGravadoFora(nome + QStringLiteral(" foi gravada")) : ComoLidoMensagem(nome));
         return;
     }
     cxTabSheet17Show();

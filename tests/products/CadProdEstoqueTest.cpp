@@ -272,7 +272,7 @@ TEST_F(CadProdEstoqueTela, TheSaveChecksTheDepositAndWritesItsRowFirst)
     escolher(e->cxLookupComboBox7, "deposito central");
     QTest::keyClick(e->cxLookupComboBox7, Qt::Key_F10);
     const QStringList s = db.statements();
-    const int linha = int(s.indexOf(QRegularExpression("^Insert into PRODUTO_LOCAL.*")));
+    const int linha = int(s.indexOf(QRegularExpression(".*Insert into PRODUTO_LOCAL.*", QRegularExpression::DotMatchesEverythingOption)));
     const int doc = int(s.indexOf(QRegularExpression(".*exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
     ASSERT_GE(linha, 0) << operador.texts().join(" / ").toStdString();
     ASSERT_GE(doc, 0);
@@ -435,4 +435,119 @@ TEST_F(CadProdEstoqueTela, AnotherStoresPricesInTheFieldsNeedThePriceRight)
         else EXPECT_EQ(upd[0].binds.size(), 7);
         if (f.isVisible()) QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
     }
+}
+
+// Another workstation saves the same deposit row (its maximum) after this
+// Confirmar's batch lost its answer and before the outcome check: the outcome
+// is the batch's own (its token), never read from the row the other save
+// changed. Committed, it is told written and the other save stays over it;
+// dropped, it is told not written, and F10 then is refused over the other
+// save, never written over it: the form stays on the tab with the server's
+// row, and the operator's next save goes over the row as now shown.
+TEST_F(CadProdEstoqueTela, AnotherSaveOfTheRowBetweenTheLostAnswerAndItsCheckNeverDecidesNorIsWrittenOver)
+{
+    const QString escrita = "Update PRODUTO_LOCAL set LOCALIZ=";
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        recomecar();
+        placeholder({{"PRODCODBARRA", "7890"}, {"PRODNOME", "TINTA"}, {"PRODUNDVEND", "UN"}, {"UNIVEN", "UN"}, {"GRUPO", 4},
+                     {"GRUPNOME", "TINTAS"}, {"SUBGRUPO", 2}, {"SUBGNOME", "LATEX"}, {"FABRICANTE", 9}, {"FABRNOME", "SUVINIL"}});
+        ServidorModelo modelo(db);
+        servidorEstoque(modelo, {{{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "A1"}, {"ESTMIN", 1},
+                                  {"ESTMAX", 5}, {"TEMENT", ""}, {"MOSTSN", "N"}, {"VALVENP", 10}, {"VALVENA", 0}, {"VLRTAB3", 0},
+                                  {"VLRTAB4", 0}}});
+        modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem);
+        modelo.linhas("Select LOCALIZ from PRODUTO_LOCAL", "PRODUTO_LOCAL", {"LOCALIZ"}, [](const QVariantMap& l, const FakeCall& c) {
+            return l["PRODUTO"] == c.binds.value(0) && l["DEPOSITO"] == c.binds.value(1);
+        });
+        const auto linha = [&modelo] { return modelo.estado().at("PRODUTO_LOCAL").linhas.at(0); };
+        // Just after this batch, whether the server kept it: before its outcome check.
+        modelo.outraEstacao(1, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["PRODUTO_LOCAL"].alterar([](const QVariantMap& l) { return l["DEPOSITO"].toInt() == 1; }, {{"ESTMAX", 8}});
+        });
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        CadProdEstoque* e = aba(f);
+        ASSERT_EQ(e->Edit15->text(), "A1");
+        const auto localDigitar = [&] {
+            e->Edit15->setFocus();
+            e->Edit15->selectAll();
+            QTest::keyClicks(e->Edit15, "B2");
+        };
+        localDigitar();
+        FakeRule& lote = db.on(escrita);
+        (commitou ? lote.lost() : lote.dropped(QStringLiteral("HYT00"))).once();
+        QTest::mouseClick(e->BBConf, Qt::LeftButton);
+        const QString dito = operador.texts().join('\n');
+        EXPECT_FALSE(db.callsWith(kChecagemToken).empty());
+        EXPECT_EQ(linha()["ESTMAX"].toInt(), 8);
+        if (commitou) {
+            EXPECT_FALSE(dito.contains(QString::fromUtf8("não foi gravad"))) << dito.toStdString();
+            EXPECT_EQ(linha()["LOCALIZ"].toString(), "B2");
+            EXPECT_EQ(db.callsWith(escrita).size(), 1u);
+            EXPECT_EQ(e->Edit19->valor(), Money(8));   // the list read again shows the server's row
+            continue;
+        }
+        EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi gravad"))) << dito.toStdString();
+        EXPECT_EQ(linha()["LOCALIZ"].toString(), "A1");
+
+        // F10 with the fields as typed: refused over the other save, the product not sent, the form on the tab.
+        operador.clear();
+        QTest::keyClick(e->Edit15, Qt::Key_F10);
+        EXPECT_EQ(operador.last(), QString::fromUtf8("O depósito LOJA foi alterado em outra estação depois de aberto aqui: nada foi "
+                                                     "gravado. Os dados do servidor foram carregados; confira e grave de novo."));
+        EXPECT_EQ(linha()["LOCALIZ"].toString(), "A1");
+        EXPECT_EQ(linha()["ESTMAX"].toInt(), 8);
+        EXPECT_TRUE(db.callsWith("exec sp_produto_json").empty());
+        ASSERT_TRUE(f.isVisible());
+        EXPECT_EQ(f.cxPageControl1->currentWidget(), f.cxTabSheet2);
+        EXPECT_EQ(e->Edit15->text(), "A1");
+        EXPECT_EQ(e->Edit19->valor(), Money(8));
+
+        // The operator decides: the location again, over the row as the server has it now.
+        localDigitar();
+        operador.clear();
+        QTest::mouseClick(e->BBConf, Qt::LeftButton);
+        EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(linha()["LOCALIZ"].toString(), "B2");
+        EXPECT_EQ(linha()["ESTMAX"].toInt(), 8);
+    }
+}
+
+// A deposit row absent when Confirmar asks goes in only where it is still
+// absent: another workstation's row of it, saved just after that question,
+// refuses the batch; the operator is told and the tab shows the server's row.
+TEST_F(CadProdEstoqueTela, ADepositRowSavedElsewhereAfterTheQuestionIsNeverWrittenOver)
+{
+    ServidorModelo modelo(db);
+    servidorEstoque(modelo);
+    modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem);
+    db.on("Select LOCALIZ from PRODUTO_LOCAL").reply([&modelo](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"LOCALIZ"};
+        modelo.outraEstacao(0, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["PRODUTO_LOCAL"].inserir({{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "OUTRA"}, {"ESTMAX", 7}});
+        });
+        return a;
+    });
+    CadProd.CadProdProduto = 900;
+    TFCadProd f;
+    abrir(f);
+    CadProdEstoque* e = aba(f);
+    escolher(e->cxLookupComboBox7, "LOJA");
+    e->Edit15->setFocus();
+    QTest::keyClicks(e->Edit15, "B2");
+    QTest::mouseClick(e->BBConf, Qt::LeftButton);
+    const auto lote = db.callsWith("Insert into PRODUTO_LOCAL");
+    ASSERT_EQ(lote.size(), 1u);
+    EXPECT_TRUE(lote[0].contains("IF EXISTS(SELECT 1 FROM PRODUTO_LOCAL WITH (UPDLOCK, HOLDLOCK) WHERE DEPOSITO=1 AND PRODUTO=900) THROW"))
+        << lote[0].sql.toStdString();
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O depósito LOJA foi gravado em outra estação enquanto esta tela estava aberta: "
+                                                 "nada foi gravado aqui. Os dados do servidor foram carregados; confira e grave de novo."));
+    const auto linhas = modelo.estado().at("PRODUTO_LOCAL").linhas;
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0]["LOCALIZ"].toString(), "OUTRA");
+    EXPECT_EQ(e->ADOQEstocagem->rowCount(), 1);
+    EXPECT_EQ(e->Edit15->text(), "OUTRA");
 }

@@ -6,7 +6,10 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
+#include "platform/db/Pendencia.h"
 #include "products/UCadProdPrecos.h"
+#include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -315,4 +318,110 @@ TEST_F(CadProdPrecosTela, PaymentTermsTabWritesOneRowWithItsNulls)
     EXPECT_TRUE(operador.last().contains("Deadlock"));
     EXPECT_EQ(db.callsWith("INNER JOIN FORMA_PAGTO").size(), lidas + 1);
     EXPECT_TRUE(f.isVisible());
+}
+
+// A payment form the list did not show goes in only where it is still absent:
+// another workstation's row of it, saved after the list was read or between a
+// dropped write and Confirmar again, refuses the batch whole; the operator is
+// told, the list shows the server's row, and the next Confirmar goes over it
+// as now listed.
+TEST_F(CadProdPrecosTela, APaymentTermSavedElsewhereSinceTheListWasReadIsNeverWrittenOver)
+{
+    struct Caso {
+        const char* nome;
+        bool outra;           // another workstation saves CARTAO before this Confirmar lands
+        bool primeiraCaiu;    // this Confirmar's first batch dropped before its commit, its answer lost
+    };
+    const Caso casos[] = {
+        {"nobody else: the row is inserted", false, false},
+        {"saved elsewhere between the list's read and Confirmar", true, false},
+        {"saved elsewhere between a dropped write and Confirmar again", true, true},
+    };
+    const QStringList colunas = {"PROCOD", "FORPAG", "JURAPA", "TAXJUR", "JURAP2", "TAXESP", "PERENT"};
+    const QVariantMap daOutra{{"PROCOD", 900}, {"FORPAG", 5}, {"JURAPA", 6}, {"TAXJUR", "1.5"}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        recomecar();
+        ServidorModelo modelo(db);
+        modelo.tabela("PRODUTO_COND_PAG", colunas);
+        modelo.escrita("INSERT INTO PRODUTO_COND_PAG(", [colunas](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap l;
+            for (int i = 0; i < colunas.size(); ++i) l[colunas[i]] = c.binds.value(i);
+            auto chave = [&l](const QVariantMap& x) { return x["PROCOD"].toLongLong() == l["PROCOD"].toLongLong() && x["FORPAG"].toInt() == l["FORPAG"].toInt(); };
+            if (t["PRODUTO_COND_PAG"].alterar(chave, l) == 0) t["PRODUTO_COND_PAG"].inserir(l);
+        });
+        db.on("FROM FORMA_PAGTO Order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO"}, {{1, "A VISTA"}, {5, "CARTAO"}});
+        db.on("FROM PRODUTO_COND_PAG INNER JOIN FORMA_PAGTO").reply([&modelo, colunas](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = colunas + QStringList{"FORMPAGTIPO"};
+            const ServidorModelo::Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO_COND_PAG").linhas) {
+                QVariantList r;
+                for (const QString& k : colunas) r << l.value(k);
+                a.rows.push_back(r << (l["FORPAG"].toInt() == 5 ? "CARTAO" : "A VISTA"));
+            }
+            return a;
+        });
+        const auto linha = [&modelo] {
+            const auto l = modelo.estado().at("PRODUTO_COND_PAG").linhas;
+            return l.empty() ? QVariantMap() : l.front();
+        };
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet17);
+        auto* forma = f.findChild<QComboBox*>("cxLookupComboBox1");
+        auto* grade = f.findChild<Grade*>("cxGrid3");
+        auto* confirmar = f.findChild<QPushButton*>("BBConfirmar");
+        ASSERT_TRUE(forma && grade && confirmar);
+        ASSERT_EQ(grade->modelo()->rowCount(), 0);
+        forma->setCurrentIndex(1);
+        f.findChild<QSpinBox*>("cxSpinEdit1")->setValue(3);
+        auto* taxa = f.findChild<ValorEdit*>("cxCurrencyEdit1");
+        taxa->setFocus();
+        QTest::keyClicks(taxa, "2,5");
+        const auto outraGrava = [&](int antesDaEscrita) {
+            modelo.outraEstacao(antesDaEscrita, [daOutra](ServidorModelo::Tabelas& t, const FakeCall&) { t["PRODUTO_COND_PAG"].inserir(daOutra); });
+        };
+        if (caso.primeiraCaiu) {
+            db.on("INSERT INTO PRODUTO_COND_PAG(").dropped(QStringLiteral("HYT00")).once();
+            QTest::mouseClick(confirmar, Qt::LeftButton);
+            EXPECT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8("não foi gravad"))) << operador.texts().join('\n').toStdString();
+            EXPECT_FALSE(db.callsWith(kChecagemToken).empty());
+            EXPECT_TRUE(linha().isEmpty());
+            outraGrava(1);
+        } else if (caso.outra) {
+            outraGrava(0);
+        }
+        operador.clear();
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        const FakeCall lote = db.callsWith("INSERT INTO PRODUTO_COND_PAG(").back();
+        EXPECT_TRUE(lote.contains("IF EXISTS(SELECT 1 FROM PRODUTO_COND_PAG WITH (UPDLOCK, HOLDLOCK) WHERE FORPAG=5 AND PROCOD=900) THROW"))
+            << lote.sql.toStdString();
+        const QString dito = operador.texts().join('\n');
+        if (!caso.outra) {
+            EXPECT_EQ(linha()["JURAPA"].toInt(), 3);
+            EXPECT_EQ(Money::fromVariant(linha()["TAXJUR"]), M("2.5"));
+            EXPECT_TRUE(dito.isEmpty()) << dito.toStdString();
+            continue;
+        }
+        // Nothing of this Confirmar landed; the operator is told and sees the server's row.
+        EXPECT_EQ(modelo.estado().at("PRODUTO_COND_PAG").linhas.size(), 1u);
+        EXPECT_EQ(linha()["JURAPA"].toInt(), 6);
+        EXPECT_EQ(Money::fromVariant(linha()["TAXJUR"]), M("1.5"));
+        EXPECT_EQ(operador.last(), QString::fromUtf8("A condição de pagamento CARTAO foi gravada em outra estação enquanto esta tela "
+                                                     "estava aberta: nada foi gravado aqui. Os dados do servidor foram carregados; "
+                                                     "confira e grave de novo."));
+        ASSERT_EQ(grade->modelo()->rowCount(), 1);
+        EXPECT_EQ(grade->modelo()->valor(0, 1).toInt(), 6);
+
+        // The operator decides: Confirmar again goes over the row as now listed.
+        operador.clear();
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(linha()["JURAPA"].toInt(), 3);
+        EXPECT_EQ(Money::fromVariant(linha()["TAXJUR"]), M("2.5"));
+        EXPECT_EQ(modelo.estado().at("PRODUTO_COND_PAG").linhas.size(), 1u);
+        EXPECT_EQ(grade->modelo()->valor(0, 1).toInt(), 3);
+    }
 }

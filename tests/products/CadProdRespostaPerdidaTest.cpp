@@ -40,15 +40,6 @@ protected:
         QTest::keyClick(f.cxCurrencyEdit12, Qt::Key_F10);
     }
     // A case of a table starts on a fresh server and form state.
-    void recomecar()
-    {
-        db.clearCalls();
-        db.clearRules();
-        operador.clear();
-        Db::PendentesLimpar();
-        CadProdReiniciar();
-        SetUp();
-    }
     bool contou(const char* trecho) const
     {
         for (const QString& t : operador.texts())

@@ -5,6 +5,7 @@
 #include "core/Sessao.h"
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
+#include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
 #include "platform/widgets/ValorEdit.h"
 #include "products/UCadProd.h"
@@ -174,6 +175,16 @@ public:
         db.on("left join PARAMPROG_PRODUTO").row(kParametros, v);
     }
     // Shows the form and waits for its load.
+    // A case of a table starts over: no calls, rules, messages or pending writes.
+    void recomecar()
+    {
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadProdReiniciar();
+        SetUp();
+    }
     void abrir(TFCadProd& f)
     {
         configurar();

@@ -38,7 +38,8 @@ QVariantMap PtBinds(const FakeCall& c)
 {
     QStringList nomes;
     if (c.contains("Insert into")) {
-        const int i = c.sql.indexOf('(');
+        // Past a condition the batch may carry in front of it.
+        const int i = c.sql.indexOf('(', c.sql.indexOf(QStringLiteral("Insert into"), 0, Qt::CaseInsensitive));
         nomes = c.sql.mid(i + 1, c.sql.indexOf(')', i) - i - 1).split(',');
     } else {
         static const QRegularExpression nome(R"((\w+)=\?)");
