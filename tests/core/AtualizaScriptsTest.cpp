@@ -546,7 +546,13 @@ TEST(VarreduraScripts, OScriptPendenteRodaUmaVezComOuSemOutraEstacao)
     v.semProximoNenhum();
     // A script the server refused is marked failed: that mark is the record of it.
     v.registroDeFalha(QStringLiteral("ATUALIZARSQL"), [](const QVariantMap& l) { return l.value("STAATU") == "E"; });
-    v.reinicio(QStringLiteral("a partida seguinte"), [](Varredura::Execucao& e) { static_cast<MundoScripts&>(e).percorrer(); });
+    // The next start: the runner's state as fresh, the login settles the
+    // journal, and only then, from its timer, the scripts run.
+    v.reinicio(QStringLiteral("a partida seguinte"), [](Varredura::Execucao& e) {
+        AtualizaSqlReiniciar();
+        Db::DiarioAcertar();
+        static_cast<MundoScripts&>(e).percorrer();
+    });
     v.outraEstacao(
         QStringLiteral("outra estação roda o script 7"),
         [](ServidorModelo::Tabelas& t, const FakeCall&) {

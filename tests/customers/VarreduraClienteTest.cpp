@@ -244,12 +244,28 @@ void ClienteVarrer(bool novo)
     v.leitura(QStringLiteral("sp_api_web_exportar_cliente"));
     v.leitura(QStringLiteral("SP_FONE_MASK"));
     v.proximo(QStringLiteral("o mesmo botão de novo"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).seguir(); });
-    v.reinicio(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoCliente&>(e);
-        if (m.feitos >= 4) return;
-        m.feitos = 0;
-        m.percorrer();
-    });
+    // The program stopped with the record open: it goes without its close
+    // handlers, the start settles the journal, and the record is typed again.
+    // A new customer's record still closes first: a half-made customer a
+    // stopped program left behind is not yet offered at the next opening.
+    if (novo)
+        v.reinicio(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoCliente&>(e);
+            if (m.feitos >= 4) return;
+            m.feitos = 0;
+            m.percorrer();
+        });
+    else
+        v.reinicio(QStringLiteral("cadastro destruído e digitado de novo"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoCliente&>(e);
+            if (m.feitos >= 4) return;
+            m.f.reset();
+            CadClieReiniciar();
+            PesqClieReiniciar();
+            Db::DiarioAcertar();
+            m.feitos = 0;
+            m.percorrer();
+        });
     if (novo) {
         // Another workstation adds an observation to the new customer once it has its row.
         v.outraEstacao(QString::fromUtf8("uma observação incluída em outra estação"), [](Tabelas& t, const FakeCall&) {

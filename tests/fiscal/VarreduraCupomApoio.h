@@ -3,6 +3,8 @@
 // own against the authority's stand-in, with a server model of its own.
 #include "CupomAutoridadeApoio.h"
 
+#include "fiscal/UParcelaNFe.h"
+
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
 
@@ -46,6 +48,27 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
     FakeDatabase& db() override { return CupomAutoridadeTela::db; }
     ServidorModelo& servidor() override { return *modelo; }
     ScriptedResponder& operador() override { return CupomAutoridadeTela::operador; }
+
+    // The program stopped and started again, then the same coupon opened: the
+    // dialog of before went with its modal run (its Sair only hides it), the
+    // fiscal module's state is as at a fresh start, the login settles the
+    // journal, and the opener names the same note again.
+    void reiniciar()
+    {
+        const CupomSATCVariaveis antes = CupomSATC;
+        CupomSATCReiniciar();
+        CupomNFCeReiniciar();
+        CancelNFeChaveReiniciar();
+        ParcelaNFeReiniciar();
+        CupomEmissorEsquecer();
+        CupomSATC.CupomEmpresa = antes.CupomEmpresa;
+        CupomSATC.CupomModelo = antes.CupomModelo;
+        CupomSATC.CupomSerie = antes.CupomSerie;
+        CupomSATC.CupomNotaCodigo = antes.CupomNotaCodigo;
+        CupomSATC.CupomCodFat = antes.CupomCodFat;
+        CupomSATC.CupomMensagem = antes.CupomMensagem;
+        Db::DiarioAcertar();
+    }
 };
 
 } // namespace

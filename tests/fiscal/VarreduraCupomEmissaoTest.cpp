@@ -282,9 +282,17 @@ void emissaoPreparar(Varredura& v, bool cancelar, bool f10 = true)
     v.avisoAceito(QStringLiteral("não foi emitido"));
     v.avisoAceito(QStringLiteral("não foram gravados"));
     v.condicao([](Varredura::Execucao& e) { return static_cast<MundoEmissao&>(e).autoridadeConferir(); });
-    if (f10) v.reinicio(QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); });
+    if (f10) v.reinicio(QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoEmissao&>(e);
+            m.reiniciar();
+            m.percorrer();
+        });
     if (cancelar)
-        v.reinicio(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { static_cast<MundoEmissao&>(e).cancelar(); });
+        v.reinicio(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoEmissao&>(e);
+            m.reiniciar();
+            m.cancelar();
+        });
 }
 
 // One part of the road's writes, from `primeira` to before `fim`: the parts

@@ -93,7 +93,10 @@ TEST(VarreduraCupom, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     v.rascunho(QStringLiteral("SUPORTE_XML"), [](const QVariantMap&) { return true; });
     // The opening that could not read the note closes and says so: nothing of the road was done.
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
-    v.reinicio(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.reinicio(QStringLiteral("cupom aberto de novo, Cancelar"), [](Varredura::Execucao& e) {
+        static_cast<MundoCupom&>(e).reiniciar();
+        e.percorrer();
+    });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
@@ -166,7 +169,10 @@ TEST(VarreduraCupom, AEdicaoDoItemTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QStringLiteral("item do cupom"), [] { return std::make_unique<MundoEdicao>(); }};
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
-    v.reinicio(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.reinicio(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) {
+        static_cast<MundoCupom&>(e).reiniciar();
+        e.percorrer();
+    });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
@@ -199,7 +205,10 @@ TEST(VarreduraCupom, AEdicaoNuncaGravaNaNotaEmitidaEmOutraEstacao)
     Varredura v{QStringLiteral("item do cupom, nota emitida em outra estação"), [] { return std::make_unique<MundoEdicaoComNota>(); }};
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
     v.avisoAceito(QStringLiteral("já foi emitido"));
-    v.reinicio(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); });
+    v.reinicio(QStringLiteral("cupom aberto de novo, a descrição digitada de novo"), [](Varredura::Execucao& e) {
+        static_cast<MundoCupom&>(e).reiniciar();
+        e.percorrer();
+    });
     v.outraEstacao(
         QStringLiteral("nota emitida em outra estação"),
         [](ServidorModelo::Tabelas& t, const FakeCall&) { t["NOTA_FISCAL"].alterar([](const QVariantMap&) { return true; }, {{"NFIMP", "S"}}); },

@@ -306,6 +306,17 @@ struct MundoProduto : Varredura::Mundo {
             digitar(f->cxCurrencyEdit32, "20,00");
         }
     }
+    // The program stopped with the record open: the form goes without its
+    // close handlers, the products module's state is as at a fresh start, and
+    // the login settles the journal; the next opening is the caller's.
+    void reiniciar()
+    {
+        f.reset();
+        CadProdReiniciar();
+        PesqProdReiniciar();
+        CadGeralReiniciar();
+        Db::DiarioAcertar();
+    }
     void gravar()
     {
         if (f && f->isVisible()) QTest::keyClick(novo ? f->cxCurrencyEdit12 : f->cxCurrencyEdit32, Qt::Key_F10);

@@ -600,7 +600,10 @@ struct MundoPartes : MundoProduto {
     void retomar(Retomar r)
     {
         if (feitos >= passos() || !f) return;
-        if (r == Retomar::Reaberto && !entrar()) return;
+        if (r == Retomar::Reaberto) {
+            reiniciar();
+            if (!entrar()) return;
+        }
         seguir(r == Retomar::MesmaTecla);
     }
 };
@@ -611,7 +614,7 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas)
     Varredura v{caminho, [parte, &pasta] { return std::make_unique<MundoPartes>(parte, pasta.path()); }};
     v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("a mesma tecla de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::MesmaTecla); });
-    v.reinicio(QStringLiteral("cadastro aberto de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });
+    v.reinicio(QStringLiteral("cadastro destruído e aberto de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).retomar(Retomar::Reaberto); });
     // Typing the same values again before the same key sends what the key alone
     // sends, except in the composition and the services, where the step anew starts a new row.
     if (parte == Parte::Composicao || parte == Parte::Servicos)

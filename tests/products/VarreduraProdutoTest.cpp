@@ -83,7 +83,19 @@ void ProdutoVarrer(bool novo)
                 [novo, &pasta] { return std::make_unique<MundoProdutoCondicao>(novo, pasta.path()); }};
     v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravar(); });
-    v.reinicio(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
+    // The program stopped with the record open: it goes without its close
+    // handlers, the start settles the journal, and the record is typed again.
+    // A new product's record still closes first: the unsaved product a
+    // stopped program left behind is not yet offered at the next opening.
+    if (novo)
+        v.reinicio(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
+    else
+        v.reinicio(QStringLiteral("destruído e digitado de novo"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoProduto&>(e);
+            if (CadProd.CadProdGravado) return;   // told saved: nothing left to do
+            m.reiniciar();
+            m.percorrer();
+        });
     if (!novo) {
         // Another workstation saves the same product (its name), or changes its cash price: the road
         // types neither, so whenever it lands, it stays.
