@@ -183,6 +183,9 @@ void TFBaixaSelect::SBSalvarClick()
             const QStringList v = gv.valor.toString().split(u'|');
             che = v.value(0).trimmed().toUpper();
             lib = v.value(1).toLongLong();
+            // No verdict kept: nothing goes on blind.
+            if (che != u"S" && che != u"N")
+                throw DbError(QString::fromUtf8("A verificação da baixa foi feita, mas o veredito dela se perdeu com a resposta."));
         } else {
             res = ADOSPVerifBaixa.get(QStringLiteral("RES")).asTrimmed();
             che = ADOSPVerifBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();

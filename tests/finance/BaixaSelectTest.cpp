@@ -425,7 +425,8 @@ TEST_F(Baixa, AReleaseCheckWhoseAnswerWasLostGoesOnByTheVerdictItsTokenKept)
         const char* veredito;   // what the token keeps: verdict|request
     };
     for (const Caso& c : {Caso{"committed, verified", true, false, "S|0"}, Caso{"committed, release asked", true, false, "N|9"},
-                          Caso{"dropped before its commit", false, false, ""}, Caso{"committed, check fails", true, true, "S|0"},
+                          Caso{"committed, no verdict kept", true, false, ""}, Caso{"dropped before its commit", false, false, ""},
+                          Caso{"committed, check fails", true, true, "S|0"},
                           Caso{"dropped, check fails", false, true, ""}}) {
         SCOPED_TRACE(c.nome);
         f.reset();
@@ -448,7 +449,11 @@ TEST_F(Baixa, AReleaseCheckWhoseAnswerWasLostGoesOnByTheVerdictItsTokenKept)
         EXPECT_TRUE(dito.contains(PerdaToken{c.nome, c.commitou, c.checagemFalha}.mensagem(oQue))) << dito.toStdString();
         const bool verificada = c.commitou && !c.checagemFalha && QString::fromLatin1(c.veredito).startsWith('S');
         EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), verificada ? 1u : 0u);
-        EXPECT_EQ(liberacao, c.commitou && !c.checagemFalha && !verificada ? 9 : 0) << "the release asked for, by its kept code";
+        EXPECT_EQ(liberacao, c.commitou && !c.checagemFalha && QString::fromLatin1(c.veredito).startsWith('N') ? 9 : 0)
+            << "the release asked for, by its kept code";
+        if (c.commitou && !c.checagemFalha && !*c.veredito)
+            EXPECT_TRUE(operador.last().endsWith(QString::fromUtf8("A baixa não foi finalizada; confirme de novo (F10) quando o servidor responder.")))
+                << operador.last().toStdString();
         EXPECT_EQ(Db::HaPendente(Db::Registro("baixa.verificacao", {3, 55})), c.checagemFalha);
         if (!c.checagemFalha) continue;
         // F10 again: settled first; a check found done is not sent again.
