@@ -104,7 +104,6 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
     : QDialog(parent),
       ADOSPGeraBaixa(&DM1->ADOCExecut, QStringLiteral("SP_TITULO_REC_BAIXA_CLIENTE_INI;1")),
       ADOSPAcerto(&DM1->ADOCExecut, QStringLiteral("SP_TITULO_REC_BAIXA_CLIENTE_ACERTO;1")),
-      ADOSPCobraca(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_COBRACA;1")),
       ADOSPVerifBaixa(&DM1->ADOCExecut, QStringLiteral("SP_TITULO_REC_BLOCO_VERIF;1")),
       ADOSPBaixa(&DM1->ADOCExecut, QStringLiteral("SP_TITULO_REC_BLOCO_FIM;1")),
       ADOSPBaixaJSON(&DM1->ADOCExecut, QStringLiteral("SP_TITULO_REC_BLOCO_FIM_JSOM;1"))
@@ -132,7 +131,6 @@ TFBaixaSelect::TFBaixaSelect(QWidget* parent)
         .entrada(QStringLiteral("OPE"), ParamTipo::Integer)
         .entrada(QStringLiteral("VAL"), ParamTipo::Decimal, 12, 2)
         .resposta(2000);
-    ADOSPCobraca.retorno().entrada(QStringLiteral("CLI"), ParamTipo::Integer).entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 7000);
     ADOSPVerifBaixa.retorno()
         .entrada(QStringLiteral("EMP"), ParamTipo::Decimal, 4)
         .entrada(QStringLiteral("COD"), ParamTipo::Integer)
@@ -589,10 +587,13 @@ void TFBaixaSelect::Timer1Timer()
 void TFBaixaSelect::Timer4Timer()
 {
     Timer4->stop();
-    ADOSPCobraca.set(QStringLiteral("CLI"), cliente());
-    ADOSPCobraca.set(QStringLiteral("MEN"), QString());
-    ADOSPCobraca.executar();
-    const QString aviso = ADOSPCobraca.get(QStringLiteral("MEN")).asTrimmed();
+    // The collection warning only reads: no write, nothing to settle after a lost answer.
+    StoredProc cobranca(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_COBRACA;1"));
+    cobranca.retorno().entrada(QStringLiteral("CLI"), ParamTipo::Integer).entradaSaida(QStringLiteral("MEN"), ParamTipo::VarChar, 7000);
+    cobranca.set(QStringLiteral("CLI"), cliente());
+    cobranca.set(QStringLiteral("MEN"), QString());
+    cobranca.executar();
+    const QString aviso = cobranca.get(QStringLiteral("MEN")).asTrimmed();
     aguardarFim();
     if (!aviso.isEmpty()) ui::Informar(QString::fromUtf8("Cliente com cobrança:\r") + aviso);
 }
@@ -743,9 +744,23 @@ bool TFBaixaSelect::ParcelasMarcadasGravar()
         ui::Informar(QStringLiteral("Nenhuma parcela selecionada!"));
         return false;
     }
+    // The marks are absolute (this user's, set again whole), so a lost answer
+    // is told by its token and the next F10 settles it before marking again.
+    const QString oQue = QStringLiteral("a seleção das parcelas");
     try {
-        DM1->Executar(lote);
-    } catch (const DbError&) {
+        Db::Gravar(Db::Registro(QStringLiteral("baixa.marcas"), {usuario()}), oQue,
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("marcas")}, {QStringLiteral("LOTE"), lote.join(u'\n')}}, QString(), {}},
+                   [&] {
+                       DM1->Executar(lote);
+                       return QVariant();
+                   },
+                   Db::Leitura());
+    } catch (const DbError& e) {
+        // After a lost answer the operator learns what the server holds (nothing, or not yet known).
+        if (e.incerto() || e.mensagem() == Db::MensagemNadaGravado(oQue)) {
+            ui::Erro(e.mensagem());
+            return false;
+        }
         ErroSqlRegistrar(lote.join(u'\n'), QStringLiteral("ERP"), QStringLiteral("Vendas"), QStringLiteral("Salvar vendas"));
         ui::Erro(QStringLiteral("Erro ao baixa titulos este erro foi enviado para o suporte da nuvar!"));
         DM1->ADOCExecut.fechar();
@@ -876,8 +891,18 @@ void TFBaixaSelect::acertoExecutar(int operacao, const Money& valor)
     ADOSPAcerto.set(QStringLiteral("USU"), usuario());
     ADOSPAcerto.set(QStringLiteral("OPE"), operacao);
     ADOSPAcerto.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
+    // The value is absolute: a lost answer is told by its token, and an
+    // unknown one is settled by the batch's next write before it goes.
     try {
-        ADOSPAcerto.executar();
+        Db::Gravar(BaixaLinhasRegistro(empresa(), baixa()), QStringLiteral("o acerto da baixa"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("acerto")}, {QStringLiteral("OPE"), operacao},
+                              {QStringLiteral("VAL"), valor.toSql()}},
+                             QString(), {}},
+                   [&] {
+                       ADOSPAcerto.executar();
+                       return QVariant();
+                   },
+                   Db::Leitura());
     } catch (const DbError&) {
         // The value sent is absolute, so sending it again is safe; but the
         // next surplus is worked out from the sums, which must be the server's.

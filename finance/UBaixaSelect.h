@@ -157,7 +157,6 @@ public:
 
     StoredProc ADOSPGeraBaixa;            // SP_TITULO_REC_BAIXA_CLIENTE_INI
     StoredProc ADOSPAcerto;               // SP_TITULO_REC_BAIXA_CLIENTE_ACERTO
-    StoredProc ADOSPCobraca;              // SP_CLIENTE_COBRACA
     StoredProc ADOSPVerifBaixa;           // SP_TITULO_REC_BLOCO_VERIF
     StoredProc ADOSPBaixa;                // SP_TITULO_REC_BLOCO_FIM
     StoredProc ADOSPBaixaJSON;            // SP_TITULO_REC_BLOCO_FIM_JSOM

@@ -164,10 +164,33 @@ void TFBaixaSelect::SBSalvarClick()
         ADOSPVerifBaixa.set(QStringLiteral("COD"), baixa());
         ADOSPVerifBaixa.set(QStringLiteral("USU"), usuario());
         ADOSPVerifBaixa.set(QStringLiteral("CLI"), cliente());
-        ADOSPVerifBaixa.executar();
-        const QString res = ADOSPVerifBaixa.get(QStringLiteral("RES")).asTrimmed();
-        const QString che = ADOSPVerifBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();
-        const qint64 lib = ADOSPVerifBaixa.get(QStringLiteral("LIB")).asInt();
+        // The check may register a release request: a lost answer is told by
+        // its token, which keeps the verdict and the request's code (its
+        // message is lost with the answer), so a check found done is never
+        // sent again.
+        Db::Envio verificacao{{{QStringLiteral("TIPO"), QStringLiteral("verificacao")}, {QStringLiteral("RECEBTIT"), baixa()}}, QString(), {}};
+        verificacao.valor = QStringLiteral("ISNULL(@CHE,'')+'|'+CONVERT(varchar(20),ISNULL(@LIB,0))");
+        const Db::Gravacao gv = Db::Gravar(Db::Registro(QStringLiteral("baixa.verificacao"), {empresa(), baixa()}),
+                                           QString::fromUtf8("a verificação da baixa"), verificacao,
+                                           [&] {
+                                               ADOSPVerifBaixa.executar();
+                                               return QVariant();
+                                           },
+                                           Db::Leitura());
+        QString res, che;
+        qint64 lib = 0;
+        if (gv.jaGravada || gv.respostaPerdida) {
+            const QStringList v = gv.valor.toString().split(u'|');
+            che = v.value(0).trimmed().toUpper();
+            lib = v.value(1).toLongLong();
+            // No verdict kept: nothing goes on blind.
+            if (che != u"S" && che != u"N")
+                throw DbError(QString::fromUtf8("A verificação da baixa foi feita, mas o veredito dela se perdeu com a resposta."));
+        } else {
+            res = ADOSPVerifBaixa.get(QStringLiteral("RES")).asTrimmed();
+            che = ADOSPVerifBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();
+            lib = ADOSPVerifBaixa.get(QStringLiteral("LIB")).asInt();
+        }
         if (!res.isEmpty()) ui::Informar(res);
 
         if (che == u"S") {
@@ -658,10 +681,23 @@ bool TFBaixaSelect::MovimentosSoltosRemover()
     if (sql.isEmpty()) return true;
     QString erro;
     try {
-        DM1->Executar(QStringList{sql});
+        // The delete's condition (no payment or change row holds the movement)
+        // goes in its batch; a lost answer is told by its token.
+        Db::Gravar(BaixaLinhasRegistro(empresa(), baixa()), QString::fromUtf8("a exclusão do movimento bancário que nenhum pagamento contém"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("movimentos soltos")}, {QStringLiteral("LOTE"), sql}}, QString(), {}},
+                   [&] {
+                       DM1->Executar(QStringList{sql});
+                       return QVariant();
+                   },
+                   Db::Leitura());
         return true;
     } catch (const DbError& e) {
-        if (!e.incerto()) erro = e.mensagem();
+        if (e.incerto()) {
+            // Not known yet: the finish waits; the next F10 settles it first.
+            ui::Erro(e.mensagem() + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo quando o servidor responder."));
+            return false;
+        }
+        erro = e.mensagem();
     }
     // Failed or lost: the finish goes on only when the server holds none of them.
     QStringList restam;

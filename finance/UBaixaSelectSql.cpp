@@ -72,11 +72,14 @@ QStringList ParcelasMarcadasSql(const std::vector<ParcelaMarcada>& parcelas, qin
 {
     QStringList l;
     if (parcelas.empty()) return l;
+    // One transaction: the old marks never go without the new ones.
+    l << QStringLiteral("SET XACT_ABORT ON;") << QStringLiteral("BEGIN TRANSACTION;");
     // Marks of an interrupted earlier use would otherwise join this batch.
     l << QStringLiteral("UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=") + n(usuario);
     for (const ParcelaMarcada& p : parcelas)
         l << QStringLiteral("UPDATE PARCEL_TITREC SET CHEC=") + n(usuario) + QStringLiteral(" WHERE EMPCODIGO=") + n(p.empresa)
                  + QStringLiteral(" AND TITREC=") + n(p.titulo) + QStringLiteral(" AND PARCTITREC=") + SqlTexto(p.parcela);
+    l << QStringLiteral("COMMIT TRANSACTION;");
     return l;
 }
 

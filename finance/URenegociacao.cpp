@@ -43,6 +43,9 @@ namespace {
 
 const Money Cem(100);
 
+// The server's refusal when the title was removed before its write.
+const char* const kRenegociacaoTituloAusente = "O título de renegociação não existe mais: nada foi alterado. Abra a renegociação de novo.";
+
 Money Percentual(const Money& valor, const Money& base) { return base.isZero() ? Money() : valor * Cem / base; }
 
 } // namespace
@@ -900,11 +903,26 @@ void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
                            "EMPCODIGO = %1 and TITREC = %2) Where EMPCODIGO = %1 and TITREC = %2")
                 .arg(empresa)
                 .arg(titulo());
+    // A title removed meanwhile (its close elsewhere) is refused in the batch itself.
+    lote.prepend(QStringLiteral("IF NOT EXISTS(SELECT 1 FROM TIT_REC WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND TITREC=%2) "
+                                "THROW 51919,'%3',1;")
+                     .arg(empresa)
+                     .arg(titulo())
+                     .arg(QString::fromUtf8(kRenegociacaoTituloAusente).replace(u'\'', QStringLiteral("''"))));
     lote.prepend(QStringLiteral("BEGIN TRAN"));
     lote.prepend(QStringLiteral("SET XACT_ABORT ON"));
     lote << QStringLiteral("COMMIT TRAN");
+    // The values are absolute: a lost answer is told by its token, and an
+    // unknown one is settled by the title's next write before it goes.
     try {
-        DM1->Executar(lote);
+        Db::Gravar(RenegociacaoTituloRegistro(empresa, titulo()), QString::fromUtf8("a divisão das parcelas"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")}, {QStringLiteral("LOTE"), lote.join(u'\n')}},
+                             QStringLiteral("parcela ") + parcelas_->valor(linha, ColNumero).toString(), {}},
+                   [&] {
+                       DM1->Executar(lote);
+                       return QVariant();
+                   },
+                   Db::Leitura());
     } catch (...) {
         TituloRecarregar();
         throw;
@@ -994,8 +1012,17 @@ void TFRenegociacao::CentroCustoExcluir(int linha)
                   .arg(titulo())
                   .arg(Sessao.EmpresaCodigo));
     q.setParam(QStringLiteral("CONTA"), centros_->valor(linha, 1).toString());
+    const QString conta = centros_->valor(linha, 1).toString();
+    // Deleting the same account again changes nothing: a lost answer is told by its token.
     try {
-        q.execSql();
+        Db::Gravar(RenegociacaoTituloRegistro(Sessao.EmpresaCodigo, titulo()), QString::fromUtf8("a exclusão do centro de custo"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("centro.exclusao")}, {QStringLiteral("CONTFINANC"), conta}},
+                             QStringLiteral("conta ") + conta, {}},
+                   [&] {
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura());
     } catch (...) {
         TituloRecarregar();
         throw;

@@ -3,6 +3,7 @@
 // and the undo of a batch that holds PIX payments.
 #include "BaixaTela.h"
 #include "CentralPix.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 
@@ -235,16 +236,14 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
 // again adds nothing a second time.
 TEST_F(BaixaFalhas, ASurplusWhoseAnswerWasLostIsNotAddedTwice)
 {
-    struct Caso {
-        const char* nome;
-        bool commitou;
-    } casos[] = {{"committed, answer lost", true}, {"dropped before commit", false}};
-    for (const Caso& c : casos) {
+    for (const PerdaToken& c : kPerdasToken) {
         SCOPED_TRACE(c.nome);
         f.reset();
+        Db::PendentesLimpar();
         db.clearCalls();
         operador.clear();
         criarBaixa();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
         db.on("From TIT_REC_BAIXA_SIMULADA S").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = kSimulada;
@@ -259,7 +258,10 @@ TEST_F(BaixaFalhas, ASurplusWhoseAnswerWasLostIsNotAddedTwice)
         f->EditReceber->selectAll();
         QTest::keyClicks(f->EditReceber, "100");
         TimerDisparar(f->TReceber);
-        EXPECT_FALSE(operador.texts().isEmpty()) << "the failure is told";
+        const QString oQue = QStringLiteral("o acerto da baixa");
+        const QString dito = operador.texts().join('\n');
+        EXPECT_TRUE(dito.contains(c.mensagem(oQue))) << dito.toStdString();
+        EXPECT_EQ(Db::HaPendente(BaixaLinhasRegistro(3, 55)), c.checagemFalha);
         EXPECT_EQ(f->EditJuros->text(), c.commitou ? "5,50" : "0,50") << "the server's interest";
         EXPECT_EQ(f->EditReceber->text(), c.commitou ? "100,00" : "95,00");
 

@@ -111,6 +111,19 @@ public:
         tecla(Qt::Key_F5);
         EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(oQue, documento, gravada))) << operador.texts().join('|').toStdString();
     }
+    // A bank payment (F7), its document typed when the dialog has none.
+    void bancoInformar()
+    {
+        operador.onModal("TFInfoPagtoBanc", [](QDialog& d) {
+            auto& b = static_cast<TFInfoPagtoBanc&>(d);
+            d.show();
+            if (b.EditDocumento->text().isEmpty()) QTest::keyClicks(b.EditDocumento, "1234");
+            QTest::keyClick(b.EditDocumento, Qt::Key_Return);
+            if (d.isVisible()) QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
+        tecla(Qt::Key_F7);
+    }
     // A new case on a new form: nothing pending, nothing said, no calls.
     void recomecar()
     {
@@ -151,23 +164,6 @@ public:
     }
 };
 
-// A write's answer lost after its commit or before it, its token's check answering or failing.
-struct PerdaSimples {
-    const char* nome;
-    bool commitou;
-    bool checagemFalha;
-    // What the operator reads of the write after the first move.
-    QString mensagem(const QString& oQue) const
-    {
-        return checagemFalha ? Db::MensagemDesfechoDesconhecido(oQue) : commitou ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemNadaGravado(oQue);
-    }
-};
-const PerdaSimples kPerdasSimples[] = {
-    {"committed, answer lost", true, false},
-    {"dropped before commit", false, false},
-    {"committed, its check failing", true, true},
-    {"dropped, its check failing", false, true},
-};
 
 } // namespace
 
@@ -471,7 +467,7 @@ TEST_F(Formas, AChequeWhoseSynchronisationFailedIsNeverStoredTwice)
 TEST_F(Formas, AChequesSynchronisationWhoseAnswerWasLostIsDoneBeforeTheNextRegister)
 {
     const QString kSincronizar = "DECLARE @FORA INT,@FORP INT";
-    for (const PerdaSimples& c : kPerdasSimples) {
+    for (const PerdaToken& c : kPerdasToken) {
         SCOPED_TRACE(c.nome);
         recomecar();
         chequesRegistrados = Money();
@@ -793,7 +789,7 @@ TEST_F(Formas, APaymentRowsDeleteWhoseAnswerWasLostIsToldAndNeverSentBlind)
 {
     const QString kExclusao = "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND PARCEL=@PAR";
     const QString oQue = QString::fromUtf8("a exclusão do recebimento");
-    for (const PerdaSimples& c : kPerdasSimples) {
+    for (const PerdaToken& c : kPerdasToken) {
         SCOPED_TRACE(c.nome);
         recomecar();
         pagamentos();
@@ -855,7 +851,7 @@ TEST_F(Formas, ARenegotiationRowWhoseDeleteWasLostIsShownAsTheServerHoldsIt)
 {
     const QString kExclusao = "DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG";
     const QString oQue = QString::fromUtf8("a exclusão do recebimento da renegociação");
-    for (const PerdaSimples& c : kPerdasSimples) {
+    for (const PerdaToken& c : kPerdasToken) {
         SCOPED_TRACE(c.nome);
         recomecar();
         linhasDoServidor([this, kExclusao] {
@@ -994,17 +990,7 @@ TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish
 {
     const char* const kSolto = "NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=55";
     const char* const kInsercao = "INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)";
-    const auto banco = [this] {
-        operador.onModal("TFInfoPagtoBanc", [](QDialog& d) {
-            auto& b = static_cast<TFInfoPagtoBanc&>(d);
-            d.show();
-            if (b.EditDocumento->text().isEmpty()) QTest::keyClicks(b.EditDocumento, "1234");
-            QTest::keyClick(b.EditDocumento, Qt::Key_Return);
-            if (d.isVisible()) QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
-            return d.result();
-        });
-        tecla(Qt::Key_F7);
-    };
+    const auto banco = [this] { bancoInformar(); };
     for (const bool reaberto : {true, false}) {
         SCOPED_TRACE(reaberto ? "Banco again" : "paid in cash, then F10");
         recomecar();
@@ -1083,6 +1069,50 @@ TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish
     EXPECT_EQ(db.callsWith("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55 AND ((C.EMPCODIGO=3 AND C.CAIXBANC=321))").size(), 1u);
     EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
     EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+// The delete of a movement no payment row holds, its answer lost: committed,
+// dropped before its commit, or its outcome check failing. The finish goes on
+// only when the server holds the delete; an unknown one stops it, told.
+TEST_F(Formas, ALooseMovementsDeleteWhoseAnswerWasLostFinishesOnlyOnceDone)
+{
+    const QString kSolto = "NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P WHERE P.RECEBTIT=55";
+    const QString kExclusao = "DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55 AND ((C.EMPCODIGO=3 AND C.CAIXBANC=321))";
+    const QString oQue = QString::fromUtf8("a exclusão do movimento bancário que nenhum pagamento contém");
+    const QString kInsercao = "INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)";
+    for (const PerdaToken& c : kPerdasToken) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        InfoPagtoBancReiniciar();
+        chave(110, "S");
+        db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
+        db.on(kSolto).reply([this, kExclusao](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = kMovimentoColunas;
+            if (!db.committed(kExclusao)) a.rows = {{3, 237, "99-1", 321, "95", "1234", 21}};
+            return a;
+        });
+        db.on(kInsercao).error("Violation of FOREIGN KEY constraint").once();
+        linhasServidor({}, {});
+        pagamentos();
+        bancoInformar();
+        ASSERT_EQ(BaixaSelect.BaixaMovimentos, (std::vector<std::pair<qint64, qint64>>{{3, 321}}));
+        db.on("SET @ATPAG='S'").row({"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"}, {"0", "95", 1, QVariant(), "N", "N"});
+        linhasServidor({{1, "95", "DINHEIRO", "A", 1}}, {});
+        aVista("95");
+        if (c.commitou) db.on(kExclusao).lost().once();
+        else db.on(kExclusao).dropped("HYT00").once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        db.clearCalls();
+        operador.clear();
+        tecla(Qt::Key_F10);
+        EXPECT_EQ(db.callsWith(kExclusao).size(), 1u);
+        EXPECT_TRUE(operador.texts().join('\n').contains(c.mensagem(oQue))) << operador.texts().join('\n').toStdString();
+        const bool finalizada = c.commitou && !c.checagemFalha;
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), finalizada ? 1u : 0u);
+        EXPECT_EQ(f->result(), finalizada ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(Db::HaPendente(BaixaLinhasRegistro(3, 55)), c.checagemFalha);
+    }
 }
 
 // The commission paid out at the finish is the commission row the server

@@ -64,9 +64,12 @@ TEST(BaixaMarcas, UserMarksAreClearedBeforeTheNewOnesAndParcelsAreQuoted)
     EXPECT_TRUE(ParcelasMarcadasSql({}, 7).isEmpty());
     const QStringList l = ParcelasMarcadasSql({{1, 500, "01/03"}, {2, 501, "1'; drop table X --"}}, 7);
     EXPECT_EQ(l, (QStringList{
+                     "SET XACT_ABORT ON;",
+                     "BEGIN TRANSACTION;",
                      "UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=7",
                      "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=1 AND TITREC=500 AND PARCTITREC='01/03'",
                      "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=2 AND TITREC=501 AND PARCTITREC='1''; drop table X --'",
+                     "COMMIT TRANSACTION;",
                  }));
 }
 

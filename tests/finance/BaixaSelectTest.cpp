@@ -2,6 +2,9 @@
 #include "BaixaTela.h"
 #include "CentralPix.h"
 #include "tests/support/SegundaExibicao.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
 
 TEST_F(Baixa, LoadShowsTheCustomersOpenInstalmentsAndTheirTotals)
 {
@@ -77,9 +80,12 @@ TEST_F(Baixa, ConfirmingWritesTheMarksAndCreatesTheBatchFromTheServersSimulation
 
     const auto marcas = db.callsWith("UPDATE PARCEL_TITREC SET CHEC=7");
     ASSERT_EQ(marcas.size(), 1u);
-    EXPECT_EQ(marcas[0].sql, "UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=7\n"
-                             "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=1 AND TITREC=500 AND PARCTITREC='01/02'\n"
-                             "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=1 AND TITREC=500 AND PARCTITREC='02/02'");
+    EXPECT_TRUE(marcas[0].contains("BEGIN TRANSACTION;\n"
+                                   "UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=7\n"
+                                   "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=1 AND TITREC=500 AND PARCTITREC='01/02'\n"
+                                   "UPDATE PARCEL_TITREC SET CHEC=7 WHERE EMPCODIGO=1 AND TITREC=500 AND PARCTITREC='02/02'\n"
+                                   "COMMIT TRANSACTION;"))
+        << marcas[0].sql.toStdString();
     const FakeCall ini = db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").at(0);
     EXPECT_EQ(ini.input("DAT").toString(), "20261215");
     EXPECT_EQ(ini.input("CLI").toInt(), 11);
@@ -134,6 +140,54 @@ TEST_F(Baixa, NothingMarkedOrAFailingServerLeavesTheSelection)
     const QStringList t = operador.texts();
     EXPECT_EQ(t.mid(t.size() - 2), (QStringList{"Erro ao baixa titulos este erro foi enviado para o suporte da nuvar!",
                                                  "Nenhuma parcela selecionada!"}));
+}
+
+// The marks' answer lost: committed, dropped before the commit, or with the
+// token's check failing too. The batch begins only on marks the server holds;
+// an unknown outcome is settled by the next F10, and marks found written are
+// not sent again.
+TEST_F(Baixa, MarksWhoseAnswerWasLostAreToldAndNeverSentBlind)
+{
+    const QString kMarcas = "SET CHEC=7 WHERE";
+    const QString oQue = QString::fromUtf8("a seleção das parcelas");
+    const QString registro = Db::Registro("baixa.marcas", {7});
+    for (const PerdaToken& c : kPerdasToken) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        abrir();
+        marcar({0, 1});
+        if (c.commitou) db.on(kMarcas).lost().once();
+        else db.on(kMarcas).dropped("HYT00").once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        tecla(Qt::Key_F10);
+        TimerDisparar(f->Timer2);
+        const QString dito = operador.texts().join('\n');
+        EXPECT_EQ(db.callsWith(kMarcas).size(), 1u);
+        if (c.commitou && !c.checagemFalha) {
+            EXPECT_TRUE(dito.contains(Db::MensagemGravadaAposQueda(oQue))) << dito.toStdString();
+            EXPECT_EQ(pagina(), f->TabBaixa) << "the marks are the server's: the batch begins";
+            EXPECT_EQ(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(dito.contains(c.mensagem(oQue))) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("suporte")) << "nothing failed on the server";
+        EXPECT_EQ(pagina(), f->TabSelecao);
+        EXPECT_TRUE(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").empty()) << "no batch on marks the server may not hold";
+        EXPECT_EQ(Db::HaPendente(registro), c.checagemFalha);
+        // F10 again, the same marks: settled first, sent only where the server lacks them.
+        operador.clear();
+        tecla(Qt::Key_F10);
+        TimerDisparar(f->Timer2);
+        if (c.checagemFalha)
+            EXPECT_TRUE(operador.texts().contains(c.commitou ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemAnterior(oQue, {}, false)))
+                << operador.texts().join('|').toStdString();
+        EXPECT_FALSE(Db::HaPendente(registro));
+        EXPECT_EQ(db.callsWith(kMarcas).size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BAIXA_CLIENTE_INI").size(), 1u);
+        EXPECT_EQ(pagina(), f->TabBaixa);
+    }
 }
 
 TEST_F(Baixa, AnEmptyListAnswersAtOnce)
@@ -355,6 +409,61 @@ TEST_F(Baixa, ReleaseAwaitingKeepsTheFormAndARefusalKeepsTheBatch)
     tecla(Qt::Key_F11);
     EXPECT_FALSE(f->isVisible());
     EXPECT_FALSE(passos().contains("desfazer")) << "a refused batch is kept";
+}
+
+// The release check's answer lost: committed (its token keeps the verdict and
+// the request's code), dropped before its commit, or its outcome check
+// failing. The finish goes on only on a verdict the server gave; a check
+// found done is never sent again.
+TEST_F(Baixa, AReleaseCheckWhoseAnswerWasLostGoesOnByTheVerdictItsTokenKept)
+{
+    const QString oQue = QString::fromUtf8("a verificação da baixa");
+    struct Caso {
+        const char* nome;
+        bool commitou;
+        bool checagemFalha;
+        const char* veredito;   // what the token keeps: verdict|request
+    };
+    for (const Caso& c : {Caso{"committed, verified", true, false, "S|0"}, Caso{"committed, release asked", true, false, "N|9"},
+                          Caso{"committed, no verdict kept", true, false, ""}, Caso{"dropped before its commit", false, false, ""},
+                          Caso{"committed, check fails", true, true, "S|0"},
+                          Caso{"dropped, check fails", false, true, ""}}) {
+        SCOPED_TRACE(c.nome);
+        f.reset();
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        pagarComTroco();
+        int liberacao = 0;
+        operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
+            liberacao = SolicitLiberacao.SolicitLibCodigo;
+            SolicitLiberacao.SolicitLibStatus = "A";
+            return QDialog::Accepted;
+        });
+        if (c.commitou) db.proc("SP_TITULO_REC_BLOCO_VERIF").lost().valor(QString::fromLatin1(c.veredito)).once();
+        else db.proc("SP_TITULO_REC_BLOCO_VERIF").dropped("HYT00").once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+        tecla(Qt::Key_F10);
+        const QString dito = operador.texts().join('\n');
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), 1u);
+        EXPECT_TRUE(dito.contains(PerdaToken{c.nome, c.commitou, c.checagemFalha}.mensagem(oQue))) << dito.toStdString();
+        const bool verificada = c.commitou && !c.checagemFalha && QString::fromLatin1(c.veredito).startsWith('S');
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), verificada ? 1u : 0u);
+        EXPECT_EQ(liberacao, c.commitou && !c.checagemFalha && QString::fromLatin1(c.veredito).startsWith('N') ? 9 : 0)
+            << "the release asked for, by its kept code";
+        if (c.commitou && !c.checagemFalha && !*c.veredito)
+            EXPECT_TRUE(operador.last().endsWith(QString::fromUtf8("A baixa não foi finalizada; confirme de novo (F10) quando o servidor responder.")))
+                << operador.last().toStdString();
+        EXPECT_EQ(Db::HaPendente(Db::Registro("baixa.verificacao", {3, 55})), c.checagemFalha);
+        if (!c.checagemFalha) continue;
+        // F10 again: settled first; a check found done is not sent again.
+        operador.clear();
+        tecla(Qt::Key_F10);
+        EXPECT_TRUE(operador.texts().contains(c.commitou ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemAnterior(oQue, {}, false)))
+            << operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_VERIF").size(), c.commitou ? 1u : 2u);
+        EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 1u);
+    }
 }
 
 TEST_F(Baixa, FinishAnsweredNoOrRefusedShowsItsMessageAndF10ConfirmsAgain)

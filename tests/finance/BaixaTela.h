@@ -10,6 +10,7 @@
 #include "finance/UCadCheq.h"
 #include "finance/UFinanceiroImpressao.h"
 #include "finance/UInfoPagto.h"
+#include "platform/db/Escrita.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
@@ -49,6 +50,25 @@ QVariantList simulada(const char* parcela, const char* receber, const char* juro
 
 
 // A payment or change row as the server holds it.
+// A write's answer lost after its commit or before it, its token's outcome
+// check answering or failing (then the outcome is unknown).
+struct PerdaToken {
+    const char* nome;
+    bool commitou;
+    bool checagemFalha;
+    // What the operator reads of the write after the first move.
+    QString mensagem(const QString& oQue) const
+    {
+        return checagemFalha ? Db::MensagemDesfechoDesconhecido(oQue) : commitou ? Db::MensagemGravadaAposQueda(oQue) : Db::MensagemNadaGravado(oQue);
+    }
+};
+inline const PerdaToken kPerdasToken[] = {
+    {"committed, answer lost", true, false},
+    {"dropped before its commit", false, false},
+    {"committed, check fails", true, true},
+    {"dropped, check fails", false, true},
+};
+
 struct Linha {
     int parcela;
     const char* valor;

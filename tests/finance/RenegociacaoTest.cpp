@@ -7,6 +7,7 @@
 #include "finance/UBaixaSelectSql.h"
 #include "finance/UCentroCusto.h"
 #include "finance/URenegociacao.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/SegundaExibicao.h"
@@ -599,11 +600,12 @@ TEST_F(Reneg, EditingAnInstalmentReSpreadsTheLaterOnesInTheDatabase)
             for (int n = 0; n < 200 && aberto && aberto->isVisible(); ++n) QTest::qWait(10);
             ASSERT_FALSE(aberto && aberto->isVisible());
         };
-        db.clearCalls();
+        // The server model is rebuilt from the calls: they are kept, the new ones taken after a mark.
+        qsizetype marca = db.statements().size();
         operador.clear();
         parcelasServidor({"100", "160", "70", "70"});
         editar(1, "160");
-        const QStringList s = db.statements();
+        const QStringList s = db.statements().mid(marca);
         const QString lote = s.join(QLatin1Char(10));
         EXPECT_TRUE(lote.contains("Update PARCEL_TITREC Set PARTITRECVAL=160 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='02-04'"));
         EXPECT_TRUE(lote.contains("Update PARCEL_TITREC Set PARTITRECVAL=70 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='03-04'"));
@@ -613,19 +615,51 @@ TEST_F(Reneg, EditingAnInstalmentReSpreadsTheLaterOnesInTheDatabase)
         EXPECT_TRUE(operador.texts().isEmpty()) << operador.last().toStdString();
 
         // More decimals than the grid shows: stored and spread as shown, in cents.
-        db.clearCalls();
+        marca = db.statements().size();
         parcelasServidor({"100", "160.01", "70", "69.99"});
         editar(1, "160,005");
-        const QString lote2 = db.statements().join(QLatin1Char(10));
+        const QString lote2 = db.statements().mid(marca).join(QLatin1Char(10));
         EXPECT_TRUE(lote2.contains("Update PARCEL_TITREC Set PARTITRECVAL=160.01 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='02-04'"))
             << lote2.toStdString();
         EXPECT_FALSE(lote2.contains("160.005"));
         EXPECT_EQ(Money::fromVariant(r.GradeParcelas->modelo()->valor(1, 2)), Money::fromString(u"160.01"));
 
+        // The spread's answer lost: committed, dropped before its commit, or its
+        // outcome check failing. One batch, under the title's existence, told by its token.
+        const QString oQue = QString::fromUtf8("a divisão das parcelas");
+        const QString registro = RenegociacaoTituloRegistro(3, 800);
+        // A new value each time, so that each edit writes; the lost commit last
+        // (a later edit goes on from what the server holds).
+        const struct {
+            PerdaToken c;
+            const char* valor;
+            const char* resto;
+        } perdas[] = {{kPerdasToken[2], "130", "85"}, {kPerdasToken[3], "120", "90"}, {kPerdasToken[1], "140", "80"}, {kPerdasToken[0], "150", "75"}};
+        for (const auto& [c, valor, resto] : perdas) {
+            SCOPED_TRACE(c.nome);
+            Db::PendentesLimpar();
+            operador.clear();
+            parcelasServidor({"100", valor, resto, resto});
+            const QString kSpread = QStringLiteral("Set PARTITRECVAL=%1 Where EMPCODIGO=3 and TITREC=800 and PARCTITREC='02-04'").arg(valor);
+            if (c.commitou) db.on(kSpread).lost().once();
+            else db.on(kSpread).dropped("HYT00").once();
+            if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+            const size_t antes = db.callsWith(kSpread).size();
+            editar(1, valor);
+            const auto escritas = db.callsWith(kSpread);
+            ASSERT_EQ(escritas.size(), antes + 1);
+            EXPECT_TRUE(escritas.back().contains("IF NOT EXISTS(SELECT 1 FROM TIT_REC WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=3 AND TITREC=800) THROW"));
+            EXPECT_TRUE(escritas.back().contains("Update TIT_REC Set TITRECSALDO =")) << "the title's balance in the same batch";
+            const QString dito = operador.texts().join('\n');
+            EXPECT_TRUE(dito.contains(c.mensagem(oQue))) << dito.toStdString();
+            EXPECT_EQ(Db::HaPendente(registro), c.checagemFalha);
+        }
+        Db::PendentesLimpar();
+
         // The last instalment has nobody to take the rest: the values no longer add up.
         parcelasServidor({"100", "160", "70", "90"});
         editar(3, "90");
-        EXPECT_EQ(operador.last(), "Valor das parcelas diferente do valor do titulo!");
+        EXPECT_EQ(operador.last(), "Valor das parcelas diferente do valor do titulo!") << operador.texts().join("|").toStdString();
         QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
     };
     renegociar();
@@ -667,6 +701,45 @@ TEST_F(Reneg, CostCentreEntryStoresTheSplitAndDeletesARow)
         EXPECT_FALSE(Renegociacao.RenegociacaoConfirmou);
     };
     renegociar();
+}
+
+// A cost centre's delete with its answer lost: committed, dropped before its
+// commit, or its outcome check failing. Told by its token; the list is the server's.
+TEST_F(Reneg, ACostCentreDeleteWhoseAnswerWasLostIsToldByItsToken)
+{
+    db.on("Select NOMECENT From CENTRO_CUSTO Where CONTCENT='001' and GRAUCENT=1").row({"NOMECENT"}, {"LOJA"});
+    db.on("Select NOMECENT From CENTRO_CUSTO Where CONTCENT='00002' and GRAUCENT=2").row({"NOMECENT"}, {"VENDAS"});
+    const QString oQue = QString::fromUtf8("a exclusão do centro de custo");
+    const QString kExclusao = "delete from TIT_REC_CENTCUST Where TITREC = 800 and EMPCODIGO = 3";
+    for (const PerdaToken& c : kPerdasToken) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        passos = [this, c, oQue, kExclusao](TFRenegociacao& r) {
+            db.clearCalls();
+            db.on("From TIT_REC_CENTCUST").reply([this, kExclusao](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = {"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"};
+                if (!db.committed(kExclusao)) a.rows = {{"001.00002", "LOJA-VENDAS", "95", "100"}};
+                return a;
+            });
+            gerarEDigitarCentro(r);
+            QTest::keyClick(r.CentroCusto->Valor, Qt::Key_Return);
+            ASSERT_EQ(r.GradeCentros->modelo()->rowCount(), 1);
+            operador.clear();
+            if (c.commitou) db.on(kExclusao).lost().once();
+            else db.on(kExclusao).dropped("HYT00").once();
+            if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
+            operador.answer(true);
+            emit r.GradeCentros->botaoClicado(0, 0, 0);
+            EXPECT_EQ(db.callsWith(kExclusao).size(), 1u);
+            const QString dito = operador.texts().join('\n');
+            EXPECT_TRUE(dito.contains(c.mensagem(oQue))) << dito.toStdString();
+            EXPECT_EQ(Db::HaPendente(RenegociacaoTituloRegistro(3, 800)), c.checagemFalha);
+            EXPECT_EQ(r.GradeCentros->modelo()->rowCount(), c.commitou ? 0 : 1) << "the list is the server's";
+            Db::PendentesLimpar();
+        };
+        renegociar();
+    }
 }
 
 // "Gerar Parcela" a second time (4 instalments of a new total of 100) refused
