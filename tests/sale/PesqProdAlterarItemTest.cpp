@@ -176,7 +176,8 @@ TEST(PesqProdAlterarItem, AChangedLineIsReadBackByTheValuesItSetOnThatLine)
         EXPECT_EQ(AltDocumentoCampo(enviados[0].sql, "item"), "2");
         const QString dito = a.t.operador.texts().join('|');
         EXPECT_EQ(dito.contains("A resposta do servidor se perdeu"), c.commitou) << dito.toStdString();
-        EXPECT_EQ(dito.contains("enviado para o suporte"), !c.commitou) << dito.toStdString();
+        EXPECT_EQ(dito.contains(QString::fromUtf8("não foi gravado")), !c.commitou) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("enviado para o suporte")) << dito.toStdString();
         const QVariantMap l = a.linha(2);
         EXPECT_EQ(Money::fromVariant(l["SAIDPRODQUANT"]), Money::fromString(QString::fromLatin1(c.quantidade)));
         EXPECT_EQ(Money::fromVariant(l["SAIDPRODVALUN"]), Money::fromString(QString::fromLatin1(c.unitario)));

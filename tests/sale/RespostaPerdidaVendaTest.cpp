@@ -265,7 +265,10 @@ TEST(RespostaPerdidaVenda, AnItemIsAddedOnceWhateverHappenedToTheAnswer)
                 return 1;
             });
         }
-        falhar(db.proc("SP_VENDA_PRODUTO").once(), c.falha);
+        // What the procedure made is the server's even when its answer is lost.
+        FakeRule& escrita = db.proc("SP_VENDA_PRODUTO");
+        if (c.devolucao) escrita.outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 1}, {"PRO", 77}, {"IDI", 0}});
+        falhar(escrita.once(), c.falha);
 
         t.produtoDigitar("789");
         const QString primeiro = dito(t.operador);
