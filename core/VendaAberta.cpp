@@ -25,23 +25,28 @@ QString statusCondicao(const QString& venda, const std::optional<QString>& statu
 }
 } // namespace
 
-QString VendaAbertaCondicao(int empresa, qint64 pedido, const std::optional<QString>& status)
+QStringList VendaCondicaoInicio(int empresa, const QString& pedido, const std::function<QString(const QString& motivo)>& recusa,
+                                QString* venda)
 {
-    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND PEDIDO=%2")
-                              .arg(empresa)
-                              .arg(pedido);
-    const std::function<QString(const QString&)> recusa = [](const QString& motivo) {
-        return QStringLiteral(" THROW 51915,'%1%2',1;").arg(kMarca, motivo);
-    };
-    return QStringList{
+    *venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND PEDIDO=%2").arg(empresa).arg(pedido);
+    return {
         QStringLiteral("SET XACT_ABORT ON;"),
         QStringLiteral("BEGIN TRY"),
         QStringLiteral("BEGIN TRANSACTION;"),
-        QStringLiteral("IF NOT EXISTS(") + venda + QLatin1Char(')') + recusa(QStringLiteral("excluida")),
-        QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=CANCELADO)") + recusa(QStringLiteral("cancelada")),
-    }
-        .join(QLatin1Char('\n'))
-        + QLatin1Char('\n') + statusCondicao(venda, status, recusa);
+        QStringLiteral("IF NOT EXISTS(") + *venda + QLatin1Char(')') + recusa(QStringLiteral("excluida")),
+        QStringLiteral("IF EXISTS(") + *venda + QStringLiteral(" AND 'S'=CANCELADO)") + recusa(QStringLiteral("cancelada")),
+    };
+}
+
+QString VendaAbertaCondicao(int empresa, qint64 pedido, const std::optional<QString>& status)
+{
+    const std::function<QString(const QString&)> recusa = [](const QString& motivo) {
+        return QStringLiteral(" THROW 51915,'%1%2',1;").arg(kMarca, motivo);
+    };
+    QString venda;
+    QStringList l = VendaCondicaoInicio(empresa, QString::number(pedido), recusa, &venda);
+    l << statusCondicao(venda, status, recusa);
+    return l.join(QLatin1Char('\n'));
 }
 
 // A procedure that refuses by rolling back its own transaction leaves none

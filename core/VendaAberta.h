@@ -17,6 +17,7 @@
 #include "platform/db/Pendencia.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -34,6 +35,12 @@ inline const QString kVendaExclusao = QStringLiteral("exclusao");
 // since loaded twice ("reaberta").
 QString VendaAbertaCondicao(int empresa, qint64 pedido, const std::optional<QString>& status = std::nullopt);
 QString VendaAbertaFim();
+// The opening every condition on a sale shares: the sale's row locked, the
+// transaction begun, and a refusal (`recusa`, given the reason) when the sale
+// no longer exists or was cancelled. `venda` is set to the locked select, for
+// the caller's further checks.
+QStringList VendaCondicaoInicio(int empresa, const QString& pedido, const std::function<QString(const QString& motivo)>& recusa,
+                                QString* venda);
 // Why the server refused a write of the sale: "finalizada", "cancelada",
 // "excluída", "reaberta"; nullopt for any other error.
 std::optional<QString> VendaForaMotivo(const DbError& e);

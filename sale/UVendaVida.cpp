@@ -220,16 +220,10 @@ const QString kPassoMarca = QStringLiteral("PASSO_RECUSADO ");
 QString PassoCondicao(int empresa, const QString& pedido, PassoFinal passo, int caixaAntes)
 {
     const QString p = pedidoNumero(pedido);
-    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND PEDIDO=%2").arg(empresa).arg(p);
     auto recusa = [](const QString& motivo) { return QStringLiteral(" THROW 51916,'%1%2',1;").arg(kPassoMarca, motivo); };
-    QStringList l{
-        QStringLiteral("SET XACT_ABORT ON;"),
-        QStringLiteral("BEGIN TRY"),
-        QStringLiteral("BEGIN TRANSACTION;"),
-        QStringLiteral("IF NOT EXISTS(") + venda + QLatin1Char(')') + recusa(QStringLiteral("excluida")),
-        QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=CANCELADO)") + recusa(QStringLiteral("cancelada")),
-        QStringLiteral("IF NOT EXISTS(") + venda + QStringLiteral(" AND 'S'=VENDSTAT)") + recusa(QStringLiteral("reaberta")),
-    };
+    QString venda;
+    QStringList l = VendaCondicaoInicio(empresa, p, recusa, &venda);
+    l << QStringLiteral("IF NOT EXISTS(") + venda + QStringLiteral(" AND 'S'=VENDSTAT)") + recusa(QStringLiteral("reaberta"));
     if (passo == PassoFinal::Titulos) {
         l << QStringLiteral("IF EXISTS(") + venda + QStringLiteral(" AND 'S'=ENVFIN)") + recusa(PassoFeito::Titulos);
     } else if (passo == PassoFinal::Cupom) {

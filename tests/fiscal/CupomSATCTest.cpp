@@ -1278,9 +1278,7 @@ TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
         w<QPushButton>(p, "BBConfirmar")->click();
         return p.result();
     });
-    operador.onQuestion([&](const QString& texto) {
-        if (texto.startsWith(QStringLiteral("Deseja mesmo exc"))) emitirNaOutra();
-    });
+    operador.whileAsked(QStringLiteral("Deseja mesmo exc"), emitirNaOutra);
     struct Caso {
         const char* nome;
         const char* escrita;   // the edit's write, which must not land

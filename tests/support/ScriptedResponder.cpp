@@ -14,7 +14,6 @@ void ScriptedResponder::mensagem(ui::Icone icone, const QString& titulo, const Q
 bool ScriptedResponder::pergunta(const QString& titulo, const QString& texto)
 {
     questions_.push_back(texto);
-    if (onQuestion_) onQuestion_(texto);
     for (const auto& [trecho, f] : whileAsked_)
         if (texto.contains(trecho) && f) f();
     for (const auto& [trecho, sim] : answersTo_)

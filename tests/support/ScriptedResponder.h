@@ -29,9 +29,6 @@ public:
     void setDefaultAnswer(bool yes) { default_ = yes; }
     // Every question containing this text is answered so, before the ones in order.
     void answerTo(const QString& trecho, bool yes) { answersTo_.push_back({trecho, yes}); }
-    // Runs while each question is open, before it is answered (another
-    // workstation's move while the operator reads it).
-    void onQuestion(std::function<void(const QString& texto)> f) { onQuestion_ = std::move(f); }
     // Runs `f` while a question containing this text is open, before it is
     // answered (another workstation's move at that moment).
     void whileAsked(const QString& trecho, std::function<void()> f) { whileAsked_.push_back({trecho, std::move(f)}); }
@@ -53,6 +50,5 @@ private:
     std::vector<std::pair<QString, bool>> answersTo_;
     std::vector<std::pair<QString, std::function<void()>>> whileAsked_;
     bool default_ = true;
-    std::function<void(const QString&)> onQuestion_;
     std::map<QString, std::function<int(QDialog&)>> handlers_;
 };
