@@ -30,6 +30,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -322,6 +323,31 @@ QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QStri
            + n(empresa) + u',' + n(usuario) + QStringLiteral(",getdate(),") + SqlTexto(motivo) + u')';
 }
 
+const QString MultFunctAlteradaTexto = QStringLiteral("DOCUMENTO_ALTERADO");
+
+QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual)
+{
+    const auto se = [&](bool existe, const QString& tabela, const QString& chave, const QString& resto) {
+        return (existe ? QStringLiteral("IF EXISTS(") : QStringLiteral("IF NOT EXISTS(")) + QStringLiteral("SELECT 1 FROM ") + tabela
+               + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND ") + chave + u'='
+               + n(documento) + resto + QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
+    };
+    if (modo == u"TEE") return se(false, QStringLiteral("ENTRADA"), QStringLiteral("ORDCOMP"), {});
+    if (modo == u"TTPE") return se(false, QStringLiteral("TIT_PAGAR"), QStringLiteral("CODIGO"), {});
+    const QString venda = QStringLiteral("PEDIDO");
+    // An invoiced sale keeps the customer and the store of its note.
+    if (modo == u"TEV") return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND FATSN='N' AND CANCELADO='N'"));
+    // The customer as the dialog read it (0: the sale was not found then).
+    if (modo == u"Clie" || modo == u"CliCod")
+        return se(false, QStringLiteral("SAIDA"), venda,
+                  QStringLiteral(" AND FATSN='N' AND CANCELADO='N'") + (atual != 0 ? QStringLiteral(" AND CLIECODIGO=") + n(atual) : QString()));
+    // The seller or indicator as the dialog was opened on it; none is NULL or 0.
+    const QString coluna = modo == u"VendExt" ? QStringLiteral("VENDEXTR") : QStringLiteral("VENDEDOR");
+    if (atual != 0) return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N' AND ") + coluna + u'=' + n(atual));
+    return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N'")) + u'\n'
+           + se(true, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND ") + coluna + QStringLiteral("<>0"));
+}
+
 namespace {
 QString CotacaoExiste(qint64 cotacao, int empresa, const char* comp)
 {
@@ -577,6 +603,10 @@ void TFMultFunct::FormShow()
         // "CliCod" shows the customer fields too: without them it could only refuse.
         if (m == u"Clie") setWindowTitle(QStringLiteral("Alterar cliente do faturamento"));
         cliente(QStringLiteral("Código :"));
+        // The sale's customer now: the change replaces only this one.
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO From SAIDA Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
+                                       + QStringLiteral(" and PEDIDO=") + n(pedido()));
+        clienteLido_ = q.isEmpty() ? 0 : q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt();
         Edit1->setFocus();
     } else if (m == u"VendExt") {
         setWindowTitle(QStringLiteral("Alterar vendedor externo"));
@@ -786,6 +816,18 @@ void TFMultFunct::SBSalvarClick()
     if (!ui::Abertura::permitir(SBSalvar)) return;
     const QString& m = MultFunct.MultFunctModo;
     const int usuario = Sessao.UsuarioCodigo;
+    // A batch refused because the record changed elsewhere since the dialog
+    // opened wrote nothing: that is told and the dialog stays open.
+    const auto gravouSenaoAlterada = [this](int empresa, qint64 documento, const std::function<void()>& gravar) {
+        try {
+            gravar();
+            return true;
+        } catch (const DbError& e) {
+            if (!e.mensagem().contains(MultFunctAlteradaTexto)) throw;
+            alteradaInformar(empresa, documento);
+            return false;
+        }
+    };
     if (m == u"Can") {
         const QString motivo = Memo1->toPlainText();
         if (motivo.isEmpty()) {
@@ -884,9 +926,14 @@ void TFMultFunct::SBSalvarClick()
         origemLinha.exclusao = true;
         Db::Leitura leitura(std::move(origemLinha));
         leitura.alemDasLinhas = QStringLiteral("a transferência cria o documento na loja escolhida");
-        LoteGravar(Db::Registro(QStringLiteral("transferência de loja"), {m, origem, documento}), QString::fromUtf8("a transferência para a outra loja"),
-                   Db::Envio{{{QStringLiteral("MODO"), m}, {QStringLiteral("LOJA"), loja}}, QStringLiteral("documento %1").arg(documento), {}},
-                   MultFunctTransferirSql(m, origem, documento, loja, usuario), leitura);
+        if (!gravouSenaoAlterada(origem, documento, [&] {
+                LoteGravar(Db::Registro(QStringLiteral("transferência de loja"), {m, origem, documento}),
+                           QString::fromUtf8("a transferência para a outra loja"),
+                           Db::Envio{{{QStringLiteral("MODO"), m}, {QStringLiteral("LOJA"), loja}}, QStringLiteral("documento %1").arg(documento), {}},
+                           MultFunctCondicaoSql(m, origem, documento, 0) + u'\n' + MultFunctTransferirSql(m, origem, documento, loja, usuario),
+                           leitura);
+            }))
+            return;
         fechar(true);
     } else if (m == u"NFTransf") {
         const int loja = lojaEscolhida();
@@ -950,9 +997,12 @@ void TFMultFunct::SBSalvarClick()
         Db::Leitura leitura(VendaLinha(empresa, venda, valores));
         // The release's row may not exist: it is no mark of the write.
         if (m == u"CliCod") leitura.alemDasLinhas = QStringLiteral("a liberação da venda, quando existe, passa ao mesmo cliente");
-        LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
-                   Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
-                   MultFunctClienteSql(m, cliente, empresa, venda), leitura);
+        if (!gravouSenaoAlterada(empresa, venda, [&] {
+                LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
+                           Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
+                           MultFunctCondicaoSql(m, empresa, venda, clienteLido_) + u'\n' + MultFunctClienteSql(m, cliente, empresa, venda), leitura);
+            }))
+            return;
         if (m == u"Clie") MultFunct.MultFunctPedido = n(cliente);
         fechar(true);
     } else if (m == u"VendExt") {
@@ -976,15 +1026,19 @@ void TFMultFunct::SBSalvarClick()
         a.usuario = usuario;
         a.referencia = MultFunct.MultFunctLogReferencia;
         const bool devolvidos = a.devolvidos;
-        VendaAlteracaoGravar(
-            a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"),
-            VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
-                                       {QStringLiteral("DEVOLVIDOS"), devolvidos},
-                                       {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
-            a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome, MultFunctIndicadorSql(a),
-            Db::Tipo{QStringLiteral("historico.venda.indicador"),
-                     {{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), a.codigo},
-                      {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+        if (!gravouSenaoAlterada(a.empresa, a.pedido, [&] {
+                VendaAlteracaoGravar(
+                    a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"),
+                    VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
+                                               {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                               {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
+                    a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome,
+                    MultFunctCondicaoSql(m, a.empresa, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctIndicadorSql(a),
+                    Db::Tipo{QStringLiteral("historico.venda.indicador"),
+                             {{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), a.codigo},
+                              {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+            }))
+            return;
         fechar(true);
     } else if (m == u"AltVend" || m == u"VendProd") {
         if (cxLookupComboBox2->currentIndex() < 0) {
@@ -1005,15 +1059,19 @@ void TFMultFunct::SBSalvarClick()
             a.usuario = usuario;
             a.referencia = MultFunct.MultFunctLogReferencia;
             const bool devolvidos = a.devolvidos;
-            VendaAlteracaoGravar(
-                a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
-                VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
-                                          {QStringLiteral("DEVOLVIDOS"), devolvidos},
-                                          {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
-                QStringLiteral("vendedor ") + a.nome, MultFunctVendedorSql(a),
-                Db::Tipo{QStringLiteral("historico.venda.vendedor"),
-                         {{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), vendedor},
-                          {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+            if (!gravouSenaoAlterada(a.empresaSessao, a.pedido, [&] {
+                    VendaAlteracaoGravar(
+                        a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
+                        VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
+                                                  {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                                  {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
+                        QStringLiteral("vendedor ") + a.nome,
+                        MultFunctCondicaoSql(m, a.empresaSessao, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctVendedorSql(a),
+                        Db::Tipo{QStringLiteral("historico.venda.vendedor"),
+                                 {{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), vendedor},
+                                  {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+                }))
+                return;
         } else {
             const bool vendido = MultFunct.MultFunctItemTipo == u"V";
             const int empresa = Sessao.EmpresaCodigo;
@@ -1167,6 +1225,48 @@ void TFMultFunct::SBSalvarClick()
         }
         fechar(true);
     }
+}
+
+void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
+{
+    const QString& m = MultFunct.MultFunctModo;
+    const QString nada = QString::fromUtf8(" enquanto esta janela estava aberta: nada foi gravado.");
+    if (m == u"TEE" || m == u"TTPE") {
+        ui::Informar(QString::fromUtf8("O documento %1 não está mais nesta loja: foi excluído ou transferido em outra estação").arg(documento) + nada);
+        return;
+    }
+    QString texto = QString::fromUtf8("A venda %1 foi alterada em outra estação").arg(documento) + nada;
+    try {
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO From SAIDA Where EMPCODIGO=") + n(empresa)
+                                       + QStringLiteral(" and PEDIDO=") + n(documento));
+        const bool vendedor = m == u"AltVend", indicador = m == u"VendExt";
+        if (q.isEmpty())
+            texto = QString::fromUtf8("A venda %1 não está mais nesta loja: foi excluída ou transferida em outra estação").arg(documento) + nada;
+        else if (q.fieldAt(0, QStringLiteral("CANCELADO")).asTrimmed() == u"S")
+            texto = QString::fromUtf8("A venda %1 foi cancelada em outra estação").arg(documento) + nada;
+        else if (!vendedor && !indicador && q.fieldAt(0, QStringLiteral("FATSN")).asTrimmed() != u"N")
+            texto = QString::fromUtf8("A venda %1 foi faturada em outra estação").arg(documento) + nada;
+        else if (!vendedor && !indicador) {
+            // The customer changed: the server's becomes the one read.
+            clienteLido_ = q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt();
+            texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ")
+                    + n(clienteLido_) + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
+        } else {
+            // The server's value becomes the one read: Confirm again replaces it, as the operator now knows it.
+            const qint64 agora = q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt();
+            QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
+            const int i = lista->findData(agora);
+            const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : n(agora);
+            MultFunct.MultFunctAtual = int(agora);
+            (vendedor ? MultFunct.MultFunctVendedorAnterior : MultFunct.MultFunctIndicadorAnterior) = nome;
+            const QString oQue = vendedor ? QStringLiteral("vendedor") : QStringLiteral("indicador");
+            texto = QString::fromUtf8("O %1 desta venda foi alterado em outra estação").arg(oQue) + nada + QString::fromUtf8("\nGravado lá: ")
+                    + (nome.isEmpty() ? QString::fromUtf8("(nenhum)") : nome) + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
+        }
+    } catch (const DbError&) {
+        // What became of the sale could not be read: the refusal is told all the same.
+    }
+    ui::Informar(texto);
 }
 
 void TFMultFunct::observacaoLer()

@@ -80,6 +80,14 @@ QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor,
 // selects N, 1 written, 0 changed elsewhere meanwhile.
 QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida);
 // "LIBDEL": the release of a sale for deletion.
+// The conditions a change of the sale or transfer of the document carries in
+// its own batch: the record still as the dialog was opened on it (not
+// cancelled, not invoiced where that forbids the change, still in this store,
+// the seller or indicator still `atual`), else the batch refuses with
+// MultFunctAlteradaTexto and writes nothing.
+QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual);
+extern const QString MultFunctAlteradaTexto;
+
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
 // "COTA": the candidate suppliers of a purchase quotation, all marked confirmed
 // first; and the count of those still confirmed.
@@ -150,6 +158,11 @@ private:
     void ajustarAltura();
     // The sale's internal observation as the server holds it now.
     void observacaoLer();
+    // Tells what another workstation did to the sale since the dialog opened,
+    // after the batch refused; where only the field changed, the dialog takes
+    // the server's value as read, so that Confirm again replaces it knowingly.
+    void alteradaInformar(int empresa, qint64 documento);
+    qint64 clienteLido_ = 0;   // "Clie", "CliCod": the sale's customer as read at the opening
     bool obsExiste_ = false;
     QString obsLida_;   // the observation as the dialog read it (or as the server held it when a save was refused)
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)
