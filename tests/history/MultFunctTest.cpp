@@ -1213,7 +1213,7 @@ struct MundoVenda : MundoDialogo {
         });
         // The release's row, when the sale has one, is not modelled: none here.
         MultFunctTela::servidor.escrita("Update SAIDA Set CLIECODIGO=", [numero](T& t, const FakeCall& c) {
-            const qint64 cli = numero(c, "CLIECODIGO=(\\d+)");
+            const qint64 cli = numero(c, "Set CLIECODIGO=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}});
         });
         // The sale leaves store 2 for the chosen one, its lines with it.
@@ -1356,6 +1356,60 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();
         std::cout << "varredura do modo " << c.modo << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
                   << " quebras\n";
+    }
+}
+
+// Another workstation moved while the dialog was open: the batch refuses,
+// the operator reads what happened there, and Confirm again either writes
+// over the value now shown (the field changed) or is refused again (the sale
+// was closed).
+TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAgainActsOnIt)
+{
+    using T = ServidorModelo::Tabelas;
+    struct Caso {
+        const char* modo;
+        ServidorModelo::Aplicar mover;
+        const char* mensagem;
+        const char* depois;   // what the road changes, after Confirm again
+        bool escreve;         // Confirm again writes (over the value now shown)
+    };
+    const Caso casos[] = {
+        {"AltVend", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}}); },
+         "O vendedor desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: PAULO\n"
+         "Confirme de novo para gravar o seu.",
+         "5", true},
+        {"VendExt", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEXTR", QVariant()}}); },
+         "O indicador desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: (nenhum)\n"
+         "Confirme de novo para gravar o seu.",
+         "42", true},
+        {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 8\n"
+         "Confirme de novo para gravar o seu.",
+         "42/42", true},
+        {"Clie", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CANCELADO", "S"}}); },
+         "A venda 1501 foi cancelada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "7/7", false},
+        {"TEV", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"FATSN", "S"}}); },
+         "A venda 1501 foi faturada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "2", false},
+        {"TEV", [](T& t, const FakeCall&) { t["SAIDA"].excluir(MundoVenda::daVenda); },
+         "A venda 1501 não está mais nesta loja: foi excluída ou transferida em outra estação enquanto esta janela estava aberta: "
+         "nada foi gravado.",
+         "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modo);
+        const Varredura::Diario diario;
+        MundoVenda m(QString::fromLatin1(c.modo));
+        m.servidor().outraEstacao(0, MundoVenda::comAberto(c.mover));
+        m.percorrer();
+        EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+        EXPECT_TRUE(m.f->isVisible());
+        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+        m.deNovo();
+        const T t = m.servidor().estado();
+        const QString depois = t.at("SAIDA").linhas.empty() ? QString() : CampoDaVenda(m.modo, t.at("SAIDA").linhas.at(0));
+        EXPECT_EQ(depois, QString::fromUtf8(c.depois));
+        EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
+        if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
     }
 }
 
