@@ -4,9 +4,11 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "core/VendaAberta.h"
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
@@ -348,6 +350,17 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
            + se(true, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND ") + coluna + QStringLiteral("<>0"));
 }
 
+QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor)
+{
+    const bool credito = tipo == u"C";
+    return QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n"
+                          "IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=")
+           + n(empresa) + QStringLiteral(" AND CODCRED=") + n(codigo) + QStringLiteral(" AND CLIECODIGO=") + n(cliente)
+           + QStringLiteral(" AND TIPLAC=") + (credito ? QStringLiteral("'C'") : QStringLiteral("'D'"))
+           + (credito ? QStringLiteral(" AND VALCRE=") : QStringLiteral(" AND VALDEB=")) + valor.toSql() + QStringLiteral(") THROW 51918,'")
+           + MultFunctAlteradaTexto + QStringLiteral("',1;");
+}
+
 namespace {
 QString CotacaoExiste(qint64 cotacao, int empresa, const char* comp)
 {
@@ -639,18 +652,14 @@ void TFMultFunct::FormShow()
                            static_cast<QWidget*>(cxImageComboBox1)})
             w->show();
         cxImageComboBox1->setCurrentIndex(-1);
+        creditoLido_.reset();
         if (MultFunct.MultFunctCodigo != 0) {
-            SqlQuery q(&DM1->ADOConnection1);
-            q.setText(QStringLiteral("Select CLIECODIGO,VALCRE,VALDEB,TIPLAC\nFrom CLIENTE_CRED_DEB\nWhere \nCODCRED = :COD AND\nEMPCODIGO = :EMP"));
-            q.setParam(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
-            q.setParam(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
-            q.open();
-            if (!q.isEmpty()) {
-                const bool credito = q.fieldAt(0, QStringLiteral("TIPLAC")).asTrimmed() == u"C";
-                Edit1->setText(n(q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt()));
+            creditoLido_ = creditoLer();
+            if (creditoLido_) {
+                Edit1->setText(n(creditoLido_->cliente));
                 Edit1Sair();
-                Edit3->definirValor(q.fieldAt(0, credito ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB")).asMoney());
-                cxImageComboBox1->setCurrentIndex(credito ? 0 : 1);
+                Edit3->definirValor(creditoLido_->valor);
+                cxImageComboBox1->setCurrentIndex(creditoLido_->tipo == u"C" ? 0 : 1);
             }
         }
     } else if (m == u"LIBDEL") {
@@ -1185,14 +1194,38 @@ void TFMultFunct::SBSalvarClick()
                              {{QStringLiteral("VALCRE"), 2}, {QStringLiteral("VALDEB"), 2}}};
         if (codigo == 0) lancamento.numero = QStringLiteral("CODCRED");
         else lancamento.chave.insert(QStringLiteral("CODCRED"), codigo);
-        const Db::Gravacao g = Db::Gravar(
-            reg, QStringLiteral("o lançamento de crédito do cliente"),
-            Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)), {}},
-            [&] {
-                sp.executar();
-                return QVariant(sp.get(QStringLiteral("COD")).asInt());
-            },
-            Db::ConferirLinhaAcima(lancamento));
+        Db::Gravacao g;
+        try {
+            g = Db::Gravar(
+                reg, QStringLiteral("o lançamento de crédito do cliente"),
+                Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)), {}},
+                [&] {
+                    // A change replaces the entry only as the dialog loaded it.
+                    std::optional<Db::LoteCondicao> condicao;
+                    if (codigo != 0 && creditoLido_)
+                        condicao.emplace(MultFunctCreditoCondicaoSql(empresa, codigo, creditoLido_->cliente, creditoLido_->tipo, creditoLido_->valor),
+                                         VendaAbertaFim());
+                    sp.executar();
+                    return QVariant(sp.get(QStringLiteral("COD")).asInt());
+                },
+                Db::ConferirLinhaAcima(lancamento));
+        } catch (const DbError& e) {
+            if (!e.mensagem().contains(MultFunctAlteradaTexto)) throw;
+            const QString nada = QString::fromUtf8(" em outra estação enquanto esta janela estava aberta: nada foi gravado.");
+            const std::optional<Credito> agora = creditoLer();
+            if (!agora) {
+                ui::Informar(QString::fromUtf8("O lançamento de crédito %1 foi excluído").arg(codigo) + nada);
+                return;
+            }
+            // What is there now becomes the entry as read: Confirm again replaces it knowingly.
+            creditoLido_ = agora;
+            ui::Informar(QString::fromUtf8("O lançamento de crédito %1 foi alterado").arg(codigo) + nada
+                         + QString::fromUtf8("\nGravado lá: cliente %1, %2 de %3\nConfirme de novo para gravar o seu.")
+                               .arg(agora->cliente)
+                               .arg(agora->tipo == u"C" ? QStringLiteral("crédito") : QString::fromUtf8("débito"))
+                               .arg(agora->valor.toBr(2)));
+            return;
+        }
         // A change found already as sent keeps its own number.
         if (codigo != 0 && !g.valor.isValid()) {
             fechar(true);
@@ -1267,6 +1300,19 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
         // What became of the sale could not be read: the refusal is told all the same.
     }
     ui::Informar(texto);
+}
+
+std::optional<TFMultFunct::Credito> TFMultFunct::creditoLer()
+{
+    SqlQuery q(&DM1->ADOConnection1);
+    q.setText(QStringLiteral("Select CLIECODIGO,VALCRE,VALDEB,TIPLAC\nFrom CLIENTE_CRED_DEB\nWhere \nCODCRED = :COD AND\nEMPCODIGO = :EMP"));
+    q.setParam(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
+    q.setParam(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    const bool credito = q.fieldAt(0, QStringLiteral("TIPLAC")).asTrimmed() == u"C";
+    return Credito{q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt(), credito ? QStringLiteral("C") : QStringLiteral("D"),
+                   q.fieldAt(0, credito ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB")).asMoney()};
 }
 
 void TFMultFunct::observacaoLer()

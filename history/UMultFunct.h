@@ -6,8 +6,10 @@
 
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
+#include "platform/money/Money.h"
 
 #include <QDialog>
+#include <optional>
 #include <QString>
 #include <memory>
 
@@ -87,6 +89,9 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
 // MultFunctAlteradaTexto and writes nothing.
 QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual);
 extern const QString MultFunctAlteradaTexto;
+// The same for a change of a customer's credit entry, around its procedure:
+// the entry still holds the customer, type and value the dialog loaded.
+QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor);
 
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
 // "COTA": the candidate suppliers of a purchase quotation, all marked confirmed
@@ -162,7 +167,15 @@ private:
     // after the batch refused; where only the field changed, the dialog takes
     // the server's value as read, so that Confirm again replaces it knowingly.
     void alteradaInformar(int empresa, qint64 documento);
-    qint64 clienteLido_ = 0;   // "Clie", "CliCod": the sale's customer as read at the opening
+    qint64 clienteLido_ = 0;
+    // "CRED": the entry as loaded (none: a new entry, or none was found).
+    struct Credito {
+        qint64 cliente = 0;
+        QString tipo;
+        Money valor;
+    };
+    std::optional<Credito> creditoLido_;
+    std::optional<Credito> creditoLer();   // "Clie", "CliCod": the sale's customer as read at the opening
     bool obsExiste_ = false;
     QString obsLida_;   // the observation as the dialog read it (or as the server held it when a save was refused)
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)

@@ -101,6 +101,9 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "IF NOT EXISTS(SELECT 1 FROM ENTRADA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND ORDCOMP=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCondicaoSql("TTPE", 2, 88, 0),
          "IF NOT EXISTS(SELECT 1 FROM TIT_PAGAR WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CODIGO=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCreditoCondicaoSql(3, 30, 42, "D", Money::fromString(u"150.5")),
+         "SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE "
+         "EMPCODIGO=3 AND CODCRED=30 AND CLIECODIGO=42 AND TIPLAC='D' AND VALDEB=150.5) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
         {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", QString()),
@@ -226,6 +229,14 @@ protected:
         return textos;
     }
     void motivo(const QString& t) { w<QPlainTextEdit>("Memo1")->setPlainText(t); }
+    // The credit entry's load, answered from the server's table.
+    void creditoLeituraModelar()
+    {
+        servidor.linhas("From CLIENTE_CRED_DEB\nWhere", "CLIENTE_CRED_DEB", {"CLIECODIGO", "VALCRE", "VALDEB", "TIPLAC"},
+                        [](const QVariantMap& l, const FakeCall& c) {
+                            return l.value("CODCRED") == c.binds.value(0) && l.value("EMPCODIGO") == c.binds.value(1);
+                        });
+    }
 };
 
 TEST_F(MultFunctTela, CancellingAsksTheReasonAndAnEmptyOneCallsNothing)
@@ -662,7 +673,9 @@ TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited
 
 TEST_F(MultFunctTela, ACreditEntryIsLoadedAndSavedThroughItsProcedure)
 {
-    db.on("From CLIENTE_CRED_DEB\nWhere").row({"CLIECODIGO", "VALCRE", "VALDEB", "TIPLAC"}, {42, "0", "150.50", "D"});
+    servidor.tabela("CLIENTE_CRED_DEB", {"CODCRED", "EMPCODIGO", "CLIECODIGO", "TIPLAC", "VALCRE", "VALDEB"}, "CODCRED",
+                    {{{"CODCRED", 30}, {"EMPCODIGO", 3}, {"CLIECODIGO", 42}, {"TIPLAC", "D"}, {"VALCRE", 0.0}, {"VALDEB", 150.5}}});
+    creditoLeituraModelar();
     db.proc("SP_CREDITO_CLIENTE_INCLUIR").outputs({{"COD", 31}});
     MultFunct.MultFunctEmpresa = 3;
     MultFunct.MultFunctCodigo = 30;
@@ -1411,6 +1424,63 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
         if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
     }
+}
+
+// A customer's credit entry 30 (customer 7, a credit of 5,00) opened, its
+// value typed anew and confirmed, in a world of its own for the sweep.
+struct MundoCredito : MundoDialogo {
+    static bool doLancamento(const QVariantMap& l) { return l.value("CODCRED").toInt() == 30 && l.value("EMPCODIGO").toInt() == 3; }
+    MundoCredito()
+    {
+        MultFunctTela::servidor.escrita("SP_CREDITO_CLIENTE_INCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+            if (k.input("COD").toInt() == 0) return;   // a new entry: the fixture's model
+            const bool credito = k.input("TIP").toInt() == 0;
+            const double valor = Money::fromVariant(k.input("VAL")).toDouble();
+            t["CLIENTE_CRED_DEB"].alterar(doLancamento, {{"CLIECODIGO", k.input("CLI")},
+                                                         {"TIPLAC", credito ? "C" : "D"},
+                                                         {"VALCRE", credito ? valor : 0.0},
+                                                         {"VALDEB", credito ? 0.0 : valor}});
+        });
+        creditoLeituraModelar();
+        MultFunctTela::db.on("From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=7").row({"CLIENOME"}, {"JOAO"});
+        MultFunctTela::db.proc("SP_CREDITO_CLIENTE_INCLUIR").outputs({{"COD", 30}});
+    }
+    void percorrer() override
+    {
+        MultFunct.MultFunctEmpresa = 3;
+        MultFunct.MultFunctCodigo = 30;
+        abrir("CRED");
+        aberto = true;
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        auto* valor = w<QLineEdit>("Edit3");
+        valor->setFocus();
+        valor->selectAll();
+        QTest::keyClicks(valor, "20,00");
+        confirmar();
+    }
+};
+
+// The change of the entry lost, dropped or refused, then Confirm again or the
+// program started again; and another workstation changing the same entry or
+// deleting it while the dialog is open: its change is never replaced unseen,
+// nor a deleted entry written.
+TEST(VarreduraMultFunct, OLancamentoDeCreditoNaoPassaPorCimaDeOutraEstacao)
+{
+    Varredura v{QString::fromUtf8("lançamento de crédito do cliente"), [] { return std::make_unique<MundoCredito>(); }};
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoCredito&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoCredito&>(e).reiniciar(); });
+    v.outraEstacao(QString::fromUtf8("altera o valor do mesmo lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["CLIENTE_CRED_DEB"].alterar(MundoCredito::doLancamento, {{"VALCRE", 8.0}});
+                   }));
+    v.outraEstacao(QString::fromUtf8("exclui o lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["CLIENTE_CRED_DEB"].excluir(MundoCredito::doLancamento);
+                   }));
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura do lançamento de crédito: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
 }
 
 } // namespace
