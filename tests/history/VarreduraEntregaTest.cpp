@@ -188,9 +188,9 @@ struct MundoEntrega : Varredura::Mundo {
     }
 };
 
-TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
+// The road's reads, scratch rows and next moves, for every sweep of it.
+void EntregaPreparar(Varredura& v)
 {
-    Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
     v.leitura(QStringLiteral("SP_IMPRESS_VENDA_TOTAL"));
     // A dialog whose lines could not be prepared closes before anything is delivered, and says so.
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
@@ -211,10 +211,54 @@ TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
         Db::DiarioAcertar();
         m.percorrer();
     });
+}
+
+TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
+    EntregaPreparar(v);
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "entrega de venda futura: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// Another workstation delivers 4 of the bags (no more than the sale still
+// owes: its own check) at any point of this road: no line of the sale is
+// ever delivered beyond what was sold.
+TEST(VarreduraEntrega, OutraEstacaoEntregandoAsMesmasLinhasNuncaFazEntregarAMais)
+{
+    Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
+    EntregaPreparar(v);
+    v.soComOutraEstacao();
+    // The lines prepared after the other's delivery owe less than is typed here: the check says so.
+    v.avisoAceito(QStringLiteral("quantidade maior que o permitida"));
+    v.outraEstacao(
+        QString::fromUtf8("entrega 4 sacos de cimento"),
+        [](Tabelas& t, const FakeCall&) {
+            for (QVariantMap& i : t["SAIDA_PROD"].linhas) {
+                if (i["ITEM"].toInt() != 1) continue;
+                const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
+                const double leva = std::min(4.0, resta);
+                if (leva <= 0) return;
+                i["QUANTENTREG"] = i["QUANTENTREG"].toDouble() + leva;
+                t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", 700}, {"ITEMP", 1}, {"UNIDAD", "SC"},
+                                                    {"QUAPRO", leva}, {"SALPRO", resta}, {"USUCOD", 0}, {"CONFIR", "S"}, {"CONCLU", "S"}});
+                t["SAIDA_ENTREGA"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"TIPO", 7}, {"RETIRADO", "OUTRA ESTACAO"}, {"OBS", ""}});
+            }
+        },
+        [](Varredura::Execucao& e, int) -> QString {
+            const Tabelas t = e.servidor().estado();
+            for (const QVariantMap& i : t.at("SAIDA_PROD").linhas)
+                if (i["QUANTENTREG"].toDouble() > i["SAIDPRODQUANT"].toDouble())
+                    return QStringLiteral("o item %1 entregou %2 de %3").arg(i["ITEM"].toString(), i["QUANTENTREG"].toString(),
+                                                                              i["SAIDPRODQUANT"].toString());
+            return {};
+        });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "entrega de venda futura com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, "
+              << r.quebras.size() << " quebras\n";
 }
 
 } // namespace
