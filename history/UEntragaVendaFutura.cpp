@@ -477,6 +477,23 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     confirmarEnviar(reg, enviado, quantidade);
 }
 
+int TFEntragaVendaFutura::marcadas() const
+{
+    int n = 0;
+    for (int r = 0; r < modelo_->rowCount(); ++r) n += modelo_->valor(r, CONFIR).toString() == u"S";
+    return n;
+}
+
+void TFEntragaVendaFutura::linhasAlteradasInformar()
+{
+    // The lines are prepared again only by a new opening: until then nothing is delivered from here.
+    lido_ = false;
+    SBConfirmar->setEnabled(false);
+    ui::Informar(QString::fromUtf8("As linhas desta venda foram entregues ou preparadas de novo em outra estação enquanto esta janela "
+                                   "estava aberta: nada foi entregue.\nFeche e abra a entrega de novo para ver o que ainda falta entregar."));
+    ui::Protegido([&] { produtoAbrir(); });
+}
+
 bool TFEntragaVendaFutura::verificar(qint64 emp, qint64 ped)
 {
     struct Verificacao {
@@ -492,6 +509,12 @@ bool TFEntragaVendaFutura::verificar(qint64 emp, qint64 ped)
     for (const Verificacao& v : verificacoes) {
         const SqlQuery& q = DM1->Abrir(EntregaVerificarSql(emp, ped, v.condicao));
         if (q.isEmpty() == v.achado) continue;
+        // Lines this dialog shows ticked that the server no longer holds so
+        // were prepared anew elsewhere: that is what the operator must know.
+        if (!v.achado && marcadas() > 0) {
+            linhasAlteradasInformar();
+            return false;
+        }
         if (v.achado) posicionar(q.fieldAt(0, QStringLiteral("CODPRO")).asInt());
         ui::Informar(v.mensagem);
         return false;
@@ -559,9 +582,7 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         // (here or in the dialog opened again) reads the sale first.
         EntregaVendaFutura.EntregaGravada = false;
         if (e.mensagem().contains(EntregaAlteradaTexto)) {
-            ui::Informar(QString::fromUtf8("As linhas desta venda foram entregues ou preparadas de novo em outra estação enquanto esta janela "
-                                           "estava aberta: nada foi entregue.\nFeche e abra a entrega de novo para ver o que ainda falta entregar."));
-            ui::Protegido([&] { produtoAbrir(); });
+            linhasAlteradasInformar();
             return;
         }
         ui::ExcecaoMostrar(e);

@@ -94,6 +94,9 @@ private:
     bool verificar(qint64 emp, qint64 ped);
     // Sends the delivery checked and prints its documents.
     void confirmarEnviar(const QString& reg, const QVariantMap& enviado, const Money& quantidade);
+    int marcadas() const;   // the lines the grid shows ticked
+    // Another workstation delivered or prepared the sale's lines anew: told, and the lines read again.
+    void linhasAlteradasInformar();
     qint64 empresa() const;
     qint64 pedido() const;
     EntregaModelo* modelo_;

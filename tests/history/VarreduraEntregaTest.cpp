@@ -28,6 +28,19 @@ using Tabelas = ServidorModelo::Tabelas;
 
 bool DaVenda(const QVariantMap& l) { return l["EMPCOD"].toInt() == 2 && l["CODPED"].toInt() == 1501; }
 
+// The sale's open work lines rebuilt from what is still owed, as a dialog's opening does.
+void LinhasRecriar(Tabelas& t, int usuario)
+{
+    t["SAIDA_ENTREGA_PRODUTO"].excluir([](const QVariantMap& l) { return DaVenda(l) && l["CONCLU"] == "N"; });
+    for (const QVariantMap& i : t["SAIDA_PROD"].linhas) {
+        const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
+        if (resta == 0) continue;
+        t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", i["PRODUTO"]}, {"ITEMP", i["ITEM"]},
+                                            {"UNIDAD", i["SAIDPRODUNID"]}, {"QUAPRO", resta}, {"SALPRO", resta}, {"USUCOD", usuario},
+                                            {"CONFIR", "N"}, {"CONCLU", "N"}});
+    }
+}
+
 struct MundoEntrega : Varredura::Mundo {
     TDM1 dm;
     TDMPrint impressao;
@@ -53,16 +66,8 @@ struct MundoEntrega : Varredura::Mundo {
         modelo.tabela("SAIDA_ENTREGA_PRODUTO", {"EMPCOD", "CODPED", "CODPRO", "ITEMP", "UNIDAD", "QUAPRO", "SALPRO", "USUCOD", "CONFIR", "CONCLU"});
         modelo.tabela("SAIDA_ENTREGA", {"NUMERO", "EMPCOD", "CODPED", "TIPO", "RETIRADO", "OBS"}, "NUMERO");
         // The open lines rebuilt from what is still owed.
-        modelo.escrita("DELETE FROM SAIDA_ENTREGA_PRODUTO", [](Tabelas& t, const FakeCall& c) {
-            t["SAIDA_ENTREGA_PRODUTO"].excluir([](const QVariantMap& l) { return DaVenda(l) && l["CONCLU"] == "N"; });
-            for (const QVariantMap& i : t["SAIDA_PROD"].linhas) {
-                const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
-                if (resta == 0) continue;
-                t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", i["PRODUTO"]}, {"ITEMP", i["ITEM"]},
-                                                    {"UNIDAD", i["SAIDPRODUNID"]}, {"QUAPRO", resta}, {"SALPRO", resta},
-                                                    {"USUCOD", c.sql.contains(",9 FROM SAIDA_PROD") ? 9 : 0}, {"CONFIR", "N"}, {"CONCLU", "N"}});
-            }
-        });
+        modelo.escrita("DELETE FROM SAIDA_ENTREGA_PRODUTO",
+                       [](Tabelas& t, const FakeCall& c) { LinhasRecriar(t, c.sql.contains(",9 FROM SAIDA_PROD") ? 9 : 0); });
         // A cell of an open line; every open line ticked or not.
         modelo.escrita("UPDATE SAIDA_ENTREGA_PRODUTO SET ", [](Tabelas& t, const FakeCall& c) {
             if (c.sql.contains("=:VAL") || c.binds.size() == 5) {
@@ -158,27 +163,29 @@ struct MundoEntrega : Varredura::Mundo {
         f->show();
         QTableView* t = w<Grade>("DBGrid1")->tabela();
         // 2 typed in the quantity's editor, then the line ticked; each again
-        // while the line does not show it (a change that was not recorded).
+        // while the line does not show it (a change that was not recorded,
+        // or the lines prepared anew elsewhere), the quantity first.
         const auto quantidade = [t] { return t->model()->index(0, 3).data(Qt::EditRole).toString(); };
-        for (int vez = 0; vez < 2 && t->model()->rowCount() > 0 && quantidade() != "2,000"; ++vez) {
-            const QModelIndex i = t->model()->index(0, 3);
-            t->setFocus(Qt::OtherFocusReason);
-            t->setCurrentIndex(i);
-            t->edit(i);
-            for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
-                if (e->isVisible()) {
-                    e->setFocus(Qt::OtherFocusReason);
-                    e->selectAll();
-                    QTest::keyClicks(e, "2");
-                    QTest::keyClick(e, Qt::Key_Return);
-                }
-            // The editor hands its text over on the next turn; a change that
-            // failed reads the lines again on the one after.
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        }
         const auto marcada = [t] { return t->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; };
-        for (int vez = 0; vez < 2 && t->model()->rowCount() > 0 && !marcada(); ++vez) {
+        for (int vez = 0; vez < 4 && t->model()->rowCount() > 0 && (quantidade() != "2,000" || !marcada()); ++vez) {
+            if (quantidade() != "2,000") {
+                const QModelIndex i = t->model()->index(0, 3);
+                t->setFocus(Qt::OtherFocusReason);
+                t->setCurrentIndex(i);
+                t->edit(i);
+                for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
+                    if (e->isVisible()) {
+                        e->setFocus(Qt::OtherFocusReason);
+                        e->selectAll();
+                        QTest::keyClicks(e, "2");
+                        QTest::keyClick(e, Qt::Key_Return);
+                    }
+                // The editor hands its text over on the next turn; a change that
+                // failed reads the lines again on the one after.
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                continue;
+            }
             t->model()->setData(t->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
             QCoreApplication::processEvents();
         }
@@ -225,7 +232,9 @@ TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
 
 // Another workstation delivers 4 of the bags (no more than the sale still
 // owes: its own check) at any point of this road: no line of the sale is
-// ever delivered beyond what was sold.
+// ever delivered beyond what was sold. Or it opens the same sale's delivery,
+// which prepares the sale's open lines anew (untick, all still owed): this
+// road then delivers nothing it did not show, and says so.
 TEST(VarreduraEntrega, OutraEstacaoEntregandoAsMesmasLinhasNuncaFazEntregarAMais)
 {
     Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
@@ -255,6 +264,8 @@ TEST(VarreduraEntrega, OutraEstacaoEntregandoAsMesmasLinhasNuncaFazEntregarAMais
                                                                               i["SAIDPRODQUANT"].toString());
             return {};
         });
+    // The same user at another workstation: the lines it prepares are the ones this road prepares.
+    v.outraEstacao(QString::fromUtf8("abre a entrega da mesma venda"), [](Tabelas& t, const FakeCall&) { LinhasRecriar(t, 9); });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "entrega de venda futura com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, "
