@@ -350,6 +350,16 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
            + se(true, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND ") + coluna + QStringLiteral("<>0"));
 }
 
+QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida)
+{
+    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=")
+                          + n(pedido) + QStringLiteral(" AND SAIDOBS");
+    // None read is NULL or empty: any other text stands there now.
+    return (lida.isEmpty() ? QStringLiteral("IF EXISTS(") + venda + QStringLiteral("<>''")
+                           : QStringLiteral("IF NOT EXISTS(") + venda + u'=' + SqlTexto(lida))
+           + QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
+}
+
 QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor)
 {
     const bool credito = tipo == u"C";
@@ -639,7 +649,8 @@ void TFMultFunct::FormShow()
         motivo(QStringLiteral("Observação :"));
         const SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS from SAIDA Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
                                        + QStringLiteral(" and PEDIDO=") + n(pedido()));
-        if (!q.isEmpty()) Memo1->setPlainText(q.fieldAt(0, QStringLiteral("SAIDOBS")).asString());
+        obsVendLida_ = q.isEmpty() ? QString() : q.fieldAt(0, QStringLiteral("SAIDOBS")).asString();
+        Memo1->setPlainText(obsVendLida_);
         Memo1->setFocus();
     } else if (m == u"CAMIN") {
         setWindowTitle(QStringLiteral("Informar o destino do arquivo"));
@@ -1145,11 +1156,15 @@ void TFMultFunct::SBSalvarClick()
         }
         const int empresa = Sessao.EmpresaCodigo;
         const qint64 venda = pedido();
-        LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação da venda"),
-                   Db::Envio{VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}}), QStringLiteral("venda %1").arg(venda), {}},
-                   QStringLiteral("Update SAIDA Set SAIDOBS=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + n(empresa)
-                       + QStringLiteral(" and PEDIDO=") + n(venda),
-                   Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
+        if (!gravouSenaoAlterada(empresa, venda, [&] {
+                LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação da venda"),
+                           Db::Envio{VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}, {QStringLiteral("LIDA"), obsVendLida_}}),
+                                     QStringLiteral("venda %1").arg(venda), {}},
+                           MultFunctObservacaoVendaCondicaoSql(empresa, venda, obsVendLida_) + u'\n' + QStringLiteral("Update SAIDA Set SAIDOBS=")
+                               + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda),
+                           Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
+            }))
+            return;
         fechar(true);
     } else if (m == u"CRED") {
         // With no type chosen the entry would be saved as a debit.
@@ -1270,12 +1285,18 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
     }
     QString texto = QString::fromUtf8("A venda %1 foi alterada em outra estação").arg(documento) + nada;
     try {
-        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO From SAIDA Where EMPCODIGO=") + n(empresa)
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA Where EMPCODIGO=") + n(empresa)
                                        + QStringLiteral(" and PEDIDO=") + n(documento));
         const bool vendedor = m == u"AltVend", indicador = m == u"VendExt";
         if (q.isEmpty())
             texto = QString::fromUtf8("A venda %1 não está mais nesta loja: foi excluída ou transferida em outra estação").arg(documento) + nada;
-        else if (q.fieldAt(0, QStringLiteral("CANCELADO")).asTrimmed() == u"S")
+        else if (m == u"OBSVEND") {
+            // What is there now becomes the text read; the operator keeps what was typed.
+            obsVendLida_ = q.fieldAt(0, QStringLiteral("SAIDOBS")).asString();
+            texto = QString::fromUtf8("A observação desta venda foi alterada em outra estação") + nada + QString::fromUtf8("\nGravada lá: ")
+                    + (obsVendLida_.isEmpty() ? QString::fromUtf8("(nenhuma)") : obsVendLida_)
+                    + QString::fromUtf8("\nConfirme de novo para gravar a sua.");
+        } else if (q.fieldAt(0, QStringLiteral("CANCELADO")).asTrimmed() == u"S")
             texto = QString::fromUtf8("A venda %1 foi cancelada em outra estação").arg(documento) + nada;
         else if (!vendedor && !indicador && q.fieldAt(0, QStringLiteral("FATSN")).asTrimmed() != u"N")
             texto = QString::fromUtf8("A venda %1 foi faturada em outra estação").arg(documento) + nada;

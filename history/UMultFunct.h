@@ -89,6 +89,8 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
 // MultFunctAlteradaTexto and writes nothing.
 QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual);
 extern const QString MultFunctAlteradaTexto;
+// The same for the sale's observation: the text the dialog read still stands.
+QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida);
 // The same for a change of a customer's credit entry, around its procedure:
 // the entry still holds the customer, type and value the dialog loaded.
 QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor);
@@ -168,6 +170,7 @@ private:
     // the server's value as read, so that Confirm again replaces it knowingly.
     void alteradaInformar(int empresa, qint64 documento);
     qint64 clienteLido_ = 0;
+    QString obsVendLida_;      // "OBSVEND": the sale's observation as read at the opening
     // "CRED": the entry as loaded (none: a new entry, or none was found).
     struct Credito {
         qint64 cliente = 0;

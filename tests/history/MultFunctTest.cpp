@@ -101,6 +101,11 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "IF NOT EXISTS(SELECT 1 FROM ENTRADA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND ORDCOMP=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCondicaoSql("TTPE", 2, 88, 0),
          "IF NOT EXISTS(SELECT 1 FROM TIT_PAGAR WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CODIGO=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctObservacaoVendaCondicaoSql(2, 1501, "D'Ávila"),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND SAIDOBS='D''Ávila') "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctObservacaoVendaCondicaoSql(2, 1501, ""),
+         "IF EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND SAIDOBS<>'') THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCreditoCondicaoSql(3, 30, 42, "D", Money::fromString(u"150.5")),
          "SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE "
          "EMPCODIGO=3 AND CODCRED=30 AND CLIECODIGO=42 AND TIPLAC='D' AND VALDEB=150.5) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
@@ -1208,9 +1213,9 @@ struct MundoVenda : MundoDialogo {
     static bool daVenda(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; }
     explicit MundoVenda(QString m) : modo(std::move(m))
     {
-        MultFunctTela::servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO"}, {},
+        MultFunctTela::servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO", "SAIDOBS"}, {},
                         {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 43}, {"CLIECODIGO", 7}, {"CLIEFAT", 7},
-                          {"DESCCLIE", "BALCAO"}, {"FATSN", "N"}, {"CANCELADO", "N"}}});
+                          {"DESCCLIE", "BALCAO"}, {"FATSN", "N"}, {"CANCELADO", "N"}, {"SAIDOBS", "ENTREGAR DE MANHA"}}});
         MultFunctTela::servidor.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "VENDCOD"}, {},
                         {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"ITEM", 1}, {"VENDCOD", 4}}, {{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"ITEM", 2}, {"VENDCOD", 4}}});
         const auto numero = [](const FakeCall& c, const char* padrao) { return QRegularExpression(padrao).match(c.sql).captured(1).toLongLong(); };
@@ -1229,6 +1234,9 @@ struct MundoVenda : MundoDialogo {
             const qint64 cli = numero(c, "Set CLIECODIGO=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}});
         });
+        MultFunctTela::servidor.escrita("Update SAIDA Set SAIDOBS=", [](T& t, const FakeCall& c) {
+            t["SAIDA"].alterar(daVenda, {{"SAIDOBS", QRegularExpression("Set SAIDOBS='([^']*)'").match(c.sql).captured(1)}});
+        });
         // The sale leaves store 2 for the chosen one, its lines with it.
         MultFunctTela::servidor.escrita("SP_VENDA_TRANSF_LOJA", [numero](T& t, const FakeCall& c) {
             const qint64 loja = numero(c, "SP_VENDA_TRANSF_LOJA \\d+,\\d+,(\\d+)");
@@ -1240,8 +1248,9 @@ struct MundoVenda : MundoDialogo {
             const auto m = QRegularExpression("EMPCODIGO=(\\d+) and PEDIDO=(\\d+)").match(c.sql);
             return l.value("EMPCODIGO").toLongLong() == m.captured(1).toLongLong() && l.value("PEDIDO").toLongLong() == m.captured(2).toLongLong();
         };
-        MultFunctTela::servidor.linhas("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO From SAIDA", "SAIDA",
-                        {"CANCELADO", "FATSN", "VENDEDOR", "VENDEXTR", "CLIECODIGO"}, daLoja);
+        MultFunctTela::servidor.linhas("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA", "SAIDA",
+                        {"CANCELADO", "FATSN", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "SAIDOBS"}, daLoja);
+        MultFunctTela::servidor.linhas("Select SAIDOBS from SAIDA", "SAIDA", {"SAIDOBS"}, daLoja);
         MultFunctTela::servidor.linhas("Select CLIECODIGO From SAIDA", "SAIDA", {"CLIECODIGO"}, daLoja);
         MultFunctTela::db.on("isnull(VENDEDOR,0) V").reply([this](const FakeCall& k) {
             const qint64 v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toLongLong();
@@ -1281,7 +1290,12 @@ struct MundoVenda : MundoDialogo {
         if (modo == "AltVend") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
         else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
         else if (modo == "TEV") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
-        else {
+        else if (modo == "OBSVEND") {
+            auto* texto = w<QPlainTextEdit>("Memo1");
+            texto->setFocus();
+            texto->selectAll();
+            QTest::keyClicks(texto, "LIGAR ANTES");
+        } else {
             auto* codigo = w<QLineEdit>("Edit1");
             codigo->setFocus();
             QTest::keyClicks(codigo, "42");
@@ -1297,6 +1311,7 @@ QString CampoDaVenda(const QString& modo, const QVariantMap& l)
     if (modo == "AltVend") return l.value("VENDEDOR").toString();
     if (modo == "VendExt") return l.value("VENDEXTR").toString();
     if (modo == "TEV") return l.value("EMPCODIGO").toString();
+    if (modo == "OBSVEND") return l.value("SAIDOBS").toString();
     return l.value("CLIECODIGO").toString() + "/" + l.value("CLIEFAT").toString();
 }
 
@@ -1313,6 +1328,7 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
         const char* campo;          // the other workstation's change of the same field
         ServidorModelo::Aplicar mudar;
         bool faturadaProibe;        // an invoiced sale refuses the change
+        bool canceladaProibe = true;
     };
     const Caso casos[] = {
         {"AltVend", "troca o vendedor", [](ServidorModelo::Tabelas& t, const FakeCall&) {
@@ -1331,6 +1347,10 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
              t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
          }, true},
+        // The sale's observation may still be written on a sale closed.
+        {"OBSVEND", "grava a observação da venda", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA"].alterar(MundoVenda::daVenda, {{"SAIDOBS", "DA OUTRA ESTACAO"}});
+         }, false, false},
     };
     for (const Caso& c : casos) {
         const QString modo = QString::fromLatin1(c.modo);
@@ -1357,11 +1377,14 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
                     return QStringLiteral("a venda fechada em outra estação passou de %1 a %2").arg(l.value("VISTO_AO_FECHAR").toString(), CampoDaVenda(modo, l));
             return {};
         };
-        v.outraEstacao(QStringLiteral("cancela a venda"), MundoVenda::comAberto(fechar({{"CANCELADO", "S"}})), mantido);
-        v.outraEstacao(QStringLiteral("fatura a venda"), MundoVenda::comAberto(c.faturadaProibe ? fechar({{"FATSN", "S"}})
-                                                                           : ServidorModelo::Aplicar([](ServidorModelo::Tabelas& t, const FakeCall&) {
-                                                                                 t["SAIDA"].alterar(MundoVenda::daVenda, {{"FATSN", "S"}});
-                                                                             })),
+        // A close the road may follow only marks the sale.
+        const auto marcar = [](const QVariantMap& marca) -> ServidorModelo::Aplicar {
+            return [marca](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, marca); };
+        };
+        const QVariantMap cancelada{{"CANCELADO", "S"}}, faturada{{"FATSN", "S"}};
+        v.outraEstacao(QStringLiteral("cancela a venda"), MundoVenda::comAberto(c.canceladaProibe ? fechar(cancelada) : marcar(cancelada)),
+                       c.canceladaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
+        v.outraEstacao(QStringLiteral("fatura a venda"), MundoVenda::comAberto(c.faturadaProibe ? fechar(faturada) : marcar(faturada)),
                        c.faturadaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
         v.outraEstacao(QString::fromUtf8(c.campo), MundoVenda::comAberto(c.mudar));
         const Varredura::Relatorio r = v.rodar();
@@ -1403,6 +1426,10 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
          "A venda 1501 foi cancelada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "7/7", false},
         {"TEV", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"FATSN", "S"}}); },
          "A venda 1501 foi faturada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "2", false},
+        {"OBSVEND", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"SAIDOBS", "NAO ENTREGAR"}}); },
+         "A observação desta venda foi alterada em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravada lá: "
+         "NAO ENTREGAR\nConfirme de novo para gravar a sua.",
+         "LIGAR ANTES", true},
         {"TEV", [](T& t, const FakeCall&) { t["SAIDA"].excluir(MundoVenda::daVenda); },
          "A venda 1501 não está mais nesta loja: foi excluída ou transferida em outra estação enquanto esta janela estava aberta: "
          "nada foi gravado.",
