@@ -350,6 +350,19 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
            + se(true, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND ") + coluna + QStringLiteral("<>0"));
 }
 
+QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual)
+{
+    const QString linha = QStringLiteral("SELECT 1 FROM ") + (vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
+                          + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=") + n(pedido)
+                          + (vendido ? QStringLiteral(" AND ITEM=") : QStringLiteral(" AND PRODUTO=")) + n(itemOuProduto);
+    const QString recusa = QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
+    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=")
+           + n(pedido) + QStringLiteral(" AND CANCELADO='N'") + recusa + u'\n'
+           + (atual != 0 ? QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND VENDCOD=") + n(atual)
+                         : QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND VENDCOD<>0"))
+           + recusa;
+}
+
 QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida)
 {
     const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=")
@@ -1101,12 +1114,17 @@ void TFMultFunct::SBSalvarClick()
                                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda},
                                      {vendido ? QStringLiteral("ITEM") : QStringLiteral("PRODUTO"), linha}},
                                     {{QStringLiteral("VENDCOD"), vendedor}}};
-            LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do vendedor do produto"),
-                       Db::Envio{VendaEnviado("vendedor do produto", {{QStringLiteral("TABELA"), produto.tabela},
-                                                                      {QStringLiteral("LINHA"), linha},
-                                                                      {QStringLiteral("VENDEDOR"), vendedor}}),
-                                 QStringLiteral("venda %1").arg(venda), {}},
-                       MultFunctVendedorProdutoSql(empresa, venda, vendedor, vendido, linha), Db::Leitura(produto));
+            if (!gravouSenaoAlterada(empresa, venda, [&] {
+                    LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do vendedor do produto"),
+                               Db::Envio{VendaEnviado("vendedor do produto", {{QStringLiteral("TABELA"), produto.tabela},
+                                                                              {QStringLiteral("LINHA"), linha},
+                                                                              {QStringLiteral("VENDEDOR"), vendedor}}),
+                                         QStringLiteral("venda %1").arg(venda), {}},
+                               MultFunctVendedorProdutoCondicaoSql(empresa, venda, vendido, linha, MultFunct.MultFunctAtual) + u'\n'
+                                   + MultFunctVendedorProdutoSql(empresa, venda, vendedor, vendido, linha),
+                               Db::Leitura(produto));
+                }))
+                return;
         }
         fechar(true);
     } else if (m == u"OBS") {
@@ -1287,7 +1305,7 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
     try {
         const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA Where EMPCODIGO=") + n(empresa)
                                        + QStringLiteral(" and PEDIDO=") + n(documento));
-        const bool vendedor = m == u"AltVend", indicador = m == u"VendExt";
+        const bool vendedor = m == u"AltVend" || m == u"VendProd", indicador = m == u"VendExt";
         if (q.isEmpty())
             texto = QString::fromUtf8("A venda %1 não está mais nesta loja: foi excluída ou transferida em outra estação").arg(documento) + nada;
         else if (m == u"OBSVEND") {
@@ -1307,14 +1325,25 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
                     + n(clienteLido_) + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
         } else {
             // The server's value becomes the one read: Confirm again replaces it, as the operator now knows it.
-            const qint64 agora = q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt();
+            qint64 agora = q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt();
+            if (m == u"VendProd") {
+                // The product's own seller, on its sold or returned line.
+                const bool vendido = MultFunct.MultFunctItemTipo == u"V";
+                const SqlQuery& l = DM1->Abrir(QStringLiteral("Select VENDCOD From ") + (vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
+                                               + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(documento)
+                                               + (vendido ? QStringLiteral(" and ITEM=") : QStringLiteral(" and PRODUTO="))
+                                               + n(CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto)));
+                agora = l.isEmpty() ? 0 : l.fieldAt(0, QStringLiteral("VENDCOD")).asInt();
+            }
             QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
             const int i = lista->findData(agora);
             const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : n(agora);
             MultFunct.MultFunctAtual = int(agora);
             (vendedor ? MultFunct.MultFunctVendedorAnterior : MultFunct.MultFunctIndicadorAnterior) = nome;
-            const QString oQue = vendedor ? QStringLiteral("vendedor") : QStringLiteral("indicador");
-            texto = QString::fromUtf8("O %1 desta venda foi alterado em outra estação").arg(oQue) + nada + QString::fromUtf8("\nGravado lá: ")
+            const QString oQue = m == u"VendProd" ? QStringLiteral("vendedor deste produto")
+                                 : vendedor      ? QStringLiteral("vendedor desta venda")
+                                                 : QStringLiteral("indicador desta venda");
+            texto = QString::fromUtf8("O %1 foi alterado em outra estação").arg(oQue) + nada + QString::fromUtf8("\nGravado lá: ")
                     + (nome.isEmpty() ? QString::fromUtf8("(nenhum)") : nome) + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
         }
     } catch (const DbError&) {

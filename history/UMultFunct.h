@@ -89,6 +89,8 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
 // MultFunctAlteradaTexto and writes nothing.
 QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual);
 extern const QString MultFunctAlteradaTexto;
+// The same for the seller of one sold (`vendido`: by item) or returned (by product) line.
+QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual);
 // The same for the sale's observation: the text the dialog read still stands.
 QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida);
 // The same for a change of a customer's credit entry, around its procedure:

@@ -101,6 +101,11 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "IF NOT EXISTS(SELECT 1 FROM ENTRADA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND ORDCOMP=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCondicaoSql("TTPE", 2, 88, 0),
          "IF NOT EXISTS(SELECT 1 FROM TIT_PAGAR WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CODIGO=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctVendedorProdutoCondicaoSql(2, 1501, false, 700, 0),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CANCELADO='N') "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;\n"
+         "IF EXISTS(SELECT 1 FROM SAIDA_PROD_ENT WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND PRODUTO=700 AND VENDCOD<>0) "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctObservacaoVendaCondicaoSql(2, 1501, "D'Ávila"),
          "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND SAIDOBS='D''Ávila') "
          "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
@@ -1234,6 +1239,11 @@ struct MundoVenda : MundoDialogo {
             const qint64 cli = numero(c, "Set CLIECODIGO=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}});
         });
+        MultFunctTela::servidor.escrita("Update SAIDA_PROD Set VENDCOD=", [numero](T& t, const FakeCall& c) {
+            const qint64 item = numero(c, "PEDIDO=1501 AND ITEM=(\\d+)");
+            t["SAIDA_PROD"].alterar([item](const QVariantMap& l) { return daVenda(l) && l.value("ITEM").toLongLong() == item; },
+                                    {{"VENDCOD", numero(c, "Set VENDCOD=(\\d+)")}});
+        });
         MultFunctTela::servidor.escrita("Update SAIDA Set SAIDOBS=", [](T& t, const FakeCall& c) {
             t["SAIDA"].alterar(daVenda, {{"SAIDOBS", QRegularExpression("Set SAIDOBS='([^']*)'").match(c.sql).captured(1)}});
         });
@@ -1251,6 +1261,9 @@ struct MundoVenda : MundoDialogo {
         MultFunctTela::servidor.linhas("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA", "SAIDA",
                         {"CANCELADO", "FATSN", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "SAIDOBS"}, daLoja);
         MultFunctTela::servidor.linhas("Select SAIDOBS from SAIDA", "SAIDA", {"SAIDOBS"}, daLoja);
+        MultFunctTela::servidor.linhas("Select VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"VENDCOD"}, [daLoja](const QVariantMap& l, const FakeCall& c) {
+            return daLoja(l, c) && l.value("ITEM").toLongLong() == QRegularExpression("ITEM=(\\d+)").match(c.sql).captured(1).toLongLong();
+        });
         MultFunctTela::servidor.linhas("Select CLIECODIGO From SAIDA", "SAIDA", {"CLIECODIGO"}, daLoja);
         MultFunctTela::db.on("isnull(VENDEDOR,0) V").reply([this](const FakeCall& k) {
             const qint64 v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toLongLong();
@@ -1283,11 +1296,13 @@ struct MundoVenda : MundoDialogo {
         MultFunct.MultFunctAtual = modo == "VendExt" ? 43 : 4;
         MultFunct.MultFunctVendedorAnterior = "JOSE";
         MultFunct.MultFunctIndicadorAnterior = "PEDRO";
+        MultFunct.MultFunctItemTipo = "V";
+        MultFunct.MultFunctItem = "1";
         abrir(modo);
         aberto = true;
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
-        if (modo == "AltVend") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
+        if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
         else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
         else if (modo == "TEV") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
         else if (modo == "OBSVEND") {
@@ -1306,8 +1321,15 @@ struct MundoVenda : MundoDialogo {
 };
 
 // What the road changes on the sale, as one text.
-QString CampoDaVenda(const QString& modo, const QVariantMap& l)
+QString CampoDaVenda(const QString& modo, const ServidorModelo::Tabelas& t)
 {
+    if (modo == "VendProd") {
+        for (const QVariantMap& i : t.at("SAIDA_PROD").linhas)
+            if (i.value("ITEM").toInt() == 1) return i.value("VENDCOD").toString();
+        return {};
+    }
+    if (t.at("SAIDA").linhas.empty()) return {};
+    const QVariantMap& l = t.at("SAIDA").linhas.at(0);
     if (modo == "AltVend") return l.value("VENDEDOR").toString();
     if (modo == "VendExt") return l.value("VENDEXTR").toString();
     if (modo == "TEV") return l.value("EMPCODIGO").toString();
@@ -1347,6 +1369,9 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
              t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
          }, true},
+        {"VendProd", "troca o vendedor do produto", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA_PROD"].alterar([](const QVariantMap& l) { return MundoVenda::daVenda(l) && l.value("ITEM").toInt() == 1; }, {{"VENDCOD", 6}});
+         }, false},
         // The sale's observation may still be written on a sale closed.
         {"OBSVEND", "grava a observação da venda", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"SAIDOBS", "DA OUTRA ESTACAO"}});
@@ -1363,18 +1388,19 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
         // then: the move notes it beside the sale, and nothing may change it after.
         const auto fechar = [modo](const QVariantMap& marca) {
             return [modo, marca](ServidorModelo::Tabelas& t, const FakeCall&) {
+                const QString visto = CampoDaVenda(modo, t);
                 for (QVariantMap& l : t["SAIDA"].linhas)
                     if (MundoVenda::daVenda(l)) {
                         for (auto it = marca.cbegin(); it != marca.cend(); ++it) l[it.key()] = it.value();
-                        l["VISTO_AO_FECHAR"] = CampoDaVenda(modo, l);
+                        l["VISTO_AO_FECHAR"] = visto;
                     }
             };
         };
         const auto mantido = [modo](Varredura::Execucao& e, int) -> QString {
             const ServidorModelo::Tabelas t = e.servidor().estado();
             for (const QVariantMap& l : t.at("SAIDA").linhas)
-                if (l.contains("VISTO_AO_FECHAR") && l.value("VISTO_AO_FECHAR").toString() != CampoDaVenda(modo, l))
-                    return QStringLiteral("a venda fechada em outra estação passou de %1 a %2").arg(l.value("VISTO_AO_FECHAR").toString(), CampoDaVenda(modo, l));
+                if (l.contains("VISTO_AO_FECHAR") && l.value("VISTO_AO_FECHAR").toString() != CampoDaVenda(modo, t))
+                    return QStringLiteral("a venda fechada em outra estação passou de %1 a %2").arg(l.value("VISTO_AO_FECHAR").toString(), CampoDaVenda(modo, t));
             return {};
         };
         // A close the road may follow only marks the sale.
@@ -1426,6 +1452,10 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
          "A venda 1501 foi cancelada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "7/7", false},
         {"TEV", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"FATSN", "S"}}); },
          "A venda 1501 foi faturada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "2", false},
+        {"VendProd", [](T& t, const FakeCall&) { t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"VENDCOD", 6}}); },
+         "O vendedor deste produto foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: PAULO\n"
+         "Confirme de novo para gravar o seu.",
+         "5", true},
         {"OBSVEND", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"SAIDOBS", "NAO ENTREGAR"}}); },
          "A observação desta venda foi alterada em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravada lá: "
          "NAO ENTREGAR\nConfirme de novo para gravar a sua.",
@@ -1446,7 +1476,7 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         EXPECT_FALSE(MultFunct.MultFunctConfirmado);
         m.deNovo();
         const T t = m.servidor().estado();
-        const QString depois = t.at("SAIDA").linhas.empty() ? QString() : CampoDaVenda(m.modo, t.at("SAIDA").linhas.at(0));
+        const QString depois = CampoDaVenda(m.modo, t);
         EXPECT_EQ(depois, QString::fromUtf8(c.depois));
         EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
         if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
