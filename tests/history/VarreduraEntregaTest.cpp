@@ -230,6 +230,43 @@ TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
     std::cout << "entrega de venda futura: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
+// Another workstation delivers 4 bags of cement, no more than the sale still owes (its own check).
+void QuatroSacosEntregar(Tabelas& t, const FakeCall&)
+{
+    for (QVariantMap& i : t["SAIDA_PROD"].linhas) {
+        if (i["ITEM"].toInt() != 1) continue;
+        const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
+        const double leva = std::min(4.0, resta);
+        if (leva <= 0) return;
+        i["QUANTENTREG"] = i["QUANTENTREG"].toDouble() + leva;
+        t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", 700}, {"ITEMP", 1}, {"UNIDAD", "SC"},
+                                            {"QUAPRO", leva}, {"SALPRO", resta}, {"USUCOD", 0}, {"CONFIR", "S"}, {"CONCLU", "S"}});
+        t["SAIDA_ENTREGA"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"TIPO", 7}, {"RETIRADO", "OUTRA ESTACAO"}, {"OBS", ""}});
+    }
+}
+
+// The other workstation's delivery lands while this dialog is open, just
+// before its own: nothing is delivered, the operator reads why, and the
+// dialog delivers nothing more until it is opened again.
+TEST(EntregaOutraEstacao, ADeliveryMadeElsewhereMeanwhileIsRefusedToldAndNotSentAgain)
+{
+    const Varredura::Diario diario;
+    MundoEntrega m;
+    m.modelo.outraEstacao(3, QuatroSacosEntregar);
+    m.percorrer();
+    const QString aviso = QString::fromUtf8("As linhas desta venda foram entregues ou preparadas de novo em outra estação enquanto esta janela "
+                                            "estava aberta: nada foi entregue.\nFeche e abra a entrega de novo para ver o que ainda falta entregar.");
+    EXPECT_EQ(m.op.last(), aviso);
+    EXPECT_EQ(m.banco.callsTo("VENDA_ENTREGA").size(), 1u);
+    EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 0);
+    EXPECT_FALSE(EntregaVendaFutura.EntregaGravada);
+    m.confirmar();
+    EXPECT_EQ(m.banco.callsTo("VENDA_ENTREGA").size(), 1u);
+    const Tabelas t = m.modelo.estado();
+    EXPECT_EQ(t.at("SAIDA_PROD").linhas.at(0).value("QUANTENTREG").toDouble(), 4.0);
+    EXPECT_EQ(t.at("SAIDA_ENTREGA").linhas.size(), 1u);
+}
+
 // Another workstation delivers 4 of the bags (no more than the sale still
 // owes: its own check) at any point of this road: no line of the sale is
 // ever delivered beyond what was sold. Or it opens the same sale's delivery,
@@ -244,18 +281,7 @@ TEST(VarreduraEntrega, OutraEstacaoEntregandoAsMesmasLinhasNuncaFazEntregarAMais
     v.avisoAceito(QStringLiteral("quantidade maior que o permitida"));
     v.outraEstacao(
         QString::fromUtf8("entrega 4 sacos de cimento"),
-        [](Tabelas& t, const FakeCall&) {
-            for (QVariantMap& i : t["SAIDA_PROD"].linhas) {
-                if (i["ITEM"].toInt() != 1) continue;
-                const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
-                const double leva = std::min(4.0, resta);
-                if (leva <= 0) return;
-                i["QUANTENTREG"] = i["QUANTENTREG"].toDouble() + leva;
-                t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", 700}, {"ITEMP", 1}, {"UNIDAD", "SC"},
-                                                    {"QUAPRO", leva}, {"SALPRO", resta}, {"USUCOD", 0}, {"CONFIR", "S"}, {"CONCLU", "S"}});
-                t["SAIDA_ENTREGA"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"TIPO", 7}, {"RETIRADO", "OUTRA ESTACAO"}, {"OBS", ""}});
-            }
-        },
+        QuatroSacosEntregar,
         [](Varredura::Execucao& e, int) -> QString {
             const Tabelas t = e.servidor().estado();
             for (const QVariantMap& i : t.at("SAIDA_PROD").linhas)
