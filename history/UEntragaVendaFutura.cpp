@@ -3,8 +3,10 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "core/VendaAberta.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -149,6 +151,23 @@ QStringList EntregaVerificarSql(qint64 empresa, qint64 pedido, const QString& co
     return {QStringLiteral("Select CODPRO From SAIDA_ENTREGA_PRODUTO "),
             QStringLiteral("Where EMPCOD=") + n(empresa) + QStringLiteral(" AND CODPED=") + n(pedido) + QStringLiteral(" AND CONFIR='S'")
                 + condicao};
+}
+
+const QString EntregaAlteradaTexto = QStringLiteral("ENTREGA_ALTERADA");
+
+QString EntregaCondicaoSql(qint64 empresa, qint64 pedido, const std::vector<EntregaLinhaLida>& linhas)
+{
+    QStringList l{QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRY"), QStringLiteral("BEGIN TRANSACTION;")};
+    const QString recusa = QStringLiteral(") THROW 51919,'") + EntregaAlteradaTexto + QStringLiteral("',1;");
+    for (const EntregaLinhaLida& x : linhas) {
+        l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA_ENTREGA_PRODUTO WITH (UPDLOCK,HOLDLOCK) WHERE EMPCOD=") + n(empresa)
+                 + QStringLiteral(" AND CODPED=") + n(pedido) + QStringLiteral(" AND CODPRO=") + n(x.produto) + QStringLiteral(" AND ITEMP=")
+                 + n(x.item) + QStringLiteral(" AND CONCLU='N' AND CONFIR='S' AND QUAPRO=") + x.quantidade.toSql() + recusa;
+        l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA_PROD WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa)
+                 + QStringLiteral(" AND PEDIDO=") + n(pedido) + QStringLiteral(" AND PRODUTO=") + n(x.produto) + QStringLiteral(" AND ITEM=")
+                 + n(x.item) + QStringLiteral(" AND QUANTENTREG=") + x.entregue.toSql() + recusa;
+    }
+    return l.join(u'\n');
 }
 
 std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, const QString& tipo, const QString& retirado,
@@ -458,6 +477,23 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     confirmarEnviar(reg, enviado, quantidade);
 }
 
+int TFEntragaVendaFutura::marcadas() const
+{
+    int n = 0;
+    for (int r = 0; r < modelo_->rowCount(); ++r) n += modelo_->valor(r, CONFIR).toString() == u"S";
+    return n;
+}
+
+void TFEntragaVendaFutura::linhasAlteradasInformar()
+{
+    // The lines are prepared again only by a new opening: until then nothing is delivered from here.
+    lido_ = false;
+    SBConfirmar->setEnabled(false);
+    ui::Informar(QString::fromUtf8("As linhas desta venda foram entregues ou preparadas de novo em outra estação enquanto esta janela "
+                                   "estava aberta: nada foi entregue.\nFeche e abra a entrega de novo para ver o que ainda falta entregar."));
+    ui::Protegido([&] { produtoAbrir(); });
+}
+
 bool TFEntragaVendaFutura::verificar(qint64 emp, qint64 ped)
 {
     struct Verificacao {
@@ -473,6 +509,12 @@ bool TFEntragaVendaFutura::verificar(qint64 emp, qint64 ped)
     for (const Verificacao& v : verificacoes) {
         const SqlQuery& q = DM1->Abrir(EntregaVerificarSql(emp, ped, v.condicao));
         if (q.isEmpty() == v.achado) continue;
+        // Lines this dialog shows ticked that the server no longer holds so
+        // were prepared anew elsewhere: that is what the operator must know.
+        if (!v.achado && marcadas() > 0) {
+            linhasAlteradasInformar();
+            return false;
+        }
         if (v.achado) posicionar(q.fieldAt(0, QStringLiteral("CODPRO")).asInt());
         ui::Informar(v.mensagem);
         return false;
@@ -491,9 +533,13 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
 
     // What is handed over, for the receipt, as the lines stand now.
     std::vector<QVariantList> entregues;
+    std::vector<EntregaLinhaLida> lidas;
     for (int r = 0; r < modelo_->rowCount(); ++r)
-        if (modelo_->valor(r, CONFIR).toString() == u"S")
+        if (modelo_->valor(r, CONFIR).toString() == u"S") {
             entregues.push_back({modelo_->valor(r, PRODCODBARRA), modelo_->valor(r, DESCRICAO), modelo_->valor(r, QUAPRO), modelo_->valor(r, UNIDAD)});
+            lidas.push_back({modelo_->valor(r, CODPRO).toLongLong(), modelo_->valor(r, ITEMP).toLongLong(), modelo_->valor(r, QUAPRO).value<Money>(),
+                             modelo_->valor(r, SAIDPRODQUANT).value<Money>() - modelo_->valor(r, SALPRO).value<Money>()});
+        }
 
     bool respondeu = false;
     EntregaVendaFutura.EntregaGravada = true;
@@ -521,6 +567,9 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
             reg, QStringLiteral("a entrega"),
             Db::Envio{enviado, QString(), [emp, ped] { return QVariantMap{{QStringLiteral("ENTREGUE"), QVariant::fromValue(entregueLer(emp, ped))}}; }},
             [&] {
+                // What this dialog shows is what is delivered: the lines as
+                // ticked here, none delivered elsewhere since they were read.
+                const Db::LoteCondicao condicao(EntregaCondicaoSql(emp, ped, lidas), VendaAbertaFim());
                 sp.executar();
                 EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
                 respondeu = true;
@@ -532,6 +581,10 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         // Nothing was recorded, or it cannot be known yet: then Confirm again
         // (here or in the dialog opened again) reads the sale first.
         EntregaVendaFutura.EntregaGravada = false;
+        if (e.mensagem().contains(EntregaAlteradaTexto)) {
+            linhasAlteradasInformar();
+            return;
+        }
         ui::ExcecaoMostrar(e);
         return;
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace report { class Report; }
 class Grade;
@@ -42,6 +43,21 @@ QString EntregaLinhasRecriarSql(qint64 empresa, qint64 pedido, int usuario);
 extern const QString EntregaProdutoSql;
 // The first ticked line of the sale that meets the extra condition ("" for any).
 QStringList EntregaVerificarSql(qint64 empresa, qint64 pedido, const QString& condicao);
+
+// A line the delivery takes, as the dialog read it: its quantity ticked here
+// and what the sale's line had delivered then.
+struct EntregaLinhaLida {
+    qint64 produto = 0;
+    qint64 item = 0;
+    Money quantidade;
+    Money entregue;
+};
+// The condition the delivery carries around its procedure: each line still
+// open and ticked with its quantity, and the sale's line delivered no further
+// since it was read (another delivery meanwhile), else the batch refuses with
+// EntregaAlteradaTexto and nothing is delivered.
+QString EntregaCondicaoSql(qint64 empresa, qint64 pedido, const std::vector<EntregaLinhaLida>& linhas);
+extern const QString EntregaAlteradaTexto;
 // The lines shown in the delivery receipt: ticked, with what is taken now.
 std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, const QString& tipo, const QString& retirado,
                                                  const QString& observacao, const std::vector<QVariantList>& linhas);
@@ -78,6 +94,9 @@ private:
     bool verificar(qint64 emp, qint64 ped);
     // Sends the delivery checked and prints its documents.
     void confirmarEnviar(const QString& reg, const QVariantMap& enviado, const Money& quantidade);
+    int marcadas() const;   // the lines the grid shows ticked
+    // Another workstation delivered or prepared the sale's lines anew: told, and the lines read again.
+    void linhasAlteradasInformar();
     qint64 empresa() const;
     qint64 pedido() const;
     EntregaModelo* modelo_;

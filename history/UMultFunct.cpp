@@ -4,9 +4,11 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
+#include "core/VendaAberta.h"
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/report/Report.h"
@@ -30,6 +32,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -322,6 +325,65 @@ QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QStri
            + n(empresa) + u',' + n(usuario) + QStringLiteral(",getdate(),") + SqlTexto(motivo) + u')';
 }
 
+const QString MultFunctAlteradaTexto = QStringLiteral("DOCUMENTO_ALTERADO");
+
+QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual)
+{
+    const auto se = [&](bool existe, const QString& tabela, const QString& chave, const QString& resto) {
+        return (existe ? QStringLiteral("IF EXISTS(") : QStringLiteral("IF NOT EXISTS(")) + QStringLiteral("SELECT 1 FROM ") + tabela
+               + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND ") + chave + u'='
+               + n(documento) + resto + QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
+    };
+    if (modo == u"TEE") return se(false, QStringLiteral("ENTRADA"), QStringLiteral("ORDCOMP"), {});
+    if (modo == u"TTPE") return se(false, QStringLiteral("TIT_PAGAR"), QStringLiteral("CODIGO"), {});
+    const QString venda = QStringLiteral("PEDIDO");
+    // An invoiced sale keeps the customer and the store of its note.
+    if (modo == u"TEV") return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND FATSN='N' AND CANCELADO='N'"));
+    // The customer as the dialog read it (0: the sale was not found then).
+    if (modo == u"Clie" || modo == u"CliCod")
+        return se(false, QStringLiteral("SAIDA"), venda,
+                  QStringLiteral(" AND FATSN='N' AND CANCELADO='N'") + (atual != 0 ? QStringLiteral(" AND CLIECODIGO=") + n(atual) : QString()));
+    // The seller or indicator as the dialog was opened on it; none is NULL or 0.
+    const QString coluna = modo == u"VendExt" ? QStringLiteral("VENDEXTR") : QStringLiteral("VENDEDOR");
+    if (atual != 0) return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N' AND ") + coluna + u'=' + n(atual));
+    return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N'")) + u'\n'
+           + se(true, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND ") + coluna + QStringLiteral("<>0"));
+}
+
+QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual)
+{
+    const QString linha = QStringLiteral("SELECT 1 FROM ") + (vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
+                          + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=") + n(pedido)
+                          + (vendido ? QStringLiteral(" AND ITEM=") : QStringLiteral(" AND PRODUTO=")) + n(itemOuProduto);
+    const QString recusa = QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
+    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=")
+           + n(pedido) + QStringLiteral(" AND CANCELADO='N'") + recusa + u'\n'
+           + (atual != 0 ? QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND VENDCOD=") + n(atual)
+                         : QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND VENDCOD<>0"))
+           + recusa;
+}
+
+QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida)
+{
+    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=")
+                          + n(pedido) + QStringLiteral(" AND SAIDOBS");
+    // None read is NULL or empty: any other text stands there now.
+    return (lida.isEmpty() ? QStringLiteral("IF EXISTS(") + venda + QStringLiteral("<>''")
+                           : QStringLiteral("IF NOT EXISTS(") + venda + u'=' + SqlTexto(lida))
+           + QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
+}
+
+QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor)
+{
+    const bool credito = tipo == u"C";
+    return QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n"
+                          "IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=")
+           + n(empresa) + QStringLiteral(" AND CODCRED=") + n(codigo) + QStringLiteral(" AND CLIECODIGO=") + n(cliente)
+           + QStringLiteral(" AND TIPLAC=") + (credito ? QStringLiteral("'C'") : QStringLiteral("'D'"))
+           + (credito ? QStringLiteral(" AND VALCRE=") : QStringLiteral(" AND VALDEB=")) + valor.toSql() + QStringLiteral(") THROW 51918,'")
+           + MultFunctAlteradaTexto + QStringLiteral("',1;");
+}
+
 namespace {
 QString CotacaoExiste(qint64 cotacao, int empresa, const char* comp)
 {
@@ -577,6 +639,10 @@ void TFMultFunct::FormShow()
         // "CliCod" shows the customer fields too: without them it could only refuse.
         if (m == u"Clie") setWindowTitle(QStringLiteral("Alterar cliente do faturamento"));
         cliente(QStringLiteral("Código :"));
+        // The sale's customer now: the change replaces only this one.
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO From SAIDA Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
+                                       + QStringLiteral(" and PEDIDO=") + n(pedido()));
+        clienteLido_ = q.isEmpty() ? 0 : q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt();
         Edit1->setFocus();
     } else if (m == u"VendExt") {
         setWindowTitle(QStringLiteral("Alterar vendedor externo"));
@@ -596,7 +662,8 @@ void TFMultFunct::FormShow()
         motivo(QStringLiteral("Observação :"));
         const SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS from SAIDA Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
                                        + QStringLiteral(" and PEDIDO=") + n(pedido()));
-        if (!q.isEmpty()) Memo1->setPlainText(q.fieldAt(0, QStringLiteral("SAIDOBS")).asString());
+        obsVendLida_ = q.isEmpty() ? QString() : q.fieldAt(0, QStringLiteral("SAIDOBS")).asString();
+        Memo1->setPlainText(obsVendLida_);
         Memo1->setFocus();
     } else if (m == u"CAMIN") {
         setWindowTitle(QStringLiteral("Informar o destino do arquivo"));
@@ -609,18 +676,14 @@ void TFMultFunct::FormShow()
                            static_cast<QWidget*>(cxImageComboBox1)})
             w->show();
         cxImageComboBox1->setCurrentIndex(-1);
+        creditoLido_.reset();
         if (MultFunct.MultFunctCodigo != 0) {
-            SqlQuery q(&DM1->ADOConnection1);
-            q.setText(QStringLiteral("Select CLIECODIGO,VALCRE,VALDEB,TIPLAC\nFrom CLIENTE_CRED_DEB\nWhere \nCODCRED = :COD AND\nEMPCODIGO = :EMP"));
-            q.setParam(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
-            q.setParam(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
-            q.open();
-            if (!q.isEmpty()) {
-                const bool credito = q.fieldAt(0, QStringLiteral("TIPLAC")).asTrimmed() == u"C";
-                Edit1->setText(n(q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt()));
+            creditoLido_ = creditoLer();
+            if (creditoLido_) {
+                Edit1->setText(n(creditoLido_->cliente));
                 Edit1Sair();
-                Edit3->definirValor(q.fieldAt(0, credito ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB")).asMoney());
-                cxImageComboBox1->setCurrentIndex(credito ? 0 : 1);
+                Edit3->definirValor(creditoLido_->valor);
+                cxImageComboBox1->setCurrentIndex(creditoLido_->tipo == u"C" ? 0 : 1);
             }
         }
     } else if (m == u"LIBDEL") {
@@ -786,6 +849,18 @@ void TFMultFunct::SBSalvarClick()
     if (!ui::Abertura::permitir(SBSalvar)) return;
     const QString& m = MultFunct.MultFunctModo;
     const int usuario = Sessao.UsuarioCodigo;
+    // A batch refused because the record changed elsewhere since the dialog
+    // opened wrote nothing: that is told and the dialog stays open.
+    const auto gravouSenaoAlterada = [this](int empresa, qint64 documento, const std::function<void()>& gravar) {
+        try {
+            gravar();
+            return true;
+        } catch (const DbError& e) {
+            if (!e.mensagem().contains(MultFunctAlteradaTexto)) throw;
+            alteradaInformar(empresa, documento);
+            return false;
+        }
+    };
     if (m == u"Can") {
         const QString motivo = Memo1->toPlainText();
         if (motivo.isEmpty()) {
@@ -884,9 +959,14 @@ void TFMultFunct::SBSalvarClick()
         origemLinha.exclusao = true;
         Db::Leitura leitura(std::move(origemLinha));
         leitura.alemDasLinhas = QStringLiteral("a transferência cria o documento na loja escolhida");
-        LoteGravar(Db::Registro(QStringLiteral("transferência de loja"), {m, origem, documento}), QString::fromUtf8("a transferência para a outra loja"),
-                   Db::Envio{{{QStringLiteral("MODO"), m}, {QStringLiteral("LOJA"), loja}}, QStringLiteral("documento %1").arg(documento), {}},
-                   MultFunctTransferirSql(m, origem, documento, loja, usuario), leitura);
+        if (!gravouSenaoAlterada(origem, documento, [&] {
+                LoteGravar(Db::Registro(QStringLiteral("transferência de loja"), {m, origem, documento}),
+                           QString::fromUtf8("a transferência para a outra loja"),
+                           Db::Envio{{{QStringLiteral("MODO"), m}, {QStringLiteral("LOJA"), loja}}, QStringLiteral("documento %1").arg(documento), {}},
+                           MultFunctCondicaoSql(m, origem, documento, 0) + u'\n' + MultFunctTransferirSql(m, origem, documento, loja, usuario),
+                           leitura);
+            }))
+            return;
         fechar(true);
     } else if (m == u"NFTransf") {
         const int loja = lojaEscolhida();
@@ -950,9 +1030,12 @@ void TFMultFunct::SBSalvarClick()
         Db::Leitura leitura(VendaLinha(empresa, venda, valores));
         // The release's row may not exist: it is no mark of the write.
         if (m == u"CliCod") leitura.alemDasLinhas = QStringLiteral("a liberação da venda, quando existe, passa ao mesmo cliente");
-        LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
-                   Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
-                   MultFunctClienteSql(m, cliente, empresa, venda), leitura);
+        if (!gravouSenaoAlterada(empresa, venda, [&] {
+                LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
+                           Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
+                           MultFunctCondicaoSql(m, empresa, venda, clienteLido_) + u'\n' + MultFunctClienteSql(m, cliente, empresa, venda), leitura);
+            }))
+            return;
         if (m == u"Clie") MultFunct.MultFunctPedido = n(cliente);
         fechar(true);
     } else if (m == u"VendExt") {
@@ -976,15 +1059,19 @@ void TFMultFunct::SBSalvarClick()
         a.usuario = usuario;
         a.referencia = MultFunct.MultFunctLogReferencia;
         const bool devolvidos = a.devolvidos;
-        VendaAlteracaoGravar(
-            a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"),
-            VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
-                                       {QStringLiteral("DEVOLVIDOS"), devolvidos},
-                                       {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
-            a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome, MultFunctIndicadorSql(a),
-            Db::Tipo{QStringLiteral("historico.venda.indicador"),
-                     {{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), a.codigo},
-                      {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+        if (!gravouSenaoAlterada(a.empresa, a.pedido, [&] {
+                VendaAlteracaoGravar(
+                    a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"),
+                    VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
+                                               {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                               {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
+                    a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome,
+                    MultFunctCondicaoSql(m, a.empresa, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctIndicadorSql(a),
+                    Db::Tipo{QStringLiteral("historico.venda.indicador"),
+                             {{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), a.codigo},
+                              {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+            }))
+            return;
         fechar(true);
     } else if (m == u"AltVend" || m == u"VendProd") {
         if (cxLookupComboBox2->currentIndex() < 0) {
@@ -1005,15 +1092,19 @@ void TFMultFunct::SBSalvarClick()
             a.usuario = usuario;
             a.referencia = MultFunct.MultFunctLogReferencia;
             const bool devolvidos = a.devolvidos;
-            VendaAlteracaoGravar(
-                a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
-                VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
-                                          {QStringLiteral("DEVOLVIDOS"), devolvidos},
-                                          {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
-                QStringLiteral("vendedor ") + a.nome, MultFunctVendedorSql(a),
-                Db::Tipo{QStringLiteral("historico.venda.vendedor"),
-                         {{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), vendedor},
-                          {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+            if (!gravouSenaoAlterada(a.empresaSessao, a.pedido, [&] {
+                    VendaAlteracaoGravar(
+                        a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
+                        VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
+                                                  {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                                  {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
+                        QStringLiteral("vendedor ") + a.nome,
+                        MultFunctCondicaoSql(m, a.empresaSessao, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctVendedorSql(a),
+                        Db::Tipo{QStringLiteral("historico.venda.vendedor"),
+                                 {{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), vendedor},
+                                  {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+                }))
+                return;
         } else {
             const bool vendido = MultFunct.MultFunctItemTipo == u"V";
             const int empresa = Sessao.EmpresaCodigo;
@@ -1023,12 +1114,17 @@ void TFMultFunct::SBSalvarClick()
                                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda},
                                      {vendido ? QStringLiteral("ITEM") : QStringLiteral("PRODUTO"), linha}},
                                     {{QStringLiteral("VENDCOD"), vendedor}}};
-            LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do vendedor do produto"),
-                       Db::Envio{VendaEnviado("vendedor do produto", {{QStringLiteral("TABELA"), produto.tabela},
-                                                                      {QStringLiteral("LINHA"), linha},
-                                                                      {QStringLiteral("VENDEDOR"), vendedor}}),
-                                 QStringLiteral("venda %1").arg(venda), {}},
-                       MultFunctVendedorProdutoSql(empresa, venda, vendedor, vendido, linha), Db::Leitura(produto));
+            if (!gravouSenaoAlterada(empresa, venda, [&] {
+                    LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do vendedor do produto"),
+                               Db::Envio{VendaEnviado("vendedor do produto", {{QStringLiteral("TABELA"), produto.tabela},
+                                                                              {QStringLiteral("LINHA"), linha},
+                                                                              {QStringLiteral("VENDEDOR"), vendedor}}),
+                                         QStringLiteral("venda %1").arg(venda), {}},
+                               MultFunctVendedorProdutoCondicaoSql(empresa, venda, vendido, linha, MultFunct.MultFunctAtual) + u'\n'
+                                   + MultFunctVendedorProdutoSql(empresa, venda, vendedor, vendido, linha),
+                               Db::Leitura(produto));
+                }))
+                return;
         }
         fechar(true);
     } else if (m == u"OBS") {
@@ -1078,11 +1174,15 @@ void TFMultFunct::SBSalvarClick()
         }
         const int empresa = Sessao.EmpresaCodigo;
         const qint64 venda = pedido();
-        LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação da venda"),
-                   Db::Envio{VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}}), QStringLiteral("venda %1").arg(venda), {}},
-                   QStringLiteral("Update SAIDA Set SAIDOBS=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + n(empresa)
-                       + QStringLiteral(" and PEDIDO=") + n(venda),
-                   Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
+        if (!gravouSenaoAlterada(empresa, venda, [&] {
+                LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação da venda"),
+                           Db::Envio{VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}, {QStringLiteral("LIDA"), obsVendLida_}}),
+                                     QStringLiteral("venda %1").arg(venda), {}},
+                           MultFunctObservacaoVendaCondicaoSql(empresa, venda, obsVendLida_) + u'\n' + QStringLiteral("Update SAIDA Set SAIDOBS=")
+                               + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda),
+                           Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
+            }))
+            return;
         fechar(true);
     } else if (m == u"CRED") {
         // With no type chosen the entry would be saved as a debit.
@@ -1127,14 +1227,38 @@ void TFMultFunct::SBSalvarClick()
                              {{QStringLiteral("VALCRE"), 2}, {QStringLiteral("VALDEB"), 2}}};
         if (codigo == 0) lancamento.numero = QStringLiteral("CODCRED");
         else lancamento.chave.insert(QStringLiteral("CODCRED"), codigo);
-        const Db::Gravacao g = Db::Gravar(
-            reg, QStringLiteral("o lançamento de crédito do cliente"),
-            Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)), {}},
-            [&] {
-                sp.executar();
-                return QVariant(sp.get(QStringLiteral("COD")).asInt());
-            },
-            Db::ConferirLinhaAcima(lancamento));
+        Db::Gravacao g;
+        try {
+            g = Db::Gravar(
+                reg, QStringLiteral("o lançamento de crédito do cliente"),
+                Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)), {}},
+                [&] {
+                    // A change replaces the entry only as the dialog loaded it.
+                    std::optional<Db::LoteCondicao> condicao;
+                    if (codigo != 0 && creditoLido_)
+                        condicao.emplace(MultFunctCreditoCondicaoSql(empresa, codigo, creditoLido_->cliente, creditoLido_->tipo, creditoLido_->valor),
+                                         VendaAbertaFim());
+                    sp.executar();
+                    return QVariant(sp.get(QStringLiteral("COD")).asInt());
+                },
+                Db::ConferirLinhaAcima(lancamento));
+        } catch (const DbError& e) {
+            if (!e.mensagem().contains(MultFunctAlteradaTexto)) throw;
+            const QString nada = QString::fromUtf8(" em outra estação enquanto esta janela estava aberta: nada foi gravado.");
+            const std::optional<Credito> agora = creditoLer();
+            if (!agora) {
+                ui::Informar(QString::fromUtf8("O lançamento de crédito %1 foi excluído").arg(codigo) + nada);
+                return;
+            }
+            // What is there now becomes the entry as read: Confirm again replaces it knowingly.
+            creditoLido_ = agora;
+            ui::Informar(QString::fromUtf8("O lançamento de crédito %1 foi alterado").arg(codigo) + nada
+                         + QString::fromUtf8("\nGravado lá: cliente %1, %2 de %3\nConfirme de novo para gravar o seu.")
+                               .arg(agora->cliente)
+                               .arg(agora->tipo == u"C" ? QStringLiteral("crédito") : QString::fromUtf8("débito"))
+                               .arg(agora->valor.toBr(2)));
+            return;
+        }
         // A change found already as sent keeps its own number.
         if (codigo != 0 && !g.valor.isValid()) {
             fechar(true);
@@ -1167,6 +1291,78 @@ void TFMultFunct::SBSalvarClick()
         }
         fechar(true);
     }
+}
+
+void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
+{
+    const QString& m = MultFunct.MultFunctModo;
+    const QString nada = QString::fromUtf8(" enquanto esta janela estava aberta: nada foi gravado.");
+    if (m == u"TEE" || m == u"TTPE") {
+        ui::Informar(QString::fromUtf8("O documento %1 não está mais nesta loja: foi excluído ou transferido em outra estação").arg(documento) + nada);
+        return;
+    }
+    QString texto = QString::fromUtf8("A venda %1 foi alterada em outra estação").arg(documento) + nada;
+    try {
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA Where EMPCODIGO=") + n(empresa)
+                                       + QStringLiteral(" and PEDIDO=") + n(documento));
+        const bool vendedor = m == u"AltVend" || m == u"VendProd", indicador = m == u"VendExt";
+        if (q.isEmpty())
+            texto = QString::fromUtf8("A venda %1 não está mais nesta loja: foi excluída ou transferida em outra estação").arg(documento) + nada;
+        else if (m == u"OBSVEND") {
+            // What is there now becomes the text read; the operator keeps what was typed.
+            obsVendLida_ = q.fieldAt(0, QStringLiteral("SAIDOBS")).asString();
+            texto = QString::fromUtf8("A observação desta venda foi alterada em outra estação") + nada + QString::fromUtf8("\nGravada lá: ")
+                    + (obsVendLida_.isEmpty() ? QString::fromUtf8("(nenhuma)") : obsVendLida_)
+                    + QString::fromUtf8("\nConfirme de novo para gravar a sua.");
+        } else if (q.fieldAt(0, QStringLiteral("CANCELADO")).asTrimmed() == u"S")
+            texto = QString::fromUtf8("A venda %1 foi cancelada em outra estação").arg(documento) + nada;
+        else if (!vendedor && !indicador && q.fieldAt(0, QStringLiteral("FATSN")).asTrimmed() != u"N")
+            texto = QString::fromUtf8("A venda %1 foi faturada em outra estação").arg(documento) + nada;
+        else if (!vendedor && !indicador) {
+            // The customer changed: the server's becomes the one read.
+            clienteLido_ = q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt();
+            texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ")
+                    + n(clienteLido_) + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
+        } else {
+            // The server's value becomes the one read: Confirm again replaces it, as the operator now knows it.
+            qint64 agora = q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt();
+            if (m == u"VendProd") {
+                // The product's own seller, on its sold or returned line.
+                const bool vendido = MultFunct.MultFunctItemTipo == u"V";
+                const SqlQuery& l = DM1->Abrir(QStringLiteral("Select VENDCOD From ") + (vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
+                                               + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(documento)
+                                               + (vendido ? QStringLiteral(" and ITEM=") : QStringLiteral(" and PRODUTO="))
+                                               + n(CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto)));
+                agora = l.isEmpty() ? 0 : l.fieldAt(0, QStringLiteral("VENDCOD")).asInt();
+            }
+            QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
+            const int i = lista->findData(agora);
+            const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : n(agora);
+            MultFunct.MultFunctAtual = int(agora);
+            (vendedor ? MultFunct.MultFunctVendedorAnterior : MultFunct.MultFunctIndicadorAnterior) = nome;
+            const QString oQue = m == u"VendProd" ? QStringLiteral("vendedor deste produto")
+                                 : vendedor      ? QStringLiteral("vendedor desta venda")
+                                                 : QStringLiteral("indicador desta venda");
+            texto = QString::fromUtf8("O %1 foi alterado em outra estação").arg(oQue) + nada + QString::fromUtf8("\nGravado lá: ")
+                    + (nome.isEmpty() ? QString::fromUtf8("(nenhum)") : nome) + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
+        }
+    } catch (const DbError&) {
+        // What became of the sale could not be read: the refusal is told all the same.
+    }
+    ui::Informar(texto);
+}
+
+std::optional<TFMultFunct::Credito> TFMultFunct::creditoLer()
+{
+    SqlQuery q(&DM1->ADOConnection1);
+    q.setText(QStringLiteral("Select CLIECODIGO,VALCRE,VALDEB,TIPLAC\nFrom CLIENTE_CRED_DEB\nWhere \nCODCRED = :COD AND\nEMPCODIGO = :EMP"));
+    q.setParam(QStringLiteral("COD"), MultFunct.MultFunctCodigo);
+    q.setParam(QStringLiteral("EMP"), MultFunct.MultFunctEmpresa);
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    const bool credito = q.fieldAt(0, QStringLiteral("TIPLAC")).asTrimmed() == u"C";
+    return Credito{q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt(), credito ? QStringLiteral("C") : QStringLiteral("D"),
+                   q.fieldAt(0, credito ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB")).asMoney()};
 }
 
 void TFMultFunct::observacaoLer()

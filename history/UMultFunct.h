@@ -6,8 +6,10 @@
 
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
+#include "platform/money/Money.h"
 
 #include <QDialog>
+#include <optional>
 #include <QString>
 #include <memory>
 
@@ -80,6 +82,21 @@ QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor,
 // selects N, 1 written, 0 changed elsewhere meanwhile.
 QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida);
 // "LIBDEL": the release of a sale for deletion.
+// The conditions a change of the sale or transfer of the document carries in
+// its own batch: the record still as the dialog was opened on it (not
+// cancelled, not invoiced where that forbids the change, still in this store,
+// the seller or indicator still `atual`), else the batch refuses with
+// MultFunctAlteradaTexto and writes nothing.
+QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual);
+extern const QString MultFunctAlteradaTexto;
+// The same for the seller of one sold (`vendido`: by item) or returned (by product) line.
+QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual);
+// The same for the sale's observation: the text the dialog read still stands.
+QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida);
+// The same for a change of a customer's credit entry, around its procedure:
+// the entry still holds the customer, type and value the dialog loaded.
+QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor);
+
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
 // "COTA": the candidate suppliers of a purchase quotation, all marked confirmed
 // first; and the count of those still confirmed.
@@ -150,6 +167,20 @@ private:
     void ajustarAltura();
     // The sale's internal observation as the server holds it now.
     void observacaoLer();
+    // Tells what another workstation did to the sale since the dialog opened,
+    // after the batch refused; where only the field changed, the dialog takes
+    // the server's value as read, so that Confirm again replaces it knowingly.
+    void alteradaInformar(int empresa, qint64 documento);
+    qint64 clienteLido_ = 0;
+    QString obsVendLida_;      // "OBSVEND": the sale's observation as read at the opening
+    // "CRED": the entry as loaded (none: a new entry, or none was found).
+    struct Credito {
+        qint64 cliente = 0;
+        QString tipo;
+        Money valor;
+    };
+    std::optional<Credito> creditoLido_;
+    std::optional<Credito> creditoLer();   // "Clie", "CliCod": the sale's customer as read at the opening
     bool obsExiste_ = false;
     QString obsLida_;   // the observation as the dialog read it (or as the server held it when a save was refused)
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)

@@ -82,6 +82,38 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
         {MultFunctClienteSql("Clie", 42, 2, 1501), "Update SAIDA Set CLIEFAT=42,CLIECODIGO=42,DESCCLIE='' Where EMPCODIGO=2 and PEDIDO=1501"},
         {MultFunctClienteSql("CliCod", 42, 2, 1501), "Update SAIDA Set CLIECODIGO=42,CLIEFAT=42 Where EMPCODIGO=2 and PEDIDO=1501\n"
                                                      "UPDATE LIBERACAO_PROCESSOS SET CADCLI=42 WHERE TIPMOV=1 AND EMPCOD=2 AND CODMOV=1501"},
+        // The record as the dialog opened on it, in the write's own batch; no seller is NULL or 0.
+        {MultFunctCondicaoSql("AltVend", 2, 1501, 4),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CANCELADO='N' AND VENDEDOR=4) "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCondicaoSql("VendExt", 3, 1501, 0),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=3 AND PEDIDO=1501 AND CANCELADO='N') "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;\n"
+         "IF EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=3 AND PEDIDO=1501 AND VENDEXTR<>0) "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCondicaoSql("CliCod", 2, 1501, 7),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND FATSN='N' AND CANCELADO='N' AND CLIECODIGO=7) "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCondicaoSql("TEV", 2, 88, 0),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=88 AND FATSN='N' AND CANCELADO='N') "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCondicaoSql("TEE", 2, 88, 0),
+         "IF NOT EXISTS(SELECT 1 FROM ENTRADA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND ORDCOMP=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCondicaoSql("TTPE", 2, 88, 0),
+         "IF NOT EXISTS(SELECT 1 FROM TIT_PAGAR WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CODIGO=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctVendedorProdutoCondicaoSql(2, 1501, false, 700, 0),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CANCELADO='N') "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;\n"
+         "IF EXISTS(SELECT 1 FROM SAIDA_PROD_ENT WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND PRODUTO=700 AND VENDCOD<>0) "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctObservacaoVendaCondicaoSql(2, 1501, "D'Ávila"),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND SAIDOBS='D''Ávila') "
+         "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctObservacaoVendaCondicaoSql(2, 1501, ""),
+         "IF EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND SAIDOBS<>'') THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCreditoCondicaoSql(3, 30, 42, "D", Money::fromString(u"150.5")),
+         "SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE "
+         "EMPCODIGO=3 AND CODCRED=30 AND CLIECODIGO=42 AND TIPLAC='D' AND VALDEB=150.5) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
         {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", QString()),
@@ -207,6 +239,14 @@ protected:
         return textos;
     }
     void motivo(const QString& t) { w<QPlainTextEdit>("Memo1")->setPlainText(t); }
+    // The credit entry's load, answered from the server's table.
+    void creditoLeituraModelar()
+    {
+        servidor.linhas("From CLIENTE_CRED_DEB\nWhere", "CLIENTE_CRED_DEB", {"CLIECODIGO", "VALCRE", "VALDEB", "TIPLAC"},
+                        [](const QVariantMap& l, const FakeCall& c) {
+                            return l.value("CODCRED") == c.binds.value(0) && l.value("EMPCODIGO") == c.binds.value(1);
+                        });
+    }
 };
 
 TEST_F(MultFunctTela, CancellingAsksTheReasonAndAnEmptyOneCallsNothing)
@@ -420,7 +460,8 @@ TEST_F(MultFunctTela, TheCustomerFieldFindsTheNameOrSaysTheCustomerIsUnknown)
     EXPECT_EQ(nome->text(), QString::fromUtf8("MARIA D'ÁVILA"));
 
     confirmar();
-    EXPECT_EQ(db.statements().back(), lote("Update SAIDA Set CLIEFAT=42,CLIECODIGO=42,DESCCLIE='' Where EMPCODIGO=2 and PEDIDO=1501"));
+    EXPECT_EQ(db.statements().back(),
+              lote(MultFunctCondicaoSql("Clie", 2, 1501, 0) + "\nUpdate SAIDA Set CLIEFAT=42,CLIECODIGO=42,DESCCLIE='' Where EMPCODIGO=2 and PEDIDO=1501"));
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
     EXPECT_EQ(MultFunct.MultFunctPedido, "42");
 }
@@ -468,7 +509,7 @@ TEST_F(MultFunctTela, TheStoreTransferRefusesNoStoreAndTheOriginStore)
     EXPECT_EQ(operador.last(), "A Loja deve ser informado!");
     loja->setCurrentIndex(1);
     confirmar();
-    EXPECT_EQ(db.statements().back(), lote("EXEC SP_VENDA_TRANSF_LOJA 2,88,3"));
+    EXPECT_EQ(db.statements().back(), lote(MultFunctCondicaoSql("TEV", 2, 88, 0) + "\nEXEC SP_VENDA_TRANSF_LOJA 2,88,3"));
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 }
 
@@ -615,8 +656,8 @@ TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited
     // The change and its audit line are one transaction.
     EXPECT_TRUE(db.statements().back().endsWith("exec sp_log_sistema 2,94,9,2,1501,'0','Alterar vendedor de JOSE para ANA'\n"
                                                 "COMMIT TRANSACTION"));
-    EXPECT_TRUE(db.statements().back().startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\n"
-                                                  "Update SAIDA Set VENDEDOR=5 Where EMPCODIGO=2 and PEDIDO=1501\n"));
+    EXPECT_TRUE(db.statements().back().startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\n" + MultFunctCondicaoSql("AltVend", 2, 1501, 4)
+                                                  + "\nUpdate SAIDA Set VENDEDOR=5 Where EMPCODIGO=2 and PEDIDO=1501\n"));
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 
     // The indicators are customers by switch 217, of the company's group by 296.
@@ -642,7 +683,9 @@ TEST_F(MultFunctTela, TheSellerAndIndicatorListsArePresetAndTheirChangeIsAudited
 
 TEST_F(MultFunctTela, ACreditEntryIsLoadedAndSavedThroughItsProcedure)
 {
-    db.on("From CLIENTE_CRED_DEB\nWhere").row({"CLIECODIGO", "VALCRE", "VALDEB", "TIPLAC"}, {42, "0", "150.50", "D"});
+    servidor.tabela("CLIENTE_CRED_DEB", {"CODCRED", "EMPCODIGO", "CLIECODIGO", "TIPLAC", "VALCRE", "VALDEB"}, "CODCRED",
+                    {{{"CODCRED", 30}, {"EMPCODIGO", 3}, {"CLIECODIGO", 42}, {"TIPLAC", "D"}, {"VALCRE", 0.0}, {"VALDEB", 150.5}}});
+    creditoLeituraModelar();
     db.proc("SP_CREDITO_CLIENTE_INCLUIR").outputs({{"COD", 31}});
     MultFunct.MultFunctEmpresa = 3;
     MultFunct.MultFunctCodigo = 30;
@@ -674,7 +717,8 @@ TEST_F(MultFunctTela, AnExternalSalespersonIsReadFromItsOwnTableWhenSwitch217IsO
     indicador->setCurrentIndex(0);
     confirmar();
     const QString lote = db.statements().back();
-    EXPECT_TRUE(lote.startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\nUpdate SAIDA Set VENDEXTR=42,COMISSIND=dbo.FN_COMISS_INDICADO(SAIDA.EMPCODIGO,SAIDA.PEDIDO,42,'N','N',"
+    EXPECT_TRUE(lote.startsWith("SET XACT_ABORT ON\nBEGIN TRANSACTION\n" + MultFunctCondicaoSql("VendExt", 2, 1501, 0)
+                                + "\nUpdate SAIDA Set VENDEXTR=42,COMISSIND=dbo.FN_COMISS_INDICADO(SAIDA.EMPCODIGO,SAIDA.PEDIDO,42,'N','N',"
                                 "I.COMICAO) FROM VENDEDOR_EXTERNO I Where I.VENDEXTR=42 AND SAIDA.EMPCODIGO=2 and SAIDA.PEDIDO=1501\n"))
         << lote.toStdString();
     EXPECT_TRUE(lote.contains("ITEMD,42,'N','N',c.COMICAO) from SAIDA s,VENDEDOR_EXTERNO c where c.VENDEXTR=s.VENDEXTR AND "))
@@ -1074,36 +1118,37 @@ TEST_F(MultFunctTela, ASellerChangeToTheSellerItHasSendsNothing)
 
 namespace {
 
-// The internal observation typed and confirmed on the real dialog, in a world
-// of its own for the sweep.
-struct MundoObservacao : MultFunctTela, Varredura::Execucao {
+// A world of its own for a sweep of the dialog, with the operator's next
+// moves: Confirm again, and the program started again.
+struct MundoDialogo : MultFunctTela, Varredura::Execucao {
     using MultFunctTela::f;   // the sweep's restart looks at the dialog
-    MundoObservacao()
+    MundoDialogo()
     {
         SetUp();
-        observacaoModelar();
         aberto = false;
     }
-    // The dialog has read the observation: another workstation's move lands
-    // while it is open, never before the operator saw the sale.
+    // The dialog has read the sale: another workstation's move lands while
+    // it is open, never before the operator opened it.
     static inline bool aberto = false;
-    ~MundoObservacao() override { TearDown(); }
+    static ServidorModelo::Aplicar comAberto(ServidorModelo::Aplicar a)
+    {
+        return [a = std::move(a)](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            if (aberto) a(t, c);
+        };
+    }
+    ~MundoDialogo() override { TearDown(); }
     void TestBody() override {}
     FakeDatabase& db() override { return MultFunctTela::db; }
     ServidorModelo& servidor() override { return MultFunctTela::servidor; }
     ScriptedResponder& operador() override { return MultFunctTela::operador; }
-    void percorrer() override
-    {
-        abrir("OBS");
-        aberto = true;
-        motivo(QString::fromUtf8("Ligar p/ D'Ávila"));
-        confirmar();
-    }
     // Confirm again while the dialog stays open.
     void deNovo()
     {
         if (f && f->isVisible()) confirmar();
     }
+    // The operator told it is done has nothing left to do. Otherwise the
+    // program stopped with the dialog open: it goes without its close
+    // handlers, the start settles the journal, and the dialog is opened again.
     void reiniciar()
     {
         if (f && !f->isVisible() && f->result() == QDialog::Accepted) return;
@@ -1112,6 +1157,18 @@ struct MundoObservacao : MultFunctTela, Varredura::Execucao {
         MultFunctNotasIncertasLimpar();
         Db::DiarioAcertar();
         percorrer();
+    }
+};
+
+// The internal observation typed and confirmed on the real dialog.
+struct MundoObservacao : MundoDialogo {
+    MundoObservacao() { observacaoModelar(); }
+    void percorrer() override
+    {
+        abrir("OBS");
+        aberto = true;
+        motivo(QString::fromUtf8("Ligar p/ D'Ávila"));
+        confirmar();
     }
     static QStringList daVenda(const ServidorModelo& s) { return observacoes(s, 1501); }
 };
@@ -1145,6 +1202,342 @@ TEST(VarreduraMultFunct, AObservacaoInternaFicaUmaLinhaDaVenda)
     EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "varredura da observação interna: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+} // namespace
+
+namespace {
+
+// The dialog's changes of the sale (its seller, its indicator, its billing
+// customer, its store) typed and confirmed on the real dialog, in a world of
+// their own for the sweep: sale 1501 of store 2, seller JOSE (4), indicator
+// PEDRO (43), customer 7, neither invoiced nor cancelled.
+struct MundoVenda : MundoDialogo {
+    using T = ServidorModelo::Tabelas;
+    QString modo;
+    static bool daVenda(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; }
+    explicit MundoVenda(QString m) : modo(std::move(m))
+    {
+        MultFunctTela::servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO", "SAIDOBS"}, {},
+                        {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 43}, {"CLIECODIGO", 7}, {"CLIEFAT", 7},
+                          {"DESCCLIE", "BALCAO"}, {"FATSN", "N"}, {"CANCELADO", "N"}, {"SAIDOBS", "ENTREGAR DE MANHA"}}});
+        MultFunctTela::servidor.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "VENDCOD"}, {},
+                        {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"ITEM", 1}, {"VENDCOD", 4}}, {{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"ITEM", 2}, {"VENDCOD", 4}}});
+        const auto numero = [](const FakeCall& c, const char* padrao) { return QRegularExpression(padrao).match(c.sql).captured(1).toLongLong(); };
+        MultFunctTela::servidor.escrita("Update SAIDA Set VENDEDOR=", [numero](T& t, const FakeCall& c) {
+            const qint64 v = numero(c, "Set VENDEDOR=(\\d+)");
+            t["SAIDA"].alterar(daVenda, {{"VENDEDOR", v}});
+            t["SAIDA_PROD"].alterar(daVenda, {{"VENDCOD", v}});
+        });
+        MultFunctTela::servidor.escrita("Update SAIDA Set VENDEXTR=", [numero](T& t, const FakeCall& c) { t["SAIDA"].alterar(daVenda, {{"VENDEXTR", numero(c, "Set VENDEXTR=(\\d+)")}}); });
+        MultFunctTela::servidor.escrita("Update SAIDA Set CLIEFAT=", [numero](T& t, const FakeCall& c) {
+            const qint64 cli = numero(c, "CLIEFAT=(\\d+)");
+            t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}, {"DESCCLIE", ""}});
+        });
+        // The release's row, when the sale has one, is not modelled: none here.
+        MultFunctTela::servidor.escrita("Update SAIDA Set CLIECODIGO=", [numero](T& t, const FakeCall& c) {
+            const qint64 cli = numero(c, "Set CLIECODIGO=(\\d+)");
+            t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}});
+        });
+        MultFunctTela::servidor.escrita("Update SAIDA_PROD Set VENDCOD=", [numero](T& t, const FakeCall& c) {
+            const qint64 item = numero(c, "PEDIDO=1501 AND ITEM=(\\d+)");
+            t["SAIDA_PROD"].alterar([item](const QVariantMap& l) { return daVenda(l) && l.value("ITEM").toLongLong() == item; },
+                                    {{"VENDCOD", numero(c, "Set VENDCOD=(\\d+)")}});
+        });
+        MultFunctTela::servidor.escrita("Update SAIDA Set SAIDOBS=", [](T& t, const FakeCall& c) {
+            t["SAIDA"].alterar(daVenda, {{"SAIDOBS", QRegularExpression("Set SAIDOBS='([^']*)'").match(c.sql).captured(1)}});
+        });
+        // The sale leaves store 2 for the chosen one, its lines with it.
+        MultFunctTela::servidor.escrita("SP_VENDA_TRANSF_LOJA", [numero](T& t, const FakeCall& c) {
+            const qint64 loja = numero(c, "SP_VENDA_TRANSF_LOJA \\d+,\\d+,(\\d+)");
+            t["SAIDA"].alterar(daVenda, {{"EMPCODIGO", loja}});
+            t["SAIDA_PROD"].alterar(daVenda, {{"EMPCODIGO", loja}});
+        });
+        // The sale's reads, from the server as it stands.
+        const auto daLoja = [](const QVariantMap& l, const FakeCall& c) {
+            const auto m = QRegularExpression("EMPCODIGO=(\\d+) and PEDIDO=(\\d+)").match(c.sql);
+            return l.value("EMPCODIGO").toLongLong() == m.captured(1).toLongLong() && l.value("PEDIDO").toLongLong() == m.captured(2).toLongLong();
+        };
+        MultFunctTela::servidor.linhas("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA", "SAIDA",
+                        {"CANCELADO", "FATSN", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "SAIDOBS"}, daLoja);
+        MultFunctTela::servidor.linhas("Select SAIDOBS from SAIDA", "SAIDA", {"SAIDOBS"}, daLoja);
+        MultFunctTela::servidor.linhas("Select VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"VENDCOD"}, [daLoja](const QVariantMap& l, const FakeCall& c) {
+            return daLoja(l, c) && l.value("ITEM").toLongLong() == QRegularExpression("ITEM=(\\d+)").match(c.sql).captured(1).toLongLong();
+        });
+        MultFunctTela::servidor.linhas("Select CLIECODIGO From SAIDA", "SAIDA", {"CLIECODIGO"}, daLoja);
+        MultFunctTela::db.on("isnull(VENDEDOR,0) V").reply([this](const FakeCall& k) {
+            const qint64 v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toLongLong();
+            const T t = MultFunctTela::servidor.estado();
+            FakeAnswer a;
+            a.columns = QStringList{"V", "I", "D"};
+            int outros = 0;
+            for (const QVariantMap& l : t.at("SAIDA_PROD").linhas) outros += l.value("VENDCOD").toLongLong() != v;
+            a.rows = {{t.at("SAIDA").linhas.at(0).value("VENDEDOR"), outros, 0}};
+            return a;
+        });
+        MultFunctTela::db.on("isnull(VENDEXTR,0) V").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"V", "C", "D"};
+            a.rows = {{MultFunctTela::servidor.estado().at("SAIDA").linhas.at(0).value("VENDEXTR"), 1, 0}};
+            return a;
+        });
+        MultFunctTela::db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}, {6, "PAULO"}});
+        MultFunctTela::db.on("CODIGO=217)").row({"ABILIT", "VALOR"}, {"S", ""});
+        MultFunctTela::db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}, {44, "RITA", "1"}});
+        MultFunctTela::db.on("PROIND,").row({"PROIND", "JURC"}, {"N", "N"});
+        MultFunctTela::db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}, {4, "PORTO"}});
+    }
+    // The operator's road: the dialog opened from the sale as the list showed
+    // it, the new value chosen by key, Confirmar.
+    void percorrer() override
+    {
+        MultFunct.MultFunctEmpresa = 2;
+        MultFunct.MultFunctLogReferencia = "0";
+        MultFunct.MultFunctAtual = modo == "VendExt" ? 43 : 4;
+        MultFunct.MultFunctVendedorAnterior = "JOSE";
+        MultFunct.MultFunctIndicadorAnterior = "PEDRO";
+        MultFunct.MultFunctItemTipo = "V";
+        MultFunct.MultFunctItem = "1";
+        abrir(modo);
+        aberto = true;
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
+        else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
+        else if (modo == "TEV") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
+        else if (modo == "OBSVEND") {
+            auto* texto = w<QPlainTextEdit>("Memo1");
+            texto->setFocus();
+            texto->selectAll();
+            QTest::keyClicks(texto, "LIGAR ANTES");
+        } else {
+            auto* codigo = w<QLineEdit>("Edit1");
+            codigo->setFocus();
+            QTest::keyClicks(codigo, "42");
+            w<QLineEdit>("Edit2")->setFocus();
+        }
+        confirmar();
+    }
+};
+
+// What the road changes on the sale, as one text.
+QString CampoDaVenda(const QString& modo, const ServidorModelo::Tabelas& t)
+{
+    if (modo == "VendProd") {
+        for (const QVariantMap& i : t.at("SAIDA_PROD").linhas)
+            if (i.value("ITEM").toInt() == 1) return i.value("VENDCOD").toString();
+        return {};
+    }
+    if (t.at("SAIDA").linhas.empty()) return {};
+    const QVariantMap& l = t.at("SAIDA").linhas.at(0);
+    if (modo == "AltVend") return l.value("VENDEDOR").toString();
+    if (modo == "VendExt") return l.value("VENDEXTR").toString();
+    if (modo == "TEV") return l.value("EMPCODIGO").toString();
+    if (modo == "OBSVEND") return l.value("SAIDOBS").toString();
+    return l.value("CLIECODIGO").toString() + "/" + l.value("CLIEFAT").toString();
+}
+
+// Each change of the sale lost, dropped or refused, then Confirm again or
+// the program started again; and another workstation cancelling the sale,
+// invoicing it or changing the same field while the dialog is open, or
+// between a failed write and the next move. A sale cancelled (or, for the
+// customer and the store, invoiced) keeps what it held then; another
+// workstation's value is replaced only after the operator was told it.
+TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
+{
+    struct Caso {
+        const char* modo;
+        const char* campo;          // the other workstation's change of the same field
+        ServidorModelo::Aplicar mudar;
+        bool faturadaProibe;        // an invoiced sale refuses the change
+        bool canceladaProibe = true;
+    };
+    const Caso casos[] = {
+        {"AltVend", "troca o vendedor", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}});
+             t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"VENDCOD", 6}});
+         }, false},
+        {"VendExt", "troca o indicador", [](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEXTR", 44}}); },
+         false},
+        {"Clie", "troca o cliente", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}});
+         }, true},
+        {"CliCod", "troca o cliente", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}});
+         }, true},
+        {"TEV", "transfere a venda para a loja 4", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
+             t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
+         }, true},
+        {"VendProd", "troca o vendedor do produto", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA_PROD"].alterar([](const QVariantMap& l) { return MundoVenda::daVenda(l) && l.value("ITEM").toInt() == 1; }, {{"VENDCOD", 6}});
+         }, false},
+        // The sale's observation may still be written on a sale closed.
+        {"OBSVEND", "grava a observação da venda", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+             t["SAIDA"].alterar(MundoVenda::daVenda, {{"SAIDOBS", "DA OUTRA ESTACAO"}});
+         }, false, false},
+    };
+    for (const Caso& c : casos) {
+        const QString modo = QString::fromLatin1(c.modo);
+        SCOPED_TRACE(c.modo);
+        Varredura v{QString::fromUtf8("diálogo da venda, modo ") + modo, [modo] { return std::make_unique<MundoVenda>(modo); }};
+        v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).deNovo(); });
+        v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).reiniciar(); });
+        v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+        // The sale closed elsewhere keeps what the road changes as it stood
+        // then: the move notes it beside the sale, and nothing may change it after.
+        const auto fechar = [modo](const QVariantMap& marca) {
+            return [modo, marca](ServidorModelo::Tabelas& t, const FakeCall&) {
+                const QString visto = CampoDaVenda(modo, t);
+                for (QVariantMap& l : t["SAIDA"].linhas)
+                    if (MundoVenda::daVenda(l)) {
+                        for (auto it = marca.cbegin(); it != marca.cend(); ++it) l[it.key()] = it.value();
+                        l["VISTO_AO_FECHAR"] = visto;
+                    }
+            };
+        };
+        const auto mantido = [modo](Varredura::Execucao& e, int) -> QString {
+            const ServidorModelo::Tabelas t = e.servidor().estado();
+            for (const QVariantMap& l : t.at("SAIDA").linhas)
+                if (l.contains("VISTO_AO_FECHAR") && l.value("VISTO_AO_FECHAR").toString() != CampoDaVenda(modo, t))
+                    return QStringLiteral("a venda fechada em outra estação passou de %1 a %2").arg(l.value("VISTO_AO_FECHAR").toString(), CampoDaVenda(modo, t));
+            return {};
+        };
+        // A close the road may follow only marks the sale.
+        const auto marcar = [](const QVariantMap& marca) -> ServidorModelo::Aplicar {
+            return [marca](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, marca); };
+        };
+        const QVariantMap cancelada{{"CANCELADO", "S"}}, faturada{{"FATSN", "S"}};
+        v.outraEstacao(QStringLiteral("cancela a venda"), MundoVenda::comAberto(c.canceladaProibe ? fechar(cancelada) : marcar(cancelada)),
+                       c.canceladaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
+        v.outraEstacao(QStringLiteral("fatura a venda"), MundoVenda::comAberto(c.faturadaProibe ? fechar(faturada) : marcar(faturada)),
+                       c.faturadaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
+        v.outraEstacao(QString::fromUtf8(c.campo), MundoVenda::comAberto(c.mudar));
+        const Varredura::Relatorio r = v.rodar();
+        EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+        std::cout << "varredura do modo " << c.modo << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+                  << " quebras\n";
+    }
+}
+
+// Another workstation moved while the dialog was open: the batch refuses,
+// the operator reads what happened there, and Confirm again either writes
+// over the value now shown (the field changed) or is refused again (the sale
+// was closed).
+TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAgainActsOnIt)
+{
+    using T = ServidorModelo::Tabelas;
+    struct Caso {
+        const char* modo;
+        ServidorModelo::Aplicar mover;
+        const char* mensagem;
+        const char* depois;   // what the road changes, after Confirm again
+        bool escreve;         // Confirm again writes (over the value now shown)
+    };
+    const Caso casos[] = {
+        {"AltVend", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}}); },
+         "O vendedor desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: PAULO\n"
+         "Confirme de novo para gravar o seu.",
+         "5", true},
+        {"VendExt", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEXTR", QVariant()}}); },
+         "O indicador desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: (nenhum)\n"
+         "Confirme de novo para gravar o seu.",
+         "42", true},
+        {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 8\n"
+         "Confirme de novo para gravar o seu.",
+         "42/42", true},
+        {"Clie", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CANCELADO", "S"}}); },
+         "A venda 1501 foi cancelada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "7/7", false},
+        {"TEV", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"FATSN", "S"}}); },
+         "A venda 1501 foi faturada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "2", false},
+        {"VendProd", [](T& t, const FakeCall&) { t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"VENDCOD", 6}}); },
+         "O vendedor deste produto foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: PAULO\n"
+         "Confirme de novo para gravar o seu.",
+         "5", true},
+        {"OBSVEND", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"SAIDOBS", "NAO ENTREGAR"}}); },
+         "A observação desta venda foi alterada em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravada lá: "
+         "NAO ENTREGAR\nConfirme de novo para gravar a sua.",
+         "LIGAR ANTES", true},
+        {"TEV", [](T& t, const FakeCall&) { t["SAIDA"].excluir(MundoVenda::daVenda); },
+         "A venda 1501 não está mais nesta loja: foi excluída ou transferida em outra estação enquanto esta janela estava aberta: "
+         "nada foi gravado.",
+         "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modo);
+        const Varredura::Diario diario;
+        MundoVenda m(QString::fromLatin1(c.modo));
+        m.servidor().outraEstacao(0, MundoVenda::comAberto(c.mover));
+        m.percorrer();
+        EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+        EXPECT_TRUE(m.f->isVisible());
+        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+        m.deNovo();
+        const T t = m.servidor().estado();
+        const QString depois = CampoDaVenda(m.modo, t);
+        EXPECT_EQ(depois, QString::fromUtf8(c.depois));
+        EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
+        if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+    }
+}
+
+// A customer's credit entry 30 (customer 7, a credit of 5,00) opened, its
+// value typed anew and confirmed, in a world of its own for the sweep.
+struct MundoCredito : MundoDialogo {
+    static bool doLancamento(const QVariantMap& l) { return l.value("CODCRED").toInt() == 30 && l.value("EMPCODIGO").toInt() == 3; }
+    MundoCredito()
+    {
+        MultFunctTela::servidor.escrita("SP_CREDITO_CLIENTE_INCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
+            if (k.input("COD").toInt() == 0) return;   // a new entry: the fixture's model
+            const bool credito = k.input("TIP").toInt() == 0;
+            const double valor = Money::fromVariant(k.input("VAL")).toDouble();
+            t["CLIENTE_CRED_DEB"].alterar(doLancamento, {{"CLIECODIGO", k.input("CLI")},
+                                                         {"TIPLAC", credito ? "C" : "D"},
+                                                         {"VALCRE", credito ? valor : 0.0},
+                                                         {"VALDEB", credito ? 0.0 : valor}});
+        });
+        creditoLeituraModelar();
+        MultFunctTela::db.on("From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=7").row({"CLIENOME"}, {"JOAO"});
+        MultFunctTela::db.proc("SP_CREDITO_CLIENTE_INCLUIR").outputs({{"COD", 30}});
+    }
+    void percorrer() override
+    {
+        MultFunct.MultFunctEmpresa = 3;
+        MultFunct.MultFunctCodigo = 30;
+        abrir("CRED");
+        aberto = true;
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        auto* valor = w<QLineEdit>("Edit3");
+        valor->setFocus();
+        valor->selectAll();
+        QTest::keyClicks(valor, "20,00");
+        confirmar();
+    }
+};
+
+// The change of the entry lost, dropped or refused, then Confirm again or the
+// program started again; and another workstation changing the same entry or
+// deleting it while the dialog is open: its change is never replaced unseen,
+// nor a deleted entry written.
+TEST(VarreduraMultFunct, OLancamentoDeCreditoNaoPassaPorCimaDeOutraEstacao)
+{
+    Varredura v{QString::fromUtf8("lançamento de crédito do cliente"), [] { return std::make_unique<MundoCredito>(); }};
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoCredito&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoCredito&>(e).reiniciar(); });
+    v.outraEstacao(QString::fromUtf8("altera o valor do mesmo lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["CLIENTE_CRED_DEB"].alterar(MundoCredito::doLancamento, {{"VALCRE", 8.0}});
+                   }));
+    v.outraEstacao(QString::fromUtf8("exclui o lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["CLIENTE_CRED_DEB"].excluir(MundoCredito::doLancamento);
+                   }));
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura do lançamento de crédito: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
 }
 
 } // namespace

@@ -28,6 +28,19 @@ using Tabelas = ServidorModelo::Tabelas;
 
 bool DaVenda(const QVariantMap& l) { return l["EMPCOD"].toInt() == 2 && l["CODPED"].toInt() == 1501; }
 
+// The sale's open work lines rebuilt from what is still owed, as a dialog's opening does.
+void LinhasRecriar(Tabelas& t, int usuario)
+{
+    t["SAIDA_ENTREGA_PRODUTO"].excluir([](const QVariantMap& l) { return DaVenda(l) && l["CONCLU"] == "N"; });
+    for (const QVariantMap& i : t["SAIDA_PROD"].linhas) {
+        const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
+        if (resta == 0) continue;
+        t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", i["PRODUTO"]}, {"ITEMP", i["ITEM"]},
+                                            {"UNIDAD", i["SAIDPRODUNID"]}, {"QUAPRO", resta}, {"SALPRO", resta}, {"USUCOD", usuario},
+                                            {"CONFIR", "N"}, {"CONCLU", "N"}});
+    }
+}
+
 struct MundoEntrega : Varredura::Mundo {
     TDM1 dm;
     TDMPrint impressao;
@@ -53,16 +66,8 @@ struct MundoEntrega : Varredura::Mundo {
         modelo.tabela("SAIDA_ENTREGA_PRODUTO", {"EMPCOD", "CODPED", "CODPRO", "ITEMP", "UNIDAD", "QUAPRO", "SALPRO", "USUCOD", "CONFIR", "CONCLU"});
         modelo.tabela("SAIDA_ENTREGA", {"NUMERO", "EMPCOD", "CODPED", "TIPO", "RETIRADO", "OBS"}, "NUMERO");
         // The open lines rebuilt from what is still owed.
-        modelo.escrita("DELETE FROM SAIDA_ENTREGA_PRODUTO", [](Tabelas& t, const FakeCall& c) {
-            t["SAIDA_ENTREGA_PRODUTO"].excluir([](const QVariantMap& l) { return DaVenda(l) && l["CONCLU"] == "N"; });
-            for (const QVariantMap& i : t["SAIDA_PROD"].linhas) {
-                const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
-                if (resta == 0) continue;
-                t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", i["PRODUTO"]}, {"ITEMP", i["ITEM"]},
-                                                    {"UNIDAD", i["SAIDPRODUNID"]}, {"QUAPRO", resta}, {"SALPRO", resta},
-                                                    {"USUCOD", c.sql.contains(",9 FROM SAIDA_PROD") ? 9 : 0}, {"CONFIR", "N"}, {"CONCLU", "N"}});
-            }
-        });
+        modelo.escrita("DELETE FROM SAIDA_ENTREGA_PRODUTO",
+                       [](Tabelas& t, const FakeCall& c) { LinhasRecriar(t, c.sql.contains(",9 FROM SAIDA_PROD") ? 9 : 0); });
         // A cell of an open line; every open line ticked or not.
         modelo.escrita("UPDATE SAIDA_ENTREGA_PRODUTO SET ", [](Tabelas& t, const FakeCall& c) {
             if (c.sql.contains("=:VAL") || c.binds.size() == 5) {
@@ -158,27 +163,29 @@ struct MundoEntrega : Varredura::Mundo {
         f->show();
         QTableView* t = w<Grade>("DBGrid1")->tabela();
         // 2 typed in the quantity's editor, then the line ticked; each again
-        // while the line does not show it (a change that was not recorded).
+        // while the line does not show it (a change that was not recorded,
+        // or the lines prepared anew elsewhere), the quantity first.
         const auto quantidade = [t] { return t->model()->index(0, 3).data(Qt::EditRole).toString(); };
-        for (int vez = 0; vez < 2 && t->model()->rowCount() > 0 && quantidade() != "2,000"; ++vez) {
-            const QModelIndex i = t->model()->index(0, 3);
-            t->setFocus(Qt::OtherFocusReason);
-            t->setCurrentIndex(i);
-            t->edit(i);
-            for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
-                if (e->isVisible()) {
-                    e->setFocus(Qt::OtherFocusReason);
-                    e->selectAll();
-                    QTest::keyClicks(e, "2");
-                    QTest::keyClick(e, Qt::Key_Return);
-                }
-            // The editor hands its text over on the next turn; a change that
-            // failed reads the lines again on the one after.
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        }
         const auto marcada = [t] { return t->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; };
-        for (int vez = 0; vez < 2 && t->model()->rowCount() > 0 && !marcada(); ++vez) {
+        for (int vez = 0; vez < 4 && t->model()->rowCount() > 0 && (quantidade() != "2,000" || !marcada()); ++vez) {
+            if (quantidade() != "2,000") {
+                const QModelIndex i = t->model()->index(0, 3);
+                t->setFocus(Qt::OtherFocusReason);
+                t->setCurrentIndex(i);
+                t->edit(i);
+                for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
+                    if (e->isVisible()) {
+                        e->setFocus(Qt::OtherFocusReason);
+                        e->selectAll();
+                        QTest::keyClicks(e, "2");
+                        QTest::keyClick(e, Qt::Key_Return);
+                    }
+                // The editor hands its text over on the next turn; a change that
+                // failed reads the lines again on the one after.
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                continue;
+            }
             t->model()->setData(t->model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
             QCoreApplication::processEvents();
         }
@@ -188,9 +195,9 @@ struct MundoEntrega : Varredura::Mundo {
     }
 };
 
-TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
+// The road's reads, scratch rows and next moves, for every sweep of it.
+void EntregaPreparar(Varredura& v)
 {
-    Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
     v.leitura(QStringLiteral("SP_IMPRESS_VENDA_TOTAL"));
     // A dialog whose lines could not be prepared closes before anything is delivered, and says so.
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
@@ -211,10 +218,84 @@ TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
         Db::DiarioAcertar();
         m.percorrer();
     });
+}
+
+TEST(VarreduraEntrega, UmaEntregaFuturaTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
+    EntregaPreparar(v);
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "entrega de venda futura: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// Another workstation delivers 4 bags of cement, no more than the sale still owes (its own check).
+void QuatroSacosEntregar(Tabelas& t, const FakeCall&)
+{
+    for (QVariantMap& i : t["SAIDA_PROD"].linhas) {
+        if (i["ITEM"].toInt() != 1) continue;
+        const double resta = i["SAIDPRODQUANT"].toDouble() - i["QUANTENTREG"].toDouble();
+        const double leva = std::min(4.0, resta);
+        if (leva <= 0) return;
+        i["QUANTENTREG"] = i["QUANTENTREG"].toDouble() + leva;
+        t["SAIDA_ENTREGA_PRODUTO"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"CODPRO", 700}, {"ITEMP", 1}, {"UNIDAD", "SC"},
+                                            {"QUAPRO", leva}, {"SALPRO", resta}, {"USUCOD", 0}, {"CONFIR", "S"}, {"CONCLU", "S"}});
+        t["SAIDA_ENTREGA"].inserir({{"EMPCOD", 2}, {"CODPED", 1501}, {"TIPO", 7}, {"RETIRADO", "OUTRA ESTACAO"}, {"OBS", ""}});
+    }
+}
+
+// The other workstation's delivery lands while this dialog is open, just
+// before its own: nothing is delivered, the operator reads why, and the
+// dialog delivers nothing more until it is opened again.
+TEST(EntregaOutraEstacao, ADeliveryMadeElsewhereMeanwhileIsRefusedToldAndNotSentAgain)
+{
+    const Varredura::Diario diario;
+    MundoEntrega m;
+    m.modelo.outraEstacao(3, QuatroSacosEntregar);
+    m.percorrer();
+    const QString aviso = QString::fromUtf8("As linhas desta venda foram entregues ou preparadas de novo em outra estação enquanto esta janela "
+                                            "estava aberta: nada foi entregue.\nFeche e abra a entrega de novo para ver o que ainda falta entregar.");
+    EXPECT_EQ(m.op.last(), aviso);
+    EXPECT_EQ(m.banco.callsTo("VENDA_ENTREGA").size(), 1u);
+    EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 0);
+    EXPECT_FALSE(EntregaVendaFutura.EntregaGravada);
+    m.confirmar();
+    EXPECT_EQ(m.banco.callsTo("VENDA_ENTREGA").size(), 1u);
+    const Tabelas t = m.modelo.estado();
+    EXPECT_EQ(t.at("SAIDA_PROD").linhas.at(0).value("QUANTENTREG").toDouble(), 4.0);
+    EXPECT_EQ(t.at("SAIDA_ENTREGA").linhas.size(), 1u);
+}
+
+// Another workstation delivers 4 of the bags (no more than the sale still
+// owes: its own check) at any point of this road: no line of the sale is
+// ever delivered beyond what was sold. Or it opens the same sale's delivery,
+// which prepares the sale's open lines anew (untick, all still owed): this
+// road then delivers nothing it did not show, and says so.
+TEST(VarreduraEntrega, OutraEstacaoEntregandoAsMesmasLinhasNuncaFazEntregarAMais)
+{
+    Varredura v{QStringLiteral("entrega de venda futura"), [] { return std::make_unique<MundoEntrega>(); }};
+    EntregaPreparar(v);
+    v.soComOutraEstacao();
+    // The lines prepared after the other's delivery owe less than is typed here: the check says so.
+    v.avisoAceito(QStringLiteral("quantidade maior que o permitida"));
+    v.outraEstacao(
+        QString::fromUtf8("entrega 4 sacos de cimento"),
+        QuatroSacosEntregar,
+        [](Varredura::Execucao& e, int) -> QString {
+            const Tabelas t = e.servidor().estado();
+            for (const QVariantMap& i : t.at("SAIDA_PROD").linhas)
+                if (i["QUANTENTREG"].toDouble() > i["SAIDPRODQUANT"].toDouble())
+                    return QStringLiteral("o item %1 entregou %2 de %3").arg(i["ITEM"].toString(), i["QUANTENTREG"].toString(),
+                                                                              i["SAIDPRODQUANT"].toString());
+            return {};
+        });
+    // The same user at another workstation: the lines it prepares are the ones this road prepares.
+    v.outraEstacao(QString::fromUtf8("abre a entrega da mesma venda"), [](Tabelas& t, const FakeCall&) { LinhasRecriar(t, 9); });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "entrega de venda futura com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, "
+              << r.quebras.size() << " quebras\n";
 }
 
 } // namespace
