@@ -272,6 +272,42 @@ TEST(BaixaPixPaga, ABatchPaidWhileItsFormStoppedIsTakenUpAndFinishedAtTheNextOpe
     }
 }
 
+// The bank made the charge and the customer paid it, but the charge's rows
+// were refused; the program stopped. The batch holds no payment, so the next
+// opening undoes it; the batch made again for the same payment takes that
+// charge, kept on the workstation, instead of asking the bank for a second
+// one, and F10 finishes it with the money the customer paid.
+TEST(BaixaPixPaga, AChargeWhoseRowsWereRefusedIsNotAskedOfTheBankAgainAfterARestart)
+{
+    QTemporaryDir pasta;
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    {
+        MundoPix m;
+        m.banco.on("DECLARE @CODIGO INT,@PAR INT").error("Deadlock").once();
+        ASSERT_TRUE(m.pagamentoAbrir());
+        m.f->BBPix->click();
+        ASSERT_EQ(m.gw.http.pedidos.size(), 1u);
+        ASSERT_EQ(m.f->GradePagamentos->linhas(), 0);
+
+        m.f.reset();
+        Db::DiarioRecarregar();
+        m.modulosReiniciar();
+        Db::DiarioAcertar();
+        m.op.clear();
+        ASSERT_TRUE(m.pagamentoAbrir());
+        EXPECT_TRUE(m.op.texts().join('|').contains(QString::fromUtf8("A baixa 55 ficou aberta quando a tela dela foi fechada sem finalizá-la, e foi desfeita.")))
+            << m.op.texts().join('|').toStdString();
+        m.pagar();
+        EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+        EXPECT_EQ(m.gw.http.pedidos.size(), 1u) << "one charge at the bank";
+        const std::vector<QVariantMap> pix = m.linhas("RECEB_TIT_PAGAMENTO", 55, 3);
+        ASSERT_EQ(pix.size(), 1u);
+        EXPECT_EQ(pix.front().value("pix_status"), "S");
+        EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+    }
+    Db::DiarioFechar();
+}
+
 // A batch paid by a PIX the bank has paid, and one call of F10 failing: the
 // verification refused or its answer lost, the notification's settlement
 // answer lost with its outcome unknown, the charge concluded meanwhile by another workstation's
