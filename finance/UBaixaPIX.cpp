@@ -3,6 +3,7 @@
 #include "core/UHttpEspera.h"
 #include "core/uVozeloWinHttpMultipart.h"
 #include "finance/uPixReceiptFintech.h"
+#include "finance/PassosDevidos.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -58,14 +59,17 @@ namespace {
 constexpr int kTempoRespostaMs = 60000;
 
 // A charge the gateway made whose rows the shop does not hold yet (their
-// write was refused, dropped or is still unknown), kept for the process: the
-// next charge of the same batch asking the same (debtor, amount, key), while
-// it has not expired, is this one. The gateway's reply is kept whole.
+// write was refused, dropped or is still unknown): the next charge of the
+// same batch asking the same (debtor, amount, key), while it has not expired,
+// is this one. The gateway's reply is kept whole. Kept on the workstation
+// too (PassosDevidos), since the customer may pay it while the program is
+// stopped: after a restart it is not asked of the bank a second time.
 struct CobrancaGuardada {
     qint64 empresa = 0, baixa = 0;
     QString pedido, txid, retorno;
     QDateTime expira;
 };
+const QString kPassoCobranca = QStringLiteral("pix.cobranca");
 std::vector<CobrancaGuardada>& CobrancasGuardadas()
 {
     static std::vector<CobrancaGuardada> c;
@@ -75,10 +79,14 @@ void CobrancaGuardadaEsquecer(const QString& txid)
 {
     auto& c = CobrancasGuardadas();
     c.erase(std::remove_if(c.begin(), c.end(), [&](const CobrancaGuardada& g) { return g.txid == txid; }), c.end());
+    PassosDevidos::Remover(kPassoCobranca, txid);
 }
 void CobrancaGuardar(CobrancaGuardada g)
 {
     CobrancaGuardadaEsquecer(g.txid);
+    PassosDevidos::Guardar({kPassoCobranca, g.txid,
+                            {{QStringLiteral("EMPRESA"), g.empresa}, {QStringLiteral("BAIXA"), g.baixa}, {QStringLiteral("PEDIDO"), g.pedido},
+                             {QStringLiteral("RETORNO"), g.retorno}, {QStringLiteral("EXPIRA"), g.expira.toString(Qt::ISODate)}}});
     CobrancasGuardadas().push_back(std::move(g));
 }
 std::optional<CobrancaGuardada> CobrancaGuardadaLer(qint64 empresa, qint64 baixa, const QString& pedido)
@@ -88,6 +96,21 @@ std::optional<CobrancaGuardada> CobrancaGuardadaLer(qint64 empresa, qint64 baixa
     c.erase(std::remove_if(c.begin(), c.end(), [&](const CobrancaGuardada& g) { return g.expira <= agora; }), c.end());
     for (const CobrancaGuardada& g : c)
         if (g.empresa == empresa && g.baixa == baixa && g.pedido == pedido) return g;
+    // One a process before this one kept.
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoCobranca)) {
+        const QVariantMap& d = p.dados;
+        CobrancaGuardada g{d.value(QStringLiteral("EMPRESA")).toLongLong(), d.value(QStringLiteral("BAIXA")).toLongLong(),
+                           d.value(QStringLiteral("PEDIDO")).toString(), p.registro, d.value(QStringLiteral("RETORNO")).toString(),
+                           QDateTime::fromString(d.value(QStringLiteral("EXPIRA")).toString(), Qt::ISODate)};
+        if (!g.expira.isValid() || g.expira <= agora) {
+            PassosDevidos::Remover(kPassoCobranca, p.registro);
+            continue;
+        }
+        if (g.empresa == empresa && g.baixa == baixa && g.pedido == pedido) {
+            c.push_back(g);
+            return g;
+        }
+    }
     return std::nullopt;
 }
 

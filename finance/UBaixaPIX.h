@@ -53,8 +53,9 @@ struct PixGatewayConfig {
 extern PixGatewayConfig PixGateway;
 inline void PixGatewayReiniciar() { PixGateway = PixGatewayConfig{}; }
 
-// Forgets the charges the bank made whose rows the shop never recorded
-// (tests, a new session): each would be offered again to the same payment.
+// Forgets the charges the bank made whose rows the shop never recorded, as
+// this process keeps them (tests, a new process); the workstation's store of
+// them stays, and offers each again to the same payment.
 void PixCobrancasGuardadasLimpar();
 
 class PixErro : public std::runtime_error {

@@ -32,6 +32,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 BaixaSelectEstado BaixaSelect;
 TFBaixaSelect* FBaixaSelect = nullptr;
@@ -530,9 +531,15 @@ void TFBaixaSelect::FormShow()
     q.close();
     EditMulta->setReadOnly(Alterar == u"S");
     // What an earlier form left owed comes first: an old batch's result is
-    // never taken by the new one.
-    BaixasDevidasConcluir();
+    // never taken by the new one. A batch left open with a PIX paid cannot be
+    // undone: this form takes it up, on its payment page, to be finished.
+    const std::optional<PassosDevidos::Passo> retomada = BaixasDevidasConcluir();
     BoletosDevidosOferecer();
+    if (retomada) {
+        BaixaRetomar(*retomada);
+        aguardarFim();
+        return;
+    }
     pagina(TabSelecao);
     FocoDefinir(EditDocumento);
     Timer1->start();
@@ -545,6 +552,21 @@ void TFBaixaSelect::Timer1Timer()
     BaixaSelect.BaixaMovimentos.clear();
     BaixaSelect.BaixaCreditoSaldo = Money();
     BaixaSelect.BaixaRenegociacaoTitulo = QStringLiteral("0");
+    clienteLer();
+    ParcelasAbertasCarregar(ParcelasAbertasSql(cliente(), Titocul == u"S"));
+    creditoLer();
+
+    Money total;
+    for (const QVariantList& p : parcelas_) total += Money::fromVariant(p.value(PSaldo));
+    LBTotal->setText(Dinheiro(total));
+    TotalBaixaSomar();
+    FocoDefinir(GradeParcelas->tabela());
+    GradeParcelas->linhaDefinir(0);
+    Timer4->start();
+}
+
+void TFBaixaSelect::clienteLer()
+{
     SqlQuery& q = DM1->Abrir(BaixaCarregarSql(empresa(), usuario(), cliente()));
     QString data, nascimento;
     if (!q.eof()) {
@@ -565,23 +587,16 @@ void TFBaixaSelect::Timer1Timer()
     const QDate hoje = DataLer(data);
     BaixaSelect.BaixaData = QDateTime(hoje.isValid() ? hoje : QDate::currentDate(), QTime(0, 0));
     BaixaDataTexto = BaixaSelect.BaixaData.date().toString(QStringLiteral("dd/MM/yyyy"));
+}
 
-    ParcelasAbertasCarregar(ParcelasAbertasSql(cliente(), Titocul == u"S"));
-
+void TFBaixaSelect::creditoLer()
+{
     SqlQuery& c = DM1->Abrir(CreditoSaldoSql(cliente()));
     if (!c.isEmpty() && !c.result().linhas.front().isEmpty())
         BaixaSelect.BaixaCreditoSaldo = Money::fromVariant(c.result().linhas.front().front());
     c.close();
     LBCredito->setText(Dinheiro(BaixaSelect.BaixaCreditoSaldo) + u' ');
     Creditos->definir(QStringLiteral("Creditos"), Dinheiro(BaixaSelect.BaixaCreditoSaldo) + u' ');
-
-    Money total;
-    for (const QVariantList& p : parcelas_) total += Money::fromVariant(p.value(PSaldo));
-    LBTotal->setText(Dinheiro(total));
-    TotalBaixaSomar();
-    FocoDefinir(GradeParcelas->tabela());
-    GradeParcelas->linhaDefinir(0);
-    Timer4->start();
 }
 
 void TFBaixaSelect::Timer4Timer()

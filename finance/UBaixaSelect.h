@@ -21,6 +21,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -274,10 +275,14 @@ public:
     // what its undo or what follows its finish needs, so that a form that stops
     // leaves it to the next opening: BaixasDevidasConcluir, at the form's
     // show, undoes a batch left unfinished and concludes one left finished.
+    // One left unfinished holding a paid PIX cannot be undone: the first such
+    // is returned, for BaixaRetomar to take up on the payment page, where F10
+    // finishes it; any other waits for the next opening (told).
     PassosDevidos::Passo BaixaPasso() const;
     void BaixaPassoGuardar();
     void BaixaPassoRemover();
-    void BaixasDevidasConcluir();
+    std::optional<PassosDevidos::Passo> BaixasDevidasConcluir();
+    void BaixaRetomar(const PassosDevidos::Passo& p);
     // The customer's renegotiation boletos never printed (the server shows
     // them owed: no bar code on an open instalment) are offered at the opening.
     void BoletosDevidosOferecer();
@@ -317,6 +322,8 @@ protected:
 
 private:
     bool teclaTratar(int tecla, Qt::KeyboardModifiers mods);
+    void clienteLer();   // the customer's figures and the user's rights for the settlement, and today's date
+    void creditoLer();   // the customer's credit balance
     void aguardar(const QString& texto);
     void aguardarFim();
     void aguardandoExecutar(const std::function<void()>& passo);   // the waiting panel hidden when the step fails
@@ -360,9 +367,10 @@ extern TFBaixaSelect* FBaixaSelect;
 // its txid and "txid (R$ valor)".
 std::vector<std::pair<QString, QString>> PixConcluidosOutraBaixa(qint64 baixa, qint64 empresa);
 // Removes an unfinished batch from its data; false when it must stay (told
-// why, ending with `comoSeguir` where a paid PIX keeps it). Throws the
-// write's error. Its kept step goes with it.
-bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QString& comoSeguir);
+// why, ending with `comoSeguir` where a paid PIX keeps it; with `pixPago`
+// given, a paid PIX is not told but set there). Throws the write's error. Its
+// kept step goes with it.
+bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QString& comoSeguir, bool* pixPago = nullptr);
 
 // The record a batch's finish and undo belong to, and whether the server finished the
 // batch (every one of its instalments settled under it); throws when it cannot be read.

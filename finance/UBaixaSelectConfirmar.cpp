@@ -22,9 +22,12 @@
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -363,6 +366,8 @@ PassosDevidos::Passo TFBaixaSelect::BaixaPasso() const
              {QStringLiteral("USUCOD"), usuario()},
              {QStringLiteral("CLIECODIGO"), cliente()},
              {QStringLiteral("CLIENOME"), b.BaixaClienteNome},
+             {QStringLiteral("CLIEDOCUMENTO"), b.BaixaClienteDocumento},
+             {QStringLiteral("DATA"), b.BaixaData.date().toString(Qt::ISODate)},
              {QStringLiteral("PARCELAS"), ParcelasComoLista(parcelasBaixa_)},
              {QStringLiteral("LIBERACAO"), CodigoNumero(b.BaixaLiberacaoCodigo)},
              {QStringLiteral("COMISSAO"), b.BaixaComissaoUsada.toSql()},
@@ -413,8 +418,9 @@ void TFBaixaSelect::BoletosDevidosOferecer()
     }
 }
 
-void TFBaixaSelect::BaixasDevidasConcluir()
+std::optional<PassosDevidos::Passo> TFBaixaSelect::BaixasDevidasConcluir()
 {
+    std::optional<PassosDevidos::Passo> retomada;
     for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoBaixa)) {
         const QVariantMap& d = p.dados;
         if (Numero(d, "EMPCODIGO") != empresa()) continue;
@@ -442,9 +448,16 @@ void TFBaixaSelect::BaixasDevidasConcluir()
         for (const QVariant& m : d.value(QStringLiteral("MOVIMENTOS")).toList())
             u.movimentos.emplace_back(m.toList().value(0).toLongLong(), m.toList().value(1).toLongLong());
         try {
-            if (!BaixaDesfazerExecutar(u, codigo, QString::fromUtf8("A tela dessa baixa foi fechada antes de finalizá-la; ela não pode ser "
-                                                                 "reaberta aqui, e esta mensagem volta a cada abertura da baixa de títulos.")))
+            // The money of a paid PIX must end in a finished batch: the first
+            // such batch is taken up by this form; another waits its turn.
+            bool pixPago = false;
+            if (!BaixaDesfazerExecutar(u, codigo,
+                                       QString::fromUtf8("A tela dessa baixa foi fechada antes de finalizá-la; ela será aberta para ser "
+                                                         "finalizada numa próxima abertura da baixa de títulos."),
+                                       retomada ? nullptr : &pixPago)) {
+                if (pixPago) retomada = p;
                 continue;
+            }
         } catch (const std::exception& e) {
             const DbError* x = dynamic_cast<const DbError*>(&e);
             ui::Erro((x && x->incerto() ? QString::fromUtf8("Não foi possível saber se a baixa %1, deixada aberta, foi desfeita:\n")
@@ -455,6 +468,44 @@ void TFBaixaSelect::BaixasDevidasConcluir()
         }
         ui::Informar(QString::fromUtf8("A baixa %1 ficou aberta quando a tela dela foi fechada sem finalizá-la, e foi desfeita.").arg(codigo));
     }
+    return retomada;
+}
+
+void TFBaixaSelect::BaixaRetomar(const PassosDevidos::Passo& p)
+{
+    const QVariantMap& d = p.dados;
+    BaixaSelectEstado& b = BaixaSelect;
+    b.BaixaCliente = QString::number(Numero(d, "CLIECODIGO"));
+    b.BaixaClienteNome = d.value(QStringLiteral("CLIENOME")).toString();
+    b.BaixaClienteDocumento = d.value(QStringLiteral("CLIEDOCUMENTO")).toString();
+    b.BaixaCodigo = d.value(QStringLiteral("CODIGO")).toString();
+    b.BaixaLiberacaoCodigo = QString::number(Numero(d, "LIBERACAO"));
+    b.BaixaRenegociacaoTitulo = QString::number(Numero(d, "RENEGOCIACAO"));
+    b.BaixaMovimentos.clear();
+    for (const QVariant& m : d.value(QStringLiteral("MOVIMENTOS")).toList())
+        b.BaixaMovimentos.emplace_back(m.toList().value(0).toLongLong(), m.toList().value(1).toLongLong());
+    clienteLer();
+    creditoLer();
+    // The batch's own date, as it was made.
+    const QDate data = QDate::fromString(d.value(QStringLiteral("DATA")).toString(), Qt::ISODate);
+    if (data.isValid()) {
+        b.BaixaData = QDateTime(data, QTime(0, 0));
+        BaixaDataTexto = data.toString(QStringLiteral("dd/MM/yyyy"));
+    }
+    EditDataBaixa->setText(BaixaDataTexto);
+    setWindowTitle(QStringLiteral("Recebimento de titulos Código ") + b.BaixaCodigo);
+    GBCliente->setTitle(b.BaixaClienteNome);
+    // The figures and the payments as the server holds them, then the payment page.
+    BaixaSimuladaCarregar();
+    PagamentosCarregar();
+    TrocosCarregar();
+    listasMarcar(true);
+    listasRecarregar_ = false;
+    BBProximoClick();
+    ui::Informar(QString::fromUtf8("A baixa %1 (%2) tem PIX pago e ficou aberta quando a tela dela foi fechada antes de finalizá-la; "
+                                   "ela não pode ser desfeita.\nEla foi aberta de novo para ser finalizada: confira os pagamentos e "
+                                   "confirme (F10).")
+                     .arg(b.BaixaCodigo, b.BaixaClienteNome));
 }
 
 void TFBaixaSelect::PixPendenteVerificar()
@@ -830,7 +881,7 @@ bool TFBaixaSelect::BaixaDesfazer()
     return true;
 }
 
-bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QString& comoSeguir)
+bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QString& comoSeguir, bool* pixPago)
 {
     // A row write of unknown outcome is read back first, as before any move
     // on the batch: never left pending on a batch code the server may give again.
@@ -851,6 +902,10 @@ bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QS
         } catch (const std::exception& e) {
             ui::Erro(QString::fromUtf8("Não foi possível saber se os PIX da baixa ") + codigo + QString::fromUtf8(" foram pagos:\n")
                      + QString::fromUtf8(e.what()) + QString::fromUtf8("\nNada foi desfeito."));
+            return false;
+        }
+        if (pagos > 0 && pixPago) {
+            *pixPago = true;
             return false;
         }
         if (pagos > 0) {

@@ -200,7 +200,12 @@ void TFBaixaSelect::BBBancoClick()
     if (!v.InfoPagtoBancConfirmou) return;
     const std::pair<qint64, qint64> movimento{v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancMovimento};
     std::vector<std::pair<qint64, qint64>>& feitos = BaixaSelect.BaixaMovimentos;
-    if (std::find(feitos.begin(), feitos.end(), movimento) == feitos.end()) feitos.push_back(movimento);
+    if (std::find(feitos.begin(), feitos.end(), movimento) == feitos.end()) {
+        feitos.push_back(movimento);
+        // Kept with the batch at once: a stop before its row is written leaves
+        // the movement to the undo of the next opening, not in the account.
+        BaixaPassoGuardar();
+    }
     BancoLinha l;
     l.forma = CodigoNumero(v.InfoPagtoBancForma);
     l.valor = v.InfoPagtoBancValor;

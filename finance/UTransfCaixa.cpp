@@ -4,6 +4,7 @@
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
+#include "PassosDevidos.h"
 #include "UChequeNoCaixa.h"
 #include "ULogiTrans.h"
 #include "UFinanceiroTela.h"
@@ -180,6 +181,18 @@ QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo)
         .arg(transferencia)
         .arg(motivo);
 }
+
+namespace {
+const QString kPassoCabecalho = QStringLiteral("caixa.transferencia.aberta");
+
+// The kept header goes once it is finished or undone.
+void CabecalhoEsquecer(qint64 empresa, qint64 usuario, qint64 transferencia)
+{
+    const QString reg = TransferenciaRegistro(empresa, usuario);
+    const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoCabecalho, reg);
+    if (p && p->dados.value(QStringLiteral("CAICOD")).toLongLong() == transferencia) PassosDevidos::Remover(kPassoCabecalho, reg);
+}
+} // namespace
 
 QString TransferenciaRegistro(qint64 empresa, qint64 usuario)
 {
@@ -422,6 +435,8 @@ void TFTransfCaixa::FormShow()
         q.close();
     }
     GradeTransferencia->modelo()->limpar();
+    // A header an earlier dialog left goes first, with its cheques, before the balances are read.
+    CabecalhoDeixadoDesfazer();
     SqlQuery& q = DM1->Abrir(TransferenciaSaldosSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     for (int r = 0; r < q.recordCount(); ++r) {
         const Money valor = q.fieldAt(r, QStringLiteral("VALOR")).asMoney();
@@ -569,7 +584,7 @@ void TFTransfCaixa::TransferenciaLinhaEditar(int linha)
 }
 
 namespace {
-void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia);
+bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia);
 }
 
 void TFTransfCaixa::TransferenciaIniciar()
@@ -609,6 +624,34 @@ void TFTransfCaixa::TransferenciaIniciar()
                            .valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
+    CabecalhoGuardar();
+}
+
+void TFTransfCaixa::CabecalhoGuardar()
+{
+    const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
+    PassosDevidos::Guardar({kPassoCabecalho, TransferenciaRegistro(empresa, usuario),
+                            {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario},
+                             {QStringLiteral("CAICOD"), TransferenciaCodigo.toLongLong()}}});
+}
+
+void TFTransfCaixa::CabecalhoDeixadoDesfazer()
+{
+    const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
+    const QString reg = TransferenciaRegistro(empresa, usuario);
+    if (!PassosDevidos::Ler(kPassoCabecalho, reg)) return;
+    // What the journal keeps of the till's transfers is settled first: a final
+    // step found recorded finished that header, one found not recorded undid it.
+    TransferenciaConferir();
+    DesfazimentoAcertar();
+    const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoCabecalho, reg);
+    if (!p) return;
+    const qint64 cod = p->dados.value(QStringLiteral("CAICOD")).toLongLong();
+    // Finished meanwhile by another workstation, the undo is refused and that told.
+    if (!TransferenciaDesfazerGravar(empresa, usuario, cod)) return;
+    ui::Informar(QString::fromUtf8("A transferência %1 ficou aberta quando a tela dela foi fechada sem concluí-la, e foi desfeita "
+                                   "com os cheques que ela levava.")
+                     .arg(cod));
 }
 
 void TFTransfCaixa::CabecalhoAnteriorAcertar()
@@ -620,8 +663,10 @@ void TFTransfCaixa::CabecalhoAnteriorAcertar()
     const QString reg = TransferenciaRegistro(empresa, usuario);
     const std::optional<Db::Pendente> p = Db::PendenteLer(reg);
     if (!p || p->enviado.value(QStringLiteral("TIPO")) != QLatin1String("cabecalho")) return;
-    if (const std::optional<Db::Anterior> a = Db::Acertar(reg); a && a->gravada && a->valor.toLongLong() > 0)
+    if (const std::optional<Db::Anterior> a = Db::Acertar(reg); a && a->gravada && a->valor.toLongLong() > 0) {
         TransferenciaCodigo = QString::number(a->valor.toLongLong());
+        CabecalhoGuardar();
+    }
 }
 
 void TFTransfCaixa::TransferenciaPerdida(const QString& motivo)
@@ -844,6 +889,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
         leitura);
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
+    CabecalhoEsquecer(empresa, TransfCaixa.TransfCaixaUsuario, transferencia);
 }
 
 void TFTransfCaixa::LinhaGravarServidor(qint64 forma, const Money& valor)
@@ -925,6 +971,7 @@ std::optional<bool> TFTransfCaixa::TransferenciaConferir()
         gravada = a && a->gravada;
     }
     const qint64 cod = p->enviado.value(QStringLiteral("CAICOD")).toLongLong();
+    if (gravada) CabecalhoEsquecer(empresa, usuario, cod);
     if (QString::number(cod) != TransferenciaCodigo) {
         if (!gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
         return std::nullopt;
@@ -939,7 +986,7 @@ namespace {
 // workstation's journal (past this dialog and the program), and the next
 // dialog settles it before anything of its own, undoing it again when it was
 // not done: the start of the program leaves it to that dialog.
-void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia)
+bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia)
 {
     const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("desfazer")}, {QStringLiteral("CAICOD"), transferencia}};
     auto excluida = [&](const char* tabela, const char* codigo, const char* empresaColuna) {
@@ -963,7 +1010,11 @@ void TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transfer
         const std::optional<QString> motivo = TransferenciaForaMotivo(e);
         if (!motivo) throw;
         ui::Avisar(TransferenciaForaMensagem(transferencia, *motivo));
+        CabecalhoEsquecer(empresa, usuario, transferencia);
+        return false;
     }
+    CabecalhoEsquecer(empresa, usuario, transferencia);
+    return true;
 }
 } // namespace
 
@@ -981,7 +1032,8 @@ void TFTransfCaixa::DesfazimentoAcertar()
     if (p && p->enviado.value(QStringLiteral("TIPO")) == QLatin1String("desfazer")) {
         if (const std::optional<Db::Anterior> a = Db::Acertar(TransferenciaRegistro(empresa, usuario))) {
             const qint64 cod = a->enviado.value(QStringLiteral("CAICOD")).toLongLong();
-            if (!a->gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
+            if (a->gravada) CabecalhoEsquecer(empresa, usuario, cod);
+            else TransferenciaDesfazerGravar(empresa, usuario, cod);
             if (TransferenciaCodigo == QString::number(cod)) {
                 TransferenciaCodigo = QStringLiteral("0");
                             desfazerDevido_ = false;

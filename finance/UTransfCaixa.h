@@ -156,6 +156,12 @@ private:
     void DesfazimentoAcertar();
     // A header of unknown outcome a dialog left: found made, this dialog takes it.
     void CabecalhoAnteriorAcertar();
+    // A header made and neither finished nor undone is kept on the workstation
+    // (PassosDevidos) while its dialog lives: a dialog that stopped (the
+    // program closed or crashed) leaves it, with the cheques it holds, to the
+    // next opening, which settles what the journal keeps and undoes it (told).
+    void CabecalhoGuardar();
+    void CabecalhoDeixadoDesfazer();
     // The header is no longer this dialog's (finished or undone elsewhere):
     // it is forgotten, and the operator told.
     void TransferenciaPerdida(const QString& motivo);

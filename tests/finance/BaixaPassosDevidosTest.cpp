@@ -15,6 +15,7 @@ enum class Parada {
     CancelamentoRecusado,            // F11's undo refused by the server
     CancelamentoPerdidoSemConferencia,   // the undo committed, its answer and its read-back lost
     PagaSemConfirmar,                // paid, and the program stopped before F10
+    MovimentoSemLinha,               // "Banco" (F7) wrote its bank movement, its payment row refused, then the stop
 };
 
 struct Caso {
@@ -24,6 +25,14 @@ struct Caso {
     bool desfazerDeNovo;   // the next opening sends the undo
 };
 
+// The bank movements of batch 55 the account holds.
+int MovimentosDaBaixa(const ServidorModelo& modelo)
+{
+    int n = 0;
+    for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_BANC")) n += VarrCaixaCampo(l, "CODBAI").toLongLong() == 55;
+    return n;
+}
+
 TEST(BaixaPassosDevidos, ABatchItsFormLeftBehindIsConcludedOrUndoneAtTheNextOpening)
 {
     const Caso casos[] = {
@@ -31,6 +40,7 @@ TEST(BaixaPassosDevidos, ABatchItsFormLeftBehindIsConcludedOrUndoneAtTheNextOpen
         {"cancel refused", Parada::CancelamentoRecusado, false, true},
         {"cancel committed, answer and read-back lost", Parada::CancelamentoPerdidoSemConferencia, false, false},
         {"paid, stopped before F10", Parada::PagaSemConfirmar, false, true},
+        {"bank movement written, its row refused, stopped", Parada::MovimentoSemLinha, false, true},
     };
     const char* const kDesfazer = "delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=55 and EMPCODIGO=3";
     const PerdaCaso& perdida = PerdaCasos[2];   // committed, its read-back failing
@@ -41,7 +51,7 @@ TEST(BaixaPassosDevidos, ABatchItsFormLeftBehindIsConcludedOrUndoneAtTheNextOpen
         QTemporaryDir pasta;
         Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
         {
-            MundoBaixa m;
+            MundoBaixa m(c.parada == Parada::MovimentoSemLinha);
             std::vector<FinanceiroImpressao> impressos;
             FinanceiroImprimir = [&](FinanceiroImpressao i) { impressos.push_back(i); };
             m.desistir = c.parada == Parada::CancelamentoRecusado || c.parada == Parada::CancelamentoPerdidoSemConferencia;
@@ -54,11 +64,17 @@ TEST(BaixaPassosDevidos, ABatchItsFormLeftBehindIsConcludedOrUndoneAtTheNextOpen
                 perdida.armarModelo(m.banco, m.banco.on(kDesfazer), kDesfazer, "TIT_REC_BAIXA_SIMULADA");
                 break;
             case Parada::PagaSemConfirmar: break;
+            case Parada::MovimentoSemLinha: m.banco.on("INSERT INTO RECEB_TIT_PAGAMENTO(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO").error("Deadlock").once(); break;
             }
             ASSERT_TRUE(m.pagamentoAbrir());
             if (c.parada == Parada::PagaSemConfirmar) {
                 m.tecla(Qt::Key_F2);
                 m.tecla(Qt::Key_F1);
+            } else if (c.parada == Parada::MovimentoSemLinha) {
+                m.valorBanco = QStringLiteral("95");
+                m.tecla(Qt::Key_F7);
+                ASSERT_EQ(MovimentosDaBaixa(m.modelo), 1);
+                ASSERT_EQ(m.f->GradePagamentos->linhas(), 0);
             } else {
                 m.pagar();
             }
@@ -91,6 +107,7 @@ TEST(BaixaPassosDevidos, ABatchItsFormLeftBehindIsConcludedOrUndoneAtTheNextOpen
             } else {
                 EXPECT_TRUE(m.linhas("TIT_REC_BAIXA_SIMULADA", 55, 3).empty());
                 EXPECT_TRUE(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).empty());
+                EXPECT_EQ(MovimentosDaBaixa(m.modelo), 0) << "no movement left in the account for money never received";
                 EXPECT_TRUE(impressos.empty());
                 if (c.desfazerDeNovo)
                     EXPECT_TRUE(dito.contains(QString::fromUtf8("A baixa 55 ficou aberta quando a tela dela foi fechada sem finalizá-la, e foi desfeita.")))

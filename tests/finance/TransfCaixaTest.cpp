@@ -812,6 +812,81 @@ TEST_F(Transferencia, AFinalStepLeftUnknownAtCloseIsSettledByTheNextDialog)
     }
 }
 
+// The program stopped with the dialog open after header 812 was made (its
+// cheque 55 linked): the dialog goes without its close handlers, the start
+// settles the journal, and the next dialog undoes 812 with its cheque link,
+// once, and says so, before its own transfer 813. With 812's final step
+// committed and its outcome left unknown, the next dialog finds it recorded
+// and undoes nothing.
+TEST_F(Transferencia, AHeaderLeftByADialogThatStoppedIsUndoneByTheNextOneUnlessItWasRecorded)
+{
+    for (const bool finalPerdido : {false, true}) {
+        SCOPED_TRACE(finalPerdido ? "final step committed, its outcome unknown" : "stopped with the header and a cheque");
+        recomecar();
+        QTemporaryDir diario;
+        Db::DiarioAbrir(diario.filePath("Pendencias.json"));
+        ServidorModelo& s = servidorNovo();
+        s.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"}, {},
+                 {{{"CODCHE", 55}, {"EMPCOD", 2}, {"CODCAI", 812}, {"EMPCAI", 2}, {"USUCAI", 7}}});
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([&s](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"COD", s.estado().at("CAIXA_FRENTE").proxima - 1}};
+            return a;
+        });
+        operador.onModal("TFChequeNoCaixa", [](QDialog&) {
+            TransfCaixa.TransfChequeAVista = Money(100);
+            return int(QDialog::Accepted);
+        });
+        abrir();
+        if (finalPerdido) {
+            db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").lost().once();
+            db.on(kChecagemToken).dropped().then().dropped().once();
+            w<QPushButton>("BBConfirma")->click();
+        } else {
+            w<QPushButton>("BBInformarCheque")->click();
+        }
+        ASSERT_EQ(f->TransferenciaCodigo, "812");
+
+        // The program stops and starts again.
+        f.reset();
+        Db::DiarioRecarregar();
+        Db::DiarioAcertar();
+        TransfCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        operador.clear();
+        abrir();
+        const QString aberta = QString::fromUtf8("A transferência 812 ficou aberta quando a tela dela foi fechada sem concluí-la, e foi "
+                                                 "desfeita com os cheques que ela levava.");
+        const ServidorModelo::Tabelas t = s.estado();
+        if (finalPerdido) {
+            EXPECT_FALSE(operador.texts().contains(aberta)) << operador.texts().join('|').toStdString();
+            EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE"), 0) << "a recorded transfer is never undone";
+            ASSERT_EQ(t.at("CAIXA_FRENTE").linhas.size(), 1u);
+            EXPECT_EQ(Money::fromVariant(t.at("CAIXA_FRENTE").linhas[0].value("VALDEB")), Money(150));
+        } else {
+            EXPECT_EQ(operador.texts(), QStringList{aberta});
+            EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1);
+            EXPECT_TRUE(t.at("CAIXA_FRENTE").linhas.empty());
+            EXPECT_TRUE(t.at("LANC_CHEQ_CAIXA").linhas.empty()) << "the cheque is free for another transfer";
+            w<QPushButton>("BBConfirma")->click();
+            EXPECT_TRUE(f->Concluida);
+            ASSERT_EQ(s.estado().at("CAIXA_FRENTE").linhas.size(), 1u);
+            EXPECT_EQ(s.estado().at("CAIXA_FRENTE").linhas[0].value("CAICOD").toInt(), 813);
+        }
+
+        // Opened once more: nothing is owed, told or undone.
+        f.reset();
+        operador.clear();
+        const int desfeitas = db.committed("Delete From CAIXA_FRENTE");
+        abrir();
+        EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE"), desfeitas);
+        f.reset();
+        Db::PendentesLimpar();
+        Db::DiarioFechar();
+    }
+}
+
 TEST_F(Transferencia, CancellingAFailedTransferWithChequesUndoesItOnceAndSaysTheChequesGo)
 {
     operador.onModal("TFChequeNoCaixa", [&](QDialog&) {

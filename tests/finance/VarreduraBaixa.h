@@ -383,6 +383,15 @@ struct MundoBaixa : Varredura::Mundo {
         QTest::keyClick(alvo, k);
     }
     bool concluida() const { return f->FinalizadaOuRecusada; }
+    // What the program keeps in memory, gone with a stop; the opener sets the customer again.
+    virtual void modulosReiniciar()
+    {
+        const QString cliente = BaixaSelect.BaixaCliente, nome = BaixaSelect.BaixaClienteNome, documento = BaixaSelect.BaixaClienteDocumento;
+        BaixaSelectReiniciar();
+        BaixaSelect.BaixaCliente = cliente;
+        BaixaSelect.BaixaClienteNome = nome;
+        BaixaSelect.BaixaClienteDocumento = documento;
+    }
     void percorrer() override
     {
         if (pagamentoAbrir()) pagar();
@@ -395,6 +404,11 @@ struct MundoBaixa : Varredura::Mundo {
         f->activateWindow();
         for (QTimer* t : {f->Timer1, f->Timer4})
             if (t->isActive()) TimerDisparar(t);
+        // A batch an earlier form left open is taken up on its payment page: F10 finishes it, as the screen invites.
+        if (f->cxPageControl1->currentWidget() == f->TabPagamento) {
+            tecla(Qt::Key_F10);
+            return false;
+        }
         // The road's two instalments are the list's first lines; a list without
         // them (settled elsewhere meanwhile) leaves the operator nothing to mark.
         const bool aListadas = f->GradeParcelas->tabela()->model()->rowCount() >= 2;
@@ -520,11 +534,8 @@ void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool chequ
     v.reinicio(QStringLiteral("tela destruída e baixa aberta de novo"), [desistir](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
         if (m.f->isVisible() ? m.concluida() : desistir || m.f->result() == QDialog::Accepted) return;
-        const QString cliente = BaixaSelect.BaixaCliente, nome = BaixaSelect.BaixaClienteNome;
         m.f.reset();
-        BaixaSelectReiniciar();
-        BaixaSelect.BaixaCliente = cliente;
-        BaixaSelect.BaixaClienteNome = nome;
+        m.modulosReiniciar();
         Db::DiarioAcertar();
         m.percorrer();
     });

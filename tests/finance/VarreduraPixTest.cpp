@@ -7,9 +7,12 @@
 #include "GatewayPix.h"
 #include "VarreduraBaixa.h"
 
+#include "finance/PassosDevidos.h"
 #include "finance/UBaixaPIX.h"
 #include "core/USolicitLiberacao.h"
 #include "tests/support/RespostaPerdida.h"
+
+#include <QTemporaryDir>
 
 namespace {
 
@@ -149,16 +152,18 @@ struct MundoPix : MundoBaixa {
         f->BBPix->click();
         tecla(Qt::Key_F10);
     }
+    void modulosReiniciar() override
+    {
+        MundoBaixa::modulosReiniciar();
+        BaixaPIXReiniciar();
+        PixCobrancasGuardadasLimpar();   // the process's memory; the workstation's store stays
+    }
 };
 
 TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QString::fromUtf8("baixa paga com PIX"), [] { return std::make_unique<MundoPix>(); }};
-    // Not yet the program stopped with the form open: a batch holding a paid
-    // PIX cannot be undone, and no form finishes a batch another form began
-    // (the next opening tells it, every time), so that road does not end as
-    // the straight one.
-    VarreduraBaixaPassos(v, false, false, false, {}, false);
+    VarreduraBaixaPassos(v, false, false, false, {});
     // "PIX (F2)" again while the list shows no charge, then F10.
     VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("PIX (F2) de novo e F10"), [](MundoBaixa& m) { m.f->BBPix->click(); });
     const Varredura::Relatorio r = v.rodar();
@@ -167,6 +172,140 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.escritasVistas.value(2).contains("DECLARE @CODIGO INT,@PAR INT")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped with the settlement's form open on a batch whose PIX
+// the customer paid: the form goes without its close handlers, what the
+// program kept in memory is gone, the start settles the journal. The batch
+// cannot be undone, so the next opening of the settlement (for this customer
+// or another) takes it up on its payment page and says so; F10 finishes it
+// once, with the one charge the bank made. The opening after that owes
+// nothing.
+TEST(BaixaPixPaga, ABatchPaidWhileItsFormStoppedIsTakenUpAndFinishedAtTheNextOpening)
+{
+    struct Caso {
+        const char* nome;
+        bool pagamentoVisto;   // the dialog saw the payment before the stop (else the bank notified it while the program was down)
+        const char* cliente;   // the customer the settlement is opened for after the start
+    };
+    const Caso casos[] = {
+        {"seen paid in the dialog, reopened for the same customer", true, "11"},
+        {"paid while the program was down, reopened for another customer", false, "12"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        {
+            MundoPix m;
+            std::vector<FinanceiroImpressao> impressos;
+            FinanceiroImprimir = [&](FinanceiroImpressao i) { impressos.push_back(i); };
+            if (!c.pagamentoVisto) {
+                // Not yet paid when the dialog is left.
+                m.modelo.tabela("WEBHOOK_BB_PIX", {"TxId", "TipoEvento", "JsonRetorno", "Processado"}, {}, {});
+                m.op.onModal("TFBaixaPIX", [](QDialog& d) {
+                    auto& pix = static_cast<TFBaixaPIX&>(d);
+                    d.show();
+                    QApplication::setActiveWindow(&d);
+                    QTest::keyClick(pix.EValor, Qt::Key_F10);
+                    pix.BBSair->click();
+                    return d.result();
+                });
+            }
+            ASSERT_TRUE(m.pagamentoAbrir());
+            m.f->BBPix->click();
+            ASSERT_EQ(m.f->GradePagamentos->linhas(), 1);
+            ASSERT_EQ(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).front().value("pix_status"), c.pagamentoVisto ? "S" : "N");
+            if (!c.pagamentoVisto) {
+                // The customer pays, and the bank notifies it, while the program is down.
+                const QString txid = m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).front().value("pix_txid").toString();
+                int escritas = 0;
+                for (const auto& [call, mantida] : m.banco.callsHeld()) escritas += m.modelo.escreve(call);
+                m.modelo.outraEstacao(escritas, [txid](ServidorModelo::Tabelas& t, const FakeCall&) {
+                    t["WEBHOOK_BB_PIX"].inserir({{"TxId", txid}, {"TipoEvento", "PIX_RECEBIDO"},
+                                                 {"JsonRetorno", QStringLiteral("{\"txid\":\"%1\"}").arg(txid)}, {"Processado", 0}});
+                });
+            }
+
+            // The program stops; started again, the settlement is opened.
+            m.f.reset();
+            Db::DiarioRecarregar();
+            m.modulosReiniciar();
+            BaixaSelect.BaixaCliente = QString::fromLatin1(c.cliente);
+            BaixaSelect.BaixaClienteNome = QStringLiteral("OUTRO CLIENTE");
+            m.op.clear();
+            Db::DiarioAcertar();
+            m.f = std::make_unique<TFBaixaSelect>();
+            m.f->show();
+            ASSERT_EQ(m.f->cxPageControl1->currentWidget(), m.f->TabPagamento) << m.op.texts().join('|').toStdString();
+            EXPECT_FALSE(m.f->Timer1->isActive()) << "no selection is loaded over the batch taken up";
+            EXPECT_EQ(m.op.texts(), QStringList{QString::fromUtf8(
+                                        "A baixa 55 (JOSE SILVA) tem PIX pago e ficou aberta quando a tela dela foi fechada antes de "
+                                        "finalizá-la; ela não pode ser desfeita.\nEla foi aberta de novo para ser finalizada: confira os "
+                                        "pagamentos e confirme (F10).")});
+            EXPECT_EQ(m.f->windowTitle(), QStringLiteral("Recebimento de titulos Código 55"));
+            EXPECT_EQ(m.f->GradePagamentos->linhas(), 1);
+            EXPECT_EQ(BaixaSelect.BaixaCliente, "11");
+
+            m.op.clear();
+            m.tecla(Qt::Key_F10);
+            EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+            EXPECT_EQ(m.f->result(), QDialog::Accepted);
+            EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+            EXPECT_EQ(m.banco.committed("SP_WEBHOOK_BB_PIX_JSON_BX"), 1) << "the payment settled once";
+            EXPECT_EQ(m.gw.http.pedidos.size(), 1u) << "one charge at the bank";
+            EXPECT_EQ(m.linhas("TIT_REC_BAIXA", 55, 1).size(), 2u);
+            EXPECT_EQ(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).size(), 1u);
+            EXPECT_EQ(std::count(impressos.begin(), impressos.end(), FinanceiroImpressao::ReciboTituloRec), 1) << "the receipt, once";
+            EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+
+            // Opened once more: nothing owed or told; the selection is shown for a batch of its own.
+            m.f.reset();
+            m.op.clear();
+            m.f = std::make_unique<TFBaixaSelect>();
+            m.f->show();
+            EXPECT_EQ(m.f->cxPageControl1->currentWidget(), m.f->TabSelecao);
+            EXPECT_FALSE(m.op.texts().join('|').contains("A baixa 55")) << m.op.texts().join('|').toStdString();
+            EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+        }
+        Db::DiarioFechar();
+    }
+}
+
+// The bank made the charge and the customer paid it, but the charge's rows
+// were refused; the program stopped. The batch holds no payment, so the next
+// opening undoes it; the batch made again for the same payment takes that
+// charge, kept on the workstation, instead of asking the bank for a second
+// one, and F10 finishes it with the money the customer paid.
+TEST(BaixaPixPaga, AChargeWhoseRowsWereRefusedIsNotAskedOfTheBankAgainAfterARestart)
+{
+    QTemporaryDir pasta;
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    {
+        MundoPix m;
+        m.banco.on("DECLARE @CODIGO INT,@PAR INT").error("Deadlock").once();
+        ASSERT_TRUE(m.pagamentoAbrir());
+        m.f->BBPix->click();
+        ASSERT_EQ(m.gw.http.pedidos.size(), 1u);
+        ASSERT_EQ(m.f->GradePagamentos->linhas(), 0);
+
+        m.f.reset();
+        Db::DiarioRecarregar();
+        m.modulosReiniciar();
+        Db::DiarioAcertar();
+        m.op.clear();
+        ASSERT_TRUE(m.pagamentoAbrir());
+        EXPECT_TRUE(m.op.texts().join('|').contains(QString::fromUtf8("A baixa 55 ficou aberta quando a tela dela foi fechada sem finalizá-la, e foi desfeita.")))
+            << m.op.texts().join('|').toStdString();
+        m.pagar();
+        EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+        EXPECT_EQ(m.gw.http.pedidos.size(), 1u) << "one charge at the bank";
+        const std::vector<QVariantMap> pix = m.linhas("RECEB_TIT_PAGAMENTO", 55, 3);
+        ASSERT_EQ(pix.size(), 1u);
+        EXPECT_EQ(pix.front().value("pix_status"), "S");
+        EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+    }
+    Db::DiarioFechar();
 }
 
 // A batch paid by a PIX the bank has paid, and one call of F10 failing: the

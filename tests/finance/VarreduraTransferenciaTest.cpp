@@ -199,6 +199,19 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
     };
     v.proximo(QStringLiteral("Cancelar e fazer a transferência de novo"), [deNovo](Varredura::Execucao& e) { deNovo(e, false); });
     v.reinicio(QStringLiteral("Cancelar, e a transferência feita de novo"), [deNovo](Varredura::Execucao& e) { deNovo(e, true); });
+    // The program stopped with the dialog open: it goes without its close
+    // handlers, the start settles the journal, and the next dialog does what
+    // the header left behind owes before the transfer is made anew.
+    v.reinicio(QStringLiteral("tela destruída e a transferência feita de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTransferencia&>(e);
+        if (m.f->Concluida) return;
+        m.f.reset();
+        TransfCaixaReiniciar();
+        ChequeNoCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        Db::DiarioAcertar();
+        m.percorrer();
+    });
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
