@@ -234,3 +234,44 @@ TEST(VarreduraContagem, AContagemTerminaComoAEstradaRetaOuOOperadorSabe)
 }
 
 }  // namespace
+
+namespace {
+
+// Another workstation finishes the count while this one counts: before this
+// one's second quantity is saved, or before its attempt. What lands after is
+// refused in its own batch and told; the list shows the server's count.
+TEST(VarreduraContagem, UmaContagemFinalizadaEmOutraEstacaoRecusaAQuantidadeEATentativa)
+{
+    struct Caso {
+        const char* nome;
+        int antesDaEscrita;   // the other's move lands before this write of the road
+        const QString& aviso;
+        const char* quantidade102;   // what the server holds for product 102 at the end
+    };
+    const Caso casos[] = {
+        {"antes da segunda quantidade", 1, kContagemProdutoEncerrado, ""},
+        {"antes da tentativa", 2, kContagemEncerrada, "2.000"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const Varredura::Diario diario;
+        MundoContagem m;
+        m.modelo.outraEstacao(k.antesDaEscrita, [](Tabelas& t, const FakeCall&) {
+            for (QVariantMap& l : t[kContagem].linhas) l.insert({{"STACON", "S"}, {"QUAEXC", 3}, {"DATBAI", "outra"}});
+        });
+        m.digitar(101, "5");
+        m.digitar(102, "2");
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        EXPECT_TRUE(m.op.texts().join('\n').contains(k.aviso)) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.banco.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").size(), k.antesDaEscrita == 2 ? 1u : 0u);
+        const Tabelas t = m.modelo.estado();
+        EXPECT_TRUE(t.at(kLog).linhas.empty());
+        for (const QVariantMap& l : t.at(kContagem).linhas)
+            if (l["CODPRO"].toInt() == 102) EXPECT_EQ(l["QUACON"].toString(), QString::fromLatin1(k.quantidade102));
+        // The screen shows the count as the server has it: finished, nothing left to try.
+        EXPECT_FALSE(m.f->BBFinalizar->isVisible());
+        EXPECT_TRUE(m.f->PSituacao->text().startsWith(QString::fromUtf8("CDE finalizada"))) << m.f->PSituacao->text().toStdString();
+    }
+}
+
+}  // namespace
