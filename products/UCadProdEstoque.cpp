@@ -527,17 +527,40 @@ void CadProdEstoque::LocalEstoqueExcluir()
     const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
     Db::Linha excluida{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}};
     excluida.exclusao = true;
+    // The row goes only as the list showed what this tab writes of it:
+    // another workstation's change since refuses the delete.
+    static const QStringList escritas = {QStringLiteral("MOSTSN"), QStringLiteral("LOCALIZ"), QStringLiteral("VALVENP"),
+                                         QStringLiteral("VALVENA"), QStringLiteral("VLRTAB3"), QStringLiteral("VLRTAB4"),
+                                         QStringLiteral("DESMAX"), QStringLiteral("VALCUS"), QStringLiteral("VALMED"),
+                                         QStringLiteral("ESTMAX"), QStringLiteral("TEMENT"), QStringLiteral("ESTMIN")};
+    ComoLido lido{QStringLiteral("PRODUTO_LOCAL"), excluida.chave, {}, {}, {}, 0};
+    for (int c = 0; c < kColunasTotal; ++c) {
+        const QString campo = QString::fromLatin1(kColunas[c].campo);
+        if (!escritas.contains(campo) || lido.lido.contains(campo)) continue;
+        lido.lido.insert(campo, ADOQEstocagem->valor(linha, c));
+        if (kColunas[c].tipo == Tipo::Preco || kColunas[c].tipo == Tipo::Numero) lido.numericas.insert(campo);
+    }
+    const QString nome = ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed();
     // Gone is gone: a lost answer is read back by the row being no longer there.
-    Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a exclusão do depósito"),
-               Db::Envio{{{QStringLiteral("EXCLUIR"), deposito}}, QStringLiteral("depósito ") + ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed(), {}},
-               [&] {
-                   SqlQuery q(&DM1->ADOCExecut);
-                   q.setText(EstoqueExcluirSql());
-                   bindLinha(q, produto, deposito);
-                   q.execSql();
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(excluida));
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a exclusão do depósito"),
+                   Db::Envio{{{QStringLiteral("EXCLUIR"), deposito}}, QStringLiteral("depósito ") + nome, {}},
+                   [&] {
+                       return ComoLidoEscrever({lido}, [&] {
+                           SqlQuery q(&DM1->ADOCExecut);
+                           q.setText(EstoqueExcluirSql());
+                           bindLinha(q, produto, deposito);
+                           q.execSql();
+                           return QVariant();
+                       });
+                   },
+                   Db::ConferirLinhaAcima(excluida));
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
+        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O depósito ") + nome));
+        return;
+    }
     const int proxima = EstoqueLinhaAposExcluir(linha, ADOQEstocagem->rowCount());
     EstocagemAbrir(proxima >= 0 ? depositoDaLinha(proxima) : -1);
 }

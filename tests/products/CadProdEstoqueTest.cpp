@@ -149,7 +149,8 @@ TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
     EXPECT_EQ(e->cxDateEdit2->text(), "30/11/2026");
     EXPECT_EQ(QApplication::focusWidget(), local);
 
-    // A second Confirmar updates the row.
+    // A second Confirmar updates the row; the list is read from the server from here on.
+    servidor.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem);
     db.on("Select LOCALIZ from PRODUTO_LOCAL").row({"LOCALIZ"}, {"PRATELEIRA D'AG"});
     auto* minimo = f.findChild<ValorEdit*>("Edit17");
     minimo->setFocus();
@@ -167,7 +168,6 @@ TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
     QTest::keyClick(e->cxGrid7->tabela(), Qt::Key_Delete);
     EXPECT_EQ(operador.questions().back(), "Deseja Excluir este Registo?");
     EXPECT_TRUE(db.callsWith("Delete from PRODUTO_LOCAL").empty());
-    estocagem({});
     operador.answer(true);
     QTest::keyClick(e->cxGrid7->tabela(), Qt::Key_Delete);
     const auto del = db.callsWith("Delete from PRODUTO_LOCAL");
@@ -567,21 +567,26 @@ TEST_F(CadProdEstoqueTela, ARowTheListDidNotShowOrThatChangedElsewhereIsNeverWri
         std::set<int> ativos;                  // the deposits the list shows
         std::vector<QVariantMap> antes;        // the product's rows when the form opens
         std::function<void(ServidorModelo::Tabelas&)> outra;   // another workstation, after the list was read
-        bool celula;                           // the grid's store price, else the fields and Confirmar
+        enum { Campos, Celula, Exclusao } via;   // Confirmar on the fields, the grid's store price, Delete
         const char* aviso;
     };
     const QVariantMap loja{{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "A1"}, {"VALVENP", "10"}, {"MOSTSN", "N"}};
     const QVariantMap central{{"PRODUTO", 900}, {"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "C9"}, {"ESTMAX", 9}};
     const Caso casos[] = {
-        {"an inactive deposit's row", {1}, {loja, central}, {}, false, "O depósito DEPOSITO CENTRAL está inativo"},
+        {"an inactive deposit's row", {1}, {loja, central}, {}, Caso::Campos, "O depósito DEPOSITO CENTRAL está inativo"},
         {"a row made elsewhere since the list was read", {1, 2}, {loja},
-         [central](ServidorModelo::Tabelas& t) { t["PRODUTO_LOCAL"].inserir(central); }, false,
+         [central](ServidorModelo::Tabelas& t) { t["PRODUTO_LOCAL"].inserir(central); }, Caso::Campos,
          "O depósito DEPOSITO CENTRAL já tem uma linha deste produto, gravada em outra estação"},
         {"a store price changed elsewhere", {1, 2}, {loja},
          [](ServidorModelo::Tabelas& t) {
              t["PRODUTO_LOCAL"].alterar([](const QVariantMap& l) { return l["DEPOSITO"].toInt() == 1; }, {{"VALVENP", "11"}});
          },
-         true, "O depósito LOJA foi alterado em outra estação"},
+         Caso::Celula, "O depósito LOJA foi alterado em outra estação"},
+        {"a row deleted after another workstation changed it", {1, 2}, {loja},
+         [](ServidorModelo::Tabelas& t) {
+             t["PRODUTO_LOCAL"].alterar([](const QVariantMap& l) { return l["DEPOSITO"].toInt() == 1; }, {{"LOCALIZ", "Z9"}});
+         },
+         Caso::Exclusao, "O depósito LOJA foi alterado em outra estação"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -603,7 +608,11 @@ TEST_F(CadProdEstoqueTela, ARowTheListDidNotShowOrThatChangedElsewhereIsNeverWri
         ASSERT_EQ(e->ADOQEstocagem->rowCount(), 1);
         if (c.outra) modelo.outraEstacao(0, [o = c.outra](ServidorModelo::Tabelas& t, const FakeCall&) { o(t); });
         const auto servidor = modelo.estado().at("PRODUTO_LOCAL").linhas;
-        if (c.celula) {
+        if (c.via == Caso::Exclusao) {
+            e->cxGrid7->tabela()->setFocus();
+            operador.answer(true);
+            QTest::keyClick(e->cxGrid7->tabela(), Qt::Key_Delete);
+        } else if (c.via == Caso::Celula) {
             QTableView* t = e->cxGrid7->tabela();
             t->setFocus();
             t->setCurrentIndex(e->ADOQEstocagem->index(0, 3));
