@@ -21,6 +21,7 @@
 #include "platform/db/Escrita.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Preservado.h"
+#include "core/PassosDevidos.h"
 #include "platform/ui/Ui.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -541,6 +542,7 @@ void TFCadProd::preparar()
     EtiquetasGravadas = false;
     EtiquetasTotal = 0;
     PlaceholderExcluir = false;
+    PassoPlaceholder = 0;
     Reativado = false;
     CopiaOrigem.clear();
     SimilarCarregado.clear();
@@ -712,19 +714,25 @@ void TFCadProd::ProdutoCarregar()
         const int usuario = Sessao.UsuarioCodigo;
         const QString gera = Parametros.geraCodBarra.left(1);
         const Db::Linha linha = ProdutoNovoLinha(usuario);
-        const Db::Gravacao g = Db::Gravar(
-            ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"),
-            Db::Envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, Db::MarcaNumero(linha)},
-            [&] {
-                ADOSPIncluir.set(QStringLiteral("COD"), gera);
-                ADOSPIncluir.set(QStringLiteral("USU"), usuario);
-                ADOSPIncluir.set(QStringLiteral("PRO"), 0);
-                ADOSPIncluir.executar();
-                return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
-            },
-            Db::ConferirLinhaAcima(linha));
-        CadProd.CadProdProduto = g.valor.toInt();
+        CadProd.CadProdProduto = placeholderDeixado();
+        if (CadProd.CadProdProduto <= 0) {
+            const Db::Gravacao g = Db::Gravar(
+                ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"),
+                Db::Envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, Db::MarcaNumero(linha)},
+                [&] {
+                    ADOSPIncluir.set(QStringLiteral("COD"), gera);
+                    ADOSPIncluir.set(QStringLiteral("USU"), usuario);
+                    ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+                    ADOSPIncluir.executar();
+                    return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
+                },
+                Db::ConferirLinhaAcima(linha));
+            CadProd.CadProdProduto = g.valor.toInt();
+        }
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
+        // Kept until the form saves or removes it: a program stopped before
+        // leaves it to the next new product's opening on this workstation.
+        if (PlaceholderExcluir) passoGuardar(CadProd.CadProdProduto);
         DireitoPreco = Direitos[0] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
         {
@@ -1419,6 +1427,13 @@ void TFCadProd::dxBarLargeButton1Click()
     if (!ProdutoNovo() && !Reativado && !Lido.isEmpty())   // a product this form opened, not its own placeholder
         lido.push_back(ComoLido{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto}}, Lido,
                                 ProdutoColunasNumericas(), {}, 0});
+    // From the document on, its own outcome (kept in the journal when
+    // unknown) decides what becomes of the placeholder, not the step.
+    const qint64 passo = PassoPlaceholder;
+    if (passo > 0) {
+        PassosDevidos::Remover(kPassoPlaceholder, ProdutoPlaceholderRegistro(passo));
+        PassoPlaceholder = 0;
+    }
     try {
         Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio,
                    [&] {
@@ -1429,6 +1444,9 @@ void TFCadProd::dxBarLargeButton1Click()
                    },
                    ProdutoDocumentoLeitura(doc));
     } catch (const DbError& e) {
+        // Known not written (or never sent), the placeholder is still owed;
+        // an outcome the journal keeps is left to it.
+        if (passo > 0 && !Db::HaPendente(DocumentoRegistro)) passoGuardar(passo);
         if (!ComoLidoAlterado(e)) throw;
         ui::Protegido([this] { ProdutoCarregar(); });
         ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
@@ -1636,6 +1654,55 @@ void TFCadProd::lidoLer(const ResultSet& r)
     Lido = ComoLidoColunas(linha, ProdutoColunasLidas());
 }
 
+void TFCadProd::placeholderRemover(qint64 produto)
+{
+    // A lost answer is read back by the product's row being gone.
+    const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {}, {}, {}, true};
+    Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
+               Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
+               [&] {
+                   DM1->Executar(PlaceholderExcluirSql(produto));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
+}
+
+void TFCadProd::passoGuardar(qint64 produto)
+{
+    PassosDevidos::Guardar({kPassoPlaceholder, ProdutoPlaceholderRegistro(produto),
+                            {{QStringLiteral("PRODUTO"), produto},
+                             {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+                             {QStringLiteral("USUARIO"), Sessao.UsuarioCodigo}}});
+    PassoPlaceholder = produto;
+}
+
+qint64 TFCadProd::placeholderDeixado()
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoPlaceholder)) {
+        const qint64 produto = p.dados.value(QStringLiteral("PRODUTO")).toLongLong();
+        // The user's own: the placeholder is registered under who opened it.
+        if (p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo ||
+            p.dados.value(QStringLiteral("USUARIO")).toInt() != Sessao.UsuarioCodigo)
+            continue;
+        if (ui::Confirmar(QString::fromUtf8("O produto %1 foi começado nesta estação e não foi gravado: o programa parou com o "
+                                            "cadastro aberto.\nDeseja continuar o cadastro dele?\n(Não: ele será excluído.)")
+                              .arg(produto)))
+            return produto;
+        try {
+            placeholderRemover(produto);
+            PassosDevidos::Remover(kPassoPlaceholder, p.registro);
+            ui::Informar(QString::fromUtf8("O produto %1, não gravado, foi excluído.").arg(produto));
+        } catch (const DbError& e) {
+            // Unknown, the journal settles it at its next move; refused, it is offered again.
+            if (e.incerto()) PassosDevidos::Remover(kPassoPlaceholder, p.registro);
+            ui::Avisar(e.incerto() ? e.mensagem()
+                                   : QString::fromUtf8("O produto %1, não gravado, não foi excluído; ele será oferecido de novo.\n")
+                                             .arg(produto) + e.mensagem());
+        }
+    }
+    return 0;
+}
+
 void TFCadProd::FormClose()
 {
     TIniciar.stop();
@@ -1673,19 +1740,15 @@ void TFCadProd::FormClose()
             DocumentoGravado = true;
         }
     }
+    // A placeholder whose removal was refused stays offered to the next new
+    // product; every other ending settles it here (or the journal does).
+    bool passoFica = false;
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
-        // A lost answer is read back by the product's row being gone.
-        const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {}, {}, {}, true};
         try {
-            Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
-                       Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
-                       [&] {
-                           DM1->Executar(PlaceholderExcluirSql(produto));
-                           return QVariant();
-                       },
-                       Db::ConferirLinhaAcima(linha));
+            placeholderRemover(produto);
             PlaceholderExcluir = false;
         } catch (const DbError& e) {
+            passoFica = !e.incerto();
             ui::Avisar(e.incerto() ? e.mensagem()
                                    : QString::fromUtf8("O produto %1, não gravado, não foi excluído.\n").arg(produto) + e.mensagem());
         }
@@ -1696,6 +1759,10 @@ void TFCadProd::FormClose()
     // A product that stays settles the initial stock and labels its save left
     // unknown, or says they still are.
     if (DocumentoGravado && !EtiquetasGravadas) EstoqueEtiquetasAcertar();
+    if (PassoPlaceholder > 0 && !passoFica) {
+        PassosDevidos::Remover(kPassoPlaceholder, ProdutoPlaceholderRegistro(PassoPlaceholder));
+        PassoPlaceholder = 0;
+    }
     try {
         CamposLimpar();
     } catch (...) {

@@ -135,6 +135,13 @@ public:
     bool CodBarraDuplicado = false;
     bool DescricaoVerificar = false;      // switch 233
     bool PlaceholderExcluir = false;      // a placeholder this form made and nothing has kept yet
+    // A placeholder a program stopped with its form open left on this
+    // workstation, offered to continue (its code, 0: none taken) or removed.
+    qint64 placeholderDeixado();
+    qint64 PassoPlaceholder = 0;   // the placeholder this form keeps as a step owed (0: none)
+    void passoGuardar(qint64 produto);
+    // Removes an unsaved placeholder with every row it got (throws DbError).
+    void placeholderRemover(qint64 produto);
     bool DocumentoGravado = false;        // the product document reached the server
     QString DocumentoRegistro;   // the record the last document F10 sent went under
     // The product's row as this form last read it: F10 goes only over that row.

@@ -139,6 +139,10 @@ QString ProdutoJsonSql(const QString& documento, qint64 produto);
 QString ProdutoRegistro(qint64 produto);
 // The record of a new product's placeholder: the company and the user who opens the form.
 QString ProdutoNovoRegistro(int empresa, int usuario);
+// A new product's placeholder kept as a step owed on this workstation until
+// its form saves or removes it.
+inline const QString kPassoPlaceholder = QStringLiteral("produto.placeholder");
+inline QString ProdutoPlaceholderRegistro(qint64 produto) { return Db::Registro(kPassoPlaceholder, {produto}); }
 // The placeholder's row as SP_PRODUTO_INCLUIR makes it: numbered by the server, registered by the user.
 Db::Linha ProdutoNovoLinha(int usuario);
 // What the document sets on the product's row, column by column as the

@@ -455,6 +455,23 @@ bool CadProdEstoque::BBConfClick()
         lidas.push_back(std::move(l));
         break;
     }
+    // A row that exists and the list does not show (an inactive deposit's, or
+    // one another workstation made since the list was read) was never read:
+    // it is not written over; the list is read again and the operator told.
+    // This form's own earlier write still unknown is the write's to settle.
+    if (existe && lidas.empty() && !Db::HaPendente(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}))) {
+        ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
+        bool mostrada = false;
+        for (int r = 0; r < ADOQEstocagem->rowCount(); ++r) mostrada = mostrada || depositoDaLinha(r) == deposito;
+        f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
+        ui::Informar(mostrada ? QString::fromUtf8("O depósito %1 já tem uma linha deste produto, gravada em outra estação: ela é "
+                                                  "mostrada agora. Nada foi gravado; confirme de novo para alterá-la.")
+                                    .arg(nome)
+                              : QString::fromUtf8("O depósito %1 está inativo: a linha deste produto nele não é mostrada e não "
+                                                  "foi alterada.")
+                                    .arg(nome));
+        return false;
+    }
     // A row absent when asked goes in only where it is still absent.
     if (!existe) {
         ComoLido l{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}, {}, {}, 0};
@@ -510,17 +527,40 @@ void CadProdEstoque::LocalEstoqueExcluir()
     const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
     Db::Linha excluida{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}};
     excluida.exclusao = true;
+    // The row goes only as the list showed what this tab writes of it:
+    // another workstation's change since refuses the delete.
+    static const QStringList escritas = {QStringLiteral("MOSTSN"), QStringLiteral("LOCALIZ"), QStringLiteral("VALVENP"),
+                                         QStringLiteral("VALVENA"), QStringLiteral("VLRTAB3"), QStringLiteral("VLRTAB4"),
+                                         QStringLiteral("DESMAX"), QStringLiteral("VALCUS"), QStringLiteral("VALMED"),
+                                         QStringLiteral("ESTMAX"), QStringLiteral("TEMENT"), QStringLiteral("ESTMIN")};
+    ComoLido lido{QStringLiteral("PRODUTO_LOCAL"), excluida.chave, {}, {}, {}, 0};
+    for (int c = 0; c < kColunasTotal; ++c) {
+        const QString campo = QString::fromLatin1(kColunas[c].campo);
+        if (!escritas.contains(campo) || lido.lido.contains(campo)) continue;
+        lido.lido.insert(campo, ADOQEstocagem->valor(linha, c));
+        if (kColunas[c].tipo == Tipo::Preco || kColunas[c].tipo == Tipo::Numero) lido.numericas.insert(campo);
+    }
+    const QString nome = ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed();
     // Gone is gone: a lost answer is read back by the row being no longer there.
-    Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a exclusão do depósito"),
-               Db::Envio{{{QStringLiteral("EXCLUIR"), deposito}}, QStringLiteral("depósito ") + ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed(), {}},
-               [&] {
-                   SqlQuery q(&DM1->ADOCExecut);
-                   q.setText(EstoqueExcluirSql());
-                   bindLinha(q, produto, deposito);
-                   q.execSql();
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(excluida));
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a exclusão do depósito"),
+                   Db::Envio{{{QStringLiteral("EXCLUIR"), deposito}}, QStringLiteral("depósito ") + nome, {}},
+                   [&] {
+                       return ComoLidoEscrever({lido}, [&] {
+                           SqlQuery q(&DM1->ADOCExecut);
+                           q.setText(EstoqueExcluirSql());
+                           bindLinha(q, produto, deposito);
+                           q.execSql();
+                           return QVariant();
+                       });
+                   },
+                   Db::ConferirLinhaAcima(excluida));
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
+        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O depósito ") + nome));
+        return;
+    }
     const int proxima = EstoqueLinhaAposExcluir(linha, ADOQEstocagem->rowCount());
     EstocagemAbrir(proxima >= 0 ? depositoDaLinha(proxima) : -1);
 }
@@ -548,19 +588,36 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
     // shows the server's row after a failure.
     Db::Leitura lida = Db::ConferirLinhaAcima(celula);
     lida.lerAntes = true;
+    // The cell goes only over the value the grid showed: another
+    // workstation's change since refuses it, and the list shows the server's row.
+    ComoLido lido{QStringLiteral("PRODUTO_LOCAL"), celula.chave, {{campo, ADOQEstocagem->valor(linha, coluna)}}, {}, {}, 0};
+    if (kColunas[coluna].tipo == Tipo::Preco || kColunas[coluna].tipo == Tipo::Numero) lido.numericas.insert(campo);
+    bool alterada = false;
     const bool feito = ui::Protegido([&] {
-        Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
-                   Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
-                             QString::fromUtf8(kColunas[coluna].titulo), {}},
-                   [&] {
-                       SqlQuery q(&DM1->ADOCExecut);
-                       q.setText(sql);
-                       for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
-                       q.execSql();
-                       return QVariant();
-                   },
-                   lida);
+        try {
+            Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
+                       Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
+                                 QString::fromUtf8(kColunas[coluna].titulo), {}},
+                       [&] {
+                           return ComoLidoEscrever({lido}, [&] {
+                               SqlQuery q(&DM1->ADOCExecut);
+                               q.setText(sql);
+                               for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
+                               q.execSql();
+                               return QVariant();
+                           });
+                       },
+                       lida);
+        } catch (const DbError& e) {
+            if (!ComoLidoAlterado(e)) throw;
+            alterada = true;
+        }
     });
+    if (alterada) {
+        QTimer::singleShot(0, this, [this, deposito] { ui::Protegido([this, deposito] { EstocagemAbrir(deposito); }); });
+        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O depósito ") + ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed()));
+        return false;
+    }
     if (!feito) QTimer::singleShot(0, this, [this, deposito] { ui::Protegido([this, deposito] { EstocagemAbrir(deposito); }); });
     return feito;
 }

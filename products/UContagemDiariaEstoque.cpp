@@ -164,6 +164,15 @@ QString ContagemSituacaoSql(int c, int d)
     }.join(QLatin1Char('\n'));
 }
 
+QString ContagemQuantidadeSql(int c, int d, int produto)
+{
+    // A closed product keeps the quantity its last attempt compared.
+    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM PRODUTO_GETAO_ESTOQUE WITH (UPDLOCK,HOLDLOCK) WHERE CODPGE=%1 AND CODDEP=%2 "
+                          "AND CODPRO=%3 AND STACON='N') THROW 51920,'%4',1;\n"
+                          "UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=:QUA WHERE CODPGE=:COD AND CODDEP=:DEP AND CODPRO=:PRO")
+        .arg(c).arg(d).arg(produto).arg(kContagemProdutoEncerrado);
+}
+
 QString ContagemFinalizarSql(int c, int d, int usuario)
 {
     return QStringList{
@@ -172,6 +181,10 @@ QString ContagemFinalizarSql(int c, int d, int usuario)
         QStringLiteral("SET XACT_ABORT ON"),
         QStringLiteral("BEGIN TRAN"),
         QStringLiteral("declare @seg int,@CDE INT =%1,@DEP INT =%2").arg(c).arg(d),
+        // Under a lock on the count's open rows: an attempt on a finished count
+        // would log nothing and yet show a status, as if it had been made.
+        QStringLiteral("IF NOT EXISTS(SELECT 1 FROM PRODUTO_GETAO_ESTOQUE WITH (UPDLOCK,HOLDLOCK) WHERE CODPGE=%1 AND CODDEP=%2 "
+                       "AND STACON='N') THROW 51920,'%3',1;").arg(c).arg(d).arg(kContagemEncerrada),
         QStringLiteral("select @seg=isnull(max(QUAEXC),0)+1 from PRODUTO_GETAO_ESTOQUE_LOG where CODPGE=@CDE AND CODDEP=@DEP"),
         QStringLiteral("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG(CODDEP,CODPGE,CODPRO,USUCOM,QUAEXC,QUACOM,QUADIV)"),
         QStringLiteral("SELECT CODDEP,CODPGE,CODPRO,%1,@seg,QUACON,(QUACON-").arg(usuario),
@@ -345,21 +358,34 @@ void TFContagemDiariaEstoque::quantidadeGravar()
         const Db::Linha linha{QStringLiteral("PRODUTO_GETAO_ESTOQUE"),
                               {{QStringLiteral("CODPGE"), Contagem}, {QStringLiteral("CODDEP"), Deposito}, {QStringLiteral("CODPRO"), produto}},
                               {{QStringLiteral("QUACON"), quantidade}}};
-        Db::Gravar(Db::Registro(QStringLiteral("estoque.contagem.quantidade"), {Contagem, Deposito, produto}),
-                   QStringLiteral("a quantidade contada"),
-                   Db::Envio{{{QStringLiteral("QUACON"), quantidade.isNull() ? QVariant() : QVariant(ValorSqlFormatar(quantidade.value<Money>()))}},
-                             cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
-                   [&] {
-                       SqlQuery q(&ADOConnection1);
-                       q.add(QStringLiteral("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=:QUA WHERE CODPGE=:COD AND CODDEP=:DEP AND CODPRO=:PRO"));
-                       q.setParam(QStringLiteral("QUA"), quantidade);
-                       q.setParam(QStringLiteral("COD"), Contagem);
-                       q.setParam(QStringLiteral("DEP"), Deposito);
-                       q.setParam(QStringLiteral("PRO"), produto);
-                       q.execSql();
-                       return QVariant();
-                   },
-                   Db::ConferirLinhaAcima(linha));
+        try {
+            Db::Gravar(Db::Registro(QStringLiteral("estoque.contagem.quantidade"), {Contagem, Deposito, produto}),
+                       QStringLiteral("a quantidade contada"),
+                       Db::Envio{{{QStringLiteral("QUACON"), quantidade.isNull() ? QVariant() : QVariant(ValorSqlFormatar(quantidade.value<Money>()))}},
+                                 cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
+                       [&] {
+                           SqlQuery q(&ADOConnection1);
+                           q.add(ContagemQuantidadeSql(Contagem, Deposito, produto));
+                           q.setParam(QStringLiteral("QUA"), quantidade);
+                           q.setParam(QStringLiteral("COD"), Contagem);
+                           q.setParam(QStringLiteral("DEP"), Deposito);
+                           q.setParam(QStringLiteral("PRO"), produto);
+                           q.execSql();
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(linha));
+        } catch (const DbError& e) {
+            // A closed product can never take it: the row shows the server's
+            // quantity again instead of waiting for a save that cannot come.
+            if (e.mensagem().contains(kContagemProdutoEncerrado)) {
+                cxGrid1DBTableView1->pendentes.erase(l);
+                ui::Protegido([this] {
+                    gradeAbrir(Contagem, Deposito);
+                    ContagemSituacaoMostrar();
+                });
+            }
+            throw;
+        }
         cxGrid1DBTableView1->pendentes.erase(l);
     }
 }
@@ -425,14 +451,21 @@ void TFContagemDiariaEstoque::FinalizarClick()
     // attempt leaves (the screen's may be older than another station's).
     const int contagem = Contagem, deposito = Deposito;
     const QString registro = Db::Registro(QStringLiteral("estoque.contagem"), {Sessao.EmpresaCodigo, contagem, deposito});
+    // The attempts just before this one: more than one added by the time the
+    // list is read again were made elsewhere meanwhile.
+    int marca = -1;
+    Db::Gravacao g;
     try {
         // An attempt stands for this one only as the same finalization of the
         // count: found there, the list shows it and nothing is sent again.
-        Db::Gravar(
+        g = Db::Gravar(
             registro, QString::fromUtf8("a finalização da contagem"),
             Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito}},
                       QStringLiteral("contagem %1").arg(contagem),
-                      [contagem, deposito] { return QVariantMap{{QStringLiteral("TENTATIVAS"), ContagemTentativasLer(contagem, deposito)}}; }},
+                      [contagem, deposito, &marca] {
+                          marca = ContagemTentativasLer(contagem, deposito);
+                          return QVariantMap{{QStringLiteral("TENTATIVAS"), marca}};
+                      }},
             [&] {
                 DM1->Executar(ContagemFinalizarSql(contagem, deposito, Sessao.UsuarioCodigo));
                 return QVariant();
@@ -449,6 +482,9 @@ void TFContagemDiariaEstoque::FinalizarClick()
     }
     gradeAbrir(Contagem, Deposito);
     ContagemSituacaoMostrar();
+    if (!g.jaGravada && marca >= 0 && Tentativas > marca + 1)
+        ui::Informar(QString::fromUtf8("Outras tentativas desta contagem foram feitas em outra estação enquanto esta tela estava "
+                                       "aberta: a situação mostrada é a do servidor."));
 }
 
 int ContagemTentativasLer(int contagem, int deposito)

@@ -24,8 +24,15 @@ class ContagemModelo;
 QString ContagemEstoqueFontes(const QString& produto, const QString& deposito, bool divergencia);
 QString ContagemCarregarSql(int empresa);
 QString ContagemSituacaoSql(int contagem, int deposito);
-// One attempt, as one transaction.
+// One attempt, as one transaction, refused when no product of the count is
+// still open (the count finished meanwhile, here or at another workstation).
 QString ContagemFinalizarSql(int contagem, int deposito, int usuario);
+inline const QString kContagemEncerrada =
+    QString::fromUtf8("Esta contagem já foi finalizada: esta tentativa não foi gravada.");
+// A counted quantity's save, refused when the product's count is closed.
+QString ContagemQuantidadeSql(int contagem, int deposito, int produto);
+inline const QString kContagemProdutoEncerrado =
+    QString::fromUtf8("A contagem deste produto já foi encerrada: a quantidade digitada não foi gravada.");
 // The count's attempts on the server now (qtd_cont of the situation).
 int ContagemTentativasLer(int contagem, int deposito);
 

@@ -12,6 +12,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QTableView>
+#include <functional>
+#include <set>
 
 TEST(CadProdEstoque, RowAfterADeleteDatesAndWritableColumns)
 {
@@ -145,7 +149,8 @@ TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
     EXPECT_EQ(e->cxDateEdit2->text(), "30/11/2026");
     EXPECT_EQ(QApplication::focusWidget(), local);
 
-    // A second Confirmar updates the row.
+    // A second Confirmar updates the row; the list is read from the server from here on.
+    servidor.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem);
     db.on("Select LOCALIZ from PRODUTO_LOCAL").row({"LOCALIZ"}, {"PRATELEIRA D'AG"});
     auto* minimo = f.findChild<ValorEdit*>("Edit17");
     minimo->setFocus();
@@ -163,7 +168,6 @@ TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
     QTest::keyClick(e->cxGrid7->tabela(), Qt::Key_Delete);
     EXPECT_EQ(operador.questions().back(), "Deseja Excluir este Registo?");
     EXPECT_TRUE(db.callsWith("Delete from PRODUTO_LOCAL").empty());
-    estocagem({});
     operador.answer(true);
     QTest::keyClick(e->cxGrid7->tabela(), Qt::Key_Delete);
     const auto del = db.callsWith("Delete from PRODUTO_LOCAL");
@@ -550,4 +554,88 @@ TEST_F(CadProdEstoqueTela, ADepositRowSavedElsewhereAfterTheQuestionIsNeverWritt
     EXPECT_EQ(linhas[0]["LOCALIZ"].toString(), "OUTRA");
     EXPECT_EQ(e->ADOQEstocagem->rowCount(), 1);
     EXPECT_EQ(e->Edit15->text(), "OUTRA");
+}
+
+// The tab writes only rows it showed, each over the row as it showed it: an
+// inactive deposit's row (never listed), a row another workstation made after
+// the list was read, and a cell another workstation changed meanwhile are
+// left as the server holds them, and the operator is told which.
+TEST_F(CadProdEstoqueTela, ARowTheListDidNotShowOrThatChangedElsewhereIsNeverWrittenOver)
+{
+    struct Caso {
+        const char* nome;
+        std::set<int> ativos;                  // the deposits the list shows
+        std::vector<QVariantMap> antes;        // the product's rows when the form opens
+        std::function<void(ServidorModelo::Tabelas&)> outra;   // another workstation, after the list was read
+        enum { Campos, Celula, Exclusao } via;   // Confirmar on the fields, the grid's store price, Delete
+        const char* aviso;
+    };
+    const QVariantMap loja{{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "A1"}, {"VALVENP", "10"}, {"MOSTSN", "N"}};
+    const QVariantMap central{{"PRODUTO", 900}, {"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "C9"}, {"ESTMAX", 9}};
+    const Caso casos[] = {
+        {"an inactive deposit's row", {1}, {loja, central}, {}, Caso::Campos, "O depósito DEPOSITO CENTRAL está inativo"},
+        {"a row made elsewhere since the list was read", {1, 2}, {loja},
+         [central](ServidorModelo::Tabelas& t) { t["PRODUTO_LOCAL"].inserir(central); }, Caso::Campos,
+         "O depósito DEPOSITO CENTRAL já tem uma linha deste produto, gravada em outra estação"},
+        {"a store price changed elsewhere", {1, 2}, {loja},
+         [](ServidorModelo::Tabelas& t) {
+             t["PRODUTO_LOCAL"].alterar([](const QVariantMap& l) { return l["DEPOSITO"].toInt() == 1; }, {{"VALVENP", "11"}});
+         },
+         Caso::Celula, "O depósito LOJA foi alterado em outra estação"},
+        {"a row deleted after another workstation changed it", {1, 2}, {loja},
+         [](ServidorModelo::Tabelas& t) {
+             t["PRODUTO_LOCAL"].alterar([](const QVariantMap& l) { return l["DEPOSITO"].toInt() == 1; }, {{"LOCALIZ", "Z9"}});
+         },
+         Caso::Exclusao, "O depósito LOJA foi alterado em outra estação"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        db.on("USUACESSA = 'S'").row({"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "N", "N", "S"});
+        ServidorModelo modelo(db);
+        servidorEstoque(modelo, c.antes);
+        const std::set<int> ativos = c.ativos;
+        modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem,
+                      [ativos](const QVariantMap& l, const FakeCall&) { return ativos.count(l["DEPOSITO"].toInt()) > 0; });
+        modelo.linhas("Select LOCALIZ from PRODUTO_LOCAL", "PRODUTO_LOCAL", {"LOCALIZ"}, [](const QVariantMap& l, const FakeCall& q) {
+            return l["PRODUTO"].toInt() == q.binds.value(0).toInt() && l["DEPOSITO"].toInt() == q.binds.value(1).toInt();
+        });
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        CadProdEstoque* e = aba(f);
+        ASSERT_EQ(e->ADOQEstocagem->rowCount(), 1);
+        if (c.outra) modelo.outraEstacao(0, [o = c.outra](ServidorModelo::Tabelas& t, const FakeCall&) { o(t); });
+        const auto servidor = modelo.estado().at("PRODUTO_LOCAL").linhas;
+        if (c.via == Caso::Exclusao) {
+            e->cxGrid7->tabela()->setFocus();
+            operador.answer(true);
+            QTest::keyClick(e->cxGrid7->tabela(), Qt::Key_Delete);
+        } else if (c.via == Caso::Celula) {
+            QTableView* t = e->cxGrid7->tabela();
+            t->setFocus();
+            t->setCurrentIndex(e->ADOQEstocagem->index(0, 3));
+            QTest::keyClick(t, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, "12,5");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        } else {
+            escolher(e->cxLookupComboBox7, "DEPOSITO CENTRAL");
+            e->Edit15->setFocus();
+            e->Edit15->selectAll();
+            QTest::keyClicks(e->Edit15, "B2");
+            QTest::mouseClick(e->BBConf, Qt::LeftButton);
+            EXPECT_TRUE(db.callsWith("Update PRODUTO_LOCAL set LOCALIZ=").empty());
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8(c.aviso))) << operador.texts().join('\n').toStdString();
+        const auto depois = modelo.estado().at("PRODUTO_LOCAL").linhas;
+        ASSERT_EQ(depois.size(), servidor.size());
+        for (size_t i = 0; i < depois.size(); ++i) EXPECT_EQ(depois[i], servidor[i]);
+        QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
+    }
 }

@@ -84,18 +84,14 @@ void ProdutoVarrer(bool novo)
     v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
     v.proximo(QStringLiteral("F10 de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravar(); });
     // The program stopped with the record open: it goes without its close
-    // handlers, the start settles the journal, and the record is typed again.
-    // A new product's record still closes first: the unsaved product a
-    // stopped program left behind is not yet offered at the next opening.
-    if (novo)
-        v.reinicio(QStringLiteral("fechado e digitado de novo"), [](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).percorrer(); });
-    else
-        v.reinicio(QStringLiteral("destruído e digitado de novo"), [](Varredura::Execucao& e) {
-            auto& m = static_cast<MundoProduto&>(e);
-            if (CadProd.CadProdGravado) return;   // told saved: nothing left to do
-            m.reiniciar();
-            m.percorrer();
-        });
+    // handlers, the start settles the journal, and the record is typed again
+    // (a new product's in the unsaved product the next opening offers).
+    v.reinicio(QStringLiteral("destruído e digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoProduto&>(e);
+        if (CadProd.CadProdGravado) return;   // told saved: nothing left to do
+        m.reiniciar();
+        m.percorrer();
+    });
     if (!novo) {
         // Another workstation saves the same product (its name), or changes its cash price: the road
         // types neither, so whenever it lands, it stays.
@@ -130,6 +126,55 @@ void ProdutoVarrer(bool novo)
 }
 
 TEST(VarreduraProduto, UmProdutoNovoComPrecoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(true); }
+
+// The program stopped with a new product's form open, after the server made
+// its placeholder: the next new product's opening offers it. Continued, the
+// retyped product keeps that code; declined, it goes whole before a new one
+// is made; its removal refused, it is told and offered again.
+TEST(VarreduraProduto, OProdutoNovoDeixadoPorUmProgramaParadoEOferecidoNaAberturaSeguinte)
+{
+    struct Caso {
+        const char* nome;
+        bool continua, remocaoRecusada;
+        const char* aviso;       // said after the offer (may be empty)
+        const char* codigo;      // the code the retyped product takes
+        const char* produtos;    // the server's products at the end
+    };
+    const Caso casos[] = {
+        {"continuado", true, false, "", "102", "101:TINTA ACRILICA 102:TINTA D'ÁGUA"},
+        // The server numbers after the highest product: the code comes free again.
+        {"excluído", false, false, "O produto 102, não gravado, foi excluído.", "102", "101:TINTA ACRILICA 102:TINTA D'ÁGUA"},
+        {"exclusão recusada", false, true, "não foi excluído; ele será oferecido de novo", "103",
+         "101:TINTA ACRILICA 102: 103:TINTA D'ÁGUA"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(true, pasta.path());
+        ASSERT_TRUE(m.carregar());
+        ASSERT_EQ(m.f->Label2->text(), "102");
+        m.reiniciar();   // stopped: no close handler removed it
+        if (k.remocaoRecusada) m.banco.on("Delete R from PRODUTO_RELACIONADOS").error("Tempo de bloqueio excedido").once();
+        m.op.answerTo(QString::fromUtf8("O produto 102 foi começado nesta estação e não foi gravado"), k.continua);
+        const size_t perguntas = m.op.questions().size();
+        m.abrir();
+        ASSERT_EQ(m.op.questions().size(), perguntas + 1u);
+        EXPECT_TRUE(m.op.questions().back().contains("Deseja continuar o cadastro dele?")) << m.op.questions().back().toStdString();
+        if (*k.aviso) EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8(k.aviso))) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.f->Label2->text(), k.codigo);
+        m.gravar();
+        EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+        QStringList produtos;
+        const VpTabelas t = m.modelo.estado();
+        for (const QVariantMap& r : t.at("PRODUTO").linhas) produtos << r["PRODUTO"].toString() + ":" + r["PRODNOME"].toString();
+        EXPECT_EQ(produtos.join(' '), QString::fromUtf8(k.produtos));
+        // The next opening offers only what is still left behind.
+        const size_t antes = m.op.questions().size();
+        m.carregar();
+        EXPECT_EQ(m.op.questions().size(), antes + (k.remocaoRecusada ? 1u : 0u));
+    }
+}
 
 // The placeholder's answer lost: the form takes the row the server numbered,
 // at once when the read-back finds it, or at the next opening when the

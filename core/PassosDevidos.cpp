@@ -50,7 +50,7 @@ Lista LerArquivo(const QString& arquivo)
         const QString aparte = arquivo + QStringLiteral(".danificado-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
         QFile::rename(arquivo, aparte);
         ui::Erro(QString::fromUtf8("O arquivo dos passos pendentes desta estação estava danificado e foi guardado como %1.\n"
-                                   "Os passos que ele guardava (baixas a concluir, fechamentos de caixa a gravar) não serão oferecidos.")
+                                   "Os passos que ele guardava (baixas a concluir, fechamentos de caixa a gravar, produtos novos começados) não serão oferecidos.")
                      .arg(aparte));
         return l;
     }

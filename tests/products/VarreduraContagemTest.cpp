@@ -1,0 +1,277 @@
+// The daily stock count swept on the real dialog: two quantities typed (one
+// of them miscounted) and the first attempt, then the miscounted one typed
+// again and the second attempt, which closes the count. Each write is lost,
+// dropped or refused in turn, followed by "Finalizar" again or by the program
+// stopped and started again; and another workstation finishes the same count
+// while this one is counting.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/db/Pendencia.h"
+#include "platform/widgets/Grade.h"
+#include "platform/widgets/TabelaModelo.h"
+#include "products/UContagemDiariaEstoque.h"
+#include "tests/support/Varredura.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace {
+
+using Tabelas = ServidorModelo::Tabelas;
+const QString kContagem = QStringLiteral("PRODUTO_GETAO_ESTOQUE");
+const QString kLog = QStringLiteral("PRODUTO_GETAO_ESTOQUE_LOG");
+// The stock the movements give each product of deposit 4.
+const std::map<qint64, int> kEstoque = {{101, 5}, {102, 3}};
+
+QVariant Quantidade(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() ? QVariant() : QVariant(Money::fromVariant(v).toFixed(3));
+}
+int Numero(const QString& sql, const char* padrao)
+{
+    return QRegularExpression(QString::fromLatin1(padrao)).match(sql).captured(1).toInt();
+}
+
+struct MundoContagem : Varredura::Mundo {
+    TDM1 dm;
+    std::unique_ptr<TFContagemDiariaEstoque> f;
+
+    MundoContagem()
+    {
+        DM1 = &dm;
+        SessaoReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 12;
+        ContagemAgendar = [](QObject*, int, std::function<void()>) {};
+        modelar();
+        // The count is on screen before the road starts: another
+        // workstation's move lands while this one is counting.
+        abrir();
+    }
+    ~MundoContagem() override
+    {
+        f.reset();
+        ContagemAgendar = nullptr;
+        DM1 = nullptr;
+    }
+
+    void modelar()
+    {
+        auto linha = [](qint64 produto) {
+            return QVariantMap{{"CODDEP", 4}, {"CODPGE", 7}, {"CODPRO", produto}, {"QUACON", QVariant()},
+                               {"QUADIV", 0}, {"QUAEXC", 0}, {"STACON", "N"}};
+        };
+        modelo.tabela(kContagem, {"CODDEP", "CODPGE", "CODPRO", "QUACON", "QUADIV", "QUAEXC", "STACON", "DATBAI"}, {},
+                      {linha(101), linha(102)});
+        modelo.tabela(kLog, {"CODDEP", "CODPGE", "CODPRO", "USUCOM", "QUAEXC", "QUACOM", "QUADIV"});
+        modelo.escrita("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=", [](Tabelas& t, const FakeCall& c) {
+            const QVariantList& b = c.binds;
+            t[kContagem].alterar(
+                [&b](const QVariantMap& l) {
+                    return l["CODPGE"].toInt() == b.value(1).toInt() && l["CODDEP"].toInt() == b.value(2).toInt() &&
+                           l["CODPRO"].toInt() == b.value(3).toInt();
+                },
+                {{"QUACON", Quantidade(b.value(0))}});
+        });
+        // An attempt: every open row logged with its divergence; the third
+        // closes every row, an earlier one only those that match.
+        modelo.escrita("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG", [](Tabelas& t, const FakeCall& c) {
+            const int cde = Numero(c.sql, R"(@CDE INT =(\d+))"), dep = Numero(c.sql, R"(@DEP INT =(\d+))");
+            const int usuario = Numero(c.sql, R"(SELECT CODDEP,CODPGE,CODPRO,(\d+),@seg)");
+            int seg = 0;
+            for (const QVariantMap& l : t[kLog].linhas)
+                if (l["CODPGE"].toInt() == cde && l["CODDEP"].toInt() == dep) seg = std::max(seg, l["QUAEXC"].toInt());
+            ++seg;
+            for (QVariantMap& l : t[kContagem].linhas) {
+                if (l["CODPGE"].toInt() != cde || l["CODDEP"].toInt() != dep || l["STACON"].toString() != "N") continue;
+                const QVariant div = l["QUACON"].isNull()
+                                         ? QVariant()
+                                         : QVariant((Money::fromVariant(l["QUACON"]) - Money(kEstoque.at(l["CODPRO"].toLongLong()))).toFixed(3));
+                t[kLog].inserir({{"CODDEP", dep}, {"CODPGE", cde}, {"CODPRO", l["CODPRO"]}, {"USUCOM", usuario}, {"QUAEXC", seg},
+                                 {"QUACOM", l["QUACON"]}, {"QUADIV", div}});
+                l["QUADIV"] = div;
+                l["QUAEXC"] = seg;
+                if (seg > 2 || (!div.isNull() && Money::fromVariant(div) == Money())) {
+                    l["STACON"] = "S";
+                    l["DATBAI"] = "hoje";
+                }
+            }
+        });
+        banco.on("SELECT @DEP DEP").reply([this](const FakeCall&) {
+            int cod = 0;
+            std::set<int> abertas;
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at(kContagem).linhas)
+                if (l["CODDEP"].toInt() == 4 && l["STACON"].toString() == "N") abertas.insert(l["CODPGE"].toInt());
+            if (!abertas.empty()) cod = *abertas.begin();
+            FakeAnswer a;
+            a.columns = QStringList{"DEP", "COD", "QTD", "DAT"};
+            a.rows = {{4, cod, int(abertas.size()), cod ? QVariant("10/12/2026") : QVariant()}};
+            return a;
+        });
+        banco.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODDEP", "CODPGE", "CODPRO", "DATLAN", "QUACON", "QUADIV", "PRODCODBARRA", "PRODNOME", "QUAEXC", "STACON"};
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at(kContagem).linhas) {
+                if (l["CODPGE"].toInt() != c.binds.value(0).toInt() || l["CODDEP"].toInt() != c.binds.value(1).toInt()) continue;
+                const bool diverge = !l["QUADIV"].isNull() && Money::fromVariant(l["QUADIV"]) != Money();
+                a.rows.push_back({l["CODDEP"], l["CODPGE"], l["CODPRO"], "2026-12-10", l["QUACON"], l["QUADIV"],
+                                  "789" + l["CODPRO"].toString(), "PRODUTO " + l["CODPRO"].toString(), l["QUAEXC"],
+                                  diverge ? "N" : "S"});
+            }
+            return a;
+        });
+        banco.on("select @SEG qtd_cont").reply([this](const FakeCall& c) {
+            const int cde = Numero(c.sql, R"(where CODPGE=(\d+))"), dep = Numero(c.sql, R"(AND CODDEP=(\d+))");
+            int seg = 0, div = 0;
+            bool aberta = false;
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at(kContagem).linhas) {
+                if (l["CODPGE"].toInt() != cde || l["CODDEP"].toInt() != dep) continue;
+                seg = std::max(seg, l["QUAEXC"].toInt());
+                div += !l["QUADIV"].isNull() && Money::fromVariant(l["QUADIV"]) != Money();
+                aberta = aberta || l["STACON"].toString() == "N";
+            }
+            FakeAnswer a;
+            a.columns = QStringList{"qtd_cont", "qtd_div", "sta"};
+            a.rows = {{seg, div, aberta ? "N" : "S"}};
+            return a;
+        });
+    }
+
+    void abrir()
+    {
+        f = std::make_unique<TFContagemDiariaEstoque>();
+        f->show();
+        f->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(f.get()));
+    }
+    // The operator types the quantity into the product's cell, unless it shows it already.
+    void digitar(qint64 produto, const char* texto)
+    {
+        Grade* g = f->cxGrid1;
+        TabelaModelo* m = g->modelo();
+        for (int l = 0; l < m->rowCount(); ++l) {
+            if (m->origemValor(l, 5).toLongLong() != produto) continue;
+            if (m->valor(l, 2).toString() == ContagemQuantidadeMostrar(*ContagemQuantidadeLer(QString::fromLatin1(texto)))) return;
+            QTableView* t = g->tabela();
+            t->setFocus();
+            t->setCurrentIndex(m->index(l, 2));
+            const QString s = QString::fromLatin1(texto);
+            QTest::keyClicks(t, s.left(1));
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            if (!editor) return;
+            QTest::keyClicks(editor, s.mid(1));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            return;
+        }
+    }
+    // What the screen invites, from the attempts it shows: the first count,
+    // then the miscounted product again; each attempt the screen took.
+    void continuar()
+    {
+        for (int passo = 0; passo < 2 && f && f->isVisible() && f->BBFinalizar->isVisible(); ++passo) {
+            const int tentativas = f->Tentativas;
+            if (tentativas == 0) {
+                digitar(101, "5");
+                digitar(102, "2");
+            } else if (tentativas == 1) {
+                digitar(102, "3");
+            } else {
+                return;
+            }
+            QTest::mouseClick(f->BBFinalizar, Qt::LeftButton);
+            if (f->Tentativas == tentativas) return;   // the operator reads what was said first
+        }
+    }
+    void percorrer() override { continuar(); }
+};
+
+TEST(VarreduraContagem, AContagemTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v{QStringLiteral("contagem diária"), [] { return std::make_unique<MundoContagem>(); }};
+    v.proximo(QStringLiteral("Finalizar de novo"), [](Varredura::Execucao& e) { static_cast<MundoContagem&>(e).continuar(); });
+    // The program stopped with the count open: the dialog goes without its
+    // close handlers, the start settles the journal, and the count is opened again.
+    v.reinicio(QStringLiteral("diálogo destruído e aberto de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoContagem&>(e);
+        m.f.reset();
+        Db::DiarioAcertar();
+        m.abrir();
+        m.continuar();
+    });
+    v.avisoAceito(kContagemEncerrada);
+    v.avisoAceito(kContagemProdutoEncerrado);
+    // Another workstation makes the count's last attempt: every open product
+    // closed with the quantity it held then (kept aside to compare).
+    v.outraEstacao(
+        QString::fromUtf8("outra estação finaliza a mesma contagem"),
+        [](Tabelas& t, const FakeCall&) {
+            for (QVariantMap& l : t[kContagem].linhas)
+                if (l["CODPGE"].toInt() == 7 && l["STACON"].toString() == "N")
+                    l.insert({{"STACON", "S"}, {"QUAEXC", 3}, {"DATBAI", "outra"}, {"FECHADA", l["QUACON"]}});
+        },
+        [](Varredura::Execucao& e, int) {
+            const Tabelas t = e.servidor().estado();
+            for (const QVariantMap& l : t.at(kContagem).linhas)
+                if (l["DATBAI"].toString() == "outra" && l["QUACON"].toString() != l["FECHADA"].toString())
+                    return QString::fromUtf8("a quantidade do produto %1, encerrado pela outra estação, foi mudada").arg(l["CODPRO"].toInt());
+            return QString();
+        });
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+}  // namespace
+
+namespace {
+
+// Another workstation finishes the count while this one counts: before this
+// one's second quantity is saved, or before its attempt. What lands after is
+// refused in its own batch and told; the list shows the server's count.
+TEST(VarreduraContagem, UmaContagemFinalizadaEmOutraEstacaoRecusaAQuantidadeEATentativa)
+{
+    struct Caso {
+        const char* nome;
+        int antesDaEscrita;   // the other's move lands before this write of the road
+        const QString& aviso;
+        const char* quantidade102;   // what the server holds for product 102 at the end
+    };
+    const Caso casos[] = {
+        {"antes da segunda quantidade", 1, kContagemProdutoEncerrado, ""},
+        {"antes da tentativa", 2, kContagemEncerrada, "2.000"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const Varredura::Diario diario;
+        MundoContagem m;
+        m.modelo.outraEstacao(k.antesDaEscrita, [](Tabelas& t, const FakeCall&) {
+            for (QVariantMap& l : t[kContagem].linhas) l.insert({{"STACON", "S"}, {"QUAEXC", 3}, {"DATBAI", "outra"}});
+        });
+        m.digitar(101, "5");
+        m.digitar(102, "2");
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        EXPECT_TRUE(m.op.texts().join('\n').contains(k.aviso)) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.banco.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").size(), k.antesDaEscrita == 2 ? 1u : 0u);
+        const Tabelas t = m.modelo.estado();
+        EXPECT_TRUE(t.at(kLog).linhas.empty());
+        for (const QVariantMap& l : t.at(kContagem).linhas)
+            if (l["CODPRO"].toInt() == 102) EXPECT_EQ(l["QUACON"].toString(), QString::fromLatin1(k.quantidade102));
+        // The screen shows the count as the server has it: finished, nothing left to try.
+        EXPECT_FALSE(m.f->BBFinalizar->isVisible());
+        EXPECT_TRUE(m.f->PSituacao->text().startsWith(QString::fromUtf8("CDE finalizada"))) << m.f->PSituacao->text().toStdString();
+    }
+}
+
+}  // namespace
