@@ -6,9 +6,11 @@
 #include "CadClieSupport.h"
 #include "customers/UCadClieAlertas.h"
 #include "customers/UCadClieGravar.h"
+#include "finance/PassosDevidos.h"
 #include "platform/money/Money.h"
 #include "tests/support/Varredura.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -117,6 +119,9 @@ struct MundoCliente : Varredura::Mundo {
                                  {{"PIX_TIPO_CHAVE", m.captured(2)}, {"PIX_CHAVE", ClienteTexto(m.captured(3))}});
         });
         modelo.maximo("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP", "CLIENTE", "CLIECODIGO", "CODIGO");
+        // Whether a half-made customer a stopped program left is still there, and whose.
+        modelo.linhas("SELECT CLIENOME,USUCOD FROM CLIENTE WHERE CLIECODIGO=", "CLIENTE", {"CLIENOME", "USUCOD"},
+                      [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); });
         // A new customer read back: the lowest code above the mark of this user with the name (and no document) sent.
         banco.on("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>").reply([this](const FakeCall& c) {
             QVariant achado;
@@ -236,6 +241,86 @@ struct MundoCliente : Varredura::Mundo {
     }
 };
 
+// The program stopped as the module is left at a real stop: the form gone
+// without its close handlers, the module reset, the journal loaded again and
+// settled by the start.
+void ProgramaParado(MundoCliente& m)
+{
+    m.f.reset();
+    CadClieReiniciar();
+    PesqClieReiniciar();
+    Db::DiarioRecarregar();
+    Db::DiarioAcertar();
+}
+
+// Each customer's rows and those written on it, one entry per row.
+QStringList ClienteLinhas(const Tabelas& t)
+{
+    QStringList r;
+    for (const auto& [tabela, coluna] : {std::pair{"CLIENTE", "CLIECODIGO"}, std::pair{"CLIENTE_ENDERECO", "CLIECODIGO"},
+                                         std::pair{"CONTAT_CLIE", "CLIECODIGO"}, std::pair{"CLIENTE_ALERT_VENDA", "CLICOD"}})
+        for (const QVariantMap& l : t.at(tabela).linhas) r << QStringLiteral("%1 %2").arg(tabela).arg(l[coluna].toLongLong());
+    r.sort();
+    return r;
+}
+
+// A new customer stopped after its first write (the provisional row, with its
+// address) is offered at the next opening of a new customer: removed, the
+// customer typed again takes its code once; continued, the record shows it and
+// its save ends it. Either way nothing is held twice and nothing stays owed.
+TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProximaAbertura)
+{
+    QTemporaryDir pasta;
+    QStringList reta;
+    {
+        const Varredura::Diario diario;
+        MundoCliente m(true, pasta.path());
+        m.percorrer();
+        ASSERT_EQ(m.feitos, 4);
+        reta = ClienteLinhas(m.modelo.estado());
+    }
+    for (const bool excluir : {true, false}) {
+        SCOPED_TRACE(excluir ? "removed" : "continued");
+        const Varredura::Diario diario;
+        MundoCliente m(true, pasta.path());
+        m.abrir();
+        ASSERT_TRUE(m.passo(0));
+        ASSERT_EQ(ClienteLinhas(m.modelo.estado()), (QStringList{"CLIENTE 20", "CLIENTE 21", "CLIENTE_ENDERECO 21"}));
+        ProgramaParado(m);
+        ASSERT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
+
+        m.op.answerTo("O programa parou", excluir);
+        m.feitos = 0;
+        if (excluir) {
+            m.abrir();
+        } else {
+            m.f = std::make_unique<TFCadClie>();
+            CadClie.CadClieInclusao = true;
+            CadClie.CadClieChamadaExterna = true;
+            CadClie.CadClieCodigo = 0;
+            CadClie.CadClieTipoPessoa = "F";
+            m.f->show();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(m.op.questions().size(), 1u) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.op.questions().front().contains(QString::fromUtf8("cadastro do cliente 21 - ANA D'AVILA")))
+            << m.op.questions().front().toStdString();
+        if (excluir) {
+            EXPECT_EQ(m.banco.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=21"), 1);
+            EXPECT_EQ(ClienteLinhas(m.modelo.estado()), QStringList{"CLIENTE 20"});
+        } else {
+            EXPECT_EQ(m.f->EditNome->text(), QStringLiteral("ANA D'AVILA"));
+            EXPECT_EQ(m.f->Painel[0]->text(), QString::fromUtf8("Código 21"));
+            EXPECT_TRUE(m.banco.callsWith("DELETE FROM CLIENTE").empty());
+            m.feitos = 1;   // its address is on the server
+        }
+        m.seguir();
+        EXPECT_EQ(m.feitos, 4) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(ClienteLinhas(m.modelo.estado()), reta);
+        EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
+    }
+}
+
 void ClienteVarrer(bool novo)
 {
     QTemporaryDir pasta;   // the program's folder, for every run of the sweep
@@ -245,27 +330,15 @@ void ClienteVarrer(bool novo)
     v.leitura(QStringLiteral("SP_FONE_MASK"));
     v.proximo(QStringLiteral("o mesmo botão de novo"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).seguir(); });
     // The program stopped with the record open: it goes without its close
-    // handlers, the start settles the journal, and the record is typed again.
-    // A new customer's record still closes first: a half-made customer a
-    // stopped program left behind is not yet offered at the next opening.
-    if (novo)
-        v.reinicio(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
-            auto& m = static_cast<MundoCliente&>(e);
-            if (m.feitos >= 4) return;
-            m.feitos = 0;
-            m.percorrer();
-        });
-    else
-        v.reinicio(QStringLiteral("cadastro destruído e digitado de novo"), [](Varredura::Execucao& e) {
-            auto& m = static_cast<MundoCliente&>(e);
-            if (m.feitos >= 4) return;
-            m.f.reset();
-            CadClieReiniciar();
-            PesqClieReiniciar();
-            Db::DiarioAcertar();
-            m.feitos = 0;
-            m.percorrer();
-        });
+    // handlers, the start settles the journal, and the record is typed again
+    // (a new customer's next opening offers what the stopped one left half-made).
+    v.reinicio(QStringLiteral("cadastro destruído e digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCliente&>(e);
+        if (m.feitos >= 4) return;
+        ProgramaParado(m);
+        m.feitos = 0;
+        m.percorrer();
+    });
     if (novo) {
         // Another workstation adds an observation to the new customer once it has its row.
         v.outraEstacao(QString::fromUtf8("uma observação incluída em outra estação"), [](Tabelas& t, const FakeCall&) {
