@@ -158,6 +158,7 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
             if (CadClie.CadClieInclusao) ui::Protegido([this] { novoAnteriorAcertar(); });
             // Then what a stopped program left half-made.
             if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0) ui::Protegido([this] { novoDevidoOferecer(); });
+            else if (!CadClie.CadClieInclusao) gravacaoDevidaOferecer();
             return;
         } catch (const ui::Abort&) {
         } catch (const std::exception& e) {
@@ -1290,6 +1291,8 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
             return false;
         }
         ObservacaoDefinir(w.observacao, marcaObs);
+        // The change is on the server; the check and the PIX data are owed until written.
+        if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaGuardar(CadClie.CadClieCodigo, pixDigitado());
         // The row as the server holds it now is the one the next save goes over:
         // what this save sent, and the row read again where it can be.
         if (!lido_.isEmpty()) {
@@ -1345,17 +1348,37 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         }
     }
     // 12 and 13. The indicator's PIX data.
-    CadCliePix pix;
-    pix.tipoChave = CBPixTipo->currentData().toString();
-    pix.chave = EditPixChave->text();
-    pix.beneficiario = EditPixBeneficiario->text();
-    pix.parentesco = CBPixParentesco->currentIndex();
+    const CadCliePix pix = pixDigitado();
     if (const CadClieRecusa r = CadCliePixVerificar(v.tipoCadastro, pix)) {
         recusar(r);
         return false;
     }
     CadCliePixGravar(CadClie.CadClieCodigo, pix);
+    if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaRemover(CadClie.CadClieCodigo);
     return true;
+}
+
+CadCliePix TFCadClie::pixDigitado() const
+{
+    CadCliePix pix;
+    pix.tipoChave = CBPixTipo->currentData().toString();
+    pix.chave = EditPixChave->text();
+    pix.beneficiario = EditPixBeneficiario->text();
+    pix.parentesco = CBPixParentesco->currentIndex();
+    return pix;
+}
+
+void TFCadClie::gravacaoDevidaOferecer()
+{
+    const std::optional<CadCliePix> pix = ClienteGravacaoDevida(CadClie.CadClieCodigo);
+    if (!pix) return;
+    CBPixTipo->setCurrentIndex(CBPixTipo->findData(pix->tipoChave));
+    EditPixChave->setText(pix->chave);
+    EditPixBeneficiario->setText(pix->beneficiario);
+    CBPixParentesco->setCurrentIndex(std::clamp(pix->parentesco, -1, CBPixParentesco->count() - 1));
+    ui::Informar(QString::fromUtf8("A última gravação deste cadastro parou antes de terminar: a alteração está gravada, mas a "
+                                   "verificação do servidor ou os dados do PIX ficaram por fazer. Os dados do PIX digitados foram "
+                                   "trazidos de volta; grave (F3) para concluir."));
 }
 
 void TFCadClie::Timer4Timer()

@@ -307,6 +307,34 @@ void ClienteNovoDevidoGuardar(int codigo, const QString& abertura)
 
 void ClienteNovoDevidoRemover(int codigo) { PassosDevidos::Remover(kPassoNovo, novoDevidoRegistro(codigo)); }
 
+namespace {
+const QString kPassoGravacao = QStringLiteral("cliente.gravacao");
+}
+
+void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix)
+{
+    PassosDevidos::Guardar({kPassoGravacao, novoDevidoRegistro(codigo),
+                            {{QStringLiteral("CLIECODIGO"), codigo},
+                             {QStringLiteral("PIX_TIPO_CHAVE"), pix.tipoChave},
+                             {QStringLiteral("PIX_CHAVE"), pix.chave},
+                             {QStringLiteral("PIX_BENEFICIARIO"), pix.beneficiario},
+                             {QStringLiteral("PIX_PARENTESCO"), pix.parentesco}}});
+}
+
+void ClienteGravacaoDevidaRemover(int codigo) { PassosDevidos::Remover(kPassoGravacao, novoDevidoRegistro(codigo)); }
+
+std::optional<CadCliePix> ClienteGravacaoDevida(int codigo)
+{
+    const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoGravacao, novoDevidoRegistro(codigo));
+    if (!p) return std::nullopt;
+    CadCliePix pix;
+    pix.tipoChave = p->dados.value(QStringLiteral("PIX_TIPO_CHAVE")).toString();
+    pix.chave = p->dados.value(QStringLiteral("PIX_CHAVE")).toString();
+    pix.beneficiario = p->dados.value(QStringLiteral("PIX_BENEFICIARIO")).toString();
+    pix.parentesco = p->dados.value(QStringLiteral("PIX_PARENTESCO"), -1).toInt();
+    return pix;
+}
+
 std::vector<ClienteNovoDevido> ClienteNovoDevidos()
 {
     std::vector<ClienteNovoDevido> r;

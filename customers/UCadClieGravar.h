@@ -185,6 +185,13 @@ struct CadCliePix {
     int parentesco = -1;
 };
 CadClieRecusa CadCliePixVerificar(int tipoCadastro, const CadCliePix& p);
+// A stored customer's save whose change is on the server and whose server
+// check and PIX data are not yet written is owed: kept beside the journal, so
+// that the next opening of that customer tells it and brings back the PIX data
+// typed, for F3 to conclude.
+void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix);
+void ClienteGravacaoDevidaRemover(int codigo);
+std::optional<CadCliePix> ClienteGravacaoDevida(int codigo);
 QStringList CadCliePixSql(int codigo, const CadCliePix& p);
 // The PIX data written under the customer's record.
 void CadCliePixGravar(int codigo, const CadCliePix& p);

@@ -321,6 +321,50 @@ TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProxi
     }
 }
 
+// A stored customer's save whose change landed and whose PIX data did not (the
+// indicator's PIX refused as incomplete), the program then stopped: the next
+// opening of that customer says so and brings back the PIX key typed; F3
+// there, with the PIX completed, ends it, and nothing is said after.
+TEST(VarreduraCliente, AGravacaoDoClienteInterrompidaDepoisDaAlteracaoEDitaNaProximaAbertura)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoCliente m(false, pasta.path());
+    m.banco.on("CODIGO=375)").row({"ABILIT", "VALOR"}, {"S", ""});
+    m.banco.on("SELECT @IND INDICODOR").row({"INDICODOR"}, {"S"});
+    m.abrir();
+    QTest::keyClicks(w<QLineEdit>(*m.f, "EditPixChave"), "jose@pix");
+    ASSERT_FALSE(m.passo(3));
+    ASSERT_TRUE(m.op.last().contains("Tipo de Chave PIX")) << m.op.texts().join('\n').toStdString();
+    const auto jose = [&m] { return m.modelo.estado().at("CLIENTE").linhas.front(); };
+    ASSERT_NE(jose()["PIX_CHAVE"].toString(), "jose@pix");
+    ProgramaParado(m);
+
+    const auto abrirJose = [&m] {
+        m.op.clear();
+        m.f = std::make_unique<TFCadClie>();
+        CadClie.CadClieInclusao = false;
+        CadClie.CadClieCodigo = 20;
+        m.f->show();
+        QApplication::processEvents();
+    };
+    abrirJose();
+    ASSERT_EQ(m.op.texts().size(), 1) << m.op.texts().join('\n').toStdString();
+    EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("parou antes de terminar"))) << m.op.last().toStdString();
+    EXPECT_EQ(w<QLineEdit>(*m.f, "EditPixChave")->text(), QStringLiteral("jose@pix"));
+    w<QComboBox>(*m.f, "CBPixTipo")->setCurrentIndex(1);
+    QTest::keyClicks(w<QLineEdit>(*m.f, "EditPixBeneficiario"), "JOSE");
+    w<QComboBox>(*m.f, "CBPixParentesco")->setCurrentIndex(0);
+    EXPECT_TRUE(m.passo(3)) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(jose()["PIX_CHAVE"].toString(), "jose@pix");
+    EXPECT_EQ(m.modelo.estado().at("CLIENTE").linhas.size(), 1u);
+
+    // Ended: the next opening has nothing to say.
+    ProgramaParado(m);
+    abrirJose();
+    EXPECT_TRUE(m.op.texts().isEmpty()) << m.op.texts().join('\n').toStdString();
+}
+
 void ClienteVarrer(bool novo)
 {
     QTemporaryDir pasta;   // the program's folder, for every run of the sweep
