@@ -365,7 +365,15 @@ TEST(VarreduraCliente, AGravacaoDoClienteInterrompidaDepoisDaAlteracaoEDitaNaPro
     EXPECT_TRUE(m.op.texts().isEmpty()) << m.op.texts().join('\n').toStdString();
 }
 
-void ClienteVarrer(bool novo)
+// The sweep's runs split over tests, so that the shards run them side by side:
+// the road's own runs, or only those with another workstation, each over the
+// writes from `primeira` up to before `fim` (-1: the end).
+struct Parte {
+    bool outraEstacao = false;
+    int primeira = 0, fim = -1;
+};
+
+void ClienteVarrer(bool novo, Parte parte)
 {
     QTemporaryDir pasta;   // the program's folder, for every run of the sweep
     Varredura v{novo ? QStringLiteral("cliente novo") : QStringLiteral("cliente alterado"),
@@ -383,7 +391,10 @@ void ClienteVarrer(bool novo)
         m.feitos = 0;
         m.percorrer();
     });
-    if (novo) {
+    v.trecho(parte.primeira, parte.fim);
+    if (parte.outraEstacao) v.soComOutraEstacao();
+    if (!parte.outraEstacao) {
+    } else if (novo) {
         // Another workstation adds an observation to the new customer once it has its row.
         v.outraEstacao(QString::fromUtf8("uma observação incluída em outra estação"), [](Tabelas& t, const FakeCall&) {
             const auto doNovo = [](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == 21; };
@@ -412,8 +423,16 @@ void ClienteVarrer(bool novo)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
-TEST(VarreduraCliente, UmClienteNovoComEnderecoContatoEAlertaTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(true); }
+TEST(VarreduraCliente, UmClienteNovoComEnderecoContatoEAlertaTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(true, {false, 0, 3}); }
 
-TEST(VarreduraCliente, UmClienteAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false); }
+TEST(VarreduraCliente, UmClienteNovoDasUltimasEscritasTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(true, {false, 3}); }
+
+TEST(VarreduraCliente, UmClienteNovoComOutraEstacaoNasPrimeirasEscritas) { ClienteVarrer(true, {true, 0, 3}); }
+
+TEST(VarreduraCliente, UmClienteNovoComOutraEstacaoNasUltimasEscritas) { ClienteVarrer(true, {true, 3}); }
+
+TEST(VarreduraCliente, UmClienteAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false, {}); }
+
+TEST(VarreduraCliente, UmClienteAlteradoComOutraEstacaoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false, {true}); }
 
 } // namespace
