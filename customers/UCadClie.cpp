@@ -138,6 +138,8 @@ Grade* CadClieGrade(QWidget* pagina, const char* nome, const QStringList& titulo
 namespace {
 // New-customer records open now, one inside another.
 int novosAbertos = 0;
+// Their openings: a half-made customer one of them works on is not offered to another.
+QSet<QString> aberturasVivas;
 }
 
 TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
@@ -154,6 +156,9 @@ TFCadClie::TFCadClie(QWidget* parent) : QDialog(parent)
             carregado_ = true;
             // A new customer that a record closed before left unknown is settled now.
             if (CadClie.CadClieInclusao) ui::Protegido([this] { novoAnteriorAcertar(); });
+            // Then what a stopped program left half-made.
+            if (CadClie.CadClieInclusao && CadClie.CadClieCodigo == 0) ui::Protegido([this] { novoDevidoOferecer(); });
+            else if (!CadClie.CadClieInclusao) gravacaoDevidaOferecer();
             return;
         } catch (const ui::Abort&) {
         } catch (const std::exception& e) {
@@ -633,9 +638,12 @@ void TFCadClie::FormShow()
 {
     // 1. Reset.
     codigoProprio_ = 0;
-    abertura_ = ClienteNovoAbertura();
     nivelSoltar();
-    if (CadClie.CadClieInclusao) nivel_ = novosAbertos++;
+    abertura_ = ClienteNovoAbertura();
+    if (CadClie.CadClieInclusao) {
+        nivel_ = novosAbertos++;
+        aberturasVivas.insert(abertura_);
+    }
     tipoCadastroCarregado_.clear();
     lateraisGravadas_ = false;
     CadClie.CadClieTipoCliente = QStringLiteral("1");
@@ -1115,6 +1123,7 @@ void TFCadClie::nivelSoltar()
 {
     if (nivel_ < 0) return;
     --novosAbertos;
+    aberturasVivas.remove(abertura_);
     nivel_ = -1;
 }
 
@@ -1130,13 +1139,52 @@ void TFCadClie::novoAnteriorAcertar()
                                         "gravação. Excluir o cliente com os registros gravados nele?")
                           .arg(a->codigo)))
         ClienteNovoExcluir(a->codigo, std::max(nivel_, 0), true);
+    else ClienteNovoDevidoGuardar(a->codigo, a->abertura);   // offered again at the next opening
 }
 
 void TFCadClie::novoTomar(int codigo)
 {
     CadClie.CadClieCodigo = codigo;
+    // Until its save ends the row is owed: a stopped program leaves it to the next opening.
+    if (CadClie.CadClieInclusao && codigoProprio_ != codigo) ClienteNovoDevidoGuardar(codigo, abertura_);
     codigoProprio_ = codigo;
     Painel[0]->setText(QStringLiteral("Código ") + QString::number(codigo));
+}
+
+void TFCadClie::novoDevidoOferecer()
+{
+    for (const ClienteNovoDevido& d : ClienteNovoDevidos()) {
+        if (aberturasVivas.contains(d.abertura)) continue;
+        // Only a row still there, of the user who began it, is this step's:
+        // gone, its code may be another's now.
+        const auto r = consultar(QStringLiteral("SELECT CLIENOME,USUCOD FROM CLIENTE WHERE CLIECODIGO=:CLI"), {{QStringLiteral("CLI"), d.codigo}});
+        if (r.empty() || r.front().value(QStringLiteral("USUCOD")).toInt() != d.usuario) {
+            ClienteNovoDevidoRemover(d.codigo);
+            continue;
+        }
+        if (ui::Confirmar(QString::fromUtf8("O programa parou antes de concluir o cadastro do cliente %1 - %2, que ficou no servidor "
+                                            "sem ser gravado por inteiro. Excluir o cliente com os registros gravados nele? "
+                                            "(Não: este cadastro continua com ele)")
+                              .arg(d.codigo)
+                              .arg(texto(r.front(), "CLIENOME")))) {
+            ClienteNovoExcluir(d.codigo, std::max(nivel_, 0), true);
+            continue;
+        }
+        // Continued: this record shows what the server holds of it and stays a
+        // new customer's (closed unsaved, it offers the removal again).
+        CadClie.CadClieCodigo = d.codigo;
+        ClienteCarregar();
+        for (QWidget* p : {TSAgendados, TSMovimentacao, TSFinanceiro}) PageControl1->setTabVisible(PageControl1->indexOf(p), false);
+        CadClie.CadClieChamadaExterna = true;
+        EditNome->setEnabled(true);
+        EditFantasia->setEnabled(true);
+        PessoaAplicar();
+        EnderecosAbrir();
+        FonesAbrir();
+        lateraisGravadas_ = true;
+        novoTomar(d.codigo);
+        return;
+    }
 }
 
 bool TFCadClie::ClienteProvisorioIncluir()
@@ -1209,6 +1257,8 @@ void TFCadClie::SBGravarClick()
                                    .arg(e.mensagem()));
         return;
     }
+    // The new customer is whole: nothing is owed on it.
+    if (CadClie.CadClieInclusao) ClienteNovoDevidoRemover(CadClie.CadClieCodigo);
     // 14. The export relay never stops the save.
     ClienteExportar(CadClie.CadClieCodigo);
     // 15. Results for the opener.
@@ -1241,6 +1291,8 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
             return false;
         }
         ObservacaoDefinir(w.observacao, marcaObs);
+        // The change is on the server; the check and the PIX data are owed until written.
+        if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaGuardar(CadClie.CadClieCodigo, pixDigitado());
         // The row as the server holds it now is the one the next save goes over:
         // what this save sent, and the row read again where it can be.
         if (!lido_.isEmpty()) {
@@ -1251,7 +1303,7 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
             if (!r.empty()) lidoGuardar(r.front());
         }
     }
-    if (CadClie.CadClieInclusao) codigoProprio_ = CadClie.CadClieCodigo;
+    if (CadClie.CadClieInclusao) novoTomar(CadClie.CadClieCodigo);
     CadClie.CadClieGravacaoOk = true;
     // 11. The server's checks of the saved customer. After a lost answer the
     // result code comes from the write's token; its message is lost with it.
@@ -1296,17 +1348,37 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         }
     }
     // 12 and 13. The indicator's PIX data.
-    CadCliePix pix;
-    pix.tipoChave = CBPixTipo->currentData().toString();
-    pix.chave = EditPixChave->text();
-    pix.beneficiario = EditPixBeneficiario->text();
-    pix.parentesco = CBPixParentesco->currentIndex();
+    const CadCliePix pix = pixDigitado();
     if (const CadClieRecusa r = CadCliePixVerificar(v.tipoCadastro, pix)) {
         recusar(r);
         return false;
     }
     CadCliePixGravar(CadClie.CadClieCodigo, pix);
+    if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaRemover(CadClie.CadClieCodigo);
     return true;
+}
+
+CadCliePix TFCadClie::pixDigitado() const
+{
+    CadCliePix pix;
+    pix.tipoChave = CBPixTipo->currentData().toString();
+    pix.chave = EditPixChave->text();
+    pix.beneficiario = EditPixBeneficiario->text();
+    pix.parentesco = CBPixParentesco->currentIndex();
+    return pix;
+}
+
+void TFCadClie::gravacaoDevidaOferecer()
+{
+    const std::optional<CadCliePix> pix = ClienteGravacaoDevida(CadClie.CadClieCodigo);
+    if (!pix) return;
+    CBPixTipo->setCurrentIndex(CBPixTipo->findData(pix->tipoChave));
+    EditPixChave->setText(pix->chave);
+    EditPixBeneficiario->setText(pix->beneficiario);
+    CBPixParentesco->setCurrentIndex(std::clamp(pix->parentesco, -1, CBPixParentesco->count() - 1));
+    ui::Informar(QString::fromUtf8("A última gravação deste cadastro parou antes de terminar: a alteração está gravada, mas a "
+                                   "verificação do servidor ou os dados do PIX ficaram por fazer. Os dados do PIX digitados foram "
+                                   "trazidos de volta; grave (F3) para concluir."));
 }
 
 void TFCadClie::Timer4Timer()
@@ -1382,11 +1454,12 @@ void TFCadClie::done(int r)
                 return;
             }
             perguntado = true;
-        } else if (achado && achado->codigo > 0 &&
-                   ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem "
-                                                   "concluir a gravação. Excluir o cliente com os registros gravados nele?")
-                                     .arg(achado->codigo))) {
-            ui::Protegido([&] { ClienteNovoExcluir(achado->codigo, nivel, true); });
+        } else if (achado && achado->codigo > 0) {
+            if (ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem "
+                                                "concluir a gravação. Excluir o cliente com os registros gravados nele?")
+                                  .arg(achado->codigo)))
+                ui::Protegido([&] { ClienteNovoExcluir(achado->codigo, nivel, true); });
+            else ClienteNovoDevidoGuardar(achado->codigo, achado->abertura);
         }
     }
     // A new customer is permanent only through a completed save; the form

@@ -243,6 +243,13 @@ private:
     // was unknown: this opening's row is taken; one a record closed before
     // left unfinished is offered for deletion. Throws while still unknown.
     void novoAnteriorAcertar();
+    // Offers the new customer a stopped program left half-made: removed, or
+    // continued in this record.
+    void novoDevidoOferecer();
+    // The PIX data as typed.
+    CadCliePix pixDigitado() const;
+    // Tells a stored customer's save a stopped program left unfinished, with its PIX data typed back.
+    void gravacaoDevidaOferecer();
     QVariant tipoCadastroCarregado_; // the record's type, kept when the user's list lacks it
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
     QString observacao_;              // CLIEOBS as stored, while the memo is not edited

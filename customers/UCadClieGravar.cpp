@@ -5,6 +5,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/UServicosFabricante.h"
+#include "finance/PassosDevidos.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -253,8 +254,19 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
     // A write on this customer whose outcome is unknown is settled before the
     // customer goes: the next new customer takes its code again, and an
     // earlier write found there must never stand for one of that customer's.
-    for (const QString& r : Db::PendentesRegistros())
-        if (r.startsWith(QLatin1String("cliente.")) && r != ClienteNovoRegistro(nivel) && r.split(QLatin1Char('|')).mid(1).contains(c))
+    // One the start already settled waits, unlisted, for its record's next
+    // move: those of the records named by this code are taken too.
+    QStringList registros = Db::PendentesRegistros();
+    for (const char* tipo : {"cliente.cadastro", "cliente.verificacao", "cliente.pix", "cliente.confpag", "cliente.situacao",
+                             "cliente.referencia", "cliente.contato"})
+        registros << Db::Registro(QLatin1String(tipo), {codigo});
+    for (const char* tipo : {"cliente.endereco", "cliente.fone"}) registros << Db::Registro(QLatin1String(tipo), {codigo, 0});
+    for (const char* tabela : {"CLIENTE_OBSERV", "CLIENTE_ALERT_VENDA"})
+        registros << Db::Registro(QStringLiteral("cliente.lateral"), {QLatin1String(tabela), codigo});
+    registros << Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE"), codigo, QStringLiteral("CLIEOBS")});
+    for (const QString& r : registros)
+        if (r.startsWith(QLatin1String("cliente.")) && r != ClienteNovoRegistro(nivel) && r.split(QLatin1Char('|')).mid(1).contains(c) &&
+            Db::HaPendente(r))
             Db::Acertar(r);
     QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
     if (laterais)
@@ -262,14 +274,76 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
             lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
     lote << QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=") + c << QStringLiteral("COMMIT TRAN");
     const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, {}, {}, {}, true};
-    Db::Gravar(ClienteNovoRegistro(nivel), QString::fromUtf8("a exclusão do cliente não gravado"),
-               Db::Envio{{{QStringLiteral("ESCRITA"), QStringLiteral("exclusao")}, {QStringLiteral("CLIECODIGO"), codigo}},
-                         QStringLiteral("cliente ") + c, {}},
-               [&] {
-                   DM1->Executar(lote);
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    try {
+        Db::Gravar(ClienteNovoRegistro(nivel), QString::fromUtf8("a exclusão do cliente não gravado"),
+                   Db::Envio{{{QStringLiteral("ESCRITA"), QStringLiteral("exclusao")}, {QStringLiteral("CLIECODIGO"), codigo}},
+                             QStringLiteral("cliente ") + c, {}},
+                   [&] {
+                       DM1->Executar(lote);
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        // An unknown delete is the journal's now: its settling offers the customer again if it stayed.
+        if (e.incerto() && Db::HaPendente(ClienteNovoRegistro(nivel))) ClienteNovoDevidoRemover(codigo);
+        throw;
+    }
+    ClienteNovoDevidoRemover(codigo);
+}
+
+namespace {
+const QString kPassoNovo = QStringLiteral("cliente.novo");
+QString novoDevidoRegistro(int codigo) { return Db::Registro(QStringLiteral("cliente"), {Sessao.EmpresaCodigo, codigo}); }
+}
+
+void ClienteNovoDevidoGuardar(int codigo, const QString& abertura)
+{
+    PassosDevidos::Guardar({kPassoNovo, novoDevidoRegistro(codigo),
+                            {{QStringLiteral("CLIECODIGO"), codigo},
+                             {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+                             {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                             {QStringLiteral("ABERTURA"), abertura}}});
+}
+
+void ClienteNovoDevidoRemover(int codigo) { PassosDevidos::Remover(kPassoNovo, novoDevidoRegistro(codigo)); }
+
+namespace {
+const QString kPassoGravacao = QStringLiteral("cliente.gravacao");
+}
+
+void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix)
+{
+    PassosDevidos::Guardar({kPassoGravacao, novoDevidoRegistro(codigo),
+                            {{QStringLiteral("CLIECODIGO"), codigo},
+                             {QStringLiteral("PIX_TIPO_CHAVE"), pix.tipoChave},
+                             {QStringLiteral("PIX_CHAVE"), pix.chave},
+                             {QStringLiteral("PIX_BENEFICIARIO"), pix.beneficiario},
+                             {QStringLiteral("PIX_PARENTESCO"), pix.parentesco}}});
+}
+
+void ClienteGravacaoDevidaRemover(int codigo) { PassosDevidos::Remover(kPassoGravacao, novoDevidoRegistro(codigo)); }
+
+std::optional<CadCliePix> ClienteGravacaoDevida(int codigo)
+{
+    const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoGravacao, novoDevidoRegistro(codigo));
+    if (!p) return std::nullopt;
+    CadCliePix pix;
+    pix.tipoChave = p->dados.value(QStringLiteral("PIX_TIPO_CHAVE")).toString();
+    pix.chave = p->dados.value(QStringLiteral("PIX_CHAVE")).toString();
+    pix.beneficiario = p->dados.value(QStringLiteral("PIX_BENEFICIARIO")).toString();
+    pix.parentesco = p->dados.value(QStringLiteral("PIX_PARENTESCO"), -1).toInt();
+    return pix;
+}
+
+std::vector<ClienteNovoDevido> ClienteNovoDevidos()
+{
+    std::vector<ClienteNovoDevido> r;
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoNovo)) {
+        if (p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo) continue;
+        r.push_back({p.dados.value(QStringLiteral("CLIECODIGO")).toInt(), p.dados.value(QStringLiteral("ABERTURA")).toString(),
+                     p.dados.value(QStringLiteral("USUCOD")).toInt()});
+    }
+    return r;
 }
 
 Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, const Db::Linha& linha,

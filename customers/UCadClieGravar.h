@@ -89,7 +89,22 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel);
 int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& abertura);
 // Deletes a new customer that was never finished, with the rows written on
 // it (`laterais`), in one transaction; read back by the row being gone.
+// Its owed step (below) leaves with it, or with its outcome kept in the journal.
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
+
+// A new customer whose row is on the server and whose save has not ended is a
+// step owed by this workstation: kept beside the journal, so that a program
+// stopped in between leaves it for the next opening of a new customer, which
+// offers to continue it or remove it.
+struct ClienteNovoDevido {
+    int codigo = 0;
+    QString abertura;   // the opening working on it
+    int usuario = 0;    // who began it
+};
+void ClienteNovoDevidoGuardar(int codigo, const QString& abertura);
+void ClienteNovoDevidoRemover(int codigo);
+// This company's, oldest first.
+std::vector<ClienteNovoDevido> ClienteNovoDevidos();
 
 // A customer's side row (a contact, a reference, an alert, an observation, a
 // contract), written under its record `registro`. `linha` names the row: its
@@ -170,6 +185,13 @@ struct CadCliePix {
     int parentesco = -1;
 };
 CadClieRecusa CadCliePixVerificar(int tipoCadastro, const CadCliePix& p);
+// A stored customer's save whose change is on the server and whose server
+// check and PIX data are not yet written is owed: kept beside the journal, so
+// that the next opening of that customer tells it and brings back the PIX data
+// typed, for F3 to conclude.
+void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix);
+void ClienteGravacaoDevidaRemover(int codigo);
+std::optional<CadCliePix> ClienteGravacaoDevida(int codigo);
 QStringList CadCliePixSql(int codigo, const CadCliePix& p);
 // The PIX data written under the customer's record.
 void CadCliePixGravar(int codigo, const CadCliePix& p);

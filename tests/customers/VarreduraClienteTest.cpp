@@ -6,9 +6,11 @@
 #include "CadClieSupport.h"
 #include "customers/UCadClieAlertas.h"
 #include "customers/UCadClieGravar.h"
+#include "finance/PassosDevidos.h"
 #include "platform/money/Money.h"
 #include "tests/support/Varredura.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -117,6 +119,9 @@ struct MundoCliente : Varredura::Mundo {
                                  {{"PIX_TIPO_CHAVE", m.captured(2)}, {"PIX_CHAVE", ClienteTexto(m.captured(3))}});
         });
         modelo.maximo("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP", "CLIENTE", "CLIECODIGO", "CODIGO");
+        // Whether a half-made customer a stopped program left is still there, and whose.
+        modelo.linhas("SELECT CLIENOME,USUCOD FROM CLIENTE WHERE CLIECODIGO=", "CLIENTE", {"CLIENOME", "USUCOD"},
+                      [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); });
         // A new customer read back: the lowest code above the mark of this user with the name (and no document) sent.
         banco.on("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>").reply([this](const FakeCall& c) {
             QVariant achado;
@@ -236,7 +241,139 @@ struct MundoCliente : Varredura::Mundo {
     }
 };
 
-void ClienteVarrer(bool novo)
+// The program stopped as the module is left at a real stop: the form gone
+// without its close handlers, the module reset, the journal loaded again and
+// settled by the start.
+void ProgramaParado(MundoCliente& m)
+{
+    m.f.reset();
+    CadClieReiniciar();
+    PesqClieReiniciar();
+    Db::DiarioRecarregar();
+    Db::DiarioAcertar();
+}
+
+// Each customer's rows and those written on it, one entry per row.
+QStringList ClienteLinhas(const Tabelas& t)
+{
+    QStringList r;
+    for (const auto& [tabela, coluna] : {std::pair{"CLIENTE", "CLIECODIGO"}, std::pair{"CLIENTE_ENDERECO", "CLIECODIGO"},
+                                         std::pair{"CONTAT_CLIE", "CLIECODIGO"}, std::pair{"CLIENTE_ALERT_VENDA", "CLICOD"}})
+        for (const QVariantMap& l : t.at(tabela).linhas) r << QStringLiteral("%1 %2").arg(tabela).arg(l[coluna].toLongLong());
+    r.sort();
+    return r;
+}
+
+// A new customer stopped after its first write (the provisional row, with its
+// address) is offered at the next opening of a new customer: removed, the
+// customer typed again takes its code once; continued, the record shows it and
+// its save ends it. Either way nothing is held twice and nothing stays owed.
+TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProximaAbertura)
+{
+    QTemporaryDir pasta;
+    QStringList reta;
+    {
+        const Varredura::Diario diario;
+        MundoCliente m(true, pasta.path());
+        m.percorrer();
+        ASSERT_EQ(m.feitos, 4);
+        reta = ClienteLinhas(m.modelo.estado());
+    }
+    for (const bool excluir : {true, false}) {
+        SCOPED_TRACE(excluir ? "removed" : "continued");
+        const Varredura::Diario diario;
+        MundoCliente m(true, pasta.path());
+        m.abrir();
+        ASSERT_TRUE(m.passo(0));
+        ASSERT_EQ(ClienteLinhas(m.modelo.estado()), (QStringList{"CLIENTE 20", "CLIENTE 21", "CLIENTE_ENDERECO 21"}));
+        ProgramaParado(m);
+        ASSERT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
+
+        m.op.answerTo("O programa parou", excluir);
+        m.feitos = 0;
+        if (excluir) {
+            m.abrir();
+        } else {
+            m.f = std::make_unique<TFCadClie>();
+            CadClie.CadClieInclusao = true;
+            CadClie.CadClieChamadaExterna = true;
+            CadClie.CadClieCodigo = 0;
+            CadClie.CadClieTipoPessoa = "F";
+            m.f->show();
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(m.op.questions().size(), 1u) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.op.questions().front().contains(QString::fromUtf8("cadastro do cliente 21 - ANA D'AVILA")))
+            << m.op.questions().front().toStdString();
+        if (excluir) {
+            EXPECT_EQ(m.banco.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=21"), 1);
+            EXPECT_EQ(ClienteLinhas(m.modelo.estado()), QStringList{"CLIENTE 20"});
+        } else {
+            EXPECT_EQ(m.f->EditNome->text(), QStringLiteral("ANA D'AVILA"));
+            EXPECT_EQ(m.f->Painel[0]->text(), QString::fromUtf8("Código 21"));
+            EXPECT_TRUE(m.banco.callsWith("DELETE FROM CLIENTE").empty());
+            m.feitos = 1;   // its address is on the server
+        }
+        m.seguir();
+        EXPECT_EQ(m.feitos, 4) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(ClienteLinhas(m.modelo.estado()), reta);
+        EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
+    }
+}
+
+// A stored customer's save whose change landed and whose PIX data did not (the
+// indicator's PIX refused as incomplete), the program then stopped: the next
+// opening of that customer says so and brings back the PIX key typed; F3
+// there, with the PIX completed, ends it, and nothing is said after.
+TEST(VarreduraCliente, AGravacaoDoClienteInterrompidaDepoisDaAlteracaoEDitaNaProximaAbertura)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoCliente m(false, pasta.path());
+    m.banco.on("CODIGO=375)").row({"ABILIT", "VALOR"}, {"S", ""});
+    m.banco.on("SELECT @IND INDICODOR").row({"INDICODOR"}, {"S"});
+    m.abrir();
+    QTest::keyClicks(w<QLineEdit>(*m.f, "EditPixChave"), "jose@pix");
+    ASSERT_FALSE(m.passo(3));
+    ASSERT_TRUE(m.op.last().contains("Tipo de Chave PIX")) << m.op.texts().join('\n').toStdString();
+    const auto jose = [&m] { return m.modelo.estado().at("CLIENTE").linhas.front(); };
+    ASSERT_NE(jose()["PIX_CHAVE"].toString(), "jose@pix");
+    ProgramaParado(m);
+
+    const auto abrirJose = [&m] {
+        m.op.clear();
+        m.f = std::make_unique<TFCadClie>();
+        CadClie.CadClieInclusao = false;
+        CadClie.CadClieCodigo = 20;
+        m.f->show();
+        QApplication::processEvents();
+    };
+    abrirJose();
+    ASSERT_EQ(m.op.texts().size(), 1) << m.op.texts().join('\n').toStdString();
+    EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("parou antes de terminar"))) << m.op.last().toStdString();
+    EXPECT_EQ(w<QLineEdit>(*m.f, "EditPixChave")->text(), QStringLiteral("jose@pix"));
+    w<QComboBox>(*m.f, "CBPixTipo")->setCurrentIndex(1);
+    QTest::keyClicks(w<QLineEdit>(*m.f, "EditPixBeneficiario"), "JOSE");
+    w<QComboBox>(*m.f, "CBPixParentesco")->setCurrentIndex(0);
+    EXPECT_TRUE(m.passo(3)) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(jose()["PIX_CHAVE"].toString(), "jose@pix");
+    EXPECT_EQ(m.modelo.estado().at("CLIENTE").linhas.size(), 1u);
+
+    // Ended: the next opening has nothing to say.
+    ProgramaParado(m);
+    abrirJose();
+    EXPECT_TRUE(m.op.texts().isEmpty()) << m.op.texts().join('\n').toStdString();
+}
+
+// The sweep's runs split over tests, so that the shards run them side by side:
+// the road's own runs, or only those with another workstation, each over the
+// writes from `primeira` up to before `fim` (-1: the end).
+struct Parte {
+    bool outraEstacao = false;
+    int primeira = 0, fim = -1;
+};
+
+void ClienteVarrer(bool novo, Parte parte)
 {
     QTemporaryDir pasta;   // the program's folder, for every run of the sweep
     Varredura v{novo ? QStringLiteral("cliente novo") : QStringLiteral("cliente alterado"),
@@ -245,28 +382,19 @@ void ClienteVarrer(bool novo)
     v.leitura(QStringLiteral("SP_FONE_MASK"));
     v.proximo(QStringLiteral("o mesmo botão de novo"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).seguir(); });
     // The program stopped with the record open: it goes without its close
-    // handlers, the start settles the journal, and the record is typed again.
-    // A new customer's record still closes first: a half-made customer a
-    // stopped program left behind is not yet offered at the next opening.
-    if (novo)
-        v.reinicio(QStringLiteral("cadastro fechado e digitado de novo"), [](Varredura::Execucao& e) {
-            auto& m = static_cast<MundoCliente&>(e);
-            if (m.feitos >= 4) return;
-            m.feitos = 0;
-            m.percorrer();
-        });
-    else
-        v.reinicio(QStringLiteral("cadastro destruído e digitado de novo"), [](Varredura::Execucao& e) {
-            auto& m = static_cast<MundoCliente&>(e);
-            if (m.feitos >= 4) return;
-            m.f.reset();
-            CadClieReiniciar();
-            PesqClieReiniciar();
-            Db::DiarioAcertar();
-            m.feitos = 0;
-            m.percorrer();
-        });
-    if (novo) {
+    // handlers, the start settles the journal, and the record is typed again
+    // (a new customer's next opening offers what the stopped one left half-made).
+    v.reinicio(QStringLiteral("cadastro destruído e digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCliente&>(e);
+        if (m.feitos >= 4) return;
+        ProgramaParado(m);
+        m.feitos = 0;
+        m.percorrer();
+    });
+    v.trecho(parte.primeira, parte.fim);
+    if (parte.outraEstacao) v.soComOutraEstacao();
+    if (!parte.outraEstacao) {
+    } else if (novo) {
         // Another workstation adds an observation to the new customer once it has its row.
         v.outraEstacao(QString::fromUtf8("uma observação incluída em outra estação"), [](Tabelas& t, const FakeCall&) {
             const auto doNovo = [](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == 21; };
@@ -295,8 +423,16 @@ void ClienteVarrer(bool novo)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
-TEST(VarreduraCliente, UmClienteNovoComEnderecoContatoEAlertaTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(true); }
+TEST(VarreduraCliente, UmClienteNovoComEnderecoContatoEAlertaTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(true, {false, 0, 3}); }
 
-TEST(VarreduraCliente, UmClienteAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false); }
+TEST(VarreduraCliente, UmClienteNovoDasUltimasEscritasTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(true, {false, 3}); }
+
+TEST(VarreduraCliente, UmClienteNovoComOutraEstacaoNasPrimeirasEscritas) { ClienteVarrer(true, {true, 0, 3}); }
+
+TEST(VarreduraCliente, UmClienteNovoComOutraEstacaoNasUltimasEscritas) { ClienteVarrer(true, {true, 3}); }
+
+TEST(VarreduraCliente, UmClienteAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false, {}); }
+
+TEST(VarreduraCliente, UmClienteAlteradoComOutraEstacaoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false, {true}); }
 
 } // namespace
