@@ -24,6 +24,8 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -272,7 +274,15 @@ public:
     // Each run keeps its unknown outcomes in a journal of its own, as a
     // workstation does (a test that restarts the program uses one too).
     struct Diario {
-        QTemporaryDir pasta;
+        // In memory where the system has a memory file system: a sweep rewrites
+        // journals thousands of times, and on a disk each write waits for its sync.
+        static QString modelo()
+        {
+            const QFileInfo memoria(QStringLiteral("/dev/shm"));
+            return (memoria.isDir() && memoria.isWritable() ? memoria.filePath() : QDir::tempPath())
+                + QStringLiteral("/balcao-diario-XXXXXX");
+        }
+        QTemporaryDir pasta{modelo()};
         Diario() { Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json"))); }
         ~Diario()
         {
