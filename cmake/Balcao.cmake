@@ -32,10 +32,13 @@ function(balcao_library target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
 endfunction()
 
-# balcao_test(<folder-name> LIBS <libs...>)
+# balcao_test(<folder-name> LIBS <libs...> [COST <seconds>])
 # One test program per tests/ folder; every TEST becomes a CTest case.
+# COST: about how long one of its shards runs under the sanitizers, so that a
+# run with no timings of its own yet (a fresh clone) starts the long shards first
+# instead of leaving them for the end.
 function(balcao_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "LIBS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT _src)
     return()
@@ -68,6 +71,9 @@ function(balcao_test name)
       add_test(NAME ${name}.parte${_i} COMMAND ${target})
       set_tests_properties(${name}.parte${_i} PROPERTIES ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${_partes};GTEST_SHARD_INDEX=${_i}")
+      if(ARG_COST)
+        set_tests_properties(${name}.parte${_i} PROPERTIES COST ${ARG_COST})
+      endif()
     endforeach()
   else()
     gtest_discover_tests(${target}

@@ -53,7 +53,10 @@ QList<QSslCertificate> AutoridadesServidores(const QString& caBundle, QString* e
         return {};
     }
     // Added to the system's store: a server the system trusts stays trusted.
-    return QSslConfiguration::systemCaCertificates() + cas;
+    // The store is read once: parsing its hundred-odd certificates took longer
+    // than the request itself, on every request.
+    static const QList<QSslCertificate> sistema = QSslConfiguration::systemCaCertificates();
+    return sistema + cas;
 }
 
 QByteArray SoapEnvelope(const WebServiceEndereco& ws, const QByteArray& dados)

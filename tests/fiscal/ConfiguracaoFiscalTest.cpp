@@ -38,7 +38,7 @@ protected:
         Paths::definirRaizWindows(pasta.filePath(QStringLiteral("raiz")));
         QDir().mkpath(pasta.filePath(QStringLiteral("raiz/C/Certificados")));
         QFile::copy(CertificadosTeste::obter().empresaPfx, pasta.filePath(QStringLiteral("raiz/C/Certificados/empresa.pfx")));
-        QFile::copy(CertificadosTeste::obter().vencidoPfx, pasta.filePath(QStringLiteral("raiz/C/Certificados/vencido.pfx")));
+        QFile::copy(CertificadosTeste::obter().vencidoPfx(), pasta.filePath(QStringLiteral("raiz/C/Certificados/vencido.pfx")));
         DMS1Valores.NFeEmpresa = QStringLiteral("7");
         DMS1Valores.NFeModelo = QStringLiteral("65");
     }

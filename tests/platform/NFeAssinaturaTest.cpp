@@ -111,7 +111,7 @@ TEST(Certificado, CarregaPfxComSenha)
     EXPECT_FALSE(c.certificadoQt().isNull());
     EXPECT_EQ(c.cadeiaQt().size(), 1);
 
-    Certificado vencido = Certificado::carregarPfx(t.vencidoPfx, t.senha);
+    Certificado vencido = Certificado::carregarPfx(t.vencidoPfx(), t.senha);
     EXPECT_LT(CertificadoDiasParaVencer(vencido.vencimento(), QDate::currentDate()), 0);
     EXPECT_EQ(CertificadoDiasParaVencer(Certificado::carregarPfx(t.pfxVencendoEm(5), t.senha).vencimento(), QDate::currentDate()), 5);
 }

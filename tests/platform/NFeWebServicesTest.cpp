@@ -180,8 +180,8 @@ TEST_F(WebServicesNFe, MensagemSemAssinaturaForaDoEsquemaOuAlteradaNuncaEAutoriz
         {"sem assinatura", EnviNFeMontarTeste({NFCeExemplo(d)}), "225"},
         {"fora do esquema", foraEsquema, "225"},
         {"alterada depois de assinada", alterada, "297"},
-        {"certificado de outro CNPJ", assinada(d, Certificado::carregarPfx(CertificadosTeste::obter().outraEmpresaPfx, CertificadosTeste::obter().senha)), "213"},
-        {"assinada com certificado vencido", assinada(d, Certificado::carregarPfx(CertificadosTeste::obter().vencidoPfx, CertificadosTeste::obter().senha)), "291"},
+        {"certificado de outro CNPJ", assinada(d, Certificado::carregarPfx(CertificadosTeste::obter().outraEmpresaPfx(), CertificadosTeste::obter().senha)), "213"},
+        {"assinada com certificado vencido", assinada(d, Certificado::carregarPfx(CertificadosTeste::obter().vencidoPfx(), CertificadosTeste::obter().senha)), "291"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -263,7 +263,7 @@ TEST_F(WebServicesNFe, FalhasDeConexaoNuncaViramSucesso)
     EXPECT_TRUE(r.erro.startsWith("Falha na comunicação com o web service")) << r.erro.toStdString();
 
     // A certificate of a CA the authority does not trust.
-    Certificado estranho = Certificado::carregarPfx(CertificadosTeste::obter().estranhoPfx, CertificadosTeste::obter().senha);
+    Certificado estranho = Certificado::carregarPfx(CertificadosTeste::obter().estranhoPfx(), CertificadosTeste::obter().senha);
     ConfigSoap outro = cfg;
     outro.certificado = &estranho;
     EXPECT_FALSE(SoapEnviar(outro, ws("NfeStatusServico"), ConsStatServTeste(2)).ok);

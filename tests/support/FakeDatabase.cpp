@@ -599,7 +599,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     }
     // What the write made, as its token's row keeps it.
     if (comToken && a.error.isEmpty()) {
-        QVariant v = a.valor;
+        QVariant v = a.valor.isValid() ? a.valor : feita.valor;
         const QString e = call.valorSql.trimmed();
         if (!v.isValid() && e.startsWith(QLatin1Char('@'))) {
             const QString nome = e.mid(1).toUpper();

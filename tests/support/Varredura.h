@@ -24,6 +24,8 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -76,9 +78,6 @@ public:
     struct Relatorio {
         int escritas = 0;
         int varridas = 0;   // the writes swept (a part, or those escritasCom chose)
-        // Of `escritas`, those the straight road sent outside Db::Gravar (no
-        // token): counted like the others, so none can hide.
-        QStringList escritasSemToken;
         int execucoes = 0;
         std::vector<Linha> quebras;
         QStringList escritasVistas;
@@ -192,7 +191,6 @@ public:
             db.intercept([&](const FakeCall& c, FakeAnswer&) {
                 if (s.escreve(c)) {
                     rotulos.push_back(rotulo(c));
-                    if (c.token.isEmpty()) r.escritasSemToken << rotulo(c);
                     etapas.push_back(s.estado());
                     escolhidas.push_back(escritasCom_.isEmpty() || c.contains(escritasCom_));
                 }
@@ -276,7 +274,15 @@ public:
     // Each run keeps its unknown outcomes in a journal of its own, as a
     // workstation does (a test that restarts the program uses one too).
     struct Diario {
-        QTemporaryDir pasta;
+        // In memory where the system has a memory file system: a sweep rewrites
+        // journals thousands of times, and on a disk each write waits for its sync.
+        static QString modelo()
+        {
+            const QFileInfo memoria(QStringLiteral("/dev/shm"));
+            return (memoria.isDir() && memoria.isWritable() ? memoria.filePath() : QDir::tempPath())
+                + QStringLiteral("/balcao-diario-XXXXXX");
+        }
+        QTemporaryDir pasta{modelo()};
         Diario() { Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json"))); }
         ~Diario()
         {
@@ -372,18 +378,13 @@ private:
             if (s.escreve(c)) {
                 if (++escrita != alvo) return;
                 atingida = true;
-                // What the batch made (a procedure's output its token's row keeps) stays on the server when only the answer is lost.
-                QVariant feito = a.valor;
-                if (const auto o = a.outputs.find(c.valorSql.trimmed().mid(1).toUpper());
-                    !feito.isValid() && c.valorSql.trimmed().startsWith(QLatin1Char('@')) && o != a.outputs.end())
-                    feito = o->second;
+                // What the batch made stays on the server (the fake database keeps it from the answer before this one).
                 a = FakeAnswer{};
                 switch (perda) {
                 case Perda::Perdida:
                 case Perda::PerdidaLeituraFalha:
                     a.linkState = QStringLiteral("08S01");
                     a.lostAfterCommit = true;
-                    a.valor = feito;
                     break;
                 case Perda::Derrubada:
                     a.linkState = QStringLiteral("08S01");

@@ -178,8 +178,20 @@ VerificacaoAssinatura xmlVerificarAssinatura(const QByteArray& xml)
         std::vector<xmlNode*> sigs;
         elementosColetar(raiz, xmlSecNodeSignature, sigs);
         if (sigs.empty()) { v.erro = QStringLiteral("Documento sem assinatura."); return v; }
-        xmlSecKeysMngr* mngr = xmlSecKeysMngrCreate();
-        xmlSecCryptoAppDefaultKeysMngrInit(mngr);
+        // One manager for every check, made once: making it loads the system's
+        // certificate store (the check does not use it: the certificate's trust is
+        // the caller's question), which took longer than the check itself.
+        static xmlSecKeysMngr* const mngr = [] {
+            xmlSecKeysMngr* m = xmlSecKeysMngrCreate();
+            if (m && xmlSecCryptoAppDefaultKeysMngrInit(m) < 0) {
+                xmlSecKeysMngrDestroy(m);
+                m = nullptr;
+            }
+            return m;
+        }();
+        if (!mngr) throw NFeErro(QStringLiteral("Biblioteca de assinatura XML indisponível."));
+        static std::mutex uso;
+        const std::lock_guard<std::mutex> travado(uso);
         for (xmlNode* sig : sigs) {
             if (!xmlSecCheckNodeName(sig, xmlSecNodeSignature, xmlSecDSigNs)) continue;
             // The reference must name the element beside the signature.
@@ -196,7 +208,6 @@ VerificacaoAssinatura xmlVerificarAssinatura(const QByteArray& xml)
             }
             if (!irmaCerta) {
                 v.erro = QStringLiteral("A referência da assinatura não aponta o elemento assinado.");
-                xmlSecKeysMngrDestroy(mngr);
                 return v;
             }
             xmlSecDSigCtx* ctx = xmlSecDSigCtxCreate(mngr);
@@ -210,7 +221,6 @@ VerificacaoAssinatura xmlVerificarAssinatura(const QByteArray& xml)
             xmlSecDSigCtxDestroy(ctx);
             if (!ok) {
                 v.erro = QStringLiteral("Assinatura difere do calculado. %1").arg(t_ultimoErro).trimmed();
-                xmlSecKeysMngrDestroy(mngr);
                 return v;
             }
             ++v.assinaturas;
@@ -221,7 +231,6 @@ VerificacaoAssinatura xmlVerificarAssinatura(const QByteArray& xml)
                 xmlFree(b64);
             }
         }
-        xmlSecKeysMngrDestroy(mngr);
         v.valida = v.assinaturas > 0;
         if (!v.valida) v.erro = QStringLiteral("Documento sem assinatura.");
     } catch (const NFeErro& e) {

@@ -146,15 +146,6 @@ const CertificadosTeste& CertificadosTeste::obter()
         const long dia = 86400L;
         c.empresaPfx = c.pasta + QStringLiteral("/empresa.pfx");
         gravar(c.empresaPfx, pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), c.cnpj, -dia * 30, dia * 365, c.senha, ++g_serial));
-        c.vencidoPfx = c.pasta + QStringLiteral("/vencido.pfx");
-        gravar(c.vencidoPfx, pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), c.cnpj, -dia * 400, -dia * 2, c.senha, ++g_serial));
-        c.outraEmpresaPfx = c.pasta + QStringLiteral("/outra.pfx");
-        gravar(c.outraEmpresaPfx, pfxEmpresa(g_ca, QStringLiteral("OUTRA EMPRESA SA"), c.outroCnpj, -dia, dia * 365, c.senha, ++g_serial));
-        Ca estranha = caNova(QStringLiteral("AC Desconhecida"));
-        c.estranhoPfx = c.pasta + QStringLiteral("/estranho.pfx");
-        gravar(c.estranhoPfx, pfxEmpresa(estranha, QStringLiteral("EMPRESA TESTE LTDA"), c.cnpj, -dia, dia * 365, c.senha, 7));
-        X509_free(estranha.cert);
-        EVP_PKEY_free(estranha.chave);
 
         EVP_PKEY* ks = chaveNova();
         X509* xs = certNovo(ks, QStringLiteral("localhost"), g_ca.cert, g_ca.chave, -dia, dia * 365, ++g_serial);
@@ -171,13 +162,50 @@ const CertificadosTeste& CertificadosTeste::obter()
     return c;
 }
 
+// The file `nome` of the folder, made by `fazer` at the first call.
+QString CertificadosTeste::feito(const QString& nome, const std::function<QByteArray()>& fazer) const
+{
+    static std::mutex m;
+    const std::lock_guard<std::mutex> travado(m);
+    const QString arq = pasta + QLatin1Char('/') + nome;
+    if (!QFile::exists(arq)) gravar(arq, fazer());
+    return arq;
+}
+
+QString CertificadosTeste::vencidoPfx() const
+{
+    return feito(QStringLiteral("vencido.pfx"), [this] {
+        const long dia = 86400L;
+        return pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia * 400, -dia * 2, senha, ++g_serial);
+    });
+}
+
+QString CertificadosTeste::outraEmpresaPfx() const
+{
+    return feito(QStringLiteral("outra.pfx"), [this] {
+        const long dia = 86400L;
+        return pfxEmpresa(g_ca, QStringLiteral("OUTRA EMPRESA SA"), outroCnpj, -dia, dia * 365, senha, ++g_serial);
+    });
+}
+
+QString CertificadosTeste::estranhoPfx() const
+{
+    return feito(QStringLiteral("estranho.pfx"), [this] {
+        const long dia = 86400L;
+        Ca estranha = caNova(QStringLiteral("AC Desconhecida"));
+        const QByteArray pfx = pfxEmpresa(estranha, QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia, dia * 365, senha, 7);
+        X509_free(estranha.cert);
+        EVP_PKEY_free(estranha.chave);
+        return pfx;
+    });
+}
+
 QString CertificadosTeste::pfxVencendoEm(int dias) const
 {
-    const long dia = 86400L;
-    const QString arq = pasta + QStringLiteral("/vence%1.pfx").arg(dias);
-    if (!QFile::exists(arq))
+    return feito(QStringLiteral("vence%1.pfx").arg(dias), [this, dias] {
+        const long dia = 86400L;
         // Noon of that day, so that the whole days counted do not depend on the hour the test runs.
-        gravar(arq, pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia * 400, 0, senha, ++g_serial,
-                               QDateTime(QDate::currentDate().addDays(dias), QTime(12, 0)).toSecsSinceEpoch()));
-    return arq;
+        return pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia * 400, 0, senha, ++g_serial,
+                          QDateTime(QDate::currentDate().addDays(dias), QTime(12, 0)).toSecsSinceEpoch());
+    });
 }
