@@ -1304,7 +1304,7 @@ struct MundoVenda : MundoDialogo {
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
         if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
         else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
-        else if (modo == "TEV") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
+        else if (modo == "TEV" || modo == "TEE" || modo == "TTPE") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
         else if (modo == "OBSVEND") {
             auto* texto = w<QPlainTextEdit>("Memo1");
             texto->setFocus();
@@ -1480,6 +1480,71 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         EXPECT_EQ(depois, QString::fromUtf8(c.depois));
         EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
         if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+    }
+}
+
+// A purchase entry ("TEE") or a payable title ("TTPE") numbered 1501 in
+// store 2, in its own table; its procedure makes the document in the chosen
+// store and takes it out of the origin, whether or not it was there.
+struct MundoDocumento : MundoVenda {
+    static QString tabelaDe(const QString& m) { return m == "TEE" ? "ENTRADA" : "TIT_PAGAR"; }
+    static QString chaveDe(const QString& m) { return m == "TEE" ? "ORDCOMP" : "CODIGO"; }
+    QString tabela, chave;
+    explicit MundoDocumento(const QString& m) : MundoVenda(m), tabela(tabelaDe(m)), chave(chaveDe(m))
+    {
+        MultFunctTela::servidor.tabela(tabela, {"EMPCODIGO", chave}, {}, {{{"EMPCODIGO", 2}, {chave, 1501}}});
+        const QString proc = m == "TEE" ? "SP_ENTRADA_TRANSF_LOJA" : "SP_TIT_PAG_ALTERAR_LOJA";
+        MultFunctTela::servidor.escrita(proc, [t = tabela, k = chave, proc](T& s, const FakeCall& c) {
+            const auto a = QRegularExpression(proc + " (\\d+),(\\d+),(\\d+)", QRegularExpression::CaseInsensitiveOption).match(c.sql);
+            const qint64 origem = a.captured(1).toLongLong(), doc = a.captured(2).toLongLong();
+            s[t].excluir([&](const QVariantMap& l) { return l.value("EMPCODIGO").toLongLong() == origem && l.value(k).toLongLong() == doc; });
+            s[t].inserir({{"EMPCODIGO", a.captured(3).toLongLong()}, {k, doc}});
+        });
+    }
+    // The stores that hold the document, in order.
+    QStringList lojas() const
+    {
+        QStringList l;
+        const T t = MultFunctTela::servidor.estado();
+        for (const QVariantMap& d : t.at(tabela).linhas)
+            if (d.value(chave).toLongLong() == 1501) l << d.value("EMPCODIGO").toString();
+        l.sort();
+        return l;
+    }
+};
+
+// Each transfer lost, dropped or refused, then Confirm again or the program
+// started again; and another workstation moving the same document to store 4
+// or deleting it while the dialog is open: the document is never brought to
+// the chosen store behind the other workstation's back, nor made again there.
+TEST(VarreduraMultFunct, ATransferenciaDeEntradaOuTituloNaoPassaPorCimaDeOutraEstacao)
+{
+    for (const char* modo : {"TEE", "TTPE"}) {
+        SCOPED_TRACE(modo);
+        const QString m = QString::fromLatin1(modo);
+        Varredura v{QString::fromUtf8("transferência de loja, modo ") + m, [m] { return std::make_unique<MundoDocumento>(m); }};
+        v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoDocumento&>(e).deNovo(); });
+        v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoDocumento&>(e).reiniciar(); });
+        v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+        // Once the other workstation moved, only its outcome may stand: store 4, or nowhere.
+        const auto soDaOutra = [](const QStringList& esperado) {
+            return [esperado](Varredura::Execucao& e, int) -> QString {
+                const QStringList agora = static_cast<MundoDocumento&>(e).lojas();
+                return agora == esperado ? QString() : QString::fromUtf8("o documento está nas lojas [%1]").arg(agora.join(','));
+            };
+        };
+        const QString tabela = MundoDocumento::tabelaDe(m), chave = MundoDocumento::chaveDe(m);
+        const auto doc = [chave](const QVariantMap& l) { return l.value(chave).toLongLong() == 1501; };
+        v.outraEstacao(QString::fromUtf8("transfere o documento para a loja 4"),
+                       MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].alterar(doc, {{"EMPCODIGO", 4}}); }),
+                       soDaOutra({"4"}));
+        v.outraEstacao(QString::fromUtf8("exclui o documento"),
+                       MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].excluir(doc); }), soDaOutra({}));
+        const Varredura::Relatorio r = v.rodar();
+        EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+        std::cout << "varredura do modo " << modo << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+                  << " quebras\n";
     }
 }
 
