@@ -101,6 +101,8 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "IF NOT EXISTS(SELECT 1 FROM ENTRADA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND ORDCOMP=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCondicaoSql("TTPE", 2, 88, 0),
          "IF NOT EXISTS(SELECT 1 FROM TIT_PAGAR WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CODIGO=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCondicaoSql("LIBDEL", 2, 1501, 0),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctVendedorProdutoCondicaoSql(2, 1501, false, 700, 0),
          "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CANCELADO='N') "
          "THROW 51918,'DOCUMENTO_ALTERADO',1;\n"
@@ -1003,7 +1005,7 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
             db.on("PROIND,").row({"PROIND", "JURC"}, {"N", "N"});
             ServidorModelo servidor(db);
-            servidor.tabela("SAIDA", {"VENDEDOR", "VENDEXTR"}, {}, {{{"VENDEDOR", 4}, {"VENDEXTR", 0}}});
+            servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 0}}});
             servidor.tabela("SAIDA_PROD", {"ITEM", "VENDCOD"}, {}, {{{"ITEM", 1}, {"VENDCOD", 4}}, {{"ITEM", 2}, {"VENDCOD", 4}}});
             servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"MOTIVO"});
             servidor.escrita("Update SAIDA Set VENDEDOR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
@@ -1305,6 +1307,7 @@ struct MundoVenda : MundoDialogo {
         if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
         else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
         else if (modo == "TEV" || modo == "TEE" || modo == "TTPE") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
+        else if (modo == "LIBDEL") QTest::keyClicks(w<QPlainTextEdit>("Memo1"), "VENDA DUPLICADA");
         else if (modo == "OBSVEND") {
             auto* texto = w<QPlainTextEdit>("Memo1");
             texto->setFocus();
@@ -1546,6 +1549,66 @@ TEST(VarreduraMultFunct, ATransferenciaDeEntradaOuTituloNaoPassaPorCimaDeOutraEs
         std::cout << "varredura do modo " << modo << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
                   << " quebras\n";
     }
+}
+
+// The release of sale 1501 for deletion, its reason typed on the real
+// dialog. Deleting the sale takes its releases with it.
+struct MundoLiberacao : MundoVenda {
+    static bool daLiberacao(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501 && l.value("EMPCODIGO").toLongLong() == 2; }
+    MundoLiberacao() : MundoVenda("LIBDEL")
+    {
+        MultFunctTela::servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"PEDIDO", "EMPCODIGO", "USUCOD", "MOTIVO"});
+        MultFunctTela::servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](T& t, const FakeCall& c) {
+            const auto v = QRegularExpression("Values\\((\\d+),(\\d+),(\\d+),getdate\\(\\),'((?:[^']|'')*)'\\)").match(c.sql);
+            t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", v.captured(1).toLongLong()}, {"EMPCODIGO", v.captured(2).toLongLong()},
+                                                {"USUCOD", v.captured(3).toLongLong()}, {"MOTIVO", v.captured(4).replace("''", "'")}});
+        });
+        MultFunctTela::db.on("from SAIDA_LIBERAR_EXCLUIR").reply([this](const FakeCall& k) {
+            FakeAnswer a;
+            a.columns = QStringList{"N"};
+            int n = 0;
+            const T t = MultFunctTela::servidor.estado();
+            for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += daLiberacao(l) && l.value("MOTIVO") == k.binds.value(0);
+            a.rows = {{n}};
+            return a;
+        });
+    }
+    static int liberacoes(const ServidorModelo::Tabelas& t)
+    {
+        int n = 0;
+        for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += daLiberacao(l);
+        return n;
+    }
+};
+
+// The release lost, dropped or refused, then Confirm again or the program
+// started again; and another workstation deleting the sale, or releasing it
+// with the same user and reason, while the dialog is open: a deleted sale is
+// never released, and the other release never passes for this one.
+TEST(VarreduraMultFunct, ALiberacaoParaExclusaoNaoPassaPorCimaDeOutraEstacao)
+{
+    Varredura v{QString::fromUtf8("liberação da venda para exclusão"), [] { return std::make_unique<MundoLiberacao>(); }};
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoLiberacao&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoLiberacao&>(e).reiniciar(); });
+    v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+    v.outraEstacao(QString::fromUtf8("exclui a venda"),
+                   MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["SAIDA"].excluir(MundoVenda::daVenda);
+                       t["SAIDA_LIBERAR_EXCLUIR"].excluir(MundoLiberacao::daLiberacao);
+                   }),
+                   [](Varredura::Execucao& e, int) -> QString {
+                       const ServidorModelo::Tabelas t = e.servidor().estado();
+                       return MundoLiberacao::liberacoes(t) > 0 ? QString::fromUtf8("a venda excluída ficou liberada") : QString();
+                   });
+    v.outraEstacao(QString::fromUtf8("libera a venda com o mesmo usuário e motivo"),
+                   MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", 1501}, {"EMPCODIGO", 2}, {"USUCOD", Sessao.UsuarioCodigo}, {"MOTIVO", "VENDA DUPLICADA"}});
+                   }));
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura da liberação para exclusão: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
 }
 
 // A customer's credit entry 30 (customer 7, a credit of 5,00) opened, its
