@@ -1611,6 +1611,54 @@ TEST(VarreduraMultFunct, ALiberacaoParaExclusaoNaoPassaPorCimaDeOutraEstacao)
               << " quebras\n";
 }
 
+// The document moved or deleted elsewhere while the dialog was open: the
+// batch refuses, the operator reads what happened there, Confirm again is
+// refused again and the other workstation's outcome stands.
+TEST(MultFunctOutraEstacao, ADocumentGoneElsewhereIsToldAndConfirmAgainLeavesItAsTheOtherLeftIt)
+{
+    using T = ServidorModelo::Tabelas;
+    const QString foiDocumento = QString::fromUtf8(
+        "O documento 1501 não está mais nesta loja: foi excluído ou transferido em outra estação enquanto esta janela estava aberta: nada foi gravado.");
+    const QString foiVenda = QString::fromUtf8(
+        "A venda 1501 não está mais nesta loja: foi excluída ou transferida em outra estação enquanto esta janela estava aberta: nada foi gravado.");
+    const auto documentoPara4 = [](const char* tabela, const char* chave) -> ServidorModelo::Aplicar {
+        return [tabela, chave](T& t, const FakeCall&) {
+            t[tabela].alterar([chave](const QVariantMap& l) { return l.value(chave).toLongLong() == 1501; }, {{"EMPCODIGO", 4}});
+        };
+    };
+    const auto semDocumento = [](const char* tabela) -> ServidorModelo::Aplicar { return [tabela](T& t, const FakeCall&) { t[tabela].linhas.clear(); }; };
+    struct Caso {
+        const char* modo;
+        ServidorModelo::Aplicar mover;
+        QString mensagem;
+        const char* tabela;   // the table the road writes, as the other workstation left it
+        int linhas;
+    };
+    const Caso casos[] = {
+        {"TEE", documentoPara4("ENTRADA", "ORDCOMP"), foiDocumento, "ENTRADA", 1},
+        {"TTPE", semDocumento("TIT_PAGAR"), foiDocumento, "TIT_PAGAR", 0},
+        {"LIBDEL", [](T& t, const FakeCall&) { t["SAIDA"].excluir(MundoVenda::daVenda); }, foiVenda, "SAIDA_LIBERAR_EXCLUIR", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modo);
+        const Varredura::Diario diario;
+        const QString modo = QString::fromLatin1(c.modo);
+        std::unique_ptr<MundoVenda> m = modo == "LIBDEL" ? std::unique_ptr<MundoVenda>(std::make_unique<MundoLiberacao>())
+                                                         : std::make_unique<MundoDocumento>(modo);
+        m->servidor().outraEstacao(0, MundoVenda::comAberto(c.mover));
+        m->percorrer();
+        EXPECT_EQ(m->operador().last(), c.mensagem);
+        EXPECT_TRUE(m->f->isVisible());
+        const T antes = m->servidor().estado();
+        m->deNovo();
+        EXPECT_EQ(m->operador().last(), c.mensagem);
+        const T depois = m->servidor().estado();
+        EXPECT_EQ(depois.at(c.tabela).linhas, antes.at(c.tabela).linhas);
+        EXPECT_EQ(int(depois.at(c.tabela).linhas.size()), c.linhas);
+        if (modo == "TEE") EXPECT_EQ(static_cast<MundoDocumento&>(*m).lojas(), QStringList{"4"});
+    }
+}
+
 // A customer's credit entry 30 (customer 7, a credit of 5,00) opened, its
 // value typed anew and confirmed, in a world of its own for the sweep.
 struct MundoCredito : MundoDialogo {
