@@ -337,6 +337,8 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
     if (modo == u"TEE") return se(false, QStringLiteral("ENTRADA"), QStringLiteral("ORDCOMP"), {});
     if (modo == u"TTPE") return se(false, QStringLiteral("TIT_PAGAR"), QStringLiteral("CODIGO"), {});
     const QString venda = QStringLiteral("PEDIDO");
+    // A release names a sale still here to be deleted.
+    if (modo == u"LIBDEL") return se(false, QStringLiteral("SAIDA"), venda, {});
     // An invoiced sale keeps the customer and the store of its note.
     if (modo == u"TEV") return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND FATSN='N' AND CANCELADO='N'"));
     // The customer as the dialog read it (0: the sale was not found then).
@@ -1272,16 +1274,15 @@ void TFMultFunct::SBSalvarClick()
         const QString motivo = Memo1->toPlainText();
         const QVariantMap liberacao{{QStringLiteral("PED"), venda}, {QStringLiteral("EMP"), empresa},
                                     {QStringLiteral("USU"), usuario}, {QStringLiteral("MOT"), motivo}};
-        Db::Gravar(
-            Db::VendaRegistro(empresa, venda), QString::fromUtf8("a liberação da venda para exclusão"),
-            Db::Envio{VendaEnviado("liberacao", {{QStringLiteral("MOTIVO"), motivo}, {QStringLiteral("USU"), usuario}}),
-                      QStringLiteral("venda %1").arg(venda),
-                      [liberacao] { return QVariantMap{{QStringLiteral("N"), LiberacoesContar(liberacao)}}; }},
-            [&] {
-                DM1->Executar(MultFunctLiberarSql(venda, empresa, usuario, motivo));
-                return QVariant();
-            },
-            Db::Tipo{QStringLiteral("historico.venda.liberacao"), liberacao});
+        if (!gravouSenaoAlterada(empresa, venda, [&] {
+                LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a liberação da venda para exclusão"),
+                           Db::Envio{VendaEnviado("liberacao", {{QStringLiteral("MOTIVO"), motivo}, {QStringLiteral("USU"), usuario}}),
+                                     QStringLiteral("venda %1").arg(venda),
+                                     [liberacao] { return QVariantMap{{QStringLiteral("N"), LiberacoesContar(liberacao)}}; }},
+                           MultFunctCondicaoSql(m, empresa, venda, 0) + u'\n' + MultFunctLiberarSql(venda, empresa, usuario, motivo),
+                           Db::Tipo{QStringLiteral("historico.venda.liberacao"), liberacao});
+            }))
+            return;
         fechar(false);
     } else if (m == u"COTA") {
         const SqlQuery& q = DM1->Abrir(MultFunctCotacaoConfirmadosSql(pedido(), MultFunct.MultFunctEmpresa));

@@ -101,6 +101,8 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "IF NOT EXISTS(SELECT 1 FROM ENTRADA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND ORDCOMP=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCondicaoSql("TTPE", 2, 88, 0),
          "IF NOT EXISTS(SELECT 1 FROM TIT_PAGAR WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CODIGO=88) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
+        {MultFunctCondicaoSql("LIBDEL", 2, 1501, 0),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctVendedorProdutoCondicaoSql(2, 1501, false, 700, 0),
          "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CANCELADO='N') "
          "THROW 51918,'DOCUMENTO_ALTERADO',1;\n"
@@ -1003,7 +1005,7 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
             db.on("PROIND,").row({"PROIND", "JURC"}, {"N", "N"});
             ServidorModelo servidor(db);
-            servidor.tabela("SAIDA", {"VENDEDOR", "VENDEXTR"}, {}, {{{"VENDEDOR", 4}, {"VENDEXTR", 0}}});
+            servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 0}}});
             servidor.tabela("SAIDA_PROD", {"ITEM", "VENDCOD"}, {}, {{{"ITEM", 1}, {"VENDCOD", 4}}, {{"ITEM", 2}, {"VENDCOD", 4}}});
             servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"MOTIVO"});
             servidor.escrita("Update SAIDA Set VENDEDOR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
@@ -1304,7 +1306,8 @@ struct MundoVenda : MundoDialogo {
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
         if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
         else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
-        else if (modo == "TEV") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
+        else if (modo == "TEV" || modo == "TEE" || modo == "TTPE") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
+        else if (modo == "LIBDEL") QTest::keyClicks(w<QPlainTextEdit>("Memo1"), "VENDA DUPLICADA");
         else if (modo == "OBSVEND") {
             auto* texto = w<QPlainTextEdit>("Memo1");
             texto->setFocus();
@@ -1480,6 +1483,179 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         EXPECT_EQ(depois, QString::fromUtf8(c.depois));
         EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
         if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+    }
+}
+
+// A purchase entry ("TEE") or a payable title ("TTPE") numbered 1501 in
+// store 2, in its own table; its procedure makes the document in the chosen
+// store and takes it out of the origin, whether or not it was there.
+struct MundoDocumento : MundoVenda {
+    static QString tabelaDe(const QString& m) { return m == "TEE" ? "ENTRADA" : "TIT_PAGAR"; }
+    static QString chaveDe(const QString& m) { return m == "TEE" ? "ORDCOMP" : "CODIGO"; }
+    QString tabela, chave;
+    explicit MundoDocumento(const QString& m) : MundoVenda(m), tabela(tabelaDe(m)), chave(chaveDe(m))
+    {
+        MultFunctTela::servidor.tabela(tabela, {"EMPCODIGO", chave}, {}, {{{"EMPCODIGO", 2}, {chave, 1501}}});
+        const QString proc = m == "TEE" ? "SP_ENTRADA_TRANSF_LOJA" : "SP_TIT_PAG_ALTERAR_LOJA";
+        MultFunctTela::servidor.escrita(proc, [t = tabela, k = chave, proc](T& s, const FakeCall& c) {
+            const auto a = QRegularExpression(proc + " (\\d+),(\\d+),(\\d+)", QRegularExpression::CaseInsensitiveOption).match(c.sql);
+            const qint64 origem = a.captured(1).toLongLong(), doc = a.captured(2).toLongLong();
+            s[t].excluir([&](const QVariantMap& l) { return l.value("EMPCODIGO").toLongLong() == origem && l.value(k).toLongLong() == doc; });
+            s[t].inserir({{"EMPCODIGO", a.captured(3).toLongLong()}, {k, doc}});
+        });
+    }
+    // The stores that hold the document, in order.
+    QStringList lojas() const
+    {
+        QStringList l;
+        const T t = MultFunctTela::servidor.estado();
+        for (const QVariantMap& d : t.at(tabela).linhas)
+            if (d.value(chave).toLongLong() == 1501) l << d.value("EMPCODIGO").toString();
+        l.sort();
+        return l;
+    }
+};
+
+// Each transfer lost, dropped or refused, then Confirm again or the program
+// started again; and another workstation moving the same document to store 4
+// or deleting it while the dialog is open: the document is never brought to
+// the chosen store behind the other workstation's back, nor made again there.
+TEST(VarreduraMultFunct, ATransferenciaDeEntradaOuTituloNaoPassaPorCimaDeOutraEstacao)
+{
+    for (const char* modo : {"TEE", "TTPE"}) {
+        SCOPED_TRACE(modo);
+        const QString m = QString::fromLatin1(modo);
+        Varredura v{QString::fromUtf8("transferência de loja, modo ") + m, [m] { return std::make_unique<MundoDocumento>(m); }};
+        v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoDocumento&>(e).deNovo(); });
+        v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoDocumento&>(e).reiniciar(); });
+        v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+        // Once the other workstation moved, only its outcome may stand: store 4, or nowhere.
+        const auto soDaOutra = [](const QStringList& esperado) {
+            return [esperado](Varredura::Execucao& e, int) -> QString {
+                const QStringList agora = static_cast<MundoDocumento&>(e).lojas();
+                return agora == esperado ? QString() : QString::fromUtf8("o documento está nas lojas [%1]").arg(agora.join(','));
+            };
+        };
+        const QString tabela = MundoDocumento::tabelaDe(m), chave = MundoDocumento::chaveDe(m);
+        const auto doc = [chave](const QVariantMap& l) { return l.value(chave).toLongLong() == 1501; };
+        v.outraEstacao(QString::fromUtf8("transfere o documento para a loja 4"),
+                       MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].alterar(doc, {{"EMPCODIGO", 4}}); }),
+                       soDaOutra({"4"}));
+        v.outraEstacao(QString::fromUtf8("exclui o documento"),
+                       MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].excluir(doc); }), soDaOutra({}));
+        const Varredura::Relatorio r = v.rodar();
+        EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+        std::cout << "varredura do modo " << modo << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+                  << " quebras\n";
+    }
+}
+
+// The release of sale 1501 for deletion, its reason typed on the real
+// dialog. Deleting the sale takes its releases with it.
+struct MundoLiberacao : MundoVenda {
+    static bool daLiberacao(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501 && l.value("EMPCODIGO").toLongLong() == 2; }
+    MundoLiberacao() : MundoVenda("LIBDEL")
+    {
+        MultFunctTela::servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"PEDIDO", "EMPCODIGO", "USUCOD", "MOTIVO"});
+        MultFunctTela::servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](T& t, const FakeCall& c) {
+            const auto v = QRegularExpression("Values\\((\\d+),(\\d+),(\\d+),getdate\\(\\),'((?:[^']|'')*)'\\)").match(c.sql);
+            t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", v.captured(1).toLongLong()}, {"EMPCODIGO", v.captured(2).toLongLong()},
+                                                {"USUCOD", v.captured(3).toLongLong()}, {"MOTIVO", v.captured(4).replace("''", "'")}});
+        });
+        MultFunctTela::db.on("from SAIDA_LIBERAR_EXCLUIR").reply([this](const FakeCall& k) {
+            FakeAnswer a;
+            a.columns = QStringList{"N"};
+            int n = 0;
+            const T t = MultFunctTela::servidor.estado();
+            for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += daLiberacao(l) && l.value("MOTIVO") == k.binds.value(0);
+            a.rows = {{n}};
+            return a;
+        });
+    }
+    static int liberacoes(const ServidorModelo::Tabelas& t)
+    {
+        int n = 0;
+        for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += daLiberacao(l);
+        return n;
+    }
+};
+
+// The release lost, dropped or refused, then Confirm again or the program
+// started again; and another workstation deleting the sale, or releasing it
+// with the same user and reason, while the dialog is open: a deleted sale is
+// never released, and the other release never passes for this one.
+TEST(VarreduraMultFunct, ALiberacaoParaExclusaoNaoPassaPorCimaDeOutraEstacao)
+{
+    Varredura v{QString::fromUtf8("liberação da venda para exclusão"), [] { return std::make_unique<MundoLiberacao>(); }};
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoLiberacao&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoLiberacao&>(e).reiniciar(); });
+    v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+    v.outraEstacao(QString::fromUtf8("exclui a venda"),
+                   MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["SAIDA"].excluir(MundoVenda::daVenda);
+                       t["SAIDA_LIBERAR_EXCLUIR"].excluir(MundoLiberacao::daLiberacao);
+                   }),
+                   [](Varredura::Execucao& e, int) -> QString {
+                       const ServidorModelo::Tabelas t = e.servidor().estado();
+                       return MundoLiberacao::liberacoes(t) > 0 ? QString::fromUtf8("a venda excluída ficou liberada") : QString();
+                   });
+    v.outraEstacao(QString::fromUtf8("libera a venda com o mesmo usuário e motivo"),
+                   MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                       t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", 1501}, {"EMPCODIGO", 2}, {"USUCOD", Sessao.UsuarioCodigo}, {"MOTIVO", "VENDA DUPLICADA"}});
+                   }));
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura da liberação para exclusão: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
+}
+
+// The document moved or deleted elsewhere while the dialog was open: the
+// batch refuses, the operator reads what happened there, Confirm again is
+// refused again and the other workstation's outcome stands.
+TEST(MultFunctOutraEstacao, ADocumentGoneElsewhereIsToldAndConfirmAgainLeavesItAsTheOtherLeftIt)
+{
+    using T = ServidorModelo::Tabelas;
+    const QString foiDocumento = QString::fromUtf8(
+        "O documento 1501 não está mais nesta loja: foi excluído ou transferido em outra estação enquanto esta janela estava aberta: nada foi gravado.");
+    const QString foiVenda = QString::fromUtf8(
+        "A venda 1501 não está mais nesta loja: foi excluída ou transferida em outra estação enquanto esta janela estava aberta: nada foi gravado.");
+    const auto documentoPara4 = [](const char* tabela, const char* chave) -> ServidorModelo::Aplicar {
+        return [tabela, chave](T& t, const FakeCall&) {
+            t[tabela].alterar([chave](const QVariantMap& l) { return l.value(chave).toLongLong() == 1501; }, {{"EMPCODIGO", 4}});
+        };
+    };
+    const auto semDocumento = [](const char* tabela) -> ServidorModelo::Aplicar { return [tabela](T& t, const FakeCall&) { t[tabela].linhas.clear(); }; };
+    struct Caso {
+        const char* modo;
+        ServidorModelo::Aplicar mover;
+        QString mensagem;
+        const char* tabela;   // the table the road writes, as the other workstation left it
+        int linhas;
+    };
+    const Caso casos[] = {
+        {"TEE", documentoPara4("ENTRADA", "ORDCOMP"), foiDocumento, "ENTRADA", 1},
+        {"TTPE", semDocumento("TIT_PAGAR"), foiDocumento, "TIT_PAGAR", 0},
+        {"LIBDEL", [](T& t, const FakeCall&) { t["SAIDA"].excluir(MundoVenda::daVenda); }, foiVenda, "SAIDA_LIBERAR_EXCLUIR", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.modo);
+        const Varredura::Diario diario;
+        const QString modo = QString::fromLatin1(c.modo);
+        std::unique_ptr<MundoVenda> m = modo == "LIBDEL" ? std::unique_ptr<MundoVenda>(std::make_unique<MundoLiberacao>())
+                                                         : std::make_unique<MundoDocumento>(modo);
+        m->servidor().outraEstacao(0, MundoVenda::comAberto(c.mover));
+        m->percorrer();
+        EXPECT_EQ(m->operador().last(), c.mensagem);
+        EXPECT_TRUE(m->f->isVisible());
+        const T antes = m->servidor().estado();
+        m->deNovo();
+        EXPECT_EQ(m->operador().last(), c.mensagem);
+        const T depois = m->servidor().estado();
+        EXPECT_EQ(depois.at(c.tabela).linhas, antes.at(c.tabela).linhas);
+        EXPECT_EQ(int(depois.at(c.tabela).linhas.size()), c.linhas);
+        if (modo == "TEE") EXPECT_EQ(static_cast<MundoDocumento&>(*m).lojas(), QStringList{"4"});
     }
 }
 
