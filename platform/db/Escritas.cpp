@@ -50,6 +50,7 @@ const std::vector<Declarada>& ProcedimentosLeitura()
         {"SP_CLIENTE_VEICULOS", "a customer's vehicles"},
         {"SP_CLIENTE_RECEB_PARCEL", "a customer's instalment rows"},
         {"SP_CLIENTE_CONTA_CORRENTE_EMP", "a customer's account statement rows"},
+        {"SP_CLIENTE_CONTA_CORRENTE_BAIXA_JSON", "a customer's settled instalments, by the folder's filter: rows only"},
         {"SP_CLIENTE_CONTA_CORRENTE_JOSN", "a customer's account rows"},
         {"SP_CLIENTE_COBRACA", "a customer's collection warning"},
         {"SP_ESTOQUE_FISICO", "a product's stock in a deposit, as an output"},
