@@ -80,6 +80,10 @@ const std::vector<Declarada>& EscritasPermitidas()
          "the copy of a note's XML on the maker's support database: another database than the shop's, where no token "
          "can go; one row per note and document type, updated when it exists, so sending it again leaves the same row",
          "ADOCSuporte"},
+        {"WEBHOOK_BB_PIX",
+         "the bank's PIX notifications of a charge marked processed on the central database: another database than "
+         "the shop's, where no token can go; only rows not yet processed are marked, so marking again changes nothing",
+         "ADOCPIX"},
         {"SP_IMPORT_CLIENTE_JSON",
          "a customer's whole document relayed to the maker's central application database: another database than the "
          "shop's, where no token can go; importing the same document again leaves the same customer there"},

@@ -53,6 +53,8 @@ TEST(EscritasFora, OQueEscreve)
         {"UPDATE nota_fiscal_xml SET docxml=NULL", "", "DMS1.ADOCSuporte"},
         {"UPDATE NOTA_FISCAL_XML SET XMLNFE=NULL", "UPDATE NOTA_FISCAL_XML"},
         {"exec sp_import_cliente_json 7,'{}'", "", "ADOCPIX"},
+        {"update WEBHOOK_BB_PIX set Processado=1 where TxId='x' and Processado=0", "", "DMPrint.ADOCPIX"},
+        {"update WEBHOOK_BB_PIX set Processado=1 where TxId='x' and Processado=0", "UPDATE WEBHOOK_BB_PIX"},
         // The first write outside the lists names the batch.
         {"INSERT INTO ERRO_SQL(A) VALUES(1); UPDATE CLIENTE SET A=1", "UPDATE CLIENTE"},
     };
