@@ -10,6 +10,8 @@
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Ui.h"
 
+#include <QCryptographicHash>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <initializer_list>
@@ -211,8 +213,18 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
                                    executar, Db::ConferirLinhaAcima(linha))
                             .valor.toString();
         } else {
-            // Nothing to read back by: a lost answer stays unknown.
-            documento = executar().toString();
+            // No key in the document: the document itself names its record,
+            // and the token tells a lost answer. Found written, the payout
+            // stands, but its number went with the answer: no statement.
+            const QString chaveDoc = QString::fromLatin1(QCryptographicHash::hash(json.toUtf8(), QCryptographicHash::Sha256).toHex());
+            const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("comissao.indicador.documento"), {chaveDoc}), oQue,
+                                              Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), {}}, executar, Db::Leitura{});
+            documento = g.valor.toString();
+            if (documento.isEmpty() && (g.respostaPerdida || g.jaGravada)) {
+                r.desfecho = ComissaoBaixa::Gravada;
+                ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o número dela se perdeu com a resposta: o extrato do indicador não foi impresso."));
+                return r;
+            }
         }
     } catch (const DbError& e) {
         r.desfecho = e.incerto() ? ComissaoBaixa::Desconhecida : ComissaoBaixa::NaoGravada;

@@ -110,26 +110,27 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& 
                      .arg(Sessao.EmpresaCodigo));
         return 0;
     }
-    return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), [&] {
-        // A server whose lock cannot keep two numbers apart (another program
-        // numbering customers) refuses the second one whole: it is sent again,
-        // numbered anew, and only then said.
-        for (int tentativa = 1;; ++tentativa) {
-            try {
+    // A server whose lock cannot keep two numbers apart (another program
+    // numbering customers) refuses the second one whole: it is sent again,
+    // numbered anew, and only then said. Each try is a write of its own (its
+    // own token): a refused one left nothing.
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), [&] {
                 SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
                 const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
                 r.close();
                 return codigo;
-            } catch (const DbError& e) {
-                if (e.incerto() || !ChaveDuplicada(e)) throw;
-                if (tentativa >= kNumeracaoTentativas)
-                    throw DbError(QString::fromUtf8("Outra estação gravou um cliente com o mesmo código ao mesmo tempo, %1 vezes seguidas: "
-                                                    "nada foi gravado. Grave de novo.")
-                                      .arg(kNumeracaoTentativas),
-                                  e.sql(), e.codigo());
-            }
+            });
+        } catch (const DbError& e) {
+            if (e.incerto() || !ChaveDuplicada(e)) throw;
+            if (tentativa >= kNumeracaoTentativas)
+                throw DbError(QString::fromUtf8("Outra estação gravou um cliente com o mesmo código ao mesmo tempo, %1 vezes seguidas: "
+                                                "nada foi gravado. Grave de novo.")
+                                  .arg(kNumeracaoTentativas),
+                              e.sql(), e.codigo());
         }
-    });
+    }
 }
 
 bool ChaveDuplicada(const DbError& e)

@@ -466,7 +466,17 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         q.close();
     };
     if (CODLIB != u"0") {
-        lerLote();   // a known request only refreshes its document: sending it again is safe
+        // A known request only refreshes its document; the request's status
+        // (@CHE) is kept with the write's token, so a lost answer still tells it.
+        Db::Envio envio{{{QStringLiteral("CODLIB"), CODLIB}, {QStringLiteral("DOCUMENTO"), documento}}, documento, {}};
+        envio.valor = QStringLiteral("@CHE");
+        const Db::Gravacao g = Db::Gravar(reg, QString::fromUtf8("o documento da solicitação de liberação"), envio,
+                                          [&] {
+                                              lerLote();
+                                              return QVariant();
+                                          },
+                                          Db::Leitura{});
+        if (g.respostaPerdida || g.jaGravada) che = g.valor.toString().trimmed().toUpper();
     } else {
         // A new request whose outcome is unknown belongs to this till's user,
         // not to the dialog; its read-back looks for the document as sent,

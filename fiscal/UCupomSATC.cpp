@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -870,12 +871,27 @@ void TFCupomSATC::CupomTotalizar()
 {
     const CupomSATCVariaveis& c = CupomSATC;
     const QString modelo = SqlTexto(c.CupomModelo), serie = SqlTexto(c.CupomSerie);
-    SqlQuery& q = DM1->Abrir(QStringList{
-        QStringLiteral("exec sp_nota_fiscal_totaliza ") + QString::number(c.CupomNotaCodigo) + QLatin1Char(',')
-            + QString::number(c.CupomEmpresa) + QLatin1Char(',') + modelo + QLatin1Char(',') + serie,
-        QStringLiteral("select isnull(NFVALDESC,0) desco,isnull(NFVALPROD,0) prod,isnull(NFVALTOTAL,0) total,isnull(NFFRETVAL,0) frete,"
-                       "CANCELADA,EMAIL,NFIMP,NFNOME,CLIECODIGO from NOTA_FISCAL")
-            + notaChave()});
+    const QString totalizar = QStringLiteral("exec sp_nota_fiscal_totaliza ") + QString::number(c.CupomNotaCodigo) + QLatin1Char(',')
+                              + QString::number(c.CupomEmpresa) + QLatin1Char(',') + modelo + QLatin1Char(',') + serie;
+    const QString ler = QStringLiteral("select isnull(NFVALDESC,0) desco,isnull(NFVALPROD,0) prod,isnull(NFVALTOTAL,0) total,isnull(NFFRETVAL,0) frete,"
+                                       "CANCELADA,EMAIL,NFIMP,NFNOME,CLIECODIGO from NOTA_FISCAL")
+                        + notaChave();
+    // The procedure recomputes the header's totals from the note's rows: a
+    // write, under the frame, in a record of its own (it never settles the
+    // note's own writes). Each recompute is new (the rows may have changed
+    // since an earlier one), so none stands for another. Its batch reads the
+    // totals too; after a lost answer they are read alone.
+    SqlQuery* lido = nullptr;
+    const Db::Gravacao g = Db::Gravar(
+        Db::Registro(QStringLiteral("nota.totais"), {c.CupomEmpresa, c.CupomNotaCodigo, c.CupomModelo, c.CupomSerie}),
+        QStringLiteral("os totais do cupom"),
+        Db::Envio{{{QStringLiteral("TOTALIZA"), QDateTime::currentMSecsSinceEpoch()}}, QStringLiteral("nota ") + QString::number(c.CupomNotaCodigo), {}},
+        [&] {
+            lido = &DM1->Abrir(QStringList{totalizar, ler});
+            return QVariant();
+        },
+        Db::Leitura{});
+    SqlQuery& q = (g.respostaPerdida || g.jaGravada || !lido) ? DM1->Abrir(ler) : *lido;
     notaLida_ = !q.isEmpty();
     CupomSATC.CupomEmail = q.field(QStringLiteral("EMAIL")).asTrimmed();
     CupomSATC.CupomNfImp = q.field(QStringLiteral("NFIMP")).asTrimmed();

@@ -19,7 +19,6 @@
 #include "platform/widgets/ValorEdit.h"
 
 #include <QAction>
-#include <QMutex>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -38,30 +37,6 @@
 
 MultFunctDados MultFunct;
 TFMultFunct* FMultFunct = nullptr;
-
-namespace {
-QMutex notasMutex;
-std::set<std::pair<int, int>>& notasIncertas()
-{
-    static std::set<std::pair<int, int>> s;
-    return s;
-}
-// Whether the document's transfer note may have been made; `guardar` keeps it
-// so, `esquecer` drops it (an answer came back).
-bool notaIncerta(const std::pair<int, int>& documento, bool guardar, bool esquecer = false)
-{
-    QMutexLocker l(&notasMutex);
-    if (guardar) notasIncertas().insert(documento);
-    if (esquecer) notasIncertas().erase(documento);
-    return notasIncertas().count(documento) > 0;
-}
-} // namespace
-
-void MultFunctNotasIncertasLimpar()
-{
-    QMutexLocker l(&notasMutex);
-    notasIncertas().clear();
-}
 
 namespace {
 // The sale's seller or indicator as the server holds it now: the sale's own
@@ -998,22 +973,33 @@ void TFMultFunct::SBSalvarClick()
         sp.set(QStringLiteral("CNF"), 0);
         sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
         sp.set(QStringLiteral("MEN"), QString());
-        const std::pair<int, int> documento{MultFunct.MultFunctEmpresa, MultFunct.MultFunctCodigo};
-        if (notaIncerta(documento, false)
-            && !ui::Confirmar(QString::fromUtf8("A nota fiscal de transferência deste documento pode já ter sido gerada: a resposta "
-                                                "do servidor se perdeu. Confira as notas fiscais. Gerar outra mesmo assim?")))
+        // The note's number (@CNF) is kept with the write's token: after a lost
+        // answer the note made is known, and the next Confirm of the document
+        // settles an unknown one first, so no second note goes out unasked.
+        const int documento = MultFunct.MultFunctCodigo;
+        Db::Envio envio{{{QStringLiteral("COD"), documento},
+                         {QStringLiteral("EMPNF"), loja},
+                         {QStringLiteral("CLI"), CodigoNumero(Edit1->text().trimmed())},
+                         {QStringLiteral("USU"), usuario}},
+                        QStringLiteral("documento %1").arg(documento), {}};
+        envio.valor = QStringLiteral("@CNF");
+        const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("nota.transferencia"), {MultFunct.MultFunctEmpresa, documento}),
+                                          QString::fromUtf8("a nota fiscal de transferência"), envio,
+                                          [&sp] {
+                                              sp.executar();
+                                              return QVariant();
+                                          },
+                                          Db::Leitura{});
+        if (g.respostaPerdida || g.jaGravada) {
+            // A refusal leaves @CNF as sent (0); its message went with the answer.
+            if (g.valor.toLongLong() <= 0) {
+                ui::Erro(QString::fromUtf8("A Nota Fiscal não foi gerada: o servidor a recusou e a mensagem dele se perdeu com a resposta."));
+                return;
+            }
+            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + g.valor.toString() + QStringLiteral(" gerada com sucesso!"));
+            fechar(false);
             return;
-        try {
-            sp.executar();
-        } catch (const DbError& e) {
-            if (!e.incerto()) throw;
-            // No row of the server says whether the note was made: it is never generated again unasked.
-            notaIncerta(documento, true);
-            throw DbError(QString::fromUtf8("A conexão com o servidor caiu e não foi possível saber se a nota fiscal de "
-                                            "transferência foi gerada. Confira as notas fiscais antes de gerar de novo."),
-                          {}, {}, true);
         }
-        notaIncerta(documento, false, true);
         // "N" is the failure: its message is shown as such, never as a note made.
         if (sp.che() == u"N") {
             ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("A Nota Fiscal não foi gerada!") : sp.men());

@@ -42,10 +42,6 @@ struct MultFunctDados {
 };
 extern MultFunctDados MultFunct;
 inline void MultFunctReiniciar() { MultFunct = MultFunctDados{}; }
-// The transfer notes whose answer was lost, by company and source document:
-// nothing on the server tells whether they were made, so the next one of the
-// same document is asked for first. Kept for the run; tests clear it.
-void MultFunctNotasIncertasLimpar();
 
 // --- Statements (numbers are parsed by the caller; texts are quoted here) ---
 

@@ -4,6 +4,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "history/UMultFunct.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
@@ -184,7 +185,26 @@ bool PesqVendaAlterar(SqlConnection& c, qint64 pedido)
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("TIP"), QStringLiteral("A"));
-    sp.executar();
+    // The procedure's verdict (@CHE) is kept with the write's token: after a
+    // lost answer a refusal is still told as one, though its message is lost.
+    Db::Envio envio{{{QStringLiteral("COD"), pedido}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("TIP"), QStringLiteral("A")}},
+                    QStringLiteral("venda %1").arg(pedido), {}};
+    envio.valor = QStringLiteral("@CHE");
+    // A record of its own: asking to change a sale never settles the sale's own writes.
+    const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("venda.alteracao"), {Sessao.EmpresaCodigo, pedido}),
+                                      QStringLiteral("a abertura da venda %1 para alteração").arg(pedido), envio,
+                                      [&sp] {
+                                          sp.executar();
+                                          return QVariant();
+                                      },
+                                      Db::Leitura{});
+    if (g.respostaPerdida || g.jaGravada) {
+        if (g.valor.toString().trimmed().toUpper() != u"N") return true;
+        ui::Erro(QStringLiteral("O servidor recusou a alteração da venda %1; a mensagem dele se perdeu com a resposta. "
+                                "Confira a venda e tente de novo.")
+                     .arg(pedido));
+        return false;
+    }
     if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
     return sp.che().toUpper() != u"N";
 }

@@ -4,6 +4,7 @@
 #include "core/USolicitLiberacao.h"
 #include "core/UDM1.h"
 #include "platform/ui/Abertura.h"
+#include "platform/db/Escritas.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
@@ -58,7 +59,10 @@ int mensagensIguais(qint64 pedido, int empresa, int usuario, const QString& text
     sp.set(QStringLiteral("ASU"), QStringLiteral("Consulta de Aprovação"));
     sp.set(QStringLiteral("USU"), usuario);
     sp.set(QStringLiteral("REM"), 1);
-    sp.abrir();
+    {
+        const Db::LeituraDeclarada soLista("@MEN e @MOT vazios: só lista as mensagens");
+        sp.abrir();
+    }
     const ResultSet& rs = sp.resultado().result();
     const int iMen = rs.indice(QStringLiteral("MEN"));
     int n = 0;
@@ -168,7 +172,13 @@ void TFSolicitLiberaV::acompanhar(const QString& mensagem, const QString& motivo
 {
     StoredProc& sp = ADOSPAcompanha;
     acompanhamentoPreencher(sp, vendaNumero(), Sessao.EmpresaCodigo, mensagem, motivo);
-    sp.abrir();
+    if (mensagem.isEmpty() && motivo.isEmpty()) {
+        // Without a message or a reason the procedure only lists the request's messages.
+        const Db::LeituraDeclarada soLista("@MEN e @MOT vazios: só lista as mensagens");
+        sp.abrir();
+    } else {
+        sp.abrir();
+    }
     const SqlQuery& q = sp.resultado();
     const ResultSet& rs = q.result();
     const int iMen = rs.indice(QStringLiteral("MEN"));
@@ -223,7 +233,19 @@ void TFSolicitLiberaV::FormShow()
     fechado_ = false;
     Timer1->start();
     consulta_.executar([this] {
-        acompanhar(QString(), SolicitLiberaV.LiberacaoMotivo);
+        // The request itself (its reason) is a write of the sale's request:
+        // under the frame, a lost answer told by its token.
+        const QString motivo = SolicitLiberaV.LiberacaoMotivo;
+        if (motivo.isEmpty())
+            acompanhar(QString(), QString());
+        else
+            Db::Gravar(Db::Registro(QStringLiteral("venda.liberacao"), {Sessao.EmpresaCodigo, vendaNumero()}),
+                       QString::fromUtf8("a solicitação de liberação"), Db::Envio{{{QStringLiteral("MOT"), motivo}}, QString(), {}},
+                       [&]() -> QVariant {
+                           acompanhar(QString(), motivo);
+                           return {};
+                       },
+                       Db::Leitura{});
         Timer1Timer();
     });
 }

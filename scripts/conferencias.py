@@ -18,7 +18,7 @@ raiz = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__)
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import escritas  # noqa: E402
 
-pastas = escritas.PASTAS
+pastas = escritas.pastas(raiz)
 # The frame itself defines what the rules keep others from using.
 proprias = ("platform/db/",)
 proibidos = [

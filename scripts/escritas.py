@@ -13,8 +13,16 @@ pointer) is left to the data module's refusal when it runs.
 import pathlib
 import re
 
-PASTAS = ["app", "core", "sale", "products", "customers", "finance", "printing", "fiscal", "history", "platform",
-          "tools", "webservices"]
+# Every folder of the program is read: a new one is covered without being named.
+# Only these hold no program code (tests and benchmarks drive it; the rest is
+# build, schema and script text).
+FORA_DO_PROGRAMA = {"tests", "bench", "cmake", "schemas", "scripts", "docs", "Testing"}
+
+
+def pastas(raiz):
+    return sorted(d.name for d in pathlib.Path(raiz).iterdir()
+                  if d.is_dir() and not d.name.startswith(".") and not d.name.startswith("build")
+                  and d.name not in FORA_DO_PROGRAMA)
 # The shared pair's Executar(sql); a query's execSql(); a procedure component's executar().
 CHAMADA = re.compile(r"(\w+)\s*(?:->|\.)\s*(?:(Executar)\s*\(|(execSql|executar)\s*\(\s*\))")
 DEFINICAO = re.compile(r"^[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\(")
@@ -93,7 +101,7 @@ def leituras(raiz):
 
 
 def arquivos(raiz):
-    for pasta in PASTAS:
+    for pasta in pastas(raiz):
         d = raiz / pasta
         if not d.exists():
             continue
@@ -103,9 +111,14 @@ def arquivos(raiz):
 
 
 def permitidas(raiz):
+    """The allowed list: (name, connection or None). A name "TABLE.COLUMN" is a
+    column added when missing (DDL)."""
     fonte = (raiz / "platform" / "db" / "Escritas.cpp").read_text(encoding="utf-8")
     bloco = fonte.split("EscritasPermitidas()", 1)[1].split("namespace {", 1)[0]
-    return [n.upper() for n in re.findall(r'\{"([^"]+)",\s*"', bloco)]
+    r = []
+    for m in re.finditer(r'\{"([^"]+)",((?:\s*"(?:[^"\\]|\\.)*")+)(?:,\s*"([^"]+)")?\s*\}', bloco):
+        r.append((m.group(1).upper(), m.group(3)))
+    return r
 
 
 def lugares(raiz):
@@ -114,14 +127,35 @@ def lugares(raiz):
     aceitas = permitidas(raiz)
 
     def permitida(texto, definicoes, pos, limpo):
-        """The call writes only to a table of the allowed list: its function, or one it calls on its line, names it."""
-        corpos = [texto[a:b] for spans in definicoes.values() for a, b in spans if a <= pos <= b]
+        """The call writes only to a table of the allowed list: its function, or one it calls on its line, names it.
+        An entry bound to a connection also needs the function to name that connection, and may name the table in
+        a function it calls anywhere; a column entry is its own statement, "alter table T add C"."""
+        proprias = [(a, b) for spans in definicoes.values() for a, b in spans if a <= pos <= b]
+        corpos = [texto[a:b] for a, b in proprias]
         fim = limpo.find("\n", pos)
         for c in re.finditer(r"\b(\w+)\s*\(", limpo[pos:fim if fim > 0 else len(limpo)]):
             corpos += [texto[a:b] for a, b in definicoes.get(c.group(1), [])]
         corpos = corpos[-1:] + [x for x in corpos[:-1]]
-        return any(re.search(r"\b(?:INTO|UPDATE|FROM|EXEC(?:UTE)?)\s+(?:dbo\.)?" + n + r"\b", corpo, re.I)
-                   for corpo in corpos for n in aceitas)
+        escreve = lambda n, corpo: re.search(r"\b(?:INTO|UPDATE|FROM|EXEC(?:UTE)?)\s+(?:dbo\.)?" + n + r"\b", corpo, re.I)
+        for n, conexao in aceitas:
+            if "." in n:
+                tabela, coluna = n.split(".", 1)
+                fim_chamada = fecha(limpo, limpo.find("(", pos)) if limpo.find("(", pos) >= 0 else pos
+                if re.search(r"\balter\s+table\s+(?:dbo\.)?" + tabela + r"\s+add\s+" + coluna + r"\b",
+                             texto[pos:fim_chamada], re.I):
+                    return True
+            elif conexao is None:
+                if any(escreve(n, corpo) for corpo in corpos):
+                    return True
+            else:
+                for a, b in proprias[-1:]:
+                    if not re.search(r"\b" + conexao + r"\b", texto[a:b]):
+                        continue
+                    chamadas = [texto[x:y] for c in re.finditer(r"\b(\w+)\s*\(", limpo[a:b])
+                                for x, y in definicoes.get(c.group(1), [])]
+                    if any(escreve(n, corpo) for corpo in [texto[a:b]] + chamadas):
+                        return True
+        return False
 
     textos = {arq: arq.read_text(encoding="utf-8", errors="replace") for arq in arquivos(raiz)}
     limpos = {arq: sem_comentarios(t) for arq, t in textos.items()}

@@ -50,6 +50,7 @@ const std::vector<Declarada>& ProcedimentosLeitura()
         {"SP_CLIENTE_VEICULOS", "a customer's vehicles"},
         {"SP_CLIENTE_RECEB_PARCEL", "a customer's instalment rows"},
         {"SP_CLIENTE_CONTA_CORRENTE_EMP", "a customer's account statement rows"},
+        {"SP_CLIENTE_CONTA_CORRENTE_BAIXA_JSON", "a customer's settled instalments, by the folder's filter: rows only"},
         {"SP_CLIENTE_CONTA_CORRENTE_JOSN", "a customer's account rows"},
         {"SP_CLIENTE_COBRACA", "a customer's collection warning"},
         {"SP_ESTOQUE_FISICO", "a product's stock in a deposit, as an output"},
@@ -75,6 +76,21 @@ const std::vector<Declarada>& EscritasPermitidas()
         {"BALCAO_GRAVACAO",
          "the frame's own token table: its tokens are inserted inside the frame or by the outcome check, which "
          "answers the same whatever times it runs; the login's removal of old tokens is the same again"},
+        {"NOTA_FISCAL_XML",
+         "the copy of a note's XML on the maker's support database: another database than the shop's, where no token "
+         "can go; one row per note and document type, updated when it exists, so sending it again leaves the same row",
+         "ADOCSuporte"},
+        {"WEBHOOK_BB_PIX",
+         "the bank's PIX notifications of a charge marked processed on the central database: another database than "
+         "the shop's, where no token can go; only rows not yet processed are marked, so marking again changes nothing",
+         "ADOCPIX"},
+        {"SP_IMPORT_CLIENTE_JSON",
+         "a customer's whole document relayed to the maker's central application database: another database than the "
+         "shop's, where no token can go; importing the same document again leaves the same customer there"},
+        // A column the coupon dialog makes sure of: DDL, which the check at run
+        // time does not take for a write; only the source check reads it.
+        {"NOTA_FISCAL.CUPOFISCAL",
+         "adds the column only when it is missing (if not exists ... alter table): running it again changes nothing"},
     };
     return l;
 }
@@ -92,10 +108,13 @@ QString nomeLimpo(QString n)
     return n.section(QLatin1Char(';'), 0, 0).toUpper();
 }
 
-bool declarada(const std::vector<Declarada>& l, const QString& nome)
+bool declarada(const std::vector<Declarada>& l, const QString& nome, const QString& conexao = {})
 {
+    const QString ultima = conexao.section(QLatin1Char('.'), -1);
     for (const Declarada& d : l)
-        if (nome.compare(QString::fromUtf8(d.nome), Qt::CaseInsensitive) == 0) return true;
+        if (nome.compare(QString::fromUtf8(d.nome), Qt::CaseInsensitive) == 0
+            && (!d.conexao || ultima.compare(QString::fromUtf8(d.conexao), Qt::CaseInsensitive) == 0))
+            return true;
     return false;
 }
 
@@ -144,7 +163,16 @@ QString SqlSemLiterais(const QString& s)
     return r;
 }
 
-QString EscritaDoLote(const QString& sql)
+namespace {
+QString escritaDoLote(const QString& sql, const QString& conexao, bool comPermitidas);
+}
+
+QString EscritaDoLote(const QString& sql, const QString& conexao) { return escritaDoLote(sql, conexao, true); }
+
+namespace {
+// `comPermitidas` false: the allowed writes count too (a batch inside the
+// frame to another database, whose outcome no token can tell).
+QString escritaDoLote(const QString& sql, const QString& conexao, bool comPermitidas)
 {
     // A name: [x], x.y, #t, @t.
     static const QString nome = QStringLiteral(R"(((?:\[[^\]]+\]|[#@]?[\w$]+)(?:\s*\.\s*(?:\[[^\]]+\]|[\w$]*))*))");
@@ -170,7 +198,7 @@ QString EscritaDoLote(const QString& sql)
         // UPDATE STATISTICS and the like are no row writes; a DELETE inside a
         // cursor's "FOR UPDATE" is not there in our batches.
         if (!fora(alvo) || alvo.compare(QLatin1String("STATISTICS"), Qt::CaseInsensitive) == 0) continue;
-        if (declarada(EscritasPermitidas(), nomeLimpo(alvo))) continue;
+        if (comPermitidas && declarada(EscritasPermitidas(), nomeLimpo(alvo), conexao)) continue;
         achadas.push_back({m.capturedStart(), verbo + QLatin1Char(' ') + nomeLimpo(alvo)});
     }
     for (auto it = selectInto.globalMatch(t); it.hasNext();) {
@@ -179,7 +207,7 @@ QString EscritaDoLote(const QString& sql)
         // INSERT INTO and MERGE INTO are found above; FETCH ... INTO @x reads.
         if (antes == u"INSERT" || antes == u"MERGE") continue;
         const QString alvo = m.captured(2);
-        if (!fora(alvo) || declarada(EscritasPermitidas(), nomeLimpo(alvo))) continue;
+        if (!fora(alvo) || (comPermitidas && declarada(EscritasPermitidas(), nomeLimpo(alvo), conexao))) continue;
         achadas.push_back({m.capturedStart(2), QStringLiteral("SELECT INTO ") + nomeLimpo(alvo)});
     }
     for (auto it = exec.globalMatch(t); it.hasNext();) {
@@ -188,13 +216,14 @@ QString EscritaDoLote(const QString& sql)
         const QString alvo = m.captured(2);
         const QString n = nomeLimpo(alvo);
         if (m.captured(1) != u"(" && !alvo.startsWith(QLatin1Char('@'))) {
-            if (declarada(ProcedimentosLeitura(), n) || declarada(EscritasPermitidas(), n)) continue;
+            if (declarada(ProcedimentosLeitura(), n) || (comPermitidas && declarada(EscritasPermitidas(), n, conexao))) continue;
         }
         achadas.push_back({m.capturedStart(), QStringLiteral("EXEC ") + (m.captured(1) == u"(" ? QStringLiteral("(") + alvo : n)});
     }
     if (achadas.empty()) return {};
     return std::min_element(achadas.begin(), achadas.end(), [](const Achada& a, const Achada& b) { return a.pos < b.pos; })->texto;
 }
+} // namespace
 
 void EscritasForaDefinir(EscritasFora modo)
 {
@@ -272,9 +301,13 @@ void foraTratar(const QString& oQue, const QString& escrita, const QString& sql,
 QString EscritaPreparar(const QString& original, const QString& conexao, const QString& servidor, const QString& banco)
 {
     const QString texto = LoteCondicionar(original);
-    const QString escrita = EscritaDoLote(original);
-    if (escrita.isEmpty()) return texto;
+    const QString escrita = EscritaDoLote(original, conexao);
     EscopoGravar* e = g_escopo;
+    // An allowed write to another database inside the frame still goes
+    // without the token: the frame must not take the token's answer for it.
+    if (e && !e->token_.isEmpty() && !GravacaoNoBanco(servidor, banco) && !escritaDoLote(original, conexao, false).isEmpty())
+        e->semToken_ = true;
+    if (escrita.isEmpty()) return texto;
     if (!e && g_leituraDeclarada > 0) return texto;
     if (!e) {
         foraTratar(QStringLiteral("Escrita fora de Db::Gravar"), escrita, original, conexao);

@@ -30,6 +30,9 @@ namespace Db {
 struct Declarada {
     const char* nome;     // a procedure, or the table a harmless write goes to
     const char* porque;
+    // Set: allowed only on this connection (its name's last part,
+    // "ADOCSuporte"), where the table is another database's, not the shop's.
+    const char* conexao = nullptr;
 };
 // Procedures that change nothing on the server.
 const std::vector<Declarada>& ProcedimentosLeitura();
@@ -38,7 +41,8 @@ const std::vector<Declarada>& EscritasPermitidas();
 
 // The batch's first writing statement outside the allowed list, as its start
 // ("UPDATE PRODUTO", "EXEC SP_VENDA_PRODUTO"); empty when it writes nothing.
-QString EscritaDoLote(const QString& sql);
+// `conexao` is the connection it runs on (the allowed list's entries bound to one).
+QString EscritaDoLote(const QString& sql, const QString& conexao = {});
 
 enum class EscritasFora {
     Log,     // the shipped program: logged, and it runs

@@ -6,6 +6,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/paths/Paths.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -17,7 +18,13 @@ TEST(SharedPair, JsonProcedureGoesAsOneLiteralWithApostrophesDoubled)
     FakeDatabase db;
     TDM1 dm;
     const QString doc = QStringLiteral("{\r\"nome\": ") + JsonEscapar(QString::fromUtf8("D'Ávila \"Tintas\"\tLtda")) + QStringLiteral("\r}");
-    dm.Abrir(QStringLiteral("exec sp_venda_pagamento_json ") + SqlTexto(doc));
+    // Run as the payment runs it: a write, inside the frame.
+    Db::Gravar(Db::Registro(QStringLiteral("teste.pagamento"), {1}), QStringLiteral("o pagamento"), Db::Envio{{{QStringLiteral("doc"), doc}}, {}, {}},
+               [&] {
+                   dm.Abrir(QStringLiteral("exec sp_venda_pagamento_json ") + SqlTexto(doc));
+                   return QVariant();
+               },
+               Db::Leitura{});
     const auto calls = db.callsTo("sp_venda_pagamento_json");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].connection, "ADOCExecut");

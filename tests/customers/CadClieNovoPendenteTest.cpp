@@ -5,6 +5,7 @@
 // one) settles it before anything is sent.
 #include "CadClieSupport.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escritas.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
@@ -479,7 +480,11 @@ TEST_F(CadClieNovo, AConferenciaComparaODocumentoVazioComoVazio)
     EXPECT_EQ(ClienteNovoMarca(), kMarca);
     db.proc("SP_CLIENTE_CADASTRO").lost().once();
     EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 0);
-    EXPECT_THROW(ClienteGravar(v, 0), DbError);   // no document: the server holds it as empty
+    {
+        // As the save's frame runs it, without a token: the lost answer stays unknown here.
+        const Db::EscopoGravar frame;
+        EXPECT_THROW(ClienteGravar(v, 0), DbError);   // no document: the server holds it as empty
+    }
     EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 41);
     EXPECT_EQ(ClienteNovoProcurar(v, 41, 1, 7), 0);
     const FakeCall c = db.callsWith(kLeitura).back();

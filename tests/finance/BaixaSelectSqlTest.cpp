@@ -1,6 +1,7 @@
 // The settlement's statements and documents, without the form.
 #include "core/UDM1.h"
 #include "finance/UBaixaSelectSql.h"
+#include "platform/db/Escritas.h"
 #include "tests/support/FakeDatabase.h"
 
 #include <QJsonDocument>
@@ -130,7 +131,11 @@ TEST(BaixaDesfazer, AFailurePartWayLeavesNothingHalfUndone)
     BaixaDesfazerDados d;
     d.baixa = 55;
     d.empresa = 3;
-    EXPECT_ANY_THROW(dm.Executar(BaixaDesfazerSql(d)));
+    {
+        // The batch as the frame sends it (here without a token): its own transaction is under test.
+        const Db::EscopoGravar frame;
+        EXPECT_ANY_THROW(dm.Executar(BaixaDesfazerSql(d)));
+    }
     ASSERT_EQ(db.undone().size(), 1u);
     EXPECT_TRUE(db.undone().front().contains("delete from TIT_REC_BAIXA_SIMULADA"));
 }
@@ -159,7 +164,11 @@ TEST(BaixaPagamentoExcluir, TheRenegotiationTitleGoesWithItsInstalmentsAndSplitI
     FakeDatabase db;
     TDM1 dm;
     db.on("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD").error("deadlock");
-    EXPECT_ANY_THROW(dm.Executar(PagamentoExcluirSql(55, 3, 2, 800, false)));
+    {
+        // The batch as the frame sends it (here without a token): its own transaction is under test.
+        const Db::EscopoGravar frame;
+        EXPECT_ANY_THROW(dm.Executar(PagamentoExcluirSql(55, 3, 2, 800, false)));
+    }
     ASSERT_EQ(db.undone().size(), 1u);
     EXPECT_TRUE(db.undone().front().contains("DELETE FROM PARCEL_TITREC WHERE EMPCODIGO=@EMP AND TITREC=800"));
 }

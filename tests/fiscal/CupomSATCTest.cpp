@@ -100,6 +100,35 @@ TEST(ParcelaNFe, RateioDepoisOuAntesDaParcelaEditada)
 }
 
 
+// The totals' recompute is a write: its answer lost at the opening, its
+// token tells it was done, so it is not sent again and the totals are read
+// alone; the operator sees the totals the server holds.
+TEST_F(CupomSATCTela, TotaisComRespostaPerdidaLidosSozinhosSemRecalcularDeNovo)
+{
+    db.on("isnull(NFVALDESC,0) desco").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = QStringList{"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"};
+        a.rows.push_back({"0.00", "20.00", total, "0.00", cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente});
+        return a;
+    });
+    db.on("exec sp_nota_fiscal_totaliza").lost().once();
+    QString totalVisto;
+    abrir([&](TFCupomSATC& d) {
+        totalVisto = w<QLineEdit>(d, "ETotal")->text();
+        d.reject();
+    });
+    size_t recalculos = 0, leiturasSozinhas = 0, checagens = 0;
+    for (const FakeCall& c : abertura) {
+        recalculos += c.contains("exec sp_nota_fiscal_totaliza");
+        leiturasSozinhas += c.contains("isnull(NFVALDESC,0) desco") && !c.contains("sp_nota_fiscal_totaliza");
+        checagens += c.contains(kChecagemToken);
+    }
+    EXPECT_EQ(checagens, 1u);
+    EXPECT_EQ(leiturasSozinhas, 1u);
+    EXPECT_EQ(recalculos, 1u);
+    EXPECT_EQ(totalVisto, "20,00");
+}
+
 TEST_F(CupomSATCTela, AberturaCriaANotaEMostraOCupom)
 {
     QString titulo, status, docFoco;

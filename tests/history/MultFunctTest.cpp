@@ -155,7 +155,6 @@ protected:
         DM1 = &dm;
         SessaoReiniciar();
         MultFunctReiniciar();
-        MultFunctNotasIncertasLimpar();
         PesqClieReiniciar();
         Sessao.EmpresaCodigo = 2;
         Sessao.UsuarioCodigo = 9;
@@ -919,52 +918,75 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
     }
 }
 
-// A transfer note whose answer was lost: no row tells whether it was made, so
-// the operator is told to check, and the next Confirm on the same document asks
-// before a second note is generated (No sends nothing); an answer clears it.
-TEST_F(MultFunctTela, ATransferNoteOfUnknownOutcomeIsNotGeneratedAgainUnasked)
+// A transfer note whose answer was lost: its token tells whether it was made
+// and keeps its number, so a note made is shown as made and never generated
+// twice; one not made goes again on the next Confirm; one still unknown is
+// settled by the next Confirm before anything is sent. A refusal whose
+// answer was lost is told as a refusal, and a note still running when the
+// check comes is refused at its commit, so the retry makes the only one.
+TEST_F(MultFunctTela, ATransferNoteWithItsAnswerLostIsToldFromItsTokenAndNeverMadeTwice)
 {
     db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
-    db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
-    for (bool commitou : {true, false}) {
-        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
-        MultFunctNotasIncertasLimpar();
+    const QString feita = QString::fromUtf8("Nota Fiscal Nº 5123 gerada com sucesso!");
+    const auto gerar = [&] {
+        if (!f || !f->isVisible()) abrir("NFTransf");
+        w<QComboBox>("cxLookupComboBox3")->setCurrentIndex(1);
+        w<QLineEdit>("Edit1")->setText("42");
+        f->Edit1Sair();
+        confirmar();
+    };
+    const auto preparar = [&] {
+        Db::PendentesLimpar();
         db.clearCalls();
         operador.clear();
-        FakeRule& r = db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
-        if (commitou) r.lost().once();
-        else r.dropped().once();
         MultFunct.MultFunctEmpresa = 2;
         MultFunct.MultFunctCodigo = 88;
-        const auto gerar = [&] {
-            if (!f || !f->isVisible()) abrir("NFTransf");
-            w<QComboBox>("cxLookupComboBox3")->setCurrentIndex(1);
-            w<QLineEdit>("Edit1")->setText("42");
-            f->Edit1Sair();
-            confirmar();
-        };
+        f.reset();
+    };
+    for (const PerdaCaso& c : PerdaCasos) {
+        SCOPED_TRACE(c.nome);
+        preparar();
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
+        c.armar(db, db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}}), QString());
         gerar();
-        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("não foi possível saber se a nota fiscal de transferência foi gerada")))
-            << operador.last().toStdString();
+        if (c.desfecho == PerdaDesfecho::Gravada) {
+            EXPECT_EQ(operador.last(), feita);
+            EXPECT_FALSE(f->isVisible());
+        } else {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(operador.texts().contains(feita)) << operador.texts().join('\n').toStdString();
+            gerar();
+            EXPECT_EQ(operador.last(), feita);
+            EXPECT_FALSE(f->isVisible());
+        }
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), c.escritas());
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_GERAR_NFe_TRANSF"), 1);
+        // The unknown one is settled by the next Confirm's check, before anything is sent.
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), c.conferenciaFalha ? 2u : 1u);
+        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+    }
+
+    {
+        SCOPED_TRACE("refused, answer lost");
+        preparar();
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}}).lost().once();
+        gerar();
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("A Nota Fiscal não foi gerada: o servidor a recusou"))) << operador.last().toStdString();
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
         EXPECT_TRUE(f->isVisible());
-        // Asked, No: nothing sent; the dialog opened again asks too.
-        operador.answer(false);
+    }
+    {
+        SCOPED_TRACE("answer lost, commits late");
+        preparar();
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5124}, {"CHE", "S"}, {"MEN", "ok"}});
+        db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}}).commitsLate().once();
         gerar();
-        f.reset();
-        operador.answer(false);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_GERAR_NFe_TRANSF"), 0);
         gerar();
-        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 1u);
-        ASSERT_EQ(operador.questions().size(), 2u);
-        EXPECT_TRUE(operador.questions().back().contains(QString::fromUtf8("pode já ter sido gerada")));
-        // Yes: the note is generated, and the next one of the document is not asked about.
-        operador.answer(true);
-        gerar();
+        EXPECT_EQ(operador.last(), QString::fromUtf8("Nota Fiscal Nº 5124 gerada com sucesso!"));
         EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 2u);
-        EXPECT_EQ(operador.last(), QString::fromUtf8("Nota Fiscal Nº 5123 gerada com sucesso!"));
-        gerar();
-        EXPECT_EQ(operador.questions().size(), 3u);
-        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 3u);
-        f.reset();
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_GERAR_NFe_TRANSF"), 1);
     }
 }
 
@@ -1156,7 +1178,6 @@ struct MundoDialogo : MultFunctTela, Varredura::Execucao {
         if (f && !f->isVisible() && f->result() == QDialog::Accepted) return;
         f.reset();
         MultFunctReiniciar();
-        MultFunctNotasIncertasLimpar();
         Db::DiarioAcertar();
         percorrer();
     }

@@ -503,11 +503,15 @@ TEST_F(PesqCTela, InDeF6AndF7MoveAndThenPreviewAndPrintTheDefaultModels)
 TEST_F(PesqCTela, ReleasingF2OrF3InDeReopensOrCancelsTheFocusedQuote)
 {
     const QStringList direitos{"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"};
+    // VENDA_ALTERAR's answer lost: after its commit (its verdict then comes
+    // from its token), or while it still runs (refused at its commit).
+    enum class Perda { Nenhuma, AposCommit, Tarde };
     struct Caso {
         int tecla;
         QVariant che;              // VENDA_ALTERAR's answer; invalid: the server fails
         bool reaberto;
         bool perguntou;
+        Perda perda = Perda::Nenhuma;
     } casos[] = {
         {Qt::Key_F2, "S", true, false},
         {Qt::Key_F2, "N", false, false},
@@ -515,17 +519,25 @@ TEST_F(PesqCTela, ReleasingF2OrF3InDeReopensOrCancelsTheFocusedQuote)
         {Qt::Key_F3, "S", false, true},
         {Qt::Key_F3, "N", false, false},
         {Qt::Key_F3, QVariant(), false, false},
+        {Qt::Key_F2, "S", true, false, Perda::AposCommit},
+        {Qt::Key_F2, "N", false, false, Perda::AposCommit},
+        {Qt::Key_F3, "N", false, false, Perda::AposCommit},
+        {Qt::Key_F2, "S", false, false, Perda::Tarde},
     };
     for (const Caso& c : casos) {
-        SCOPED_TRACE(QStringLiteral("F%1 %2").arg(c.tecla - Qt::Key_F1 + 1).arg(c.che.toString()).toStdString());
+        SCOPED_TRACE(QStringLiteral("F%1 %2 perda %3").arg(c.tecla - Qt::Key_F1 + 1).arg(c.che.toString()).arg(int(c.perda)).toStdString());
+        Db::PendentesLimpar();
         PesqCReiniciar();
         TFPesqC& t = pesquisar();
         operador.clear();
         db.clearCalls();
         verificacao("N", "N", "N");
         db.on("from USUARIO_CONTVEND where USUCOD=").row(direitos, {"S", "S", "S", "S", "S", "S"});
-        if (c.che.isValid()) db.proc("VENDA_ALTERAR").outputs({{"CHE", c.che}, {"MEN", c.che == "N" ? "Venda aberta em outro terminal" : ""}});
-        else db.proc("VENDA_ALTERAR").error("Timeout expired");
+        FakeRule& alterar = c.che.isValid()
+                                ? db.proc("VENDA_ALTERAR").outputs({{"CHE", c.che}, {"MEN", c.che == "N" ? "Venda aberta em outro terminal" : ""}})
+                                : db.proc("VENDA_ALTERAR").error("Erro no procedimento VENDA_ALTERAR");
+        if (c.perda == Perda::AposCommit) alterar.lost().once();
+        if (c.perda == Perda::Tarde) alterar.commitsLate().once();
         operador.answer(false);
         t.cxDateEdit1->setFocus();
         QTest::keyRelease(t.cxDateEdit1, Qt::Key(c.tecla));
@@ -536,8 +548,13 @@ TEST_F(PesqCTela, ReleasingF2OrF3InDeReopensOrCancelsTheFocusedQuote)
         EXPECT_EQ(db.callsWith("exec sp_log_sistema_valor").size(), c.reaberto ? 1u : 0u);
         EXPECT_EQ(!operador.questions().empty(), c.perguntou);
         if (c.perguntou) EXPECT_EQ(operador.questions().back(), "Deseja Excluir esta Venda?");
-        if (c.che == "N") EXPECT_EQ(operador.last(), "Venda aberta em outro terminal");
-        if (!c.che.isValid()) EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), c.perda == Perda::Nenhuma ? 0u : 1u);
+        EXPECT_EQ(db.committed("VENDA_ALTERAR"), c.che.isValid() && c.perda != Perda::Tarde ? 1 : 0);
+        if (c.che == "N" && c.perda == Perda::Nenhuma) EXPECT_EQ(operador.last(), "Venda aberta em outro terminal");
+        if (c.che == "N" && c.perda == Perda::AposCommit)
+            EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("O servidor recusou a alteração da venda 40"))) << operador.last().toStdString();
+        if (c.perda == Perda::Tarde) EXPECT_TRUE(operador.texts().join(' ').contains(QString::fromUtf8("não foi gravad"))) << operador.texts().join('\n').toStdString();
+        if (!c.che.isValid()) EXPECT_TRUE(operador.last().contains("Erro no procedimento VENDA_ALTERAR")) << operador.last().toStdString();
         // A status entry is not what a release asks for.
         EXPECT_TRUE(operador.dialogs().empty());
     }

@@ -144,6 +144,9 @@ protected:
             const auto m = forma.match(c.sql);
             t["SAIDA"].alterar(altera(m, c), {{"CLIECODIGO", m.captured(1).toInt()}, {"CLIEFAT", m.captured(2).toInt()}, {"DESCCLIE", ""}});
         });
+        // The opening of the sale for a change marks it on the server; no row
+        // the search reads shows that mark.
+        servidor.escrita("VENDA_ALTERAR", [](ServidorModelo::Tabelas&, const FakeCall&) {});
         // The batch's count: the sales the change finds, as the server holds them before it.
         db.on("SELECT @N AS N").reply([this, altera](const FakeCall& c) {
             const auto onde = altera(forma.match(c.sql), c);
@@ -1274,7 +1277,7 @@ struct MundoTrocaCliente : PesqVTela, Varredura::Execucao {
 TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEstacao)
 {
     Varredura v{QStringLiteral("alterar cliente da venda"), [] { return std::make_unique<MundoTrocaCliente>(); }};
-    for (const char* leitura : {"SP_PESQUISAS_CADASTROS", "VENDA_ALTERAR", "CAIXA_RECEB_ALTPARC_VALIDAR"}) v.leitura(QLatin1String(leitura));
+    for (const char* leitura : {"SP_PESQUISAS_CADASTROS", "CAIXA_RECEB_ALTPARC_VALIDAR"}) v.leitura(QLatin1String(leitura));
     v.proximo(QStringLiteral("F2 de novo"), [](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).deNovo(); });
     // The operator who saw the sale take the new customer has nothing left to
     // do. Otherwise the program stopped with the search open: it goes without
@@ -1291,7 +1294,8 @@ TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEs
             });
     v.soComOutraEstacao();
     const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    // VENDA_ALTERAR before the change, and the change.
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "varredura do alterar cliente com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }

@@ -19,6 +19,7 @@ TEST(EscritasFora, OQueEscreve)
     struct Caso {
         const char* sql;
         const char* escrita;   // "" : nothing written
+        const char* conexao = "ADOCExecut";
     };
     const Caso casos[] = {
         {"SELECT * FROM PRODUTO WHERE PROCODIGO=1", ""},
@@ -47,11 +48,18 @@ TEST(EscritasFora, OQueEscreve)
         {"Insert into erro_sql(clicod) values(1)", ""},
         {"exec sp_log_sistema 1,94", ""},
         {"if not exists(select 1 from PARAMETRO_GRIDS) INSERT INTO PARAMETRO_GRIDS(A) VALUES(1)", ""},
+        // The support database's copy of a note's XML is allowed there only: the
+        // shop's own table of that name is written under the frame.
+        {"UPDATE nota_fiscal_xml SET docxml=NULL", "", "DMS1.ADOCSuporte"},
+        {"UPDATE NOTA_FISCAL_XML SET XMLNFE=NULL", "UPDATE NOTA_FISCAL_XML"},
+        {"exec sp_import_cliente_json 7,'{}'", "", "ADOCPIX"},
+        {"update WEBHOOK_BB_PIX set Processado=1 where TxId='x' and Processado=0", "", "DMPrint.ADOCPIX"},
+        {"update WEBHOOK_BB_PIX set Processado=1 where TxId='x' and Processado=0", "UPDATE WEBHOOK_BB_PIX"},
         // The first write outside the lists names the batch.
         {"INSERT INTO ERRO_SQL(A) VALUES(1); UPDATE CLIENTE SET A=1", "UPDATE CLIENTE"},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(Db::EscritaDoLote(QString::fromUtf8(c.sql)), QString::fromUtf8(c.escrita)) << c.sql;
+        EXPECT_EQ(Db::EscritaDoLote(QString::fromUtf8(c.sql), QString::fromUtf8(c.conexao)), QString::fromUtf8(c.escrita)) << c.sql;
 }
 
 TEST(EscritasFora, ListasDizemPorque)

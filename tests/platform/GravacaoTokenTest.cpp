@@ -329,7 +329,9 @@ TEST_F(GravacaoToken, UmGravarEnviaUmLoteDeEscrita)
 }
 
 // The token table is in the shop's database: a write inside Db::Gravar to
-// another database cannot carry it, and is a write outside the frame.
+// another database cannot carry it, so its lost answer is unknown, never
+// "not written"; one the allowed list does not name is also a write outside
+// the frame, and an allowed one (a relay to the central database) is not.
 TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
 {
     const QByteArray ambiente = qgetenv("BALCAO_ESCRITAS_FORA");
@@ -338,34 +340,45 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
     outro.database = QStringLiteral("central");
     Db::GravacaoBancoDefinir(specTeste().server, specTeste().database);
     SqlConnection central{"ADOCentral", outro};
-    const auto importar = [&] {
-        return Db::Gravar(QStringLiteral("cliente|1"), QStringLiteral("o cliente"), Db::Envio{{{QStringLiteral("C"), 1}}, {}, {}},
-                          [&] {
-                              SqlQuery q(&central);
-                              q.setText(QStringLiteral("exec sp_import_cliente_json 1,'{}'"));
-                              q.execSql();
-                              return QVariant();
-                          },
-                          Db::Leitura{});
+    struct Caso {
+        const char* sql;
+        bool fora;   // told as a write outside the frame
     };
-    importar();
-    // Its answer lost: no token can tell it, so it is unknown, never "not written".
-    db.on(QStringLiteral("sp_import_cliente_json")).lost().once();
-    try {
+    for (const Caso& c : {Caso{"exec sp_central_gravar 1,'{}'", true}, Caso{"exec sp_import_cliente_json 1,'{}'", false}}) {
+        SCOPED_TRACE(c.sql);
+        Db::EscritasForaLimpar();
+        db.clearCalls();
+        const auto importar = [&] {
+            return Db::Gravar(QStringLiteral("cliente|1"), QStringLiteral("o cliente"), Db::Envio{{{QStringLiteral("C"), 1}}, {}, {}},
+                              [&] {
+                                  SqlQuery q(&central);
+                                  q.setText(QString::fromUtf8(c.sql));
+                                  q.execSql();
+                                  return QVariant();
+                              },
+                              Db::Leitura{});
+        };
+        const QString proc = QString::fromUtf8(c.sql).section(QLatin1Char(' '), 1, 1);
         importar();
-        ADD_FAILURE() << "a lost write without its token was told done";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.incerto());
-        EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoDesconhecido(QStringLiteral("o cliente")));
+        // Its answer lost: no token can tell it, so it is unknown, never "not written".
+        db.on(proc).lost().once();
+        try {
+            importar();
+            ADD_FAILURE() << "a lost write without its token was told done";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.incerto());
+            EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoDesconhecido(QStringLiteral("o cliente")));
+        }
+        EXPECT_TRUE(db.callsWith(QStringLiteral("'B') /*conferencia*/")).empty());
+        EXPECT_TRUE(db.callsWith(proc).at(0).token.isEmpty());
+        EXPECT_EQ(!db.escritasFora().isEmpty(), c.fora);
+        if (c.fora && !db.escritasFora().isEmpty())
+            EXPECT_TRUE(db.escritasFora().last().startsWith(QStringLiteral("Escrita em outro banco dentro de Db::Gravar")))
+                << qPrintable(db.escritasFora().last());
     }
-    EXPECT_TRUE(db.callsWith(QStringLiteral("'B') /*conferencia*/")).empty());
     if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
     else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
     Db::GravacaoBancoDefinir({}, {});
-    EXPECT_TRUE(db.callsWith(QStringLiteral("sp_import_cliente_json")).at(0).token.isEmpty());
-    ASSERT_FALSE(db.escritasFora().isEmpty());
-    EXPECT_TRUE(db.escritasFora().last().startsWith(QStringLiteral("Escrita em outro banco dentro de Db::Gravar")))
-        << qPrintable(db.escritasFora().last());
 }
 
 } // namespace

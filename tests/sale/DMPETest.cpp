@@ -2,6 +2,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Pendencia.h"
 #include "sale/UDMPE.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
@@ -69,7 +70,14 @@ TEST(DMPE, EveryComponentCallsItsProcedureWithTypedNamedParameters)
             sp.set(c.entrada, texto ? QVariant(hostil) : QVariant(7));
         }
         if (!c.saida.isEmpty()) m.db.proc(c.procedimento).outputs({{c.saida, "42"}});
-        sp.executar();
+        // Run as the program runs them: inside the frame (most of them write).
+        Db::Gravar(Db::Registro(QStringLiteral("teste.componente"), {c.procedimento}), QStringLiteral("o procedimento"),
+                   Db::Envio{{{QStringLiteral("P"), c.procedimento}}, {}, {}},
+                   [&] {
+                       sp.executar();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
 
         const auto calls = m.db.callsTo(c.procedimento);
         ASSERT_EQ(calls.size(), 1u);

@@ -90,14 +90,6 @@ struct ForaBalcao {
     {
         servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDSTAT", "CANCELADO", "CLIECODIGO", "VENDEDOR", "SAIDOBS", "DATPROG"}, {},
                         {{{"EMPCODIGO", 2}, {"PEDIDO", 15}, {"VENDSTAT", "A"}, {"CANCELADO", "N"}, {"CLIECODIGO", 42}, {"VENDEDOR", 12}}});
-        // Counter B's moves, as the server holds them.
-        servidor.escrita("/*estacao B*/", [](ServidorModelo::Tabelas& tabs, const FakeCall& c) {
-            auto da15 = [](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; };
-            ServidorModelo::Tabela& s = tabs["SAIDA"];
-            if (c.contains("DELETE")) s.excluir(da15);
-            else if (c.contains("CANCELADO='S'")) s.alterar(da15, {{"VENDSTAT", "S"}, {"CANCELADO", "S"}});
-            else s.alterar(da15, {{"VENDSTAT", "S"}});
-        });
         TintometriaReiniciar();
         t.chaves({{"TINTOMET", "S"}});
         t.iniciar();
@@ -153,14 +145,21 @@ struct ForaBalcao {
     QString falas() const { return t.operador.texts().join('|'); }
 
     // Counter B, through the same server.
+    // Counter B's move lands in the server model now, after this counter's
+    // writes so far: B's own statement is no write of this program.
     void outra(ForaOutra o)
     {
-        const QString onde = QStringLiteral(" WHERE EMPCODIGO=2 AND PEDIDO=15");
-        switch (o) {
-        case ForaOutra::Finalizou: DM1->Executar("/*estacao B*/ UPDATE SAIDA SET VENDSTAT='S'" + onde); break;
-        case ForaOutra::Cancelou: DM1->Executar("/*estacao B*/ UPDATE SAIDA SET VENDSTAT='S',CANCELADO='S'" + onde); break;
-        case ForaOutra::Excluiu: DM1->Executar("/*estacao B*/ DELETE FROM SAIDA" + onde); break;
-        }
+        int feitas = 0;
+        for (const FakeCall& c : t.db.calls()) feitas += servidor.escreve(c) ? 1 : 0;
+        servidor.outraEstacao(feitas, [o](ServidorModelo::Tabelas& tabs, const FakeCall&) {
+            auto da15 = [](const QVariantMap& l) { return l["PEDIDO"].toInt() == 15; };
+            ServidorModelo::Tabela& s = tabs["SAIDA"];
+            switch (o) {
+            case ForaOutra::Finalizou: s.alterar(da15, {{"VENDSTAT", "S"}}); break;
+            case ForaOutra::Cancelou: s.alterar(da15, {{"VENDSTAT", "S"}, {"CANCELADO", "S"}}); break;
+            case ForaOutra::Excluiu: s.excluir(da15); break;
+            }
+        });
     }
 
     void mover(ForaMovimento m)

@@ -35,10 +35,9 @@ namespace {
 
 FakeDatabase* g_instance = nullptr;
 
-// What a write outside Db::Gravar does while a fake database lives. Lista keeps
-// it and tells it; Erro fails the test that reaches it. Lista while the areas'
-// plain writes are still being brought into the frame; then Erro.
-constexpr Db::EscritasFora kEscritasForaNosTestes = Db::EscritasFora::Lista;
+// What a write outside Db::Gravar does while a fake database lives: Erro fails
+// the test that reaches it (BALCAO_ESCRITAS_FORA=lista only lists them).
+constexpr Db::EscritasFora kEscritasForaNosTestes = Db::EscritasFora::Erro;
 const QString kDriver = QStringLiteral("BALCAO_FAKE");
 
 const QRegularExpression kExecNome(QStringLiteral(R"(\bexec(?:ute)?\s+(?:@\w+\s*=\s*)?(\[[^\]]+\]|[\w\.]+))"),
