@@ -168,9 +168,9 @@ public:
     void intercept(std::function<void(const FakeCall&, FakeAnswer&)> f) { QMutexLocker l(&mutex_); intercept_ = std::move(f); }
     // The writing statements run outside Db::Gravar since this database was
     // made (platform/db/Escritas.h), each as "Escrita fora de Db::Gravar (...)".
-    // While a FakeDatabase lives, such a write is kept here and told on the
-    // test's output (mode kEscritasForaNosTestes); BALCAO_ESCRITAS_FORA=erro
-    // makes it fail the test instead.
+    // While a FakeDatabase lives, such a write fails the test that reaches it
+    // (mode kEscritasForaNosTestes); BALCAO_ESCRITAS_FORA=lista only keeps it
+    // here and tells it on the test's output.
     QStringList escritasFora() const;
     // Makes opening any connection fail with this text (empty: open works).
     void failConnect(const QString& message) { QMutexLocker l(&mutex_); connectError_ = message; }
