@@ -1738,3 +1738,102 @@ TEST(VarreduraMultFunct, OLancamentoDeCreditoNaoPassaPorCimaDeOutraEstacao)
 }
 
 } // namespace
+
+namespace {
+
+// The transfer note of document 88 of store 2, for store 3 and customer 42,
+// chosen and typed on the real dialog. The procedure makes one note per
+// document and refuses a second, or a cancelled document, under its own lock:
+// the note's table is the procedure's, so that rule can live only there.
+struct MundoNotaTransf : MundoDialogo {
+    using T = ServidorModelo::Tabelas;
+    static bool doDocumento(const QVariantMap& l) { return l.value("EMPCODIGO").toInt() == 2 && l.value("DOCUMENTO").toInt() == 88; }
+    // What the procedure answers the server as it holds it now.
+    static std::map<QString, QVariant> resposta(const T& t)
+    {
+        for (const QVariantMap& d : t.at("DOCUMENTO").linhas)
+            if (doDocumento(d) && d.value("CANCELADO") == "S")
+                return {{"CNF", 0}, {"CHE", "N"}, {"MEN", QString::fromUtf8("Documento cancelado.")}};
+        for (const QVariantMap& l : t.at("NOTA_TRANSF").linhas)
+            if (doDocumento(l))
+                return {{"CNF", 0}, {"CHE", "N"}, {"MEN", QString::fromUtf8("O documento já tem a nota de transferência ") + l.value("CNF").toString() + '.'}};
+        return {{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}};
+    }
+    MundoNotaTransf()
+    {
+        MultFunctTela::db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
+        MultFunctTela::servidor.tabela("DOCUMENTO", {"EMPCODIGO", "DOCUMENTO", "CANCELADO"}, {}, {{{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CANCELADO", "N"}}});
+        MultFunctTela::servidor.tabela("NOTA_TRANSF", {"EMPCODIGO", "DOCUMENTO", "CNF"});
+        MultFunctTela::servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe_TRANSF", [](T& t, const FakeCall&) {
+            const auto r = resposta(t);
+            if (r.at("CHE") == "S") t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", r.at("CNF")}});
+        });
+        MultFunctTela::db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = resposta(MultFunctTela::servidor.estado());
+            return a;
+        });
+    }
+    void percorrer() override
+    {
+        MultFunct.MultFunctEmpresa = 2;
+        MultFunct.MultFunctCodigo = 88;
+        abrir("NFTransf");
+        aberto = true;
+        w<QComboBox>("cxLookupComboBox3")->setCurrentIndex(1);
+        auto* cliente = w<QLineEdit>("Edit1");
+        cliente->clear();
+        QTest::keyClicks(cliente, "42");
+        f->Edit1Sair();
+        confirmar();
+    }
+    static int notas(const T& t)
+    {
+        int n = 0;
+        for (const QVariantMap& l : t.at("NOTA_TRANSF").linhas) n += doDocumento(l);
+        return n;
+    }
+};
+
+// The note lost, dropped or refused, then Confirm again or the program started
+// again; and another workstation making the same document's transfer note, or
+// cancelling the document, while the dialog is open: the document never holds
+// two notes, and the operator never reads a note made that was not.
+TEST(VarreduraMultFunct, ANotaDeTransferenciaNuncaSaiDuasVezes)
+{
+    using T = ServidorModelo::Tabelas;
+    Varredura v{QString::fromUtf8("nota fiscal de transferência"), [] { return std::make_unique<MundoNotaTransf>(); }};
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoNotaTransf&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoNotaTransf&>(e).reiniciar(); });
+    v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+    // The procedure's refusal, shown as an error, tells that no note was made.
+    v.avisoAceito(QString::fromUtf8("já tem a nota de transferência"));
+    v.avisoAceito(QString::fromUtf8("documento cancelado"));
+    const auto umaNota = [](Varredura::Execucao& e, int) -> QString {
+        const T t = e.servidor().estado();
+        const int n = MundoNotaTransf::notas(t);
+        if (n > 1) return QString::fromUtf8("o documento tem %1 notas de transferência").arg(n);
+        // A note told made is this road's own (5123), and the server holds it.
+        bool feita = false;
+        for (const QVariantMap& l : t.at("NOTA_TRANSF").linhas) feita |= l.value("CNF").toInt() == 5123;
+        for (const QString& m : e.operador().texts())
+            if (m.contains("gerada com sucesso") && (!feita || !m.contains(QString::fromUtf8("Nº 5123 ")))) return QString::fromUtf8("dito: ") + m;
+        return QString();
+    };
+    v.outraEstacao(QString::fromUtf8("gera a nota de transferência do mesmo documento"),
+                   MundoDialogo::comAberto([](T& t, const FakeCall&) {
+                       if (MundoNotaTransf::notas(t) == 0) t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", 7001}});
+                   }),
+                   umaNota);
+    v.outraEstacao(QString::fromUtf8("cancela o documento"), MundoDialogo::comAberto([](T& t, const FakeCall&) {
+                       t["DOCUMENTO"].alterar(MundoNotaTransf::doDocumento, {{"CANCELADO", "S"}});
+                   }),
+                   umaNota);
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura da nota de transferência: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
+              << " quebras\n";
+}
+
+} // namespace
