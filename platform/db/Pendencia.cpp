@@ -600,6 +600,19 @@ QStringList PendentesRegistros()
     return o;
 }
 
+QStringList RegistrosGuardados(const QString& tipo, const QVariant& valor)
+{
+    QMutexLocker l(&mutex);
+    const QString v = valor.toString();
+    QStringList o;
+    for (const QString& registro : ordemTravada()) {
+        const QStringList partes = registro.split(QLatin1Char('|'));
+        if ((partes.front() == tipo || partes.front().startsWith(tipo + QLatin1Char('.'))) && partes.mid(1).contains(v))
+            o << registro;
+    }
+    return o;
+}
+
 void DiarioAbrir(const QString& arquivo)
 {
     QMutexLocker l(&mutex);

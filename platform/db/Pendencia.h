@@ -202,6 +202,10 @@ QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado);
 // Every record with an unknown outcome (its key), oldest first; one the start
 // settled is no longer unknown (it waits, settled, for its record's move).
 QStringList PendentesRegistros();
+// Every record the journal holds, unknown or settled and waiting for its
+// move, whose kind is `tipo` or below it ("cliente" takes "cliente.pix") and
+// whose key names `valor`: what goes with a record that is removed.
+QStringList RegistrosGuardados(const QString& tipo, const QVariant& valor);
 
 QString MensagemAindaDesconhecido(const QString& oQue);
 // "O lançamento de caixa anterior, documento 1234, foi gravado(a)." / "não foi gravado(a)."

@@ -304,4 +304,21 @@ TEST_F(Diario, OneOutcomeIsToldOnceWhoeverSettlesIt)
     }
 }
 
+// What goes with a removed record: every record of its kind named by its key,
+// the ones the start already settled (waiting for their move) included.
+TEST_F(Diario, ARemovedRecordFindsEveryOutcomeHeldForItsKeySettledOnesIncluded)
+{
+    Db::DiarioAbrir(arquivo());
+    guardar("cliente.pix|7", "gravada");      // settled at the start as written: waits, unlisted
+    Db::DiarioRecarregar();
+    Db::DiarioAcertar();
+    guardar("cliente.endereco|7|0", "x");     // still unknown
+    guardar("cliente.pix|70", "x");           // another key
+    guardar("clientes|7", "x");               // another kind that only starts alike
+    guardar("produto|7", "x");
+    ASSERT_FALSE(Db::PendentesRegistros().contains("cliente.pix|7"));
+    EXPECT_EQ(Db::RegistrosGuardados("cliente", 7), (QStringList{"cliente.pix|7", "cliente.endereco|7|0"}));
+    EXPECT_EQ(Db::RegistrosGuardados("cliente.pix", 70), QStringList{"cliente.pix|70"});
+}
+
 } // namespace
