@@ -446,13 +446,11 @@ void TFContagemDiariaEstoque::FinalizarClick()
     // A quantity still being typed is committed (its editor loses the focus), then saved.
     BBFinalizar->setFocus();
     quantidadeGravar();
-    // An attempt numbers every open row of the count: the count's attempts
-    // going past those read just before this one is the mark only a finished
-    // attempt leaves (the screen's may be older than another station's).
     const int contagem = Contagem, deposito = Deposito;
     const QString registro = Db::Registro(QStringLiteral("estoque.contagem"), {Sessao.EmpresaCodigo, contagem, deposito});
-    // The attempts just before this one: more than one added by the time the
-    // list is read again were made elsewhere meanwhile.
+    // The attempts just before this one (the screen's may be older than
+    // another station's): more than one added by the time the list is read
+    // again were made elsewhere meanwhile.
     int marca = -1;
     Db::Gravacao g;
     try {
@@ -470,8 +468,7 @@ void TFContagemDiariaEstoque::FinalizarClick()
                 DM1->Executar(ContagemFinalizarSql(contagem, deposito, Sessao.UsuarioCodigo));
                 return QVariant();
             },
-            Db::Tipo{QStringLiteral("estoque.contagem.tentativa"),
-                     {{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito}}});
+            Db::Leitura{});
     } catch (const DbError&) {
         // The count as the server has it, when it can be read.
         ui::Protegido([this] {
@@ -493,18 +490,6 @@ int ContagemTentativasLer(int contagem, int deposito)
     const int i = r.indice(QStringLiteral("qtd_cont"));
     return r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toInt();
 }
-
-namespace {
-DB_CONFERENCIA_TIPO("estoque.contagem.tentativa",
-                    "an attempt sets its number on every open row of the count and logs them: only the count's highest "
-                    "attempt against the one read before shows it",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        return Db::Conferencia{ContagemTentativasLer(p.value(QStringLiteral("CONTAGEM")).toInt(),
-                                                                     p.value(QStringLiteral("DEPOSITO")).toInt()) >
-                                                   marca.value(QStringLiteral("TENTATIVAS")).toInt(),
-                                               {}};
-                    });
-}  // namespace
 
 QString ContagemFolhaSql()
 {
