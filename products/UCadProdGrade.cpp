@@ -151,7 +151,7 @@ namespace {
 // left, all removed) belongs to one record, settled before the next.
 QString tamanhosRegistro(qint64 produto) { return Db::Registro(QStringLiteral("produto.grade"), {produto}); }
 
-// A write of the sizes' row under the write owner, read back by `leitura`.
+// A write of the sizes' row under the write owner (`leitura`: the rows it sets, if any).
 void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Leitura& leitura)
 {
     ProdutoLinhaGravar(tamanhosRegistro(produto), oQue, Db::Envio{enviado, QStringLiteral("produto %1").arg(produto), {}},
@@ -171,35 +171,30 @@ Db::Linha tamanhosLinha(qint64 produto, QVariantMap enviado = {})
 
 QString posicaoTexto(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-DB_CONFERENCIA_TIPO("produto.grade.rotulo",
-                    "a size's label is also set on every code of that size, any number of them, none possibly: only a count of "
-                    "those holding another description shows it",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-                        const qint64 produto = p.value(QStringLiteral("PRODUTO")).toLongLong();
-                        const int n = p.value(QStringLiteral("N")).toInt();
-                        const QString rotulo = p.value(QStringLiteral("ROTULO")).toString();
-                        if (!Db::ConferirLinha(tamanhosLinha(produto, {{QStringLiteral("GRADE%1").arg(n), rotulo}})).gravada)
-                            return Db::Conferencia{};
-                        const ResultSet r = Db::LeituraExecutar(
-                            QStringLiteral("SELECT COUNT(*) N FROM PRODUTO_GRADE_COD WHERE PRODUTO=:PRODUTO AND GRADE=:GRADE AND "
-                                           "ISNULL(DESGRADE,'')<>:DESGRADE"),
-                            {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("GRADE"), posicaoTexto(n)}, {QStringLiteral("DESGRADE"), rotulo}});
-                        const int i = r.indice(QStringLiteral("N"));
-                        if (r.linhas.empty() || i < 0) throw DbError(QStringLiteral("Os códigos da grade não foram contados."), {}, {}, true);
-                        return Db::Conferencia{r.linhas.front().value(i).toInt() == 0, {}};
-                    });
+// Whether the server already holds the label: in its column of the sizes'
+// row and as the description of every code of that size (any number of them,
+// none possibly).
+bool rotuloJaAssim(qint64 produto, int n, const QString& rotulo)
+{
+    if (!Db::ConferirLinha(tamanhosLinha(produto, {{QStringLiteral("GRADE%1").arg(n), rotulo}})).gravada) return false;
+    const ResultSet r = Db::LeituraExecutar(
+        QStringLiteral("SELECT COUNT(*) N FROM PRODUTO_GRADE_COD WHERE PRODUTO=:PRODUTO AND GRADE=:GRADE AND "
+                       "ISNULL(DESGRADE,'')<>:DESGRADE"),
+        {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("GRADE"), posicaoTexto(n)}, {QStringLiteral("DESGRADE"), rotulo}});
+    const int i = r.indice(QStringLiteral("N"));
+    if (r.linhas.empty() || i < 0) throw DbError(QStringLiteral("Os códigos da grade não foram contados."));
+    return r.linhas.front().value(i).toInt() == 0;
+}
 
 // A label left: its column of the sizes' row and the description of every
 // code of that size. Leaving a label as the server already holds it sends
-// nothing (a read-back would prove nothing); one settled first is sent.
+// nothing; one settled first is sent.
 void rotuloGravar(qint64 produto, int n, const QString& rotulo, const QStringList& sql)
 {
-    const Db::Tipo tipo{QStringLiteral("produto.grade.rotulo"),
-                        {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("N"), n}, {QStringLiteral("ROTULO"), rotulo}}};
     if (!Db::HaPendente(tamanhosRegistro(produto))) {
         bool jaAssim = false;
         try {
-            jaAssim = Db::TipoLeitura(tipo.nome)(tipo.parametros, {}).gravada;
+            jaAssim = rotuloJaAssim(produto, n, rotulo);
         } catch (const DbError& e) {
             // Nothing was sent: a read that failed is a plain refusal.
             throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
@@ -207,7 +202,7 @@ void rotuloGravar(qint64 produto, int n, const QString& rotulo, const QStringLis
         if (jaAssim) return;
     }
     tamanhosGravar(produto, n == 1 ? QString::fromUtf8("a grade 1") : QStringLiteral("a grade %1").arg(n),
-                   {{QStringLiteral("GRADE%1").arg(n), rotulo}}, sql, tipo);
+                   {{QStringLiteral("GRADE%1").arg(n), rotulo}}, sql, Db::Leitura{});
 }
 
 }  // namespace
