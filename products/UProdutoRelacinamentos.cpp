@@ -194,56 +194,6 @@ QString RelacParSql(qint64 principal, qint64 outro, QChar tipo)
     return transacao(l);
 }
 
-namespace {
-
-// Whether the server answered 'S' to a read-back's question.
-bool sim(const QString& sql, const QString& coluna)
-{
-    const ResultSet r = Db::LeituraExecutar(sql, {});
-    const int i = r.indice(coluna);
-    return !r.linhas.empty() && i >= 0 && r.linhas.front().value(i).toString().trimmed() == QLatin1String("S");
-}
-
-// Values below are numbers and a kind the code chose, composed as numbers.
-DB_CONFERENCIA_TIPO("produto.relacao.par",
-                    "the other product joins the group the server picks for the principal (its own or a new one): only a group "
-                    "holding both shows it",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-                        const QString sql =
-                            QStringLiteral("SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=%1 AND TIPRELAC=%3 AND EXISTS(SELECT "
-                                           "CODREL FROM PRODUTO_RELACIONADOS AS TAB2 WHERE TAB2.CODREL=TAB1.CODREL AND PROCOD=%2)")
-                                .arg(p.value(QStringLiteral("OUTRO")).toLongLong())
-                                .arg(p.value(QStringLiteral("PRINCIPAL")).toLongLong())
-                                .arg(tipoSql(p.value(QStringLiteral("TIPO")).toString() == QLatin1String("S") ? QLatin1Char('S') : QLatin1Char('R')));
-                        return Db::Conferencia{!Db::LeituraExecutar(sql, {}).linhas.empty(), {}};
-                    });
-
-DB_CONFERENCIA_TIPO("produto.relacao.unidos",
-                    "a merge keeps the group number the server picks: only the principal sharing a group with every chosen "
-                    "product the batch takes shows it",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-                        QStringList pares;
-                        for (const QString& par : p.value(QStringLiteral("PARES")).toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                            const QStringList gp = par.split(QLatin1Char(':'));
-                            pares << QStringLiteral("(TAB1.CODREL=%1 AND TAB1.PROCOD=%2)")
-                                         .arg(gp.value(0).toLongLong())
-                                         .arg(gp.value(1).toLongLong());
-                        }
-                        if (pares.isEmpty()) return Db::Conferencia{};
-                        const QString sql =
-                            QStringLiteral("SELECT CASE WHEN EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS WHERE PROCOD=%1) AND NOT "
-                                           "EXISTS(SELECT TAB1.PROCOD FROM PRODUTO_RELACIONADOS AS TAB1,PRODUTO WHERE TAB1.PROCOD=PRODUTO "
-                                           "AND (%2)%3 AND NOT EXISTS(SELECT TAB2.CODREL FROM PRODUTO_RELACIONADOS AS "
-                                           "TAB2,PRODUTO_RELACIONADOS AS TAB3 WHERE TAB2.PROCOD=TAB1.PROCOD AND "
-                                           "TAB3.CODREL=TAB2.CODREL AND TAB3.PROCOD=%1)) THEN 'S' ELSE 'N' END UNIDOS")
-                                .arg(n(p.value(QStringLiteral("PRINCIPAL")).toLongLong()), pares.join(QStringLiteral(" OR ")),
-                                     p.value(QStringLiteral("ATIVOS")).toBool() ? QStringLiteral(" AND PRODATIV='A' AND TAB1.ATIVSN='S'")
-                                                                                : QString());
-                        return Db::Conferencia{sim(sql, QStringLiteral("UNIDOS")), {}};
-                    });
-
-}  // namespace
-
 void RelacRetirarGravar(qint64 principal, qint64 membro)
 {
     // The group the two share names the row that goes (none: the member is
@@ -270,7 +220,6 @@ void RelacRetirarGravar(qint64 principal, qint64 membro)
 
 void RelacParGravar(qint64 principal, qint64 outro, QChar tipo)
 {
-    // Written when the two share a group of this kind.
     const QString t = tipoSql(tipo);
     Db::Gravar(
         Db::Registro(QStringLiteral("produto.relacao"), {principal, outro}), QStringLiteral("o produto relacionado"),
@@ -279,18 +228,7 @@ void RelacParGravar(qint64 principal, qint64 outro, QChar tipo)
             DM1->Executar(RelacParSql(principal, outro, tipo));
             return QVariant();
         },
-        Db::Tipo{QStringLiteral("produto.relacao.par"), {{QStringLiteral("PRINCIPAL"), principal},
-                                                         {QStringLiteral("OUTRO"), outro},
-                                                         {QStringLiteral("TIPO"), QString(tipo)}}});
-}
-
-Db::Leitura RelacUnidosLeitura(qint64 principal, const QList<QPair<qint64, qint64>>& escolhidos, bool soAtivos)
-{
-    QStringList pares;
-    for (const auto& [grupo, produto] : escolhidos) pares << QStringLiteral("%1:%2").arg(grupo).arg(produto);
-    return Db::Tipo{QStringLiteral("produto.relacao.unidos"), {{QStringLiteral("PRINCIPAL"), principal},
-                                                              {QStringLiteral("PARES"), pares.join(QLatin1Char(','))},
-                                                              {QStringLiteral("ATIVOS"), soAtivos}}};
+        Db::Leitura{});
 }
 
 QString RelacRetirarSql(qint64 principal, qint64 membro)
@@ -720,9 +658,7 @@ void TFProdutoRelacinamentos::Confirmar()
                      {QStringLiteral("OUTRO"), outro},
                      {QStringLiteral("TIPRELAC"), QString(ProdRelac.ProdRelacTipo)},
                      {QStringLiteral("ITENS"), itens.join(QLatin1Char(','))}},
-                    sql,
-                    todos ? RelacUnidosLeitura(principal, {{escolhidos.first().first, outro}}, false)
-                          : RelacUnidosLeitura(principal, escolhidos, true));
+                    sql, Db::Leitura{});
     }
     ProdRelac.ProdRelacAlterado = true;
     if (ProdRelac.ProdRelacModo == QLatin1Char('P')) {

@@ -6,8 +6,6 @@
 // product out of its groups (page 3). Every batch that writes runs in one
 // transaction, and a new group number is taken under lock, so two
 // workstations relating products at once cannot share a number.
-#include "platform/db/Pendencia.h"
-
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -75,9 +73,6 @@ QString RelacUnirTodosSql(qint64 principal, qint64 outro, qint64 grupoOutro, QCh
 // Some members chosen (group, product of each chosen row): each joins the
 // principal's group, or a new one holding the principal.
 QString RelacUnirAlgunsSql(qint64 principal, QChar tipo, const QList<QPair<qint64, qint64>>& escolhidos);
-// The read-back of a union of groups (the pairs are group and product as the
-// items listed them; `soAtivos`: only the active ones the batch takes).
-Db::Leitura RelacUnidosLeitura(qint64 principal, const QList<QPair<qint64, qint64>>& escolhidos, bool soAtivos);
 // 'N', 'S', 'D' as the lists show them.
 QString RelacIndicadorTexto(const QString& v);
 

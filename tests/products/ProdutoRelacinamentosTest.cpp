@@ -278,12 +278,11 @@ TEST_F(RelacTela, RemoveModeDeletesEveryGroupAndAServerErrorWritesNothingMore)
     EXPECT_EQ(d.result(), QDialog::Accepted);
 }
 
-// A pair whose answer was lost is read back before the operator's next click
-// adds it again: one pair on the server in every lost-answer case.
+// A pair whose answer was lost is told by its token before the operator's next
+// click adds it again: one pair on the server in every lost-answer case.
 TEST_F(RelacTela, APairWhoseAnswerWasLostIsNeverInsertedTwice)
 {
     const QString escrita = "INSERT INTO PRODUTO_RELACIONADOS(CODREL,PROCOD,TIPRELAC)VALUES(@COD,20,";
-    const QString leitura = "SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1 WHERE PROCOD=20 AND TIPRELAC='S' AND EXISTS";
     for (const PerdaCaso& caso : PerdaTabela()) {
         if (caso.seguinte == PerdaSeguinte::OutroDialogo) continue;   // one dialog relates the products
         SCOPED_TRACE(PerdaCasoNome(caso));
@@ -291,13 +290,7 @@ TEST_F(RelacTela, APairWhoseAnswerWasLostIsNeverInsertedTwice)
         db.clearCalls();
         operador.clear();
         ProdRelac.ProdRelacTipo = 'S';
-        db.on(leitura).reply([this, escrita](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CODREL"};
-            if (db.committed(escrita) > 0) a.rows = {{5}};
-            return a;
-        });
-        caso.armar(db, db.on(escrita), leitura);
+        caso.armar(db, db.on(escrita), kChecagemToken);
         auto d = std::make_unique<TFProdutoRelacinamentos>();
         abrir(*d);
         d->cxGrid1->botaoClicado(0, 0, 0);
@@ -318,10 +311,9 @@ TEST_F(RelacTela, APairWhoseAnswerWasLostIsNeverInsertedTwice)
 }
 
 // The group writes whose answer was lost, on the dialog as the operator uses
-// it: a product taken out of one group and every group of a product removed,
-// read back by their rows being gone; a union of groups, read back by the
-// chosen products sharing a group with the principal. The next click never
-// sends a write the server holds, and the server ends with it once.
+// it: a product taken out of one group, every group of a product removed and
+// a union of groups, each told by its token. The next click never sends a
+// write the server holds, and the server ends with it once.
 TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
 {
     enum class Escrita { Retirar, Dissolver, Unir };
@@ -359,12 +351,6 @@ TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
                 // The principal 10 joins the group of PINCEL (21): a new row of 10 in group 7.
                 sql = RelacUnirTodosSql(10, 21, 7, 'S');
                 servidor.escrita(sql, [linha](ServidorModelo::Tabelas& t, const FakeCall&) { t["PRODUTO_RELACIONADOS"].inserir(linha(7, 10)); });
-                db.on("THEN 'S' ELSE 'N' END UNIDOS").reply([grupoDe](const FakeCall&) {
-                    FakeAnswer a;
-                    a.columns = {"UNIDOS"};
-                    a.rows = {{grupoDe(10) == 7 ? "S" : "N"}};
-                    return a;
-                });
             }
             // The group page of 31 as the server holds it.
             db.on("SELECT CODREL Codigo FROM PRODUTO_RELACIONADOS WHERE PROCOD=31").reply([&servidor](const FakeCall&) {
@@ -383,12 +369,7 @@ TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
                     return a;
                 });
             db.on("SELECT CODREL As CODR").rows({"CODR", "PRODUTO", "PRODCODBARRA", "PRODNOME"}, {{7, 50, "7850", "FUNDO"}});   // PINCEL's group
-            caso.armar(db, db.on(sql), "/*conferencia*/");
-            if (e == Escrita::Unir && caso.conferenciaFalha) {
-                FakeRule& r = db.on("THEN 'S' ELSE 'N' END UNIDOS").dropped();
-                if (caso.conferenciaFalhaDeNovo) r.then().dropped();
-                r.once();
-            }
+            caso.armar(db, db.on(sql), kChecagemToken);
             if (e == Escrita::Dissolver) {
                 ProdRelac.ProdRelacModo = 'E';
                 ProdRelac.ProdRelacProdutoGrupos = "31";
@@ -420,6 +401,7 @@ TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
             const QString dito = operador.texts().join(" | ");
             EXPECT_EQ(db.callsWith(sql).size(), caso.escritas()) << dito.toStdString();
             EXPECT_EQ(db.committed(sql), caso.gravadas()) << dito.toStdString();
+            if (e == Escrita::Unir) EXPECT_EQ(grupoDe(10), caso.gravadas() ? 7 : 0);
             if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
             EXPECT_FALSE(dito.contains("Read from the server failed")) << dito.toStdString();
             if (d.isVisible()) d.reject();
