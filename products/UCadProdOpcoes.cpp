@@ -36,29 +36,6 @@ const OpcaoDef kOpcoes[] = {
 QString L(const char* s) { return QString::fromUtf8(s); }
 QString num(qint64 n) { return QString::number(n); }
 
-// How many rows of the option the product holds, under the column `nome`.
-QString OpcaoContarSql(int tipo, qint64 produto, qint64 codigo, const QString& nome)
-{
-    const OpcaoDef& d = kOpcoes[tipo];
-    return QStringLiteral("SELECT COUNT(*) ") + nome + QStringLiteral(" FROM ") + L(d.tabela) + QStringLiteral(" WHERE CODPRO=") +
-           num(produto) + QStringLiteral(" AND ") + L(d.chave) + QLatin1Char('=') + num(codigo);
-}
-
-DB_CONFERENCIA_TIPO("produto.opcao.inclusao",
-                    "an option's row holds nothing but its key: it is found by being there when it was not at the mark",
-                    [](const QVariantMap& p, const QVariantMap& marca) {
-                        const int tipo = p.value(QStringLiteral("TIPO")).toInt();
-                        if (tipo < 0 || tipo >= int(std::size(kOpcoes))) return Db::Conferencia{};
-                        // There before the write: the batch refused it as repeated.
-                        if (marca.value(QStringLiteral("N")).toInt() != 0) return Db::Conferencia{};
-                        const ResultSet r = Db::LeituraExecutar(
-                            OpcaoContarSql(tipo, p.value(QStringLiteral("CODPRO")).toLongLong(),
-                                           p.value(QStringLiteral("CODIGO")).toLongLong(), QStringLiteral("N")),
-                            {});
-                        if (r.linhas.empty()) throw DbError(QStringLiteral("a contagem do item não voltou"), {}, {}, true);
-                        return Db::Conferencia{r.linhas.front().value(0).toInt() > 0, {}};
-                    });
-
 }  // namespace
 
 const OpcaoDef& OpcaoDefinicao(OpcaoTipo t) { return kOpcoes[int(t)]; }
@@ -214,29 +191,30 @@ void CadProdOpcoes::OpcaoAdicionar(OpcaoTipo t)
         return;
     }
     const qint64 codigo = c->currentData().toLongLong(), produto = CadProd.CadProdProduto;
-    const int tipo = int(t);
-    const QVariant resposta = Db::Gravar(
-        opcaoRegistro(t, codigo), QStringLiteral("o item \"") + c->currentText() + QLatin1Char('"'),
-        Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("incluir")}}, QString(),
-                  [tipo, produto, codigo] {
-                      SqlQuery q(&DM1->ADOCExecut);
-                      q.setText(OpcaoContarSql(tipo, produto, codigo, QStringLiteral("ANTES")));
-                      q.open();
-                      return QVariantMap{{QStringLiteral("N"), q.isEmpty() ? 0 : int(q.field(QStringLiteral("ANTES")).asInt())}};
-                  }},
+    // The batch refuses an option the product already holds (@CHE 'N'): its
+    // token keeps that verdict, so a lost answer still tells it.
+    Db::Envio envio{{{QStringLiteral("TIPO"), QStringLiteral("incluir")}}, QString(), {}};
+    envio.valor = QStringLiteral("@CHE");
+    QString che, men;
+    const Db::Gravacao g = Db::Gravar(
+        opcaoRegistro(t, codigo), QStringLiteral("o item \"") + c->currentText() + QLatin1Char('"'), envio,
         [&] {
             SqlQuery& q = DM1->Abrir(OpcaoAdicionarSql(t, codigo, produto));
-            const QVariantList r{q.isEmpty() || q.field(QStringLiteral("che")).asTrimmed().toUpper() != QLatin1String("N"),
-                                 q.isEmpty() ? QString() : q.field(QStringLiteral("men")).asTrimmed()};
+            che = q.isEmpty() ? QStringLiteral("S") : q.field(QStringLiteral("che")).asTrimmed().toUpper();
+            men = q.isEmpty() ? QString() : q.field(QStringLiteral("men")).asTrimmed();
             q.close();
-            return QVariant(r);
+            return QVariant();
         },
-        Db::Tipo{QStringLiteral("produto.opcao.inclusao"),
-                 {{QStringLiteral("TIPO"), tipo}, {QStringLiteral("CODPRO"), produto}, {QStringLiteral("CODIGO"), codigo}}})
-        .valor;
-    const QVariantList r = resposta.toList();
-    if (r.size() == 2 && !r.value(0).toBool()) {
-        ui::Informar(r.value(1).toString());
+        Db::Leitura{});
+    const bool semResposta = g.respostaPerdida || g.jaGravada;
+    if (semResposta) {
+        che = g.valor.toString().trimmed().toUpper();
+        men = L(d.repetido);
+    }
+    if (che == QLatin1String("N")) {
+        // Refused without its answer: the list shows the row the server holds.
+        if (semResposta) ListaAbrir(t);
+        ui::Informar(men);
         FocoDefinir(c);
         return;
     }

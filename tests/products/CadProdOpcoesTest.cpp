@@ -103,10 +103,10 @@ TEST_F(CadProdOpcoesTela, AddedRefusedSwitchedAndRemoved)
     EXPECT_EQ(db.callsWith("Delete From PRODUTO_COR Where CORCOD=3 and CODPRO=900").size(), 1u);
 }
 
-// A leather added whose answer was lost: read back by the row being there now
-// and not just before, so the retry never tells the operator that the product
-// "already has" it, and the driver's text is never what the operator reads.
-TEST_F(CadProdOpcoesTela, AnOptionWhoseAnswerWasLostIsReadBackNotRefusedAsRepeated)
+// A leather added whose answer was lost: told by its token, so the retry never
+// tells the operator that the product "already has" it, and the driver's text
+// is never what the operator reads.
+TEST_F(CadProdOpcoesTela, AnOptionWhoseAnswerWasLostIsToldByItsTokenNotRefusedAsRepeated)
 {
     const QString leitura = "SELECT COUNT(*) N FROM PRODUTO_COURO WHERE CODPRO=900 AND COUCOD=5";
     for (const PerdaCaso& caso : CadProdPerdas()) {
@@ -122,12 +122,6 @@ TEST_F(CadProdOpcoesTela, AnOptionWhoseAnswerWasLostIsReadBackNotRefusedAsRepeat
             a.rows = {{tem ? "N" : "S", tem ? "Este Couro ja esta informado para este produto!" : ""}};
             if (perda.grava()) tem = true;
             return perda.responder(a);
-        });
-        db.on("FROM PRODUTO_COURO WHERE CODPRO=900 AND COUCOD=5").reply([&](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
-            a.rows = {{tem ? 1 : 0}};
-            return a;
         });
         db.on("FROM PRODUTO_COURO,COURO").reply([&](const FakeCall&) {
             FakeAnswer a;
@@ -154,6 +148,54 @@ TEST_F(CadProdOpcoesTela, AnOptionWhoseAnswerWasLostIsReadBackNotRefusedAsRepeat
         EXPECT_EQ(tem, fica);
         if (!caso.conferenciaFalhaDeNovo) EXPECT_EQ(couros->modelo()->rowCount(), 1) << dito.toStdString();
         else EXPECT_TRUE(dito.contains(QString::fromUtf8("ainda não é conhecido"))) << dito.toStdString();
+        EXPECT_TRUE(db.callsWith("COUNT(*)").empty()) << "no count of the rows decides";
+        f.reject();
+        db.clearRules();
+        SetUp();
+    }
+}
+
+// The batch's own verdict outlives a lost answer: the leather another
+// workstation added after the list was read is refused by the batch (@CHE 'N')
+// and the answer lost after its commit; the token's row keeps the verdict, so
+// the operator reads the refusal, nothing is sent again, and the list shows
+// the server's one row. A batch that took it (@CHE 'S') shows it with no
+// refusal.
+TEST_F(CadProdOpcoesTela, TheBatchsVerdictOnALostAnswerComesFromItsToken)
+{
+    for (const bool outraEstacao : {true, false}) {
+        SCOPED_TRACE(outraEstacao ? "added elsewhere first" : "added by this batch");
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        bool tem = false;
+        db.on("DECLARE @CODCOU INT=5,@CODPRO INT=900").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"che", "men"};
+            a.rows = {{tem ? "N" : "S", tem ? "Este Couro ja esta informado para este produto!" : ""}};
+            tem = true;
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = true;
+            return a;
+        });
+        db.on("FROM PRODUTO_COURO,COURO").reply([&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = {"CODPRO", "COUCOD", "ATIVO", "DESCOU"};
+            if (tem) a.rows = {{900, 5, "S", "NOBUCK"}};
+            return a;
+        });
+        TFCadProd f;
+        abrir(f);
+        tem = outraEstacao;
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet15);
+        auto* couro = f.findChild<QComboBox*>("cxLookupComboBox2");
+        couro->setCurrentIndex(0);
+        QTest::mouseClick(f.findChild<QPushButton*>("cxButton7"), Qt::LeftButton);
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_EQ(db.callsWith("DECLARE @CODCOU INT=5,@CODPRO INT=900").size(), 1u);
+        EXPECT_EQ(dito.contains("Este Couro ja esta informado para este produto!"), outraEstacao) << dito.toStdString();
+        EXPECT_EQ(f.findChild<Grade*>("cxGrid8")->modelo()->rowCount(), 1) << dito.toStdString();
         f.reject();
         db.clearRules();
         SetUp();
