@@ -1504,24 +1504,24 @@ void TFCadProd::dxBarLargeButton1Click()
         // The product is new: the stock it holds in the deposit is this posting's.
         const qint64 produto = CadProd.CadProdProduto, deposito = CodigoNumero(Parametros.deposito);
         const QString quantidadeTexto = ValorSqlFormatar(quantidade);
-        bool respondeu = false;
-        Db::Gravar(
-            EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"),
-            // The labels it owes go with it, for a later form that finds it posted.
-            Db::Envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto},
-                       {QStringLiteral("ETIQUETAS"), EtiquetasQuantidade(quantidade)}},
-                      QStringLiteral("quantidade ") + quantidadeTexto, {}},
-            [&] {
-                sp.executar();
-                respondeu = true;
-                return QVariant();
-            },
-            Db::Tipo{QStringLiteral("produto.estoque.inicial"), {{QStringLiteral("PRODUTO"), produto},
-                                                                  {QStringLiteral("DEPOSITO"), deposito},
-                                                                  {QStringLiteral("QUANTIDADE"), QVariant::fromValue(quantidade)}}});
+        // The labels it owes go with it, for a later form that finds it posted.
+        Db::Envio envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto},
+                         {QStringLiteral("ETIQUETAS"), EtiquetasQuantidade(quantidade)}},
+                        QStringLiteral("quantidade ") + quantidadeTexto, {}};
+        // The procedure's verdict stays in the token: a lost answer still tells a refusal.
+        envio.valor = QStringLiteral("@CHE");
+        const Db::Gravacao g = Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
+                                          [&] {
+                                              sp.executar();
+                                              return QVariant();
+                                          },
+                                          Db::Leitura{});
+        const bool semResposta = g.respostaPerdida || g.jaGravada;
         // A refusal of the stock is said, not passed over as a saved stock.
-        if (respondeu && sp.che().toUpper() == QLatin1String("N")) {
-            ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("O estoque inicial não foi lançado!") : sp.men());
+        if ((semResposta ? g.valor.toString() : sp.che()).trimmed().toUpper() == QLatin1String("N")) {
+            ui::Erro(!semResposta && !sp.men().trimmed().isEmpty()
+                         ? sp.men()
+                         : QStringLiteral("O estoque inicial não foi lançado!"));
             return;
         }
         EstoqueInicialLancado = true;
@@ -1535,45 +1535,6 @@ void TFCadProd::dxBarLargeButton1Click()
     accept();
 }
 
-namespace {
-
-// The queued labels of these values (bound as the queue binds them).
-// `nome` tells the count before the queue (the mark) from the read-back's.
-int etiquetasContar(const QVariantMap& valores, const QString& nome)
-{
-    QVariantMap p;
-    for (const char* c : {"CODIGO", "CODBARRA", "REFERE", "DESCRI", "VALAPR", "VALAVI"})
-        p.insert(QLatin1String(c), valores.value(QLatin1String(c)));
-    const ResultSet r = Db::LeituraExecutar(EtiquetasContarSql(nome), p);
-    const int i = r.indice(nome);
-    return r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toInt();
-}
-
-DB_CONFERENCIA_TIPO("produto.etiquetas",
-                    "the queued labels carry no number of their own: those of these values are counted against the count before",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        return Db::Conferencia{etiquetasContar(p, QStringLiteral("N")) >= marca.value(QStringLiteral("N")).toInt() +
-                                                                          p.value(QStringLiteral("QUANTAS")).toInt(),
-                                               {}};
-                    });
-
-DB_CONFERENCIA_TIPO("produto.estoque.inicial",
-                    "the posting procedure spreads the stock over the deposit's places: only their sum shows it",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-                        const ResultSet r = Db::LeituraExecutar(
-                            QStringLiteral("SELECT ISNULL(SUM(QESTOQ),0) QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=%1 AND DEPOSITO=%2")
-                                .arg(p.value(QStringLiteral("PRODUTO")).toLongLong())
-                                .arg(p.value(QStringLiteral("DEPOSITO")).toLongLong()),
-                            {});
-                        const int i = r.indice(QStringLiteral("QESTOQ"));
-                        return Db::Conferencia{!r.linhas.empty() && i >= 0 &&
-                                                   Money::fromVariant(r.linhas.front().value(i)) ==
-                                                       Money::fromVariant(p.value(QStringLiteral("QUANTIDADE"))),
-                                               {}};
-                    });
-
-}  // namespace
-
 void TFCadProd::etiquetasGerar()
 {
     const EtiquetaLinha l = EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
@@ -1582,14 +1543,10 @@ void TFCadProd::etiquetasGerar()
     const QVariantMap valores{{QStringLiteral("CODIGO"), l.codigo}, {QStringLiteral("CODBARRA"), l.codBarra},
                               {QStringLiteral("REFERE"), l.refere}, {QStringLiteral("DESCRI"), l.descri},
                               {QStringLiteral("VALAPR"), l.valApr}, {QStringLiteral("VALAVI"), l.valAvi}};
-    // The labels of this barcode with these values, counted just before the
-    // queue is sent: a queue whose answer was lost is there when the count
-    // went up by all of its labels.
     QVariantMap parametros = valores;
     parametros.insert(QStringLiteral("QUANTAS"), quantas);
     Db::Gravar(EtiquetasRegistro(CadProd.CadProdProduto), QStringLiteral("as etiquetas"),
-               Db::Envio{parametros, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra),
-                         [valores] { return QVariantMap{{QStringLiteral("N"), etiquetasContar(valores, QStringLiteral("ANTES"))}}; }},
+               Db::Envio{parametros, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra), {}},
                [&] {
                    SqlQuery q(&DM1->ADOCExecut);
                    q.setText(EtiquetasInserirSql(quantas));
@@ -1597,7 +1554,7 @@ void TFCadProd::etiquetasGerar()
                    q.execSql();
                    return QVariant();
                },
-               Db::Tipo{QStringLiteral("produto.etiquetas"), parametros});
+               Db::Leitura{});
     EtiquetasGravadas = true;
 }
 

@@ -476,12 +476,6 @@ QString EtiquetasInserirSql(int quantas)
         .join(QLatin1Char('\n'));
 }
 
-QString EtiquetasContarSql(const QString& nome)
-{
-    return QStringLiteral("SELECT COUNT(*) ") + nome + QStringLiteral(" FROM ETIQUETA_CODB WHERE CODIGO=:CODIGO AND CODBARRA=:CODBARRA AND REFERE=:REFERE "
-                          "AND DESCRI=:DESCRI AND VALAPR=:VALAPR AND VALAVI=:VALAVI");
-}
-
 int EtiquetasQuantidade(const Money& quantidade)
 {
     if (quantidade <= Money()) return 0;

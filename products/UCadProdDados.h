@@ -188,8 +188,6 @@ struct EtiquetaLinha {
 };
 // The queue of a new product's labels: `quantas` rows of the same values, in one transaction.
 QString EtiquetasInserirSql(int quantas);
-// The queued labels of those values (bound as the insert binds them), counted as `nome`.
-QString EtiquetasContarSql(const QString& nome);
 // How many labels a stock quantity gives: a fraction gives one more.
 int EtiquetasQuantidade(const Money& quantidade);
 // A price as the labels print it: the company's places, no thousands separator, a point.

@@ -13,24 +13,6 @@ namespace {
 
 class CadProdRespostaPerdida : public CadProdTela {
 protected:
-    // The stock and the label queue as the committed writes left them.
-    void servidor()
-    {
-        db.on("QESTOQ FROM PRODUTO_LOCAL WHERE PRODUTO=5501 AND DEPOSITO=").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"QESTOQ"};
-            a.rows = {{3 * db.committed("SP_CONTAGEM_ESTOQUE")}};
-            return a;
-        });
-        // Each queue the server holds is three labels of the values typed.
-        db.on("FROM ETIQUETA_CODB WHERE CODIGO=").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
-            const bool estes = c.binds.value(1).toString() == "7891000" && c.binds.value(4).toString() == "2075.50";
-            a.rows = {{estes ? 3 * db.committed("DECLARE @N INT=3") : 0}};
-            return a;
-        });
-    }
     // A new product typed in and saved with F10.
     void novoGravar(TFCadProd& f)
     {
@@ -67,7 +49,6 @@ TEST_F(CadProdRespostaPerdida, EstoqueInicialEEtiquetasUmaVezNoServidor)
             db.clearCalls();
             operador.clear();
             CadProdReiniciar();
-            servidor();
             FakeRule& r = c.regra(db);
             if (c.nome == std::string("initial stock")) r.outputs({{"CHE", "S"}, {"MEN", ""}});
             (x == Falha::Perdida ? r.lost() : r.dropped()).once();
@@ -162,7 +143,6 @@ TEST_F(CadProdRespostaPerdida, F11DepoisDoDocumentoPerdidoNaoApagaOProdutoGravad
         db.clearCalls();
         operador.clear();
         CadProdReiniciar();
-        servidor();
         produtoNoServidor();
         caso.armar(db, db.on("exec sp_produto_json"), leitura, 1);
         TFCadProd f;
@@ -273,7 +253,6 @@ TEST_F(CadProdRespostaPerdida, AsEtiquetasDeResultadoDesconhecidoSaoConferidasAn
         db.clearCalls();
         operador.clear();
         CadProdReiniciar();
-        servidor();
         caso.armar(db, db.on("Insert Into ETIQUETA_CODB"), "SELECT COUNT(*) N FROM ETIQUETA_CODB");
         TFCadProd f;
         novoGravar(f);
@@ -320,26 +299,15 @@ TEST_F(CadProdRespostaPerdida, UmaLinhaQueNaoEOEnviadoNaoDecideOTokenSim)
     }
 }
 
-// The labels whose answer F10 lost while another workstation queued labels of
-// the same values before the outcome check: the outcome is this queue's own
-// (its token), never counted from the other's labels. Committed, it is told
-// and finished once; dropped, it is told not written and F10 sends it again.
+// The labels whose answer F10 lost while another workstation may queue labels
+// of the same values: the outcome is this queue's own (its token), never
+// counted from the labels of these values. Committed, it is told and finished
+// once; dropped, it is told not written and F10 sends it again.
 TEST_F(CadProdRespostaPerdida, EtiquetasDeOutraEstacaoAntesDaConferenciaNaoDecidemODesfecho)
 {
     for (const bool commitou : {true, false}) {
         SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
         recomecar();
-        servidor();
-        int outras = 0;   // labels of these values another workstation queued
-        db.on("FROM ETIQUETA_CODB WHERE CODIGO=").reply([&](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {c.contains("COUNT(*) ANTES") ? "ANTES" : "N"};
-            a.rows = {{3 * db.committed("DECLARE @N INT=3") + outras}};
-            return a;
-        });
-        db.intercept([&](const FakeCall& c, FakeAnswer&) {
-            if (c.contains(kChecagemToken)) outras = 3;
-        });
         FakeRule& escrita = db.on("Insert Into ETIQUETA_CODB");
         (commitou ? escrita.lost() : escrita.dropped(QStringLiteral("HYT00"))).once();
         TFCadProd f;
@@ -351,7 +319,31 @@ TEST_F(CadProdRespostaPerdida, EtiquetasDeOutraEstacaoAntesDaConferenciaNaoDecid
         EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), 1);
         EXPECT_EQ(db.callsWith("Insert Into ETIQUETA_CODB").size(), commitou ? 1u : 2u);
         EXPECT_EQ(db.committed("SP_CONTAGEM_ESTOQUE"), 1);
-        db.intercept({});
+        EXPECT_TRUE(db.callsWith("FROM ETIQUETA_CODB WHERE").empty()) << "no count of the labels decides";
+    }
+}
+
+// The initial stock the procedure refused (@CHE 'N') whose answer was lost
+// after its commit: the token's row keeps the verdict, so the operator is told
+// the stock was not posted, the form stays and queues no labels. Taken
+// (@CHE 'S'), the save finishes with its labels queued once.
+TEST_F(CadProdRespostaPerdida, OVeredictoDoEstoqueInicialComARespostaPerdidaVemDoToken)
+{
+    for (const char* che : {"N", "S"}) {
+        SCOPED_TRACE(std::string("@CHE ") + che);
+        recomecar();
+        db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", che}, {"MEN", QString::fromUtf8("Depósito bloqueado")}}).lost().once();
+        TFCadProd f;
+        novoGravar(f);
+        const bool recusado = che == std::string("N");
+        const QString dito = operador.texts().join(" | ");
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_EQ(contou("O estoque inicial não foi lançado!"), recusado) << dito.toStdString();
+        EXPECT_EQ(f.isVisible(), recusado) << dito.toStdString();
+        EXPECT_EQ(CadProd.CadProdGravado, !recusado);
+        EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), recusado ? 0 : 1);
+        EXPECT_EQ(db.callsTo("SP_CONTAGEM_ESTOQUE").size(), 1u);
+        if (recusado) f.reject();
     }
 }
 
@@ -374,7 +366,6 @@ TEST_F(CadProdRespostaPerdida, EstoqueEEtiquetasIncertosAcertadosNoFechamentoOuN
         SCOPED_TRACE(std::string(c.estoque ? "stock" : "labels") + (c.commitou ? ", committed" : ", dropped") +
                      (c.naAbertura ? ", settled by the next opening" : ", settled by the close"));
         recomecar();
-        servidor();
         FakeRule& escrita = c.estoque ? db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "S"}, {"MEN", ""}}) : db.on("Insert Into ETIQUETA_CODB");
         (c.commitou ? escrita.lost() : escrita.dropped()).once();
         FakeRule& leitura = db.on(kChecagemToken).dropped();
