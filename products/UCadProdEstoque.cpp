@@ -496,11 +496,9 @@ bool CadProdEstoque::BBConfClick()
                    },
                    Db::ConferirLinhaAcima(linha));
     } catch (const DbError& e) {
-        if (!ComoLidoAlterado(e)) throw;
-        ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
-        f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
         const QString oQue = QString::fromUtf8("O depósito ") + nome;
-        ui::Informar(existe ? ComoLidoMensagem(oQue) : ComoLidoMensagemGravadoFora(oQue + QStringLiteral(" foi gravado")));
+        if (!AlteradaFora(e, deposito, existe ? ComoLidoMensagem(oQue) : ComoLidoMensagemGravadoFora(oQue + QStringLiteral(" foi gravado"))))
+            throw;
         return false;
     }
     EstocagemAbrir(deposito);
@@ -556,13 +554,21 @@ void CadProdEstoque::LocalEstoqueExcluir()
                    },
                    Db::ConferirLinhaAcima(excluida));
     } catch (const DbError& e) {
-        if (!ComoLidoAlterado(e)) throw;
-        ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
-        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O depósito ") + nome));
+        if (!AlteradaFora(e, deposito, ComoLidoMensagem(QString::fromUtf8("O depósito ") + nome))) throw;
         return;
     }
     const int proxima = EstoqueLinhaAposExcluir(linha, ADOQEstocagem->rowCount());
     EstocagemAbrir(proxima >= 0 ? depositoDaLinha(proxima) : -1);
+}
+
+bool CadProdEstoque::AlteradaFora(const DbError& e, qint64 deposito, const QString& mensagem)
+{
+    if (!ComoLidoAlterado(e)) return false;
+    // Nothing was written: the list shows the server's rows, then the operator is told.
+    ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
+    f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
+    ui::Informar(mensagem);
+    return true;
 }
 
 bool CadProdEstoque::PrecoGravavel() const

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 
+class DbError;
 class TFCadProd;
 class QComboBox;
 class QLineEdit;
@@ -77,6 +78,10 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // A write of a deposit's row (Confirmar, Delete) refused because another
+    // workstation changed or made the row since the list was read: the list is
+    // read again and the operator told `mensagem`. False: `e` is another failure.
+    bool AlteradaFora(const DbError& e, qint64 deposito, const QString& mensagem);
     int depositoIndice(const QString& nome) const;
     qint64 depositoDaLinha(int linha) const;
     TFCadProd* f_;
