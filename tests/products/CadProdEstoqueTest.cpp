@@ -4,6 +4,7 @@
 #include "CadProdTela.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/SegundaExibicao.h"
 #include "tests/support/ServidorModelo.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -175,6 +176,50 @@ TEST_F(CadProdEstoqueTela, ConfirmarInsertsThenUpdatesAndDeleteRemoves)
     EXPECT_EQ(del[0].binds, (QVariantList{900, 1}));
     EXPECT_EQ(e->ADOQEstocagem->rowCount(), 0);
     EXPECT_TRUE(servidor.estado().at("PRODUTO_LOCAL").linhas.empty());
+}
+
+// Restored after being minimised, or hidden and shown again, with a deposit's
+// row typed and not yet confirmed: nothing is read or sent, the typed values
+// and the list stay, and Confirmar then sends them once.
+TEST_F(CadProdEstoqueTela, ASecondShowKeepsTheTypedDepositRow)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        ServidorModelo servidor(db);
+        servidorEstoque(servidor, {{{"PRODUTO", 900}, {"DEPOSITO", 2}, {"LOCALIZ", "A1"}}});
+        estocagem({{{"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "A1"}}});
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        CadProdEstoque* e = aba(f);
+        escolher(e->cxLookupComboBox7, "LOJA");
+        auto* local = f.findChild<QLineEdit*>("Edit15");
+        local->setFocus();
+        local->selectAll();
+        QTest::keyClicks(local, "GONDOLA 3");
+        auto* maximo = f.findChild<ValorEdit*>("Edit19");
+        maximo->setFocus();
+        maximo->selectAll();
+        QTest::keyClicks(maximo, "12");
+        auto* entrega = f.findChild<QLineEdit*>("Edit16");
+        entrega->setFocus();
+        entrega->selectAll();
+        QTest::keyClicks(entrega, "7 dias");
+
+        SegundaExibicaoSemComandos(f, db, c);
+        EXPECT_EQ(f.cxPageControl1->currentWidget(), f.cxTabSheet2);
+        EXPECT_EQ(e->cxLookupComboBox7->currentText(), "LOJA");
+        EXPECT_EQ(local->text(), "GONDOLA 3");
+        EXPECT_EQ(maximo->valor(), Money(12));
+        EXPECT_EQ(entrega->text(), "7 dias");
+        EXPECT_EQ(e->ADOQEstocagem->rowCount(), 1);
+
+        QTest::mouseClick(e->BBConf, Qt::LeftButton);
+        const auto ins = db.callsWith("Insert into PRODUTO_LOCAL");
+        ASSERT_EQ(ins.size(), 1u) << operador.texts().join(" / ").toStdString();
+        EXPECT_EQ(binds(ins[0]), (QStringList{"900", "1", "GONDOLA 3", "0", "12", "7 dias", "N", "0", "0", "0", "0"}));
+    }
 }
 
 TEST_F(CadProdEstoqueTela, DeletingTheLastRowStandsOnTheOneBefore)

@@ -110,6 +110,13 @@ protected:
         ContagemAgendar = nullptr;
         DM1 = nullptr;
     }
+    // Shown and active, as the operator has it when typing into the grid.
+    static bool ativa(QWidget& d)
+    {
+        d.show();
+        d.activateWindow();
+        return QTest::qWaitForWindowActive(&d);
+    }
     // The operator types into the "Quantidade" cell: a digit opens it, Enter posts it.
     static void quantidadeDigitar(Grade* g, int linha, const QString& texto)
     {
@@ -167,6 +174,33 @@ TEST_F(ContagemTela, ASecondShowKeepsTheCountAndItsAttempt)
     }
 }
 
+// A quantity typed and not yet saved (its row not left) when the window is
+// restored or shown again: nothing is read or sent, the cell keeps it, and
+// leaving the row then saves it once.
+TEST_F(ContagemTela, ASecondShowKeepsATypedQuantityWaiting)
+{
+    for (const SegundaExibicao& c : SegundasExibicoes()) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        TFContagemDiariaEstoque d;
+        ASSERT_TRUE(ativa(d));
+        auto* g = d.findChild<Grade*>("cxGrid1");
+        auto* m = g->modelo();
+        quantidadeDigitar(g, 0, "4,5");
+        ASSERT_TRUE(db.callsWith("SET QUACON=").empty());
+
+        SegundaExibicaoSemComandos(d, db, c);
+        EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "4,500");
+        EXPECT_EQ(d.findChild<QLabel*>("PCabecalho")->text(), "CDE - 7 de 10/12/2026 Existe mais 1 CDE em aberto");
+
+        g->tabela()->setFocus();
+        QTest::keyClick(g->tabela(), Qt::Key_Down);
+        const auto u = db.callsWith("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=");
+        ASSERT_EQ(u.size(), 1u);
+        EXPECT_EQ(u[0].binds.value(0).toString(), "4.5");
+    }
+}
+
 TEST_F(ContagemTela, NoOpenCountAndAnEmptyFinish)
 {
     db.on("SELECT @DEP DEP").row({"DEP", "COD", "QTD", "DAT"}, {4, 0, 0, QVariant()});
@@ -183,9 +217,7 @@ TEST_F(ContagemTela, NoOpenCountAndAnEmptyFinish)
 TEST_F(ContagemTela, TypedQuantitySavedThenTheAttemptAndItsStatus)
 {
     TFContagemDiariaEstoque d;
-    d.show();
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(ativa(d));
     auto* g = d.findChild<Grade*>("cxGrid1");
     auto* m = g->modelo();
     QTableView* t = g->tabela();
@@ -303,9 +335,7 @@ TEST_F(ContagemTela, TheGridShowsAndTakesQuantitiesInBrazilianNotation)
     db.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").rows(kGrade, {{4, 7, 101, "2026-12-10", "4.5", "0", "7891", "COLA", 0, "S"},
                                                                {4, 7, 102, "2026-12-10", "1500", "0", "7892", "LIXA", 0, "S"}});
     TFContagemDiariaEstoque d;
-    d.show();
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(ativa(d));
     auto* g = d.findChild<Grade*>("cxGrid1");
     auto* m = g->modelo();
     EXPECT_EQ(m->data(m->index(0, 2), Qt::DisplayRole).toString(), "4,500");
@@ -426,9 +456,7 @@ TEST_F(ContagemTela, AnAttemptWhoseAnswerWasLostIsToldByItsTokenNotByAnotherStat
 TEST_F(ContagemTela, ATypedQuantityWhoseSaveWasRefusedStaysWaiting)
 {
     TFContagemDiariaEstoque d;
-    d.show();
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(ativa(d));
     auto* g = d.findChild<Grade*>("cxGrid1");
     auto* m = g->modelo();
     QTableView* t = g->tabela();
