@@ -145,6 +145,26 @@ TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
     EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
 }
 
+// The finish committed with the server's refusal (no error raised) and its
+// answer lost: the verdict its token keeps is told, the batch stays open and
+// nothing after the finish runs; F10 then finishes it.
+TEST_F(BaixaFalhas, AFinishTheServerRefusedIsNotTakenForOneAfterALostAnswer)
+{
+    pagarComTroco();
+    db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "N"}, {"RES", "Parcela alterada"}}).lost().once();
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Problema na baixa!\nO servidor recusou a finalização da baixa 55")))
+        << operador.last().toStdString();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 2u);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
+}
+
 // The read-back itself fails at "Cancelar": nothing is deleted, the operator is
 // told and the form stays; the next try reads back again.
 TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
@@ -187,13 +207,11 @@ TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
 }
 
 // The batch start's answer lost after it made the batch, before it, and with
-// the read-back failing too; the operator confirms the selection again: one
-// batch on the server, the review of that batch, the operator told.
-TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
+// its outcome check failing too; the operator confirms the selection again:
+// one batch on the server, the review of the batch the token names, the
+// operator told.
+TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsToldByItsTokenAndNeverMadeTwice)
 {
-    const QString leitura = "SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S WHERE S.EMPCODIGO=3 AND EXISTS(SELECT 1 "
-                            "FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND P.PARCTITREC=S.PARCTITREC "
-                            "AND P.CHEC=7)";
     for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         f.reset();
@@ -202,13 +220,7 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
         BaixaSelectReiniciar();
         BaixaSelect.BaixaCliente = "11";
         BaixaSelect.BaixaClienteNome = "JOSE SILVA";
-        db.on(leitura).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("SP_TITULO_REC_BAIXA_CLIENTE_INI") ? 55 : 0}};
-            return a;
-        });
-        c.armar(db, db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI"), leitura);
+        c.armar(db, db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "S"}, {"COD", 55}, {"RES", ""}}), QString());
         abrir();
         marcar({0, 1});
         tecla(Qt::Key_F10);
@@ -229,6 +241,24 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
                                                                     "mostra que a baixa foi gravado(a).")))
                 << operador.texts().join('|').toStdString();
     }
+}
+
+// The start committed without a batch of its own (the server found nothing to
+// settle) and its answer was lost: its number in the token is none, so the
+// operator is told no batch was made and stays on the selection.
+TEST_F(BaixaFalhas, ABatchStartWrittenWithoutABatchIsNotTakenForOne)
+{
+    BaixaSelect.BaixaCliente = "11";
+    BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+    db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "N"}, {"COD", 0}, {"RES", "Nenhuma parcela em aberto"}}).lost().once();
+    abrir();
+    marcar({0, 1});
+    tecla(Qt::Key_F10);
+    TimerDisparar(f->Timer2);
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+    EXPECT_EQ(pagina(), f->TabSelecao);
+    EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A baixa não foi criada pelo servidor!"));
 }
 
 // The surplus of the amount to receive, sent as interest, with its answer lost
