@@ -528,6 +528,39 @@ TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
+// A movement recorded with its answer lost whose code cannot then be read
+// (the read refused, or no movement of the document above the mark): the
+// operator is told it was recorded and no voucher is offered; the dialog
+// closes and nothing is sent again.
+TEST_F(Movimento, AMovementRecordedWhoseCodeCannotBeReadIsNotSentAgain)
+{
+    for (const bool recusada : {true, false}) {
+        SCOPED_TRACE(recusada ? "read refused" : "nothing found");
+        Db::PendentesLimpar();
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"M"}, {700});
+        if (recusada) db.on("SELECT ISNULL(MAX(CAICOD),0) COD").error("Timeout expired").once();
+        else db.on("SELECT ISNULL(MAX(CAICOD),0) COD").row({"COD"}, {0}).once();
+        db.proc("sp_caixa_lancamento_json").lost().once();
+        abrir();
+        escolher("cxTipoMov", "RETIRADA");
+        esperarNiveis();
+        pagamento("DINHEIRO", "75", true);
+        cabecalho();
+        botao("BBConfirma")->click();
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_EQ(operador.last(), QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não pôde ser lido do servidor: "
+                                                     "o comprovante não será impresso agora."));
+        EXPECT_TRUE(operador.questions().empty()) << "no voucher offered";
+        EXPECT_TRUE(f->Gravado);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
+        EXPECT_EQ(db.callsWith("exec sp_caixa_lancamento_json").size(), 1u);
+    }
+}
+
 // A movement without release, and a new release request, through every case
 // of a lost answer; the operator's next move in the same dialog (whose fields
 // stay as sent), in the dialog opened again or in a second one. The
