@@ -20,11 +20,11 @@ public:
     }
 };
 
-// The finish refused, committed with its answer lost, dropped, and with the
-// read-back failing once or twice. The operator's next move: "Confirmar (F10)"
+// The finish refused, committed with its answer lost, dropped, and with its
+// outcome check failing once or twice. The operator's next move: "Confirmar (F10)"
 // again (the same dialog), "Cancelar" (the form would close and undo), or
 // "excluir" a payment row (another write to the same batch). A batch the
-// server may have finished is never undone nor written to before the read-back
+// server may have finished is never undone nor written to before its token
 // says so; the server ends with one finish or a clean undo.
 TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesToTheBatch)
 {
@@ -40,17 +40,7 @@ TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesTo
         operador.clear();
         db.clearCalls();
         pagarComTroco();
-        db.on("COUNT(*) FINALIZADA").reply([this](const FakeCall& call) {
-            // The batch's own instalments, under the instalment's company.
-            EXPECT_EQ(call.sql, "SELECT COUNT(*) FINALIZADA FROM (VALUES(1,500,'01/02'),(1,500,'02/02')) I(EMP,TIT,PAR) WHERE "
-                                "EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND B.EMPCODIGO=I.EMP AND B.TITREC=I.TIT "
-                                "AND B.PARCTITREC=I.PAR)");
-            FakeAnswer a;
-            a.columns = {"FINALIZADA"};
-            a.rows = {{db.committed("SP_TITULO_REC_BLOCO_FIM") ? 2 : 0}};
-            return a;
-        });
-        c.armar(db, db.proc("SP_TITULO_REC_BLOCO_FIM"), "COUNT(*) FINALIZADA");
+        c.armar(db, db.proc("SP_TITULO_REC_BLOCO_FIM"), QString());
         tecla(Qt::Key_F10);
         if (c.desfecho == PerdaDesfecho::Gravada) {
             EXPECT_TRUE(operador.texts().contains(gravada)) << operador.texts().join('|').toStdString();
