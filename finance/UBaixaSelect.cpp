@@ -710,19 +710,6 @@ void TFBaixaSelect::Pesquisar()
     });
 }
 
-// A batch above the highest one before the start, made of this user's marks.
-DB_CONFERENCIA_TIPO("baixa.inicio",
-                    "the batch is found by its simulation of the user's marked instalments, across tables: no one row holds what the start sent",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const ResultSet r = Db::LeituraExecutar(
-                            BaixaCriadaSql(p.value(QStringLiteral("EMPCODIGO")).toLongLong(), p.value(QStringLiteral("USUCOD")).toLongLong(),
-                                           marca.value(QStringLiteral("RECEBTIT")).toLongLong()),
-                            {});
-                        const int i = r.indice(QStringLiteral("COD"));
-                        const qint64 cod = r.linhas.empty() || i < 0 ? 0 : r.linhas.front().value(i).toLongLong();
-                        return Db::Conferencia{cod > 0, cod};
-                    });
-
 void TFBaixaSelect::BBConfirmarClick()
 {
     listaMostrar([this](int i) { return Marcada(i); });
@@ -794,39 +781,39 @@ void TFBaixaSelect::BaixaGerar()
     ADOSPGeraBaixa.set(QStringLiteral("COD"), 0);
     EditDataBaixa->setText(BaixaSelect.BaixaData.date().toString(QStringLiteral("dd/MM/yyyy")));
     EditDataBaixa->setReadOnly(DireitoData != u"S");
-    // A batch whose answer was lost is found by its simulation of the user's
-    // marked instalments (only the batch start makes it): never a second batch.
-    // An unknown start is kept with this user's selection, past the form.
+    // The batch's number is kept with the write's token, so a lost answer
+    // names this batch, never another start of the same user: never a second
+    // batch. An unknown start is kept with this user's selection, past the form.
     const qint64 emp = empresa(), usu = usuario();
+    bool perdida = false;
     qint64 lida = 0;
     try {
-        const Db::Gravacao g = Db::Gravar(
-            Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu}), QStringLiteral("a baixa"),
-            Db::Envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}, {QStringLiteral("CLIECODIGO"), cliente()},
-                       {QStringLiteral("DAT"), DataCompactaFormatar(BaixaSelect.BaixaData.date())}},
-                      QString(),
-                      [emp] {
-                          SqlQuery& q = DM1->Abrir(BaixaMaiorSql(emp));
-                          const qint64 cod = q.eof() ? 0 : q.field(QStringLiteral("COD")).asInt();
-                          q.close();
-                          return QVariantMap{{QStringLiteral("RECEBTIT"), cod}};
-                      }},
-            [&] {
-                ADOSPGeraBaixa.executar();
-                return QVariant();
-            },
-            Db::Tipo{QStringLiteral("baixa.inicio"), {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}}});
-        if (g.jaGravada || g.respostaPerdida) lida = g.valor.toLongLong();
+        Db::Envio envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}, {QStringLiteral("CLIECODIGO"), cliente()},
+                         {QStringLiteral("DAT"), DataCompactaFormatar(BaixaSelect.BaixaData.date())}},
+                        QString(), {}};
+        envio.valor = QStringLiteral("@COD");
+        const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu}), QStringLiteral("a baixa"), envio,
+                                          [&] {
+                                              ADOSPGeraBaixa.executar();
+                                              return QVariant();
+                                          },
+                                          Db::Leitura{});
+        perdida = g.jaGravada || g.respostaPerdida;
+        lida = g.valor.toLongLong();
     } catch (...) {
         aguardarFim();
         throw;
     }
-    const QString res = lida > 0 ? QString() : ADOSPGeraBaixa.get(QStringLiteral("RES")).asTrimmed();
-    const QString che = lida > 0 ? QStringLiteral("S") : ADOSPGeraBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();
+    // Written with its answer lost: the server's message went with it, and the
+    // outputs still hold an earlier call's; only a number of its own says the
+    // batch was made.
+    const QString res = perdida ? QString() : ADOSPGeraBaixa.get(QStringLiteral("RES")).asTrimmed();
+    const QString che = perdida ? (lida > 0 ? QStringLiteral("S") : QString())
+                                : ADOSPGeraBaixa.get(QStringLiteral("CHE")).asTrimmed().toUpper();
     aguardarFim();
     if (!res.isEmpty()) ui::Informar(res);
     if (che == u"S")
-        BaixaSelect.BaixaCodigo = QString::number(lida > 0 ? lida : ADOSPGeraBaixa.get(QStringLiteral("COD")).asInt());
+        BaixaSelect.BaixaCodigo = QString::number(perdida ? lida : ADOSPGeraBaixa.get(QStringLiteral("COD")).asInt());
     if (che == u"N") {
         pagina(TabSelecao);
         return;

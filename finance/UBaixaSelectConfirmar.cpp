@@ -433,7 +433,7 @@ std::optional<PassosDevidos::Passo> TFBaixaSelect::BaixasDevidasConcluir()
             PassosDevidos::Remover(p.tipo, p.registro);
             continue;
         }
-        const bool finalizada = d.value(QStringLiteral("FINALIZADA")).toBool() || (a && a->gravada)
+        const bool finalizada = d.value(QStringLiteral("FINALIZADA")).toBool() || (a && BaixaFinalizadaAntes(*a))
                              || BaixaFinalizadaConsultar(cod, ParcelasDe(d.value(QStringLiteral("PARCELAS"))));
         if (finalizada) {
             ui::Informar(QString::fromUtf8("A baixa %1 foi finalizada, mas a tela dela foi fechada antes de concluí-la.\n"
@@ -584,12 +584,14 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         BaixaPassoGuardar();
         QVariantList enviadas;
         for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
-        const QVariantList porParcela = ParcelasComoLista(parcelas);   // each instalment as one item, for the read-back
+        // The token keeps the server's verdict: a finish it refused without an
+        // error is not taken for one after a lost answer.
+        Db::Envio envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli},
+                         {QStringLiteral("PARCELAS"), enviadas}},
+                        QString(), {}};
+        envio.valor = QStringLiteral("@CHE");
         g = Db::Gravar(
-            BaixaRegistro(emp, cod), oQue,
-            Db::Envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli},
-                       {QStringLiteral("PARCELAS"), enviadas}},
-                      QString(), {}},
+            BaixaRegistro(emp, cod), oQue, envio,
             [&] {
                 try {
                     // Another batch may have settled an instalment since this one was made.
@@ -605,8 +607,7 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
                 }
                 return QVariant();
             },
-            // Kept past the form: the batch and the instalments it settles, as sent.
-            Db::Tipo{QStringLiteral("baixa.finalizacao"), {{QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("PARCELAS"), porParcela}}});
+            Db::Leitura{});
     } catch (const DbError& e) {
         ui::Informar(QStringLiteral("Problema na baixa!\n") + e.mensagem());
         // Refused or read back as unfinished: nothing of the finish stands, it may
@@ -615,6 +616,12 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         return false;
     }
     if (g.jaGravada || g.respostaPerdida) {
+        if (!BaixaFinalizacaoAceita(g.valor)) {
+            ui::Informar(QString::fromUtf8("Problema na baixa!\nO servidor recusou a finalização da baixa %1; a mensagem dele se perdeu "
+                                           "com a resposta. Confira a baixa e confirme de novo.")
+                             .arg(BaixaSelect.BaixaCodigo));
+            return false;
+        }
         // Finished on the server; its answer (message, payout code) is lost.
         FinalizadaOuRecusada = true;
         FinalizacaoSucesso = true;
@@ -671,20 +678,16 @@ bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& par
     return n == qint64(parcelas.size());
 }
 
-namespace {
-DB_CONFERENCIA_TIPO("baixa.finalizacao",
-    "the finish settles every instalment of the batch at once: only the count of the batch's rows of those instalments shows it",
-    [](const QVariantMap& p, const QVariantMap&) {
-        return Db::Conferencia{BaixaFinalizadaConsultar(Numero(p, "RECEBTIT"), ParcelasDe(p.value(QStringLiteral("PARCELAS")))), {}};
-    });
-} // namespace
-
 QString BaixaRegistro(qint64 empresa, qint64 baixa)
 {
     return Db::Registro(QStringLiteral("baixa"), {empresa, baixa});
 }
 
 bool BaixaDesfeita(const Db::Anterior& a) { return a.enviado.value(QStringLiteral("DESFAZER")).toBool(); }
+
+bool BaixaFinalizacaoAceita(const QVariant& che) { return che.toString().trimmed().toUpper() != QLatin1String("N"); }
+
+bool BaixaFinalizadaAntes(const Db::Anterior& a) { return a.gravada && !BaixaDesfeita(a) && BaixaFinalizacaoAceita(a.valor); }
 
 bool TFBaixaSelect::BaixaLivre()
 {
@@ -699,7 +702,7 @@ bool TFBaixaSelect::BaixaLivre()
             reject();
             return false;
         }
-        if (a && a->gravada) {
+        if (a && BaixaFinalizadaAntes(*a)) {
             FinalizadaOuRecusada = FinalizacaoSucesso = true;
             BaixaFinalizadaConcluir();
             accept();
@@ -836,7 +839,7 @@ bool TFBaixaSelect::BaixaFechar()
             BaixaSelect.BaixaMovimentos.clear();
             return true;
         }
-        if (c && c->gravada) {
+        if (c && BaixaFinalizadaAntes(*c)) {
             // The server had finished it: closes as after a confirmation.
             FinalizadaOuRecusada = FinalizacaoSucesso = true;
             BaixaFinalizadaConcluir();

@@ -239,36 +239,6 @@ namespace {
 
 QString Valor(const Money& v) { return QStringLiteral("R$ ") + v.toBr(2); }
 
-// Whether the server holds every row as sent: PARCEL (when the write numbered
-// it), FROPAG or its class, VALPAR, NRODOC and CAIBAN.
-bool LinhasConferem(const QVariantMap& p)
-{
-    const ResultSet lidas = Db::LeituraExecutar(
-        LinhasLerSql(p.value(QStringLiteral("TROCO")).toBool(), p.value(QStringLiteral("BAIXA")).toLongLong(),
-                     p.value(QStringLiteral("EMPRESA")).toLongLong()),
-        {});
-    const auto coluna = [&](const QVariantList& l, const char* nome) { return l.value(lidas.indice(QLatin1String(nome))); };
-    const QVariantList esperadas = p.value(QStringLiteral("LINHAS")).toList();
-    return std::all_of(esperadas.begin(), esperadas.end(), [&](const QVariant& v) {
-        const QVariantMap e = v.toMap();
-        const qint64 parcela = e.value(QStringLiteral("PARCEL")).toLongLong(), forma = e.value(QStringLiteral("FROPAG")).toLongLong();
-        const QString classe = e.value(QStringLiteral("TITINT")).toString();
-        return std::any_of(lidas.linhas.begin(), lidas.linhas.end(), [&](const QVariantList& l) {
-            if (parcela != 0 && coluna(l, "PARCEL").toLongLong() != parcela) return false;
-            if (forma != 0 ? coluna(l, "FROPAG").toLongLong() != forma
-                           : !classe.isEmpty() && coluna(l, "TITINT").toString().trimmed() != classe)
-                return false;
-            return Db::ValorConfere(e.value(QStringLiteral("VALPAR")), coluna(l, "VALPAR"), 2)
-                   && Db::ValorConfere(e.value(QStringLiteral("NRODOC")).toString().trimmed(), coluna(l, "NRODOC"))
-                   && coluna(l, "CAIBAN").toLongLong() == e.value(QStringLiteral("CAIBAN")).toLongLong();
-        });
-    });
-}
-
-DB_CONFERENCIA_TIPO("baixa.linhas",
-    "a batch's payment or change row is named by its form's class (FORMA_PAGTO) or replaced under a number the server keeps: a join no row shows",
-    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{LinhasConferem(p), {}}; });
-
 } // namespace
 
 QString BaixaLinhasRegistro(qint64 empresa, qint64 baixa) { return Db::Registro(QStringLiteral("baixa.linhas"), {empresa, baixa}); }
@@ -289,11 +259,7 @@ Db::Gravacao TFBaixaSelect::LinhasGravar(bool troco, const std::vector<LinhaEspe
     Db::Gravacao g;
     try {
         g = Db::Gravar(BaixaLinhasRegistro(emp, cod), troco ? QStringLiteral("o troco") : QStringLiteral("o recebimento"),
-                       Db::Envio{enviado, Valor(soma), {}}, escrever,
-                       // Kept past the form: the batch and the rows as sent.
-                       Db::Tipo{QStringLiteral("baixa.linhas"),
-                                {{QStringLiteral("TROCO"), troco}, {QStringLiteral("BAIXA"), cod}, {QStringLiteral("EMPRESA"), emp},
-                                 {QStringLiteral("LINHAS"), enviadas}}});
+                       Db::Envio{enviado, Valor(soma), {}}, escrever, Db::Leitura{});
     } catch (const DbError&) {
         ListasRecarregar();
         throw;

@@ -267,27 +267,6 @@ QString PixPendentesListaSql(qint64 baixa, qint64 empresa)
         + n(empresa) + QStringLiteral(" and pix_status='N'");
 }
 
-QString LinhasLerSql(bool troco, qint64 baixa, qint64 empresa)
-{
-    return QStringLiteral("SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM ")
-        + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"))
-        + QStringLiteral(" LEFT JOIN FORMA_PAGTO ON FROPAG=FORMPAG WHERE RECEBTIT=") + n(baixa) + QStringLiteral(" and EMPCODIGO=")
-        + n(empresa);
-}
-
-QString BaixaMaiorSql(qint64 empresa)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA WHERE EMPCODIGO=") + n(empresa);
-}
-
-QString BaixaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S WHERE S.EMPCODIGO=") + n(empresa)
-        + QStringLiteral(" AND EXISTS(SELECT 1 FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND "
-                         "P.PARCTITREC=S.PARCTITREC AND P.CHEC=")
-        + n(usuario) + QStringLiteral(") AND S.RECEBTIT>") + n(acima);
-}
-
 QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcelas)
 {
     // TIT_REC_BAIXA carries the instalment's company, not the batch's: the

@@ -70,14 +70,6 @@ QStringList ChequesConferirSql(qint64 baixa, qint64 empresa);
 // The batch's payments and PIX charges (parameters :PARREC and :EMPCOD).
 extern const QString PixPendenteSql;
 QString PixPendentesListaSql(qint64 baixa, qint64 empresa);
-// The highest batch of the company's simulations: the mark before a batch start.
-QString BaixaMaiorSql(qint64 empresa);
-// The batch the start made from the user's marked instalments (its simulation),
-// above the mark; 0 when none.
-QString BaixaCriadaSql(qint64 empresa, qint64 usuario, qint64 acima);
-// The batch's payment (or change) rows as a read-back compares them: PARCEL,
-// FROPAG, VALPAR, NRODOC, CAIBAN and the form's class TITINT.
-QString LinhasLerSql(bool troco, qint64 baixa, qint64 empresa);
 // One instalment a batch settles (EMPBAIX, TITREC, PARCTITREC of its simulation).
 struct BaixaParcela {
     qint64 empresa = 0, titulo = 0;

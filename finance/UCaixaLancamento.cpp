@@ -197,11 +197,6 @@ QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, 
         + QString::number(CodigoNumero(usuario)) + QStringLiteral(" AND CAIDOC=") + QString::number(CodigoNumero(documento));
 }
 
-QString LiberacaoMarcaSql(const QString& empresa)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + QString::number(CodigoNumero(empresa));
-}
-
 QString LiberacaoAguardandoSql(const QString& empresa, const QString& usuario, const QString& documento)
 {
     return QStringLiteral("SELECT TOP 1 CODLIB LIB FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + QString::number(CodigoNumero(empresa))
@@ -209,10 +204,3 @@ QString LiberacaoAguardandoSql(const QString& empresa, const QString& usuario, c
         + QStringLiteral(" AND LIBESN='A' AND CAST(doc_json AS NVARCHAR(MAX))=") + SqlTexto(documento) + QStringLiteral(" ORDER BY CODLIB DESC");
 }
 
-QString LiberacaoFeitaSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca)
-{
-    return QStringLiteral("SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + QString::number(CodigoNumero(empresa))
-        + QStringLiteral(" AND CODLIB>") + QString::number(marca) + QStringLiteral(" AND TIPMOV=5 AND USUCOD=")
-        + QString::number(CodigoNumero(usuario)) + QStringLiteral(" AND CAST(doc_json AS NVARCHAR(MAX))=") + SqlTexto(documento)
-        + QStringLiteral(" ORDER BY CODLIB DESC");
-}

@@ -57,12 +57,10 @@ struct LiberacaoLoteDados {
 // The release batch: answers CHE (status), LIB (request number) and MEN.
 QStringList LiberacaoLoteMontar(const LiberacaoLoteDados& d);
 
-// Read-backs of a movement and of a new request whose answers were lost: the
-// highest code before sending, then what was made after it for this document.
+// The code of a movement recorded with its answer lost: the highest code
+// before sending, then the highest of this document made after it.
 QString CaixaMarcaSql(const QString& empresa);
 QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
-QString LiberacaoMarcaSql(const QString& empresa);
-QString LiberacaoFeitaSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
 // This till user's request for this same document still awaiting the supervisor.
 QString LiberacaoAguardandoSql(const QString& empresa, const QString& usuario, const QString& documento);
 

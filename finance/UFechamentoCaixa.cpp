@@ -317,16 +317,6 @@ Db::Linha FechamentoConferenciaLinha(int empresa, int usuario, const QString& ca
     return l;
 }
 
-namespace {
-DB_CONFERENCIA_TIPO("caixa.fechamento",
-    "the closing row is numbered by the server and only the attempt's row, linked to it by the same batch, names it: a join",
-    [](const QVariantMap& p, const QVariantMap&) {
-        const ResultSet r = Db::LeituraExecutar(FechamentoGravadoSql(p.value(QStringLiteral("CODFECHA")).toString()), {});
-        const qint64 cod = r.linhas.empty() ? 0 : r.linhas.front().value(0).toLongLong();
-        return Db::Conferencia{cod > 0, cod};
-    });
-} // namespace
-
 QString FechamentoDivergenciaTexto(const Money& saldo, const Money& contado, bool ultima)
 {
     if (!ultima) return QString::fromUtf8("Divergência confira os valores e corrija se necessário");
@@ -686,15 +676,15 @@ void TFFechamentoCaixa::CaixaFechar()
     const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero,
                                                      Ultima.saldoTotal(), Sessao.UsuarioNome, FechamentoConferenciaCodigo);
     MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
-    // Only the closing batch links this attempt's row to a closing row, so a
-    // lost answer (now or after the dialog is gone) is read back by that link.
+    // The closing's code is kept with the write's token: a lost answer (now
+    // or after the dialog is gone) still names this closing.
     const QString conferencia = FechamentoConferenciaCodigo;
+    Db::Envio envio{{{QStringLiteral("CODFECHA"), conferencia}, {QStringLiteral("VALOR"), QVariant::fromValue(Ultima.saldoTotal())}},
+                    QString(), {}};
+    envio.valor = QStringLiteral("@COD");
     const Db::Gravacao g = Db::Gravar(
-        FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue,
-        Db::Envio{{{QStringLiteral("CODFECHA"), conferencia}, {QStringLiteral("VALOR"), QVariant::fromValue(Ultima.saldoTotal())}},
-                  QString(), {}},
-        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
-        Db::Tipo{QStringLiteral("caixa.fechamento"), {{QStringLiteral("CODFECHA"), conferencia}}});
+        FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue, envio,
+        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::Leitura{});
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
     FechadoConcluir(cod);

@@ -233,23 +233,6 @@ QString RenegociacaoTituloSomaSql(int empresa, qint64 titulo)
         .arg(titulo);
 }
 
-QString RenegociacaoCentroMarcaSql(int empresa, qint64 titulo)
-{
-    return QStringLiteral("Select COUNT(*) N,ISNULL(SUM(VALOR),0) S From dbo.TIT_REC_CENTCUST Where EMPCODIGO=%1 and TITREC=%2 "
-                          "and CONTFINANC=:CONTA")
-        .arg(empresa)
-        .arg(titulo);
-}
-
-QString RenegociacaoCentroSql(int empresa, qint64 titulo, const Money& valor)
-{
-    return QStringLiteral("Select COUNT(*) N,ISNULL(SUM(VALOR),0) S,ISNULL(SUM(CASE WHEN VALOR=%3 THEN 1 ELSE 0 END),0) V From "
-                          "dbo.TIT_REC_CENTCUST Where EMPCODIGO=%1 and TITREC=%2 and CONTFINANC=:CONTA")
-        .arg(empresa)
-        .arg(titulo)
-        .arg(ValorSqlFormatar(valor));
-}
-
 QString RenegociacaoCriacaoRegistro(int empresa, qint64 baixa)
 {
     return Db::Registro(QStringLiteral("renegociacao.titulo"), {empresa, baixa});
@@ -702,60 +685,6 @@ QString ParcelasSql(int empresa, qint64 titulo)
         .arg(titulo);
 }
 
-// Whether the server holds the generation sent: the header as it sets it and
-// exactly these instalments, in order.
-bool ParcelasConferem(const QVariantMap& p)
-{
-    const int empresa = p.value(QStringLiteral("EMP")).toInt();
-    const qint64 titulo = p.value(QStringLiteral("TIT")).toLongLong();
-    const Db::Linha cabecalho{QStringLiteral("TIT_REC"),
-                              {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), titulo}},
-                              p.value(QStringLiteral("CABECALHO")).toMap(),
-                              {{QStringLiteral("TITRECVALOR"), 2}, {QStringLiteral("TITRECSALDO"), 2}}};
-    if (!Db::ConferirLinha(cabecalho).gravada) return false;
-    const ResultSet q = Db::LeituraExecutar(ParcelasSql(empresa, titulo), {});
-    const QVariantList enviadas = p.value(QStringLiteral("PARCELAS")).toList();
-    if (q.linhas.size() != size_t(enviadas.size())) return false;
-    for (size_t i = 0; i < q.linhas.size(); ++i) {
-        const QVariantMap e = enviadas.at(int(i)).toMap();
-        const QVariantList& l = q.linhas[i];
-        for (const char* coluna : {"PARCTITREC", "PARTITRECVAL", "PARTITRECVENC"})
-            if (!Db::ValorConfere(e.value(QLatin1String(coluna)), l.value(q.indice(QLatin1String(coluna))),
-                                  qstrcmp(coluna, "PARTITRECVAL") == 0 ? 2 : -1))
-                return false;
-    }
-    return true;
-}
-
-DB_CONFERENCIA_TIPO("renegociacao.parcelas",
-    "a generation replaces every instalment of the title: only the whole list, none left over, shows it",
-    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{ParcelasConferem(p), {}}; });
-
-// The account's split rows on the title: how many, their sum and (read back)
-// how many hold the value sent.
-QVariantMap CentroLer(const QVariantMap& p, bool conferencia)
-{
-    const int empresa = p.value(QStringLiteral("EMP")).toInt();
-    const qint64 titulo = p.value(QStringLiteral("TIT")).toLongLong();
-    const ResultSet r = Db::LeituraExecutar(
-        conferencia ? RenegociacaoCentroSql(empresa, titulo, Money::fromVariant(p.value(QStringLiteral("VALOR"))))
-                    : RenegociacaoCentroMarcaSql(empresa, titulo),
-        {{QStringLiteral("CONTA"), p.value(QStringLiteral("CONTA"))}});
-    if (r.linhas.empty()) throw DbError(QString::fromUtf8("os centros de custo do título não foram lidos"), {}, {}, true);
-    QVariantMap m;
-    for (int i = 0; i < r.colunas.size(); ++i) m.insert(r.colunas.at(i).toUpper(), r.linhas.front().value(i));
-    return m;
-}
-
-DB_CONFERENCIA_TIPO("renegociacao.centro",
-    "the split procedure adds a row or adds to the account's row on the title: only the count and the sum against those before show it",
-    [](const QVariantMap& p, const QVariantMap& antes) {
-        const QVariantMap agora = CentroLer(p, true);
-        const bool mudou = agora.value(QStringLiteral("N")).toLongLong() > antes.value(QStringLiteral("N")).toLongLong()
-                           || Money::fromVariant(agora.value(QStringLiteral("S"))) != Money::fromVariant(antes.value(QStringLiteral("S")));
-        return Db::Conferencia{mudou && agora.value(QStringLiteral("V")).toLongLong() > 0, {}};
-    });
-
 } // namespace
 
 void TFRenegociacao::ParcelasCarregar()
@@ -824,18 +753,9 @@ void TFRenegociacao::BBGerarParcelaClick()
     for (const RenegociacaoParcela& p : parcelas)
         enviadas << QVariantMap{{QStringLiteral("PARCTITREC"), p.numero}, {QStringLiteral("PARTITRECVAL"), p.valor.toSql()},
                                 {QStringLiteral("PARTITRECVENC"), p.vencimento}};
-    // What the generation sets on the header besides the instalments.
-    const QVariantMap cabecalho{{QStringLiteral("CLIECODIGO"), CodigoNumero(Renegociacao.RenegociacaoCliente)},
-                                {QStringLiteral("FORMPAG"), forma},
-                                {QStringLiteral("TITRECNUMDOC"), documento},
-                                {QStringLiteral("TITRECSERI"), QStringLiteral("RN")},
-                                {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)},
-                                {QStringLiteral("TITRECSALDO"), QVariant::fromValue(total)},
-                                {QStringLiteral("TIPCOBRANCA"), cobranca},
-                                {QStringLiteral("TITRECDATA"), Data}};
     try {
-        // A generation whose answer was lost is read back as the title's value
-        // and instalments; the same generation sent again after an unknown outcome stands.
+        // A generation whose answer was lost is told by its token; the same
+        // generation sent again after an unknown outcome stands.
         Db::Gravar(
             RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("a geração das parcelas"),
             Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")},
@@ -850,9 +770,7 @@ void TFRenegociacao::BBGerarParcelaClick()
                 q.execSql();
                 return QVariant();
             },
-            Db::Tipo{QStringLiteral("renegociacao.parcelas"),
-                     {{QStringLiteral("EMP"), empresa}, {QStringLiteral("TIT"), tit}, {QStringLiteral("CABECALHO"), cabecalho},
-                      {QStringLiteral("PARCELAS"), enviadas}}});
+            Db::Leitura{});
     } catch (...) {
         // Whatever the server holds now (the old instalments, or the new ones
         // when only the answer was lost) is what the grid shows.
@@ -966,13 +884,10 @@ bool TFRenegociacao::CentroCustoConfirmar()
     sp.set(QStringLiteral("VAL"), valor.toSql());
     const Money percentual = ArredondarColuna(Percentual(valor, ValorTitulo), 2);
     sp.set(QStringLiteral("PER"), percentual.toSql());
-    // A split whose answer was lost is read back by the account's rows on this
-    // title: one more, or another sum, holding the value sent. Sent again
-    // unchanged it stands; the list is read again on any failure.
+    // A split whose answer was lost is told by its token; sent again unchanged
+    // after an unknown outcome it stands; the list is read again on any failure.
     const int empresa = Sessao.EmpresaCodigo;
     const qint64 tit = titulo();
-    const QVariantMap centro{{QStringLiteral("EMP"), empresa}, {QStringLiteral("TIT"), tit}, {QStringLiteral("CONTA"), conta},
-                             {QStringLiteral("VALOR"), QVariant::fromValue(valor)}};
     try {
         Db::Gravar(
             RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("o centro de custo"),
@@ -980,12 +895,12 @@ bool TFRenegociacao::CentroCustoConfirmar()
                        {QStringLiteral("CONTFINANC"), conta},
                        {QStringLiteral("VALOR"), QVariant::fromValue(valor)},
                        {QStringLiteral("PERCE"), QVariant::fromValue(percentual)}},
-                      QStringLiteral("conta ") + conta, [centro] { return CentroLer(centro, false); }},
+                      QStringLiteral("conta ") + conta, {}},
             [&] {
                 sp.executar();
                 return QVariant();
             },
-            Db::Tipo{QStringLiteral("renegociacao.centro"), centro});
+            Db::Leitura{});
     } catch (...) {
         TituloRecarregar();
         throw;

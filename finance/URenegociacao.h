@@ -79,10 +79,6 @@ QStringList RenegociacaoParcelasGerarSql(int empresa, int usuario, int terminal,
                                         const std::vector<RenegociacaoParcela>& parcelas);
 // The title's value, the sum and the count of its instalments.
 QString RenegociacaoTituloSomaSql(int empresa, qint64 titulo);
-// One account's rows of the split before a write (count, sum), then after it
-// (count, sum, how many of this value): :CONTA.
-QString RenegociacaoCentroMarcaSql(int empresa, qint64 titulo);
-QString RenegociacaoCentroSql(int empresa, qint64 titulo, const Money& valor);
 
 class CentroCustoEntrada;
 class Grade;

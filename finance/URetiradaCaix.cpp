@@ -479,17 +479,19 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         if (g.respostaPerdida || g.jaGravada) che = g.valor.toString().trimmed().toUpper();
     } else {
         // A new request whose outcome is unknown belongs to this till's user,
-        // not to the dialog; its read-back looks for the document as sent,
-        // above the mark taken just before it in this company.
-        const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
+        // not to the dialog. Its token keeps the status and the number the
+        // batch gave it ("A|41"): a lost answer still names this request.
         const QString oQue = QString::fromUtf8("a solicitação de liberação");
-        QVariantMap lida = Escrever(reg, oQue, documento, [&] { return MarcaLer(LiberacaoMarcaSql(empresa)); }, lerLote,
-                                    Db::Tipo{QStringLiteral("caixa.liberacao"),
-                                             {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("USUARIO"), usuario},
-                                              {QStringLiteral("DOCUMENTO"), documento}}});
-        if (!lida.isEmpty()) {
-            CODLIB = QString::number(lida.value(QStringLiteral("LIB")).toLongLong());
-            che = lida.value(QStringLiteral("LIBESN")).toString();
+        const Db::Gravacao g = Escrever(reg, oQue, documento, {}, QStringLiteral("@CHE+'|'+CONVERT(varchar(20),@LIB)"), lerLote);
+        if (g.jaGravada || g.respostaPerdida) {
+            const QStringList partes = g.valor.toString().split(u'|');
+            bool ok = partes.size() == 2;
+            const qint64 lib = ok ? partes.at(1).trimmed().toLongLong(&ok) : 0;
+            if (!ok)
+                throw DbError(QString::fromUtf8("A solicitação de liberação foi gravada, mas a resposta do servidor se perdeu sem o número "
+                                                "dela. Confira as solicitações de liberação antes de lançar de novo."));
+            che = partes.at(0).trimmed().toUpper();
+            if (lib > 0) CODLIB = QString::number(lib);
             if (che == u"A") men = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
         }
     }
@@ -521,60 +523,22 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     else if (status == u"S") CaixaLancamentoGravar(documento);
 }
 
-namespace {
-// What a named read-back of the dialog reads above the mark: the first row of
-// its statement (built from the kept parameters), by column.
-QVariantMap RetiradaLer(QString (*sql)(const QString&, const QString&, const QString&, qint64), const QVariantMap& p,
-                        const QVariantMap& marca)
-{
-    const ResultSet r = Db::LeituraExecutar(sql(p.value(QStringLiteral("EMPRESA")).toString(), p.value(QStringLiteral("USUARIO")).toString(),
-                                                p.value(QStringLiteral("DOCUMENTO")).toString(), marca.value(QStringLiteral("MARCA")).toLongLong()),
-                                            {});
-    QVariantMap lido;
-    if (!r.linhas.empty())
-        for (int i = 0; i < r.colunas.size(); ++i) lido.insert(r.colunas.at(i).toUpper(), r.linhas.front().value(i));
-    return lido;
-}
-} // namespace
-
-// A new release request of this document, made after the mark in this company.
-DB_CONFERENCIA_TIPO("caixa.liberacao",
-                    "the request is found by the document it carries, read through the release tables above the mark: no one row holds what the batch sent",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const QVariantMap l = RetiradaLer(LiberacaoFeitaSql, p, marca);
-                        const qint64 lib = l.value(QStringLiteral("LIB")).toLongLong();
-                        if (lib <= 0) return {};
-                        return {true, QVariantMap{{QStringLiteral("LIB"), lib},
-                                                  {QStringLiteral("LIBESN"), l.value(QStringLiteral("LIBESN")).toString().trimmed().toUpper()}}};
-                    });
-
-// The till's movement of this document made after the mark, in this company.
-DB_CONFERENCIA_TIPO("caixa.lancamento",
-                    "the movement is composed by the server from the whole document: it is found by its document number above the mark",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const qint64 c = RetiradaLer(CaixaLancamentoFeitoSql, p, marca).value(QStringLiteral("COD")).toLongLong();
-                        return {c > 0, QVariantMap{{QStringLiteral("COD"), c}}};
-                    });
-
-QVariantMap TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento,
-                                     const std::function<qint64()>& marcar, const std::function<void()>& escrever,
-                                     const Db::Tipo& conferir)
+Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento,
+                                      const std::function<QVariantMap()>& marcar, const QString& valor,
+                                      const std::function<void()>& escrever)
 {
     try {
         // The whole document is what was sent: an earlier unknown write stands
         // for this one only when it sent this same document; another one is
-        // told in its own words and this one goes under a mark of its own.
-        const Db::Gravacao g = Db::Gravar(
-            registro, oQue,
-            Db::Envio{{{QStringLiteral("DOCUMENTO"), documento}},
-                      QStringLiteral("documento ") + cxDocumento->text().trimmed(),
-                      [marcar] { return QVariantMap{{QStringLiteral("MARCA"), marcar()}}; }},
-            [&] {
-                escrever();
-                return QVariant();
-            },
-            conferir);
-        return g.jaGravada || g.respostaPerdida ? g.valor.toMap() : QVariantMap();
+        // told in its own words and this one goes as a write of its own.
+        Db::Envio envio{{{QStringLiteral("DOCUMENTO"), documento}}, QStringLiteral("documento ") + cxDocumento->text().trimmed(), marcar};
+        envio.valor = valor;
+        return Db::Gravar(registro, oQue, envio,
+                          [&] {
+                              escrever();
+                              return QVariant();
+                          },
+                          Db::Leitura{});
     } catch (const DbError& e) {
         // What was sent stays on screen while its outcome is unknown.
         if (e.incerto()) Entrada->setEnabled(false);
@@ -582,10 +546,10 @@ QVariantMap TFRetiradaCaix::Escrever(const QString& registro, const QString& oQu
     }
 }
 
-qint64 TFRetiradaCaix::MarcaLer(const QString& sql)
+qint64 TFRetiradaCaix::MarcaLer(const QString& sql, const QString& coluna)
 {
     SqlQuery& q = DM1->Abrir(sql);
-    const qint64 m = q.eof() ? 0 : q.field(QStringLiteral("M")).asInt();
+    const qint64 m = q.eof() ? 0 : q.field(coluna).asInt();
     q.close();
     return m;
 }
@@ -599,24 +563,46 @@ void TFRetiradaCaix::LancamentoNaoAprovado()
 
 void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
 {
-    // The movement's code is the server's; a lost answer is read back as the
-    // till's movement of this document made after the mark taken before
-    // sending, in this company. Its unknown outcome belongs to the till's user.
+    // The movement's code is the server's and its procedure answers it only
+    // as a result: after a lost answer that the token tells written, the
+    // code is read as the till's movement of this document made after the
+    // mark taken before that write was sent. Its unknown outcome belongs to
+    // the till's user.
     const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
     const QString doc = cxDocumento->text().trimmed();
     QString codigo;
-    const QVariantMap lida = Escrever(
-        Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)}),
-        QString::fromUtf8("o lançamento de caixa"), documento, [&] { return MarcaLer(CaixaMarcaSql(empresa)); },
+    const QString reg = Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)});
+    // An earlier write of unknown outcome found to be this same one was sent above its own mark.
+    qint64 marca = 0;
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(reg)) marca = p->marca.value(QStringLiteral("MARCA")).toLongLong();
+    const Db::Gravacao g = Escrever(
+        reg, QString::fromUtf8("o lançamento de caixa"), documento,
+        [&] {
+            marca = MarcaLer(CaixaMarcaSql(empresa), QStringLiteral("M"));
+            return QVariantMap{{QStringLiteral("MARCA"), marca}};
+        },
+        QString(),
         [&] {
             SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
             codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
             q.close();
-        },
-        Db::Tipo{QStringLiteral("caixa.lancamento"),
-                 {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("USUARIO"), usuario}, {QStringLiteral("DOCUMENTO"), doc}}});
-    if (!lida.isEmpty()) codigo = QString::number(lida.value(QStringLiteral("COD")).toLongLong());
-    // Without its code the movement is not known to be recorded.
+        });
+    if (g.jaGravada || g.respostaPerdida) {
+        qint64 feito = 0;
+        try {
+            feito = MarcaLer(CaixaLancamentoFeitoSql(empresa, usuario, doc, marca), QStringLiteral("COD"));
+        } catch (const DbError&) {
+            // Recorded all the same: only its code is not known here.
+        }
+        if (feito <= 0) {
+            Gravado = true;
+            ui::Erro(QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não pôde ser lido do servidor: "
+                                       "o comprovante não será impresso agora."));
+            return;
+        }
+        codigo = QString::number(feito);
+    }
+    // Answered without its code, the movement is not known to be recorded.
     if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));
     LancamentoCodigo = codigo;
     Gravado = true;

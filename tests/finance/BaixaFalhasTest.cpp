@@ -20,11 +20,11 @@ public:
     }
 };
 
-// The finish refused, committed with its answer lost, dropped, and with the
-// read-back failing once or twice. The operator's next move: "Confirmar (F10)"
+// The finish refused, committed with its answer lost, dropped, and with its
+// outcome check failing once or twice. The operator's next move: "Confirmar (F10)"
 // again (the same dialog), "Cancelar" (the form would close and undo), or
 // "excluir" a payment row (another write to the same batch). A batch the
-// server may have finished is never undone nor written to before the read-back
+// server may have finished is never undone nor written to before its token
 // says so; the server ends with one finish or a clean undo.
 TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesToTheBatch)
 {
@@ -40,17 +40,7 @@ TEST_F(BaixaFalhas, AFinishWhoseOutcomeIsUnknownIsReadBackBeforeAnythingWritesTo
         operador.clear();
         db.clearCalls();
         pagarComTroco();
-        db.on("COUNT(*) FINALIZADA").reply([this](const FakeCall& call) {
-            // The batch's own instalments, under the instalment's company.
-            EXPECT_EQ(call.sql, "SELECT COUNT(*) FINALIZADA FROM (VALUES(1,500,'01/02'),(1,500,'02/02')) I(EMP,TIT,PAR) WHERE "
-                                "EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND B.EMPCODIGO=I.EMP AND B.TITREC=I.TIT "
-                                "AND B.PARCTITREC=I.PAR)");
-            FakeAnswer a;
-            a.columns = {"FINALIZADA"};
-            a.rows = {{db.committed("SP_TITULO_REC_BLOCO_FIM") ? 2 : 0}};
-            return a;
-        });
-        c.armar(db, db.proc("SP_TITULO_REC_BLOCO_FIM"), "COUNT(*) FINALIZADA");
+        c.armar(db, db.proc("SP_TITULO_REC_BLOCO_FIM"), QString());
         tecla(Qt::Key_F10);
         if (c.desfecho == PerdaDesfecho::Gravada) {
             EXPECT_TRUE(operador.texts().contains(gravada)) << operador.texts().join('|').toStdString();
@@ -145,6 +135,26 @@ TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
     EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
 }
 
+// The finish committed with the server's refusal (no error raised) and its
+// answer lost: the verdict its token keeps is told, the batch stays open and
+// nothing after the finish runs; F10 then finishes it.
+TEST_F(BaixaFalhas, AFinishTheServerRefusedIsNotTakenForOneAfterALostAnswer)
+{
+    pagarComTroco();
+    db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "N"}, {"RES", "Parcela alterada"}}).lost().once();
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Problema na baixa!\nO servidor recusou a finalização da baixa 55")))
+        << operador.last().toStdString();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(impressos.empty());
+    EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
+    tecla(Qt::Key_F10);
+    EXPECT_EQ(db.callsTo("SP_TITULO_REC_BLOCO_FIM").size(), 2u);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
+}
+
 // The read-back itself fails at "Cancelar": nothing is deleted, the operator is
 // told and the form stays; the next try reads back again.
 TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
@@ -187,13 +197,11 @@ TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
 }
 
 // The batch start's answer lost after it made the batch, before it, and with
-// the read-back failing too; the operator confirms the selection again: one
-// batch on the server, the review of that batch, the operator told.
-TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
+// its outcome check failing too; the operator confirms the selection again:
+// one batch on the server, the review of the batch the token names, the
+// operator told.
+TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsToldByItsTokenAndNeverMadeTwice)
 {
-    const QString leitura = "SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S WHERE S.EMPCODIGO=3 AND EXISTS(SELECT 1 "
-                            "FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND P.PARCTITREC=S.PARCTITREC "
-                            "AND P.CHEC=7)";
     for (const PerdaCaso& c : PerdaCasos) {
         SCOPED_TRACE(c.nome);
         f.reset();
@@ -202,13 +210,7 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
         BaixaSelectReiniciar();
         BaixaSelect.BaixaCliente = "11";
         BaixaSelect.BaixaClienteNome = "JOSE SILVA";
-        db.on(leitura).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("SP_TITULO_REC_BAIXA_CLIENTE_INI") ? 55 : 0}};
-            return a;
-        });
-        c.armar(db, db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI"), leitura);
+        c.armar(db, db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "S"}, {"COD", 55}, {"RES", ""}}), QString());
         abrir();
         marcar({0, 1});
         tecla(Qt::Key_F10);
@@ -229,6 +231,24 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsReadBackAndNeverMadeTwice)
                                                                     "mostra que a baixa foi gravado(a).")))
                 << operador.texts().join('|').toStdString();
     }
+}
+
+// The start committed without a batch of its own (the server found nothing to
+// settle) and its answer was lost: its number in the token is none, so the
+// operator is told no batch was made and stays on the selection.
+TEST_F(BaixaFalhas, ABatchStartWrittenWithoutABatchIsNotTakenForOne)
+{
+    BaixaSelect.BaixaCliente = "11";
+    BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+    db.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "N"}, {"COD", 0}, {"RES", "Nenhuma parcela em aberto"}}).lost().once();
+    abrir();
+    marcar({0, 1});
+    tecla(Qt::Key_F10);
+    TimerDisparar(f->Timer2);
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+    EXPECT_EQ(pagina(), f->TabSelecao);
+    EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
+    EXPECT_EQ(operador.last(), QString::fromUtf8("A baixa não foi criada pelo servidor!"));
 }
 
 // The surplus of the amount to receive, sent as interest, with its answer lost

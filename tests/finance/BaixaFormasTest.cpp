@@ -132,7 +132,7 @@ public:
         db.clearCalls();
         operador.clear();
     }
-    // The payment list and its read-back answered from what the server
+    // The payment list answered from what the server
     // committed: each row as {PARCEL, VALPAR, FORMPAGTIPO, TITINT, FROPAG}; no change rows.
     void linhasDoServidor(std::function<std::vector<QVariantList>()> linhas)
     {
@@ -140,12 +140,6 @@ public:
             FakeAnswer a;
             a.columns = {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "FROPAG", "pix_status", "pix_txid", "NRODOC"};
             for (const QVariantList& l : linhas()) a.rows.push_back({l[0], l[1], l[2], l[3], l[4], QVariant(), QVariant(), QVariant()});
-            return a;
-        });
-        db.on("SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO").reply([linhas](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"};
-            for (const QVariantList& l : linhas()) a.rows.push_back({l[0], l[4], l[1], QVariant(), QVariant(), l[3]});
             return a;
         });
         db.on("from RECEB_TIT_TROCO,FORMA_PAGTO").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"}, {});
@@ -652,18 +646,6 @@ TEST_F(Formas, APaymentRowWhoseAnswerWasLostIsReadBackAndWrittenOnce)
             if (db.committed(escrita)) {
                 if (cartao) a.rows = {{1, "5", "VISA", "C", "", "", 4, "A1"}, {2, "5", "VISA", "C", "", "", 4, "A1"}};
                 else a.rows = {{1, "10", "CREDITO CLIENTE", "D", "", "", 7, QVariant()}};
-            }
-            return a;
-        });
-        // The read-back: the rows as sent (number, form, value, document, movement).
-        const QString leitura = "SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM RECEB_TIT_PAGAMENTO LEFT JOIN FORMA_PAGTO ON "
-                                "FROPAG=FORMPAG WHERE RECEBTIT=55 and EMPCODIGO=3";
-        db.on(leitura).reply([this, escrita, cartao](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"};
-            if (db.committed(escrita)) {
-                if (cartao) a.rows = {{1, 4, "5", "A1", QVariant(), "C"}, {2, 4, "5", "A1", QVariant(), "C"}};
-                else a.rows = {{1, 7, "10", QVariant(), QVariant(), "D"}};
             }
             return a;
         });

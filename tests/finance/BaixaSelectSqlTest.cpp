@@ -74,6 +74,16 @@ TEST(BaixaMarcas, UserMarksAreClearedBeforeTheNewOnesAndParcelsAreQuoted)
                  }));
 }
 
+// Whether an owed batch was finished: its own instalments, each under the
+// instalment's company (the batch's rows carry it), never any row of the code.
+TEST(BaixaFinalizada, CountsTheBatchsOwnInstalmentsUnderTheirCompany)
+{
+    EXPECT_EQ(BaixaFinalizadaSql(55, {{1, 500, "01/02"}, {2, 501, "02/02"}}),
+              "SELECT COUNT(*) FINALIZADA FROM (VALUES(1,500,'01/02'),(2,501,'02/02')) I(EMP,TIT,PAR) WHERE "
+              "EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=55 AND B.EMPCODIGO=I.EMP AND B.TITREC=I.TIT "
+              "AND B.PARCTITREC=I.PAR)");
+}
+
 TEST(BaixaDesfazer, RemovesEverythingTheBatchWroteInOneTransaction)
 {
     BaixaDesfazerDados d;

@@ -149,7 +149,7 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
         return a;
     });
 
-    // The lists, the rows' read-back and the movement reopened, from what the tables hold.
+    // The lists and the movement reopened, from what the tables hold.
     const auto doLote = [](const QVariantMap& l, const FakeCall& c) {
         return l.value(QStringLiteral("RECEBTIT")).toLongLong() == (c.binds.isEmpty() ? 55 : c.binds.value(0).toLongLong());
     };
@@ -157,10 +157,6 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
              {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"}, doLote);
     s.linhas(QStringLiteral("from RECEB_TIT_TROCO,FORMA_PAGTO"), QStringLiteral("RECEB_TIT_TROCO"), {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"},
              doLote);
-    for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"})
-        s.linhas(QStringLiteral("SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM ") + QString::fromLatin1(tabela) + QStringLiteral(" LEFT JOIN"),
-                 QString::fromLatin1(tabela), {"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"},
-                 [](const QVariantMap& l, const FakeCall& c) { return c.contains(QStringLiteral("RECEBTIT=") + l.value(QStringLiteral("RECEBTIT")).toString() + u' '); });
     // "Banco" reopens the movement a row of its mode holds; or one of the batch no row holds.
     db.on(QStringLiteral("FROM CAIXA_BANC WHERE CODBAI=55 AND TIPBAI='R' AND CAIXBANC=")).reply([&s](const FakeCall& c) {
         const ServidorModelo::Tabelas t = s.estado();

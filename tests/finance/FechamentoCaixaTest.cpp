@@ -434,7 +434,8 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
             a.rows = {{db.committed("INSERT INTO CAIXA_FECHAMENTO(") ? 901 : 0}};
             return a;
         });
-        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO("), kLeitura);
+        // The closing's code comes back in its token's row, whatever becomes of the answer.
+        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901}), kLeitura);
         abrir();
         digitar({"10", "", "", "", "", ""});
         confirmar();
@@ -534,8 +535,8 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
             if (i + 1 == c.tentativas) {
                 if (c.falha == Falha::Recusado) db.on("INSERT INTO CAIXA_FECHAMENTO(").error("Tempo esgotado").once();
                 else {
-                    db.on("INSERT INTO CAIXA_FECHAMENTO(").lost().once();
-                    db.on(kLeitura).dropped().once();
+                    db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901}).lost().once();
+                    db.on(kChecagemToken).dropped().once();
                 }
             }
             digitar({c.contado, "", "", "", "", ""});

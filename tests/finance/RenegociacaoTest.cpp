@@ -178,19 +178,6 @@ public:
             return a;
         });
         db.on("From TIT_REC_CENTCUST").rows({"CONTFINANC", "DESCCONTA", "VALOR", "PERCE"});
-        // One account's split rows: every split the server committed is of that account.
-        db.on("dbo.TIT_REC_CENTCUST").reply([this](const FakeCall& c) {
-            static const QRegularExpression kValor(R"(WHEN VALOR=([0-9.]+) THEN)");
-            const Money valor = Money::fromString(kValor.match(c.sql).captured(1));
-            const int n = db.committed("SP_TITULO_REC_CENTRO_CUSTO");
-            bool mesmo = false;
-            for (const FakeCall& x : db.callsTo("SP_TITULO_REC_CENTRO_CUSTO"))
-                mesmo = mesmo || (x.input("CON") == c.binds.value(0) && Money::fromVariant(x.input("VAL")) == valor);
-            FakeAnswer a;
-            a.columns = {"N", "S", "V"};
-            a.rows = {{n, QVariant::fromValue(valor * Money(n)), mesmo ? n : 0}};
-            return a;
-        });
         criarBaixa();
         tecla(Qt::Key_F10);
         ASSERT_EQ(pagina(), f->TabPagamento);

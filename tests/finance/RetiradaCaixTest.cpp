@@ -126,19 +126,10 @@ protected:
         const auto c = db.callsWith("exec sp_caixa_lancamento_json");
         return c.empty() ? QString() : c.back().sql;
     }
-    // The read-backs of movement (request) 1234 answer what the server holds:
-    // document 1234 as sent, above the marks 700 (40) of this company.
+    // The code of movement 1234, recorded with its answer lost, read as the
+    // server holds it: document 1234 above the mark 700 of this company.
     void conferenciasResponder()
     {
-        db.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& call) {
-            EXPECT_TRUE(call.sql.contains("WHERE EMPCOD=2 AND CODLIB>40 AND TIPMOV=5 AND USUCOD=7 AND CAST(doc_json AS NVARCHAR(MAX))='{"))
-                << call.sql.toStdString();
-            EXPECT_TRUE(call.sql.contains("1234")) << "the document as sent";
-            FakeAnswer a;
-            a.columns = {"LIB", "LIBESN"};
-            if (db.committed("INSERT INTO LIBERACAO_PROCESSOS")) a.rows = {{41, "S"}};
-            return a;
-        });
         db.on("SELECT ISNULL(MAX(CAICOD),0) COD").reply([this](const FakeCall& call) {
             EXPECT_TRUE(call.sql.endsWith("WHERE CAICOD>700 AND EMPCODIGO=2 AND USUCOD=7 AND CAIDOC=1234")) << call.sql.toStdString();
             FakeAnswer a;
@@ -537,6 +528,39 @@ TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
+// A movement recorded with its answer lost whose code cannot then be read
+// (the read refused, or no movement of the document above the mark): the
+// operator is told it was recorded and no voucher is offered; the dialog
+// closes and nothing is sent again.
+TEST_F(Movimento, AMovementRecordedWhoseCodeCannotBeReadIsNotSentAgain)
+{
+    for (const bool recusada : {true, false}) {
+        SCOPED_TRACE(recusada ? "read refused" : "nothing found");
+        Db::PendentesLimpar();
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"M"}, {700});
+        if (recusada) db.on("SELECT ISNULL(MAX(CAICOD),0) COD").error("Timeout expired").once();
+        else db.on("SELECT ISNULL(MAX(CAICOD),0) COD").row({"COD"}, {0}).once();
+        db.proc("sp_caixa_lancamento_json").lost().once();
+        abrir();
+        escolher("cxTipoMov", "RETIRADA");
+        esperarNiveis();
+        pagamento("DINHEIRO", "75", true);
+        cabecalho();
+        botao("BBConfirma")->click();
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_EQ(operador.last(), QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não pôde ser lido do servidor: "
+                                                     "o comprovante não será impresso agora."));
+        EXPECT_TRUE(operador.questions().empty()) << "no voucher offered";
+        EXPECT_TRUE(f->Gravado);
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
+        EXPECT_EQ(db.callsWith("exec sp_caixa_lancamento_json").size(), 1u);
+    }
+}
+
 // A movement without release, and a new release request, through every case
 // of a lost answer; the operator's next move in the same dialog (whose fields
 // stay as sent), in the dialog opened again or in a second one. The
@@ -553,13 +577,12 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
             db.clearCalls();
             operador.clear();
             const char* escrita = liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
-            const char* leitura = liberacao ? "SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS" : "SELECT ISNULL(MAX(CAICOD),0) COD";
             db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"M"}, {700});
-            db.on("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2").row({"M"}, {40});
             conferenciasResponder();
-            // The request is approved at once (the user holds the right).
+            // The request is approved at once (the user holds the right); its
+            // token keeps that status and its number.
             db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
-            c.armar(db, db.on(escrita), leitura);
+            c.armar(db, liberacao ? db.on(escrita).row(kLote, {"S", 41, ""}).valor("S|41") : db.on(escrita), QString());
             operador.setDefaultAnswer(false);
             const auto preencher = [&](const char* doc) {
                 abrir();
@@ -620,18 +643,11 @@ TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
             db.clearCalls();
             operador.clear();
             const char* escrita = liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
-            const char* leitura = liberacao ? "SELECT TOP 1 CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS" : "SELECT ISNULL(MAX(CAICOD),0) COD";
             // The server numbers each movement and request above the last one it holds.
             db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").reply([this](const FakeCall&) {
                 FakeAnswer a;
                 a.columns = {"M"};
                 a.rows = {{700 + db.committed("exec sp_caixa_lancamento_json")}};
-                return a;
-            });
-            db.on("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS WHERE EMPCOD=2").reply([this](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = {"M"};
-                a.rows = {{40 + db.committed("INSERT INTO LIBERACAO_PROCESSOS")}};
                 return a;
             });
             db.proc("sp_caixa_lancamento_json").reply([this](const FakeCall&) {
@@ -646,9 +662,9 @@ TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
                 a.rows = {{"S", 40 + db.committed("INSERT INTO LIBERACAO_PROCESSOS"), ""}};
                 return a;
             });
-            // Only A is ever read back.
+            // Only A's code is ever read.
             conferenciasResponder();
-            c.armar(db, db.on(escrita), leitura);
+            c.armar(db, liberacao ? db.on(escrita).valor("S|41") : db.on(escrita), QString());
             operador.setDefaultAnswer(false);
             const auto preencher = [&](const char* doc, const char* valor) {
                 abrir();
@@ -755,7 +771,10 @@ TEST_F(Movimento, RefusedTypeIsReportedAndCanBeChosenAgain)
 }
 
 // The release road: the batch answers the request's status, the follow-up
-// dialog answers the supervisor's.
+// dialog answers the supervisor's. With the batch's answer lost after its
+// commit, its token keeps the status and the number: the road goes on with
+// that request, never with another workstation's request of the same
+// document and till user numbered above it.
 TEST_F(Movimento, ReleaseRequestEachStatus)
 {
     struct Caso {
@@ -772,12 +791,19 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
         {"N", nullptr, false, true},
         {"C", nullptr, false, true},
     };
+    const QString aguardando = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
+    for (const bool perdida : {false, true})
     for (const Caso& c : casos) {
-        SCOPED_TRACE(std::string(c.che) + "/" + (c.status ? c.status : "-"));
+        SCOPED_TRACE(std::string(perdida ? "answer lost: " : "") + c.che + "/" + (c.status ? c.status : "-"));
+        Db::PendentesLimpar();
         f = std::make_unique<TFRetiradaCaix>();
         db.clearCalls();
         operador.clear();
-        db.on("@json NVARCHAR(max)=").row(kLote, {c.che, 41, c.che == std::string("A") ? QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!") : QString()});
+        FakeRule& lote = db.on("@json NVARCHAR(max)=").row(kLote, {c.che, 41, c.che == std::string("A") ? aguardando : QString()});
+        if (perdida) {
+            lote.valor(QStringLiteral("%1|41").arg(c.che)).lost().once();
+            db.on("CODLIB LIB,LIBESN FROM LIBERACAO_PROCESSOS").row({"LIB", "LIBESN"}, {42, "S"});
+        }
         if (c.status) db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", c.status}});
         int seguido = 0;
         operador.onModal("TFSolicitLiberacao", [&](QDialog& d) {
@@ -801,7 +827,8 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
         EXPECT_TRUE(f->MemoLote->toPlainText().startsWith("SET XACT_ABORT ON\ndeclare @EMP INT=2,@LIB INT=0,@USU INT=7,"));
         EXPECT_EQ(f->CODLIB, "41");
         EXPECT_EQ(seguido, c.status ? 1 : 0);
-        if (c.status) EXPECT_EQ(operador.texts().value(0), QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!"));
+        if (c.status) EXPECT_TRUE(operador.texts().contains(aguardando)) << operador.texts().join('|').toStdString();
+        if (perdida) EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
         EXPECT_EQ(!gravado().isEmpty(), c.grava);
         EXPECT_EQ(f->LBNaoAprovado->isVisible(), c.banner);
         EXPECT_EQ(f->LBNaoAprovado->text(), QString::fromUtf8("Lancamento não aprovado"));

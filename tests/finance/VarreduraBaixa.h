@@ -272,25 +272,6 @@ struct MundoBaixa : Varredura::Mundo {
             }
             return a;
         });
-        modelo.maximo("SELECT ISNULL(MAX(RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA WHERE EMPCODIGO=", "TIT_REC_BAIXA_SIMULADA", "RECEBTIT", "COD",
-                      [](const QVariantMap& l, const FakeCall& c) { return VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO="); });
-        banco.on("SELECT ISNULL(MAX(S.RECEBTIT),0) COD FROM TIT_REC_BAIXA_SIMULADA S").reply([this](const FakeCall& c) {
-            const ServidorModelo::Tabelas t = modelo.estado();
-            qint64 m = 0;
-            for (const QVariantMap& s : t.at("TIT_REC_BAIXA_SIMULADA").linhas) {
-                if (VarrCaixaCampo(s, "EMPCODIGO").toLongLong() != VarrCaixaNumero(c.sql, "S.EMPCODIGO=")
-                    || VarrCaixaCampo(s, "RECEBTIT").toLongLong() <= VarrCaixaNumero(c.sql, "S.RECEBTIT>"))
-                    continue;
-                for (const QVariantMap& p : t.at("CHEC").linhas)
-                    if (p["EMPCODIGO"].toLongLong() == s["EMPBAIX"].toLongLong() && p["TITREC"].toLongLong() == s["TITREC"].toLongLong()
-                        && p["PARCTITREC"] == s["PARCTITREC"] && p["CHEC"].toLongLong() == VarrCaixaNumero(c.sql, "P.CHEC="))
-                        m = std::max(m, VarrCaixaCampo(s, "RECEBTIT").toLongLong());
-            }
-            FakeAnswer a;
-            a.columns = QStringList{"COD"};
-            a.rows = {{m}};
-            return a;
-        });
         if (!bancario) {
         const auto lista = [this](const char* tabela, bool troco) {
             return [this, tabela, troco](const FakeCall& c) {
@@ -308,15 +289,6 @@ struct MundoBaixa : Varredura::Mundo {
         };
         banco.on("from RECEB_TIT_PAGAMENTO\nLeft Join").reply(lista("RECEB_TIT_PAGAMENTO", false));
         banco.on("from RECEB_TIT_TROCO,FORMA_PAGTO").reply(lista("RECEB_TIT_TROCO", true));
-        for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"})
-            banco.on(QStringLiteral("SELECT PARCEL,FROPAG,VALPAR,NRODOC,CAIBAN,TITINT FROM ") + QLatin1String(tabela))
-                .reply([this, tabela](const FakeCall& c) {
-                    FakeAnswer a;
-                    a.columns = QStringList{"PARCEL", "FROPAG", "VALPAR", "NRODOC", "CAIBAN", "TITINT"};
-                    for (const QVariantMap& l : linhas(tabela, VarrCaixaNumero(c.sql, "WHERE RECEBTIT="), VarrCaixaNumero(c.sql, " and EMPCODIGO=")))
-                        a.rows.push_back({l["PARCEL"], l["FROPAG"], l["VALPAR"], l.value("NRODOC"), 0, l["FROPAG"].toLongLong() == 4 ? "C" : "A"});
-                    return a;
-                });
         }
         banco.on("SELECT COUNT(*) FINALIZADA FROM (VALUES").reply([this](const FakeCall& c) {
             const qint64 cod = VarrCaixaNumero(c.sql, "B.RECEBTIT=");

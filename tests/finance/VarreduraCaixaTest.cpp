@@ -58,6 +58,8 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
             FakeAnswer a;
             a.columns = QStringList{"CHE", "LIB", "MEN"};
             a.rows = {{nova ? "A" : "S", lib, nova ? QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!") : QString()}};
+            // What a new request's token keeps: its status and number.
+            if (nova) a.valor = QStringLiteral("A|%1").arg(lib);
             return a;
         });
         modelo.escrita(QStringLiteral("exec sp_caixa_lancamento_json"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -74,14 +76,13 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
             a.rows = {{cod}};
             return a;
         });
-        // The marks and the read-backs of the request and of the movement.
+        // The mark before a movement and the read of the code it made.
         const auto empresa = [](const char* col) {
             return [col](const QVariantMap& l, const FakeCall& c) {
                 return VarrCaixaCampo(l, col).toLongLong() == VarrCaixaNumero(c.sql, QLatin1String(col) + u'=');
             };
         };
         modelo.maximo("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE", "CAIXA_FRENTE", "CAICOD", "M", empresa("EMPCODIGO"));
-        modelo.maximo("SELECT ISNULL(MAX(CODLIB),0) M FROM LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", "CODLIB", "M", empresa("EMPCOD"));
         modelo.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE", "CAIXA_FRENTE", "CAICOD", "COD",
                       [](const QVariantMap& l, const FakeCall& c) {
                           return VarrCaixaCampo(l, "CAICOD").toLongLong() > VarrCaixaNumero(c.sql, "CAICOD>")
@@ -89,17 +90,6 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
                                  && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=")
                                  && VarrCaixaCampo(l, "CAIDOC").toLongLong() == VarrCaixaNumero(c.sql, "CAIDOC=");
                       });
-        banco.on("SELECT TOP 1 CODLIB LIB,LIBESN").reply([this](const FakeCall& c) {
-                FakeAnswer a;
-                a.columns = QStringList{"LIB", "LIBESN"};
-                for (const QVariantMap& l : VarrCaixaLinhas(modelo, "LIBERACAO_PROCESSOS"))
-                    if (VarrCaixaCampo(l, "EMPCOD").toLongLong() == VarrCaixaNumero(c.sql, "EMPCOD=")
-                        && VarrCaixaCampo(l, "CODLIB").toLongLong() > VarrCaixaNumero(c.sql, "CODLIB>")
-                        && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=")
-                        && VarrCaixaCampo(l, "doc_json").toString() == VarrCaixaLiteral(c.sql, "NVARCHAR(MAX))="))
-                        a.rows.push_back({VarrCaixaCampo(l, "CODLIB"), VarrCaixaCampo(l, "LIBESN")});
-                return a;
-            });
         // The till user's request for this document still awaiting the supervisor.
         modelo.maximo("SELECT TOP 1 CODLIB LIB FROM LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", "CODLIB", "LIB",
                       [](const QVariantMap& l, const FakeCall& c) {
