@@ -1060,15 +1060,6 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
                 a.rows = {{servidor.estado()["SAIDA"].linhas.at(0)["VENDEXTR"], 1, 0}};
                 return a;
             });
-            db.on("from SAIDA_LIBERAR_EXCLUIR").reply([&](const FakeCall& k) {
-                FakeAnswer a;
-                int n = 0;
-                const ServidorModelo::Tabelas t = servidor.estado();
-                for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += l["MOTIVO"] == k.binds.value(0);
-                a.columns = QStringList{"N"};
-                a.rows = {{n}};
-                return a;
-            });
             FakeRule& escrita = db.on(e.fragmento);
             if (c.recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
             else if (c.commitou) escrita.lost().once();
@@ -1123,8 +1114,8 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
 }
 
 // A sale that holds the chosen seller already: the change sends nothing (only
-// its audit line would differ, and a lost answer could never be read back),
-// the operator is told, and the sale is left free for its next move.
+// its audit line would differ), the operator is told, and the sale is left
+// free for its next move.
 TEST_F(MultFunctTela, ASellerChangeToTheSellerItHasSendsNothing)
 {
     Db::PendentesLimpar();
@@ -1583,15 +1574,6 @@ struct MundoLiberacao : MundoVenda {
             const auto v = QRegularExpression("Values\\((\\d+),(\\d+),(\\d+),getdate\\(\\),'((?:[^']|'')*)'\\)").match(c.sql);
             t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", v.captured(1).toLongLong()}, {"EMPCODIGO", v.captured(2).toLongLong()},
                                                 {"USUCOD", v.captured(3).toLongLong()}, {"MOTIVO", v.captured(4).replace("''", "'")}});
-        });
-        MultFunctTela::db.on("from SAIDA_LIBERAR_EXCLUIR").reply([this](const FakeCall& k) {
-            FakeAnswer a;
-            a.columns = QStringList{"N"};
-            int n = 0;
-            const T t = MultFunctTela::servidor.estado();
-            for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += daLiberacao(l) && l.value("MOTIVO") == k.binds.value(0);
-            a.rows = {{n}};
-            return a;
         });
     }
     static int liberacoes(const ServidorModelo::Tabelas& t)
