@@ -137,14 +137,6 @@ struct Servidor {
             }
             return a;
         });
-        db.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
-            Money t;
-            for (const Item& i : itens) t = t + i.entregue;
-            FakeAnswer a;
-            a.columns = {"ENTREGUE"};
-            a.rows.push_back({t.toSql()});
-            return a;
-        });
         db.proc("VENDA_ENTREGA").reply([this](const FakeCall&) {
             const QString falha = std::exchange(proximaFalha, QString());
             enviada = true;
@@ -267,6 +259,8 @@ public:
         servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
         servidor.linhas.clear();
         servidor.enviada = false;
+        servidor.entregas = 0;
+        documentos.clear();
     }
     void confirmar() { w<QPushButton>("SBConfirmar")->click(); }
 };
@@ -437,11 +431,11 @@ TEST_F(EntregaVendaFuturaTela, ALostDeliveryAnswerIsReadBackNeverDeliveredTwice)
         EXPECT_EQ(int(db.callsTo("VENDA_ENTREGA").size()), c.chamadas);
         // Two units delivered once, whatever became of the answer.
         EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
-        if (c.fechadoNoPrimeiro) {
-            // Its number never came: no delivery document is printed for it.
-            EXPECT_TRUE(documentos.empty());
-            EXPECT_TRUE(primeiro.last().contains(QString::fromUtf8("o comprovante não foi impresso"))) << primeiro.join('\n').toStdString();
-        }
+        // Its number is the one the server made, kept with the write: the
+        // receipt carries it, lost answer or not.
+        EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 900 + servidor.entregas);
+        ASSERT_EQ(documentos.size(), 2u) << operador.texts().join('\n').toStdString();
+        EXPECT_TRUE(documentos[1].contains(QString::fromUtf8("Entrega Nº %1").arg(900 + servidor.entregas))) << documentos[1].toStdString();
     }
 }
 
@@ -482,6 +476,14 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
         }
         EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), c.recusada ? 2u : c.escritas());
         EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(c.gravadas() ? 2 : 0));
+        // A delivery found recorded, whenever that is known, gives its receipt the
+        // number the server made; one still unknown prints nothing.
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(documentos.empty());
+        } else {
+            ASSERT_FALSE(documentos.empty()) << operador.texts().join('\n').toStdString();
+            EXPECT_TRUE(documentos.back().contains(QString::fromUtf8("Entrega Nº 901"))) << documentos.back().toStdString();
+        }
     }
 }
 
