@@ -15,6 +15,7 @@
 #include "platform/db/Pendencia.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -339,6 +340,41 @@ TEST_F(EntregaVendaFuturaTela, TwoOfFiveUnitsAreDeliveredAndTheNextDeliveryMayTa
     EXPECT_EQ(grade()->textoVazio(), "Nenhum Produto para ser entrege");
     confirmar();
     EXPECT_EQ(operador.last(), "O produto deve ser informado!");
+}
+
+// Restored after being minimised, or hidden and shown again, the dialog is
+// still the same opening: the work lines are not rebuilt, the quantity, the
+// tick, the type and who collects stay as typed, nothing is sent; Confirm
+// then delivers exactly that, once.
+TEST_F(EntregaVendaFuturaTela, ASecondShowKeepsWhatWasTypedAndRebuildsNothing)
+{
+    for (const SegundaExibicao& x : SegundasExibicoes()) {
+        SCOPED_TRACE(x.nome);
+        recomecar();
+        abrir();
+        retirar(0, "2");
+        tipo("ENTREGA FUTURA");
+        auto* retirado = w<QLineEdit>("EditRetirado");
+        retirado->setFocus();
+        QTest::keyClicks(retirado, "JOAO D'AVILA");
+        auto* obs = w<QPlainTextEdit>("MemoObservacao");
+        obs->setFocus();
+        QTest::keyClicks(obs, "portao dos fundos");
+
+        SegundaExibicaoSemComandos(*f, db, x);
+        TabelaModelo* m = grade()->modelo();
+        EXPECT_EQ(m->data(m->index(0, 3), Qt::DisplayRole).toString(), "2,000");
+        EXPECT_EQ(m->valor(0, 0), "S");
+
+        confirmar();
+        ASSERT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+        const FakeCall c = db.callsTo("VENDA_ENTREGA").at(0);
+        EXPECT_EQ(c.input("RET").toString(), "JOAO D'AVILA");
+        EXPECT_EQ(c.input("OBS").toString(), "portao dos fundos");
+        EXPECT_EQ(c.input("TIP").toInt(), 7);
+        EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
+        EXPECT_FALSE(f->isVisible());
+    }
 }
 
 TEST_F(EntregaVendaFuturaTela, TheChecksStopConfirmBeforeAnythingIsRecorded)

@@ -13,6 +13,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 #include "tests/support/Varredura.h"
 
 #include <QApplication>
@@ -764,6 +765,78 @@ TEST_F(MultFunctTela, ACreditEntryWithoutATypeIsRefusedAndItsValueIsTheOneShown)
     EXPECT_EQ(Money::fromVariant(c.input("VAL")), Money::fromString(u"10.01"));
     EXPECT_EQ(MultFunct.MultFunctCodigo, 31);
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+}
+
+
+// Restored after being minimised, or hidden and shown again, the dialog is
+// still the same opening: in each mode (the cancellation's is among the
+// history forms' openings) the operator's choice and text stay as typed and
+// nothing is read or sent again.
+TEST_F(MultFunctTela, ASecondShowKeepsWhatWasTypedInEveryModeAndSendsNothing)
+{
+    db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}});
+    db.on("CODIGO=217)").row({"ABILIT", "VALOR"}, {"S", ""});
+    db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
+    db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
+    observacaoModelar();
+    struct Caso {
+        const char* modo;
+        std::function<void()> digitar;
+        const char* campo;   // where the operator's input shows
+        const char* visto;
+    };
+    const auto texto = [this](const char* t) {
+        return [this, t] {
+            auto* memo = w<QPlainTextEdit>("Memo1");
+            memo->setFocus();
+            memo->selectAll();
+            QTest::keyClicks(memo, QString::fromUtf8(t));
+        };
+    };
+    const auto escolher = [this](const char* lista, Qt::Key tecla) {
+        return [this, lista, tecla] { QTest::keyClick(w<QComboBox>(lista), tecla); };
+    };
+    const Caso casos[] = {
+        {"LIBDEL", texto("venda duplicada"), "Memo1", "venda duplicada"},
+        {"OBS", texto("ligar as 9h"), "Memo1", "ligar as 9h"},
+        {"AltVend", escolher("cxLookupComboBox2", Qt::Key_Down), "cxLookupComboBox2", "ANA"},
+        {"VendExt", escolher("cxLookupComboBox1", Qt::Key_Up), "cxLookupComboBox1", "MARIA"},
+        {"TEV", escolher("cxLookupComboBox3", Qt::Key_Down), "cxLookupComboBox3", "BAIRRO"},
+        {"Clie",
+         [this] {
+             auto* codigo = w<QLineEdit>("Edit1");
+             codigo->setFocus();
+             QTest::keyClicks(codigo, "42");
+             QTest::keyClick(codigo, Qt::Key_Tab);
+         },
+         "Edit2", "MARIA D'ÁVILA"},
+        {"CRED",
+         [this] {
+             auto* valor = w<QLineEdit>("Edit3");
+             valor->setFocus();
+             QTest::keyClicks(valor, "20,00");
+         },
+         "Edit3", "20,00"},
+    };
+    for (const SegundaExibicao& x : SegundasExibicoes())
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.modo) + ", " + x.nome);
+            MultFunct.MultFunctEmpresa = 2;
+            MultFunct.MultFunctAtual = c.modo == std::string("VendExt") ? 43 : 4;
+            MultFunct.MultFunctCodigo = 0;
+            abrir(QString::fromLatin1(c.modo));
+            f->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+            c.digitar();
+            SegundaExibicaoSemComandos(*f, db, x);
+            QWidget* campo = w<QWidget>(c.campo);
+            QString visto;
+            if (auto* e = qobject_cast<QLineEdit*>(campo)) visto = e->text();
+            else if (auto* l = qobject_cast<QComboBox*>(campo)) visto = l->currentText();
+            else if (auto* p = qobject_cast<QPlainTextEdit*>(campo)) visto = p->toPlainText();
+            EXPECT_EQ(visto, QString::fromUtf8(c.visto));
+            f.reset();
+        }
 }
 } // namespace
 
