@@ -38,25 +38,6 @@ namespace {
 
 QString n(qint64 v) { return QString::number(v); }
 
-// What the sale has delivered so far, over all its lines.
-Money entregueLer(qint64 emp, qint64 ped)
-{
-    const ResultSet r = Db::LeituraExecutar(
-        QStringLiteral("select isnull(sum(QUANTENTREG),0) ENTREGUE from SAIDA_PROD where EMPCODIGO=:EMP and PEDIDO=:PED"),
-        {{QStringLiteral("EMP"), emp}, {QStringLiteral("PED"), ped}});
-    if (r.linhas.empty()) throw DbError(QStringLiteral("o que a venda já entregou não foi lido"), {}, {}, true);
-    return Money::fromVariant(r.linhas.front().value(0));
-}
-
-DB_CONFERENCIA_TIPO("historico.entrega.quantidade",
-    "the delivery procedure adds to the delivered quantity of several lines of the sale and returns no row of its own: only the sale's total delivered against the total before shows it",
-    [](const QVariantMap& p, const QVariantMap& marca) {
-        const Money quantidade = Money::fromVariant(p.value(QStringLiteral("QUANT")));
-        const Money antes = Money::fromVariant(marca.value(QStringLiteral("ENTREGUE")));
-        const Money agora = entregueLer(p.value(QStringLiteral("EMP")).toLongLong(), p.value(QStringLiteral("PED")).toLongLong());
-        return Db::Conferencia{!quantidade.isZero() && agora >= antes + quantidade, {}};
-    });
-
 // The grid's columns, in the order the statement gives them; the last three
 // are the line's keys and are not shown.
 enum Coluna { CONFIR, PRODCODBARRA, DESCRICAO, QUAPRO, SAIDPRODQUANT, SALPRO, UNIDAD, SAIDPRODVALUN, DESCONTO, ACRESCIMO, TOTAL, LOCALIZ,
@@ -440,11 +421,9 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     const QString reg = Db::VendaRegistro(int(emp), ped);
     // What this Confirm delivers: the lines chosen with their quantities, the type, who collects it.
     QStringList linhas;
-    Money quantidade;
     for (int r = 0; r < modelo_->rowCount(); ++r) {
         if (modelo_->valor(r, CONFIR).toString() != u"S") continue;
         const Money q = modelo_->valor(r, QUAPRO).value<Money>();
-        quantidade += q;
         linhas << QStringLiteral("%1/%2:%3").arg(modelo_->valor(r, CODPRO).toLongLong()).arg(modelo_->valor(r, ITEMP).toLongLong()).arg(q.toSql());
     }
     const QVariantMap enviado = VendaEnviado("entrega", {{QStringLiteral("LINHAS"), linhas.join(QLatin1Char(';'))},
@@ -456,10 +435,9 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     // before the checks, which read the lines a delivery consumes: the same
     // delivery found stands and nothing is sent again; any other is told.
     try {
-        if (Db::JaGravada(reg, enviado)) {
+        if (const auto ja = Db::JaGravada(reg, enviado)) {
             EntregaVendaFutura.EntregaGravada = true;
-            ui::Informar(kSemComprovante);
-            accept();
+            concluir(ja->valor, entreguesLer());
             return;
         }
     } catch (const DbError& e) {
@@ -474,7 +452,7 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         ui::Erro(QString::fromUtf8("A entrega não foi gravada: %1").arg(e.mensagem()));
         return;
     }
-    confirmarEnviar(reg, enviado, quantidade);
+    confirmarEnviar(reg, enviado);
 }
 
 int TFEntragaVendaFutura::marcadas() const
@@ -527,21 +505,28 @@ bool TFEntragaVendaFutura::verificar(qint64 emp, qint64 ped)
     return TipoEntregaValidar();
 }
 
-void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap& enviado, const Money& quantidade)
+std::vector<QVariantList> TFEntragaVendaFutura::entreguesLer() const
+{
+    std::vector<QVariantList> entregues;
+    for (int r = 0; r < modelo_->rowCount(); ++r)
+        if (modelo_->valor(r, CONFIR).toString() == u"S")
+            entregues.push_back({modelo_->valor(r, PRODCODBARRA), modelo_->valor(r, DESCRICAO), modelo_->valor(r, QUAPRO), modelo_->valor(r, UNIDAD)});
+    return entregues;
+}
+
+void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap& enviado)
 {
     const qint64 emp = empresa(), ped = pedido();
 
     // What is handed over, for the receipt, as the lines stand now.
-    std::vector<QVariantList> entregues;
+    const std::vector<QVariantList> entregues = entreguesLer();
     std::vector<EntregaLinhaLida> lidas;
     for (int r = 0; r < modelo_->rowCount(); ++r)
-        if (modelo_->valor(r, CONFIR).toString() == u"S") {
-            entregues.push_back({modelo_->valor(r, PRODCODBARRA), modelo_->valor(r, DESCRICAO), modelo_->valor(r, QUAPRO), modelo_->valor(r, UNIDAD)});
+        if (modelo_->valor(r, CONFIR).toString() == u"S")
             lidas.push_back({modelo_->valor(r, CODPRO).toLongLong(), modelo_->valor(r, ITEMP).toLongLong(), modelo_->valor(r, QUAPRO).value<Money>(),
                              modelo_->valor(r, SAIDPRODQUANT).value<Money>() - modelo_->valor(r, SALPRO).value<Money>()});
-        }
 
-    bool respondeu = false;
+    QVariant numero;
     EntregaVendaFutura.EntregaGravada = true;
     try {
         StoredProc& sp = ADOSPEntrega;
@@ -563,20 +548,21 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         sp.set(QStringLiteral("OBS"), MemoObservacao->toPlainText());
         sp.set(QStringLiteral("PED"), 0);
         EntregaVendaFutura.EntregaNumero = 0;
-        Db::Gravar(
-            reg, QStringLiteral("a entrega"),
-            Db::Envio{enviado, QString(), [emp, ped] { return QVariantMap{{QStringLiteral("ENTREGUE"), QVariant::fromValue(entregueLer(emp, ped))}}; }},
+        // The delivery's number is kept with its token: a lost answer found
+        // written still gives the receipt its number.
+        Db::Envio envio{enviado, QString(), {}};
+        envio.valor = QStringLiteral("@PED");
+        const Db::Gravacao g = Db::Gravar(
+            reg, QStringLiteral("a entrega"), envio,
             [&] {
                 // What this dialog shows is what is delivered: the lines as
                 // ticked here, none delivered elsewhere since they were read.
                 const Db::LoteCondicao condicao(EntregaCondicaoSql(emp, ped, lidas), VendaAbertaFim());
                 sp.executar();
-                EntregaVendaFutura.EntregaNumero = int(sp.get(QStringLiteral("PED")).asInt());
-                respondeu = true;
-                return QVariant();
+                return QVariant(sp.get(QStringLiteral("PED")).asInt());
             },
-            Db::Tipo{QStringLiteral("historico.entrega.quantidade"),
-                     {{QStringLiteral("EMP"), emp}, {QStringLiteral("PED"), ped}, {QStringLiteral("QUANT"), QVariant::fromValue(quantidade)}}});
+            Db::Leitura{});
+        numero = g.valor;
     } catch (const DbError& e) {
         // Nothing was recorded, or it cannot be known yet: then Confirm again
         // (here or in the dialog opened again) reads the sale first.
@@ -592,13 +578,18 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         ui::ExcecaoMostrar(e);
         return;
     }
-    if (!respondeu) {
-        // Recorded, but its document's number never came back: nothing to print here.
+    concluir(numero, entregues);
+}
+
+void TFEntragaVendaFutura::concluir(const QVariant& numero, const std::vector<QVariantList>& entregues)
+{
+    if (!numero.isValid() || numero.toLongLong() == 0) {
+        // Recorded, but its document's number is not known: nothing to print here.
         ui::Informar(kSemComprovante);
         accept();
         return;
     }
-
+    EntregaVendaFutura.EntregaNumero = numero.toInt();
     ImpParam.ImpPedido = n(EntregaVendaFutura.EntregaNumero);
     ImpParam.ImpEmpresa = EntregaVendaFutura.EntregaEmpresa;
     ImpParam.ImpCliente = Sessao.ClientePadrao;
@@ -610,7 +601,7 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
     });
     // The receipt of what was handed over, with the print dialog.
     try {
-        const auto r = EntregaRelatorio(EntregaVendaFutura.EntregaNumero, ped, cxTipo->currentText(), EditRetirado->text(),
+        const auto r = EntregaRelatorio(EntregaVendaFutura.EntregaNumero, pedido(), cxTipo->currentText(), EditRetirado->text(),
                                         MemoObservacao->toPlainText(), entregues);
         ImpParam.ImpDireto = false;
         if (DMPrint) DMPrint->RelatorioSaida(*r);

@@ -93,7 +93,11 @@ private:
     // The checks before a delivery (false after telling which failed); throws DbError when the server cannot be read.
     bool verificar(qint64 emp, qint64 ped);
     // Sends the delivery checked and prints its documents.
-    void confirmarEnviar(const QString& reg, const QVariantMap& enviado, const Money& quantidade);
+    void confirmarEnviar(const QString& reg, const QVariantMap& enviado);
+    // The ticked lines as the receipt shows them.
+    std::vector<QVariantList> entreguesLer() const;
+    // The delivery is recorded: its documents when its number is known, and the dialog closes.
+    void concluir(const QVariant& numero, const std::vector<QVariantList>& entregues);
     int marcadas() const;   // the lines the grid shows ticked
     // Another workstation delivered or prepared the sale's lines anew: told, and the lines read again.
     void linhasAlteradasInformar();

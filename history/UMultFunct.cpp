@@ -78,24 +78,8 @@ bool IndicadorVale(const QVariantMap& p)
            && (codigo != 0 || v[QStringLiteral("C")].toLongLong() == 0);
 }
 
-// Where the sale held the values already before the write, nothing can tell
-// whether it ran (only its audit line would differ): the outcome stays unknown.
-Db::Conferencia VendaAlteracaoConferir(bool vale, const QVariantMap& marca)
-{
-    if (marca.value(QStringLiteral("JA")).toBool())
-        throw DbError(Db::MensagemAindaDesconhecido(marca.value(QStringLiteral("OQUE")).toString()), {}, {}, true);
-    return Db::Conferencia{vale, {}};
-}
-
-DB_CONFERENCIA_TIPO("historico.venda.vendedor",
-    "the seller is set on the sale and on every one of its lines: only a count of the lines naming another shows it",
-    [](const QVariantMap& p, const QVariantMap& marca) { return VendaAlteracaoConferir(VendedorVale(p), marca); });
-DB_CONFERENCIA_TIPO("historico.venda.indicador",
-    "the indicator is set on the sale and on every returned line: only a count of the lines naming another shows it",
-    [](const QVariantMap& p, const QVariantMap& marca) { return VendaAlteracaoConferir(IndicadorVale(p), marca); });
-
 // A write of this dialog: its statements in one batch and one transaction,
-// under the record they change, read back from what they set.
+// under the record they change.
 Db::Gravacao LoteGravar(const QString& registro, const QString& oQue, const Db::Envio& envio, const QString& lote,
                         const Db::Leitura& leitura)
 {
@@ -115,44 +99,19 @@ Db::Linha VendaLinha(int empresa, qint64 pedido, QVariantMap enviado)
 }
 
 // A change of the sale's seller or indicator and its audit line, one
-// transaction under the sale's record, read back by `tipo`.
+// transaction under the sale's record. `vale` tells whether the sale already
+// holds what is sent: then nothing changes and nothing is sent.
 void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const QVariantMap& enviado, const QString& documento,
-                          const QString& lote, const Db::Tipo& tipo)
+                          const QString& lote, const std::function<bool()>& vale)
 {
     const QString reg = Db::VendaRegistro(empresa, pedido);
-    const auto vale = [tipo] { return tipo.nome == u"historico.venda.vendedor" ? VendedorVale(tipo.parametros) : IndicadorVale(tipo.parametros); };
-    // A sale that already holds what is sent needs no change: sent anyway, a
-    // lost answer could never be read back (only its audit line would differ)
-    // and would hold every later move on the sale.
     if (Db::JaGravada(reg, enviado)) return;
     if (vale()) {
         ui::Informar(QString::fromUtf8("A venda já está assim no servidor: nada foi alterado."));
         return;
     }
-    LoteGravar(reg, oQue,
-               Db::Envio{enviado, documento, [vale, oQue] { return QVariantMap{{QStringLiteral("JA"), vale()}, {QStringLiteral("OQUE"), oQue}}; }},
-               lote, tipo);
+    LoteGravar(reg, oQue, Db::Envio{enviado, documento, {}}, lote, Db::Leitura{});
 }
-
-// How many releases of the sale by this user with this reason the server holds.
-qint64 LiberacoesContar(const QVariantMap& p)
-{
-    // Only numbers of the code go into the statement; the reason is bound.
-    const ResultSet r = Db::LeituraExecutar(
-        QStringLiteral("select count(*) N from SAIDA_LIBERAR_EXCLUIR where PEDIDO=%1 and EMPCODIGO=%2 and USUCOD=%3 and MOTIVO=:MOT")
-            .arg(p.value(QStringLiteral("PED")).toLongLong())
-            .arg(p.value(QStringLiteral("EMP")).toLongLong())
-            .arg(p.value(QStringLiteral("USU")).toLongLong()),
-        {{QStringLiteral("MOT"), p.value(QStringLiteral("MOT"))}});
-    if (r.linhas.empty()) throw DbError(QString::fromUtf8("a venda não foi lida"), {}, {}, true);
-    return r.linhas.front().value(0).toLongLong();
-}
-
-DB_CONFERENCIA_TIPO("historico.venda.liberacao",
-    "the release row has no number of its own and its date is the server's: only the count of the same release against the count before shows it",
-    [](const QVariantMap& p, const QVariantMap& marca) {
-        return Db::Conferencia{LiberacoesContar(p) > marca.value(QStringLiteral("N")).toLongLong(), {}};
-    });
 } // namespace
 
 namespace {
@@ -1055,9 +1014,8 @@ void TFMultFunct::SBSalvarClick()
                                                {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
                     a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome,
                     MultFunctCondicaoSql(m, a.empresa, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctIndicadorSql(a),
-                    Db::Tipo{QStringLiteral("historico.venda.indicador"),
-                             {{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), a.codigo},
-                              {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+                    [p = QVariantMap{{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido},
+                                     {QStringLiteral("COD"), a.codigo}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return IndicadorVale(p); });
             }))
             return;
         fechar(true);
@@ -1088,9 +1046,8 @@ void TFMultFunct::SBSalvarClick()
                                                   {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
                         QStringLiteral("vendedor ") + a.nome,
                         MultFunctCondicaoSql(m, a.empresaSessao, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctVendedorSql(a),
-                        Db::Tipo{QStringLiteral("historico.venda.vendedor"),
-                                 {{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido}, {QStringLiteral("COD"), vendedor},
-                                  {QStringLiteral("DEVOLVIDOS"), devolvidos}}});
+                        [p = QVariantMap{{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido},
+                                         {QStringLiteral("COD"), vendedor}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return VendedorVale(p); });
                 }))
                 return;
         } else {
@@ -1258,15 +1215,12 @@ void TFMultFunct::SBSalvarClick()
         const qint64 venda = pedido();
         const int empresa = MultFunct.MultFunctEmpresa;
         const QString motivo = Memo1->toPlainText();
-        const QVariantMap liberacao{{QStringLiteral("PED"), venda}, {QStringLiteral("EMP"), empresa},
-                                    {QStringLiteral("USU"), usuario}, {QStringLiteral("MOT"), motivo}};
         if (!gravouSenaoAlterada(empresa, venda, [&] {
                 LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a liberação da venda para exclusão"),
                            Db::Envio{VendaEnviado("liberacao", {{QStringLiteral("MOTIVO"), motivo}, {QStringLiteral("USU"), usuario}}),
-                                     QStringLiteral("venda %1").arg(venda),
-                                     [liberacao] { return QVariantMap{{QStringLiteral("N"), LiberacoesContar(liberacao)}}; }},
+                                     QStringLiteral("venda %1").arg(venda), {}},
                            MultFunctCondicaoSql(m, empresa, venda, 0) + u'\n' + MultFunctLiberarSql(venda, empresa, usuario, motivo),
-                           Db::Tipo{QStringLiteral("historico.venda.liberacao"), liberacao});
+                           Db::Leitura{});
             }))
             return;
         fechar(false);

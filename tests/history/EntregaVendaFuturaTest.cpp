@@ -15,6 +15,7 @@
 #include "platform/db/Pendencia.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,14 +136,6 @@ struct Servidor {
                 if (falha == u"erro") a.error = QStringLiteral("Lock request time out period exceeded");
                 else a.linkState = QStringLiteral("08S01");
             }
-            return a;
-        });
-        db.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
-            Money t;
-            for (const Item& i : itens) t = t + i.entregue;
-            FakeAnswer a;
-            a.columns = {"ENTREGUE"};
-            a.rows.push_back({t.toSql()});
             return a;
         });
         db.proc("VENDA_ENTREGA").reply([this](const FakeCall&) {
@@ -267,6 +260,8 @@ public:
         servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
         servidor.linhas.clear();
         servidor.enviada = false;
+        servidor.entregas = 0;
+        documentos.clear();
     }
     void confirmar() { w<QPushButton>("SBConfirmar")->click(); }
 };
@@ -345,6 +340,41 @@ TEST_F(EntregaVendaFuturaTela, TwoOfFiveUnitsAreDeliveredAndTheNextDeliveryMayTa
     EXPECT_EQ(grade()->textoVazio(), "Nenhum Produto para ser entrege");
     confirmar();
     EXPECT_EQ(operador.last(), "O produto deve ser informado!");
+}
+
+// Restored after being minimised, or hidden and shown again, the dialog is
+// still the same opening: the work lines are not rebuilt, the quantity, the
+// tick, the type and who collects stay as typed, nothing is sent; Confirm
+// then delivers exactly that, once.
+TEST_F(EntregaVendaFuturaTela, ASecondShowKeepsWhatWasTypedAndRebuildsNothing)
+{
+    for (const SegundaExibicao& x : SegundasExibicoes()) {
+        SCOPED_TRACE(x.nome);
+        recomecar();
+        abrir();
+        retirar(0, "2");
+        tipo("ENTREGA FUTURA");
+        auto* retirado = w<QLineEdit>("EditRetirado");
+        retirado->setFocus();
+        QTest::keyClicks(retirado, "JOAO D'AVILA");
+        auto* obs = w<QPlainTextEdit>("MemoObservacao");
+        obs->setFocus();
+        QTest::keyClicks(obs, "portao dos fundos");
+
+        SegundaExibicaoSemComandos(*f, db, x);
+        TabelaModelo* m = grade()->modelo();
+        EXPECT_EQ(m->data(m->index(0, 3), Qt::DisplayRole).toString(), "2,000");
+        EXPECT_EQ(m->valor(0, 0), "S");
+
+        confirmar();
+        ASSERT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+        const FakeCall c = db.callsTo("VENDA_ENTREGA").at(0);
+        EXPECT_EQ(c.input("RET").toString(), "JOAO D'AVILA");
+        EXPECT_EQ(c.input("OBS").toString(), "portao dos fundos");
+        EXPECT_EQ(c.input("TIP").toInt(), 7);
+        EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
+        EXPECT_FALSE(f->isVisible());
+    }
 }
 
 TEST_F(EntregaVendaFuturaTela, TheChecksStopConfirmBeforeAnythingIsRecorded)
@@ -437,11 +467,11 @@ TEST_F(EntregaVendaFuturaTela, ALostDeliveryAnswerIsReadBackNeverDeliveredTwice)
         EXPECT_EQ(int(db.callsTo("VENDA_ENTREGA").size()), c.chamadas);
         // Two units delivered once, whatever became of the answer.
         EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
-        if (c.fechadoNoPrimeiro) {
-            // Its number never came: no delivery document is printed for it.
-            EXPECT_TRUE(documentos.empty());
-            EXPECT_TRUE(primeiro.last().contains(QString::fromUtf8("o comprovante não foi impresso"))) << primeiro.join('\n').toStdString();
-        }
+        // Its number is the one the server made, kept with the write: the
+        // receipt carries it, lost answer or not.
+        EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 900 + servidor.entregas);
+        ASSERT_EQ(documentos.size(), 2u) << operador.texts().join('\n').toStdString();
+        EXPECT_TRUE(documentos[1].contains(QString::fromUtf8("Entrega Nº %1").arg(900 + servidor.entregas))) << documentos[1].toStdString();
     }
 }
 
@@ -482,6 +512,14 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
         }
         EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), c.recusada ? 2u : c.escritas());
         EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(c.gravadas() ? 2 : 0));
+        // A delivery found recorded, whenever that is known, gives its receipt the
+        // number the server made; one still unknown prints nothing.
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(documentos.empty());
+        } else {
+            ASSERT_FALSE(documentos.empty()) << operador.texts().join('\n').toStdString();
+            EXPECT_TRUE(documentos.back().contains(QString::fromUtf8("Entrega Nº 901"))) << documentos.back().toStdString();
+        }
     }
 }
 

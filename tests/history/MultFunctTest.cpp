@@ -13,6 +13,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/SegundaExibicao.h"
 #include "tests/support/Varredura.h"
 
 #include <QApplication>
@@ -766,6 +767,77 @@ TEST_F(MultFunctTela, ACreditEntryWithoutATypeIsRefusedAndItsValueIsTheOneShown)
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 }
 
+
+// Restored after being minimised, or hidden and shown again, the dialog is
+// still the same opening: in each mode (the cancellation's is among the
+// history forms' openings) the operator's choice and text stay as typed and
+// nothing is read or sent again.
+TEST_F(MultFunctTela, ASecondShowKeepsWhatWasTypedInEveryModeAndSendsNothing)
+{
+    db.on("FROM VENDEDOR where VENDATIO='S'").rows({"VENDEDOR", "VENDENOME"}, {{4, "JOSE"}, {5, "ANA"}});
+    db.on("CODIGO=217)").row({"ABILIT", "VALOR"}, {"S", ""});
+    db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
+    db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
+    observacaoModelar();
+    struct Caso {
+        const char* modo;
+        std::function<void()> digitar;
+        const char* campo;   // where the operator's input shows
+        const char* visto;
+    };
+    const auto texto = [this](const char* t) {
+        return [this, t] {
+            auto* memo = w<QPlainTextEdit>("Memo1");
+            memo->setFocus();
+            memo->selectAll();
+            QTest::keyClicks(memo, QString::fromUtf8(t));
+        };
+    };
+    const auto escolher = [this](const char* lista, Qt::Key tecla) {
+        return [this, lista, tecla] { QTest::keyClick(w<QComboBox>(lista), tecla); };
+    };
+    const Caso casos[] = {
+        {"LIBDEL", texto("venda duplicada"), "Memo1", "venda duplicada"},
+        {"OBS", texto("ligar as 9h"), "Memo1", "ligar as 9h"},
+        {"AltVend", escolher("cxLookupComboBox2", Qt::Key_Down), "cxLookupComboBox2", "ANA"},
+        {"VendExt", escolher("cxLookupComboBox1", Qt::Key_Up), "cxLookupComboBox1", "MARIA"},
+        {"TEV", escolher("cxLookupComboBox3", Qt::Key_Down), "cxLookupComboBox3", "BAIRRO"},
+        {"Clie",
+         [this] {
+             auto* codigo = w<QLineEdit>("Edit1");
+             codigo->setFocus();
+             QTest::keyClicks(codigo, "42");
+             QTest::keyClick(codigo, Qt::Key_Tab);
+         },
+         "Edit2", "MARIA D'ÁVILA"},
+        {"CRED",
+         [this] {
+             auto* valor = w<QLineEdit>("Edit3");
+             valor->setFocus();
+             QTest::keyClicks(valor, "20,00");
+         },
+         "Edit3", "20,00"},
+    };
+    for (const SegundaExibicao& x : SegundasExibicoes())
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.modo) + ", " + x.nome);
+            MultFunct.MultFunctEmpresa = 2;
+            MultFunct.MultFunctAtual = c.modo == std::string("VendExt") ? 43 : 4;
+            MultFunct.MultFunctCodigo = 0;
+            abrir(QString::fromLatin1(c.modo));
+            f->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+            c.digitar();
+            SegundaExibicaoSemComandos(*f, db, x);
+            QWidget* campo = w<QWidget>(c.campo);
+            QString visto;
+            if (auto* e = qobject_cast<QLineEdit*>(campo)) visto = e->text();
+            else if (auto* l = qobject_cast<QComboBox*>(campo)) visto = l->currentText();
+            else if (auto* p = qobject_cast<QPlainTextEdit*>(campo)) visto = p->toPlainText();
+            EXPECT_EQ(visto, QString::fromUtf8(c.visto));
+            f.reset();
+        }
+}
 } // namespace
 
 // A cancellation whose answer was lost is found through the sale's read-back
@@ -1060,15 +1132,6 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
                 a.rows = {{servidor.estado()["SAIDA"].linhas.at(0)["VENDEXTR"], 1, 0}};
                 return a;
             });
-            db.on("from SAIDA_LIBERAR_EXCLUIR").reply([&](const FakeCall& k) {
-                FakeAnswer a;
-                int n = 0;
-                const ServidorModelo::Tabelas t = servidor.estado();
-                for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += l["MOTIVO"] == k.binds.value(0);
-                a.columns = QStringList{"N"};
-                a.rows = {{n}};
-                return a;
-            });
             FakeRule& escrita = db.on(e.fragmento);
             if (c.recusada) escrita.error(QStringLiteral("Violation of PRIMARY KEY constraint")).once();
             else if (c.commitou) escrita.lost().once();
@@ -1123,8 +1186,8 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
 }
 
 // A sale that holds the chosen seller already: the change sends nothing (only
-// its audit line would differ, and a lost answer could never be read back),
-// the operator is told, and the sale is left free for its next move.
+// its audit line would differ), the operator is told, and the sale is left
+// free for its next move.
 TEST_F(MultFunctTela, ASellerChangeToTheSellerItHasSendsNothing)
 {
     Db::PendentesLimpar();
@@ -1183,6 +1246,25 @@ struct MundoDialogo : MultFunctTela, Varredura::Execucao {
     }
 };
 
+// A sweep of one road of the dialog: every write lost, dropped, refused or
+// committing late, then Confirm again or the program started again, and each
+// of the other workstations' moves `outras` declares. The road makes one
+// write, and no run breaks.
+void VarrerDialogo(const QString& caminho, Varredura::Fabrica mundo, const std::function<void(Varredura&)>& outras)
+{
+    Varredura v{caminho, std::move(mundo)};
+    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoDialogo&>(e).deNovo(); });
+    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoDialogo&>(e).reiniciar(); });
+    // The stores offered are only read.
+    v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+    outras(v);
+    const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "varredura de " << caminho.toStdString() << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, "
+              << r.quebras.size() << " quebras\n";
+}
+
 // The internal observation typed and confirmed on the real dialog.
 struct MundoObservacao : MundoDialogo {
     MundoObservacao() { observacaoModelar(); }
@@ -1201,30 +1283,21 @@ struct MundoObservacao : MundoDialogo {
 // while this one's dialog is open: the sale never holds two observations.
 TEST(VarreduraMultFunct, AObservacaoInternaFicaUmaLinhaDaVenda)
 {
-    Varredura v{QString::fromUtf8("observação interna da venda"), [] { return std::make_unique<MundoObservacao>(); }};
-    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoObservacao&>(e).deNovo(); });
-    // The operator told the observation is written has nothing left to do.
-    // Otherwise the program stopped with the dialog open: it goes without its
-    // close handlers, the start settles the journal, and the dialog is opened again.
-    v.reinicio(QStringLiteral("diálogo destruído e aberto de novo, Confirmar"),
-               [](Varredura::Execucao& e) { static_cast<MundoObservacao&>(e).reiniciar(); });
-    v.outraEstacao(
-        QString::fromUtf8("observação gravada em outra estação"),
-        [](ServidorModelo::Tabelas& t, const FakeCall&) {
-            if (!MundoObservacao::aberto) return;
-            auto daVenda = [](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; };
-            if (t["SAIDA_OBS"].alterar(daVenda, {{"OBSERV1", QString::fromUtf8("da outra estação")}}) == 0)
-                t["SAIDA_OBS"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CODIGO", 1}, {"OBSERV1", QString::fromUtf8("da outra estação")}});
-            t["SAIDA"].alterar(daVenda, {{"STOBS", "S"}});
-        },
-        [](Varredura::Execucao& e, int) -> QString {
-            const QStringList obs = MundoObservacao::daVenda(e.servidor());
-            return obs.size() > 1 ? QString::fromUtf8("a venda guarda %1 observações").arg(obs.size()) : QString();
-        });
-    const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "varredura da observação interna: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+    VarrerDialogo(QString::fromUtf8("observação interna da venda"), [] { return std::make_unique<MundoObservacao>(); }, [](Varredura& v) {
+        v.outraEstacao(
+            QString::fromUtf8("observação gravada em outra estação"),
+            [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                if (!MundoObservacao::aberto) return;
+                auto daVenda = [](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; };
+                if (t["SAIDA_OBS"].alterar(daVenda, {{"OBSERV1", QString::fromUtf8("da outra estação")}}) == 0)
+                    t["SAIDA_OBS"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CODIGO", 1}, {"OBSERV1", QString::fromUtf8("da outra estação")}});
+                t["SAIDA"].alterar(daVenda, {{"STOBS", "S"}});
+            },
+            [](Varredura::Execucao& e, int) -> QString {
+                const QStringList obs = MundoObservacao::daVenda(e.servidor());
+                return obs.size() > 1 ? QString::fromUtf8("a venda guarda %1 observações").arg(obs.size()) : QString();
+            });
+    });
 }
 
 } // namespace
@@ -1404,44 +1477,37 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
     for (const Caso& c : casos) {
         const QString modo = QString::fromLatin1(c.modo);
         SCOPED_TRACE(c.modo);
-        Varredura v{QString::fromUtf8("diálogo da venda, modo ") + modo, [modo] { return std::make_unique<MundoVenda>(modo); }};
-        v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).deNovo(); });
-        v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).reiniciar(); });
-        v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
-        // The sale closed elsewhere keeps what the road changes as it stood
-        // then: the move notes it beside the sale, and nothing may change it after.
-        const auto fechar = [modo](const QVariantMap& marca) {
-            return [modo, marca](ServidorModelo::Tabelas& t, const FakeCall&) {
-                const QString visto = CampoDaVenda(modo, t);
-                for (QVariantMap& l : t["SAIDA"].linhas)
-                    if (MundoVenda::daVenda(l)) {
-                        for (auto it = marca.cbegin(); it != marca.cend(); ++it) l[it.key()] = it.value();
-                        l["VISTO_AO_FECHAR"] = visto;
-                    }
+        VarrerDialogo(QString::fromUtf8("diálogo da venda, modo ") + modo, [modo] { return std::make_unique<MundoVenda>(modo); }, [&](Varredura& v) {
+            // The sale closed elsewhere keeps what the road changes as it stood
+            // then: the move notes it beside the sale, and nothing may change it after.
+            const auto fechar = [modo](const QVariantMap& marca) {
+                return [modo, marca](ServidorModelo::Tabelas& t, const FakeCall&) {
+                    const QString visto = CampoDaVenda(modo, t);
+                    for (QVariantMap& l : t["SAIDA"].linhas)
+                        if (MundoVenda::daVenda(l)) {
+                            for (auto it = marca.cbegin(); it != marca.cend(); ++it) l[it.key()] = it.value();
+                            l["VISTO_AO_FECHAR"] = visto;
+                        }
+                };
             };
-        };
-        const auto mantido = [modo](Varredura::Execucao& e, int) -> QString {
-            const ServidorModelo::Tabelas t = e.servidor().estado();
-            for (const QVariantMap& l : t.at("SAIDA").linhas)
-                if (l.contains("VISTO_AO_FECHAR") && l.value("VISTO_AO_FECHAR").toString() != CampoDaVenda(modo, t))
-                    return QStringLiteral("a venda fechada em outra estação passou de %1 a %2").arg(l.value("VISTO_AO_FECHAR").toString(), CampoDaVenda(modo, t));
-            return {};
-        };
-        // A close the road may follow only marks the sale.
-        const auto marcar = [](const QVariantMap& marca) -> ServidorModelo::Aplicar {
-            return [marca](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, marca); };
-        };
-        const QVariantMap cancelada{{"CANCELADO", "S"}}, faturada{{"FATSN", "S"}};
-        v.outraEstacao(QStringLiteral("cancela a venda"), MundoVenda::comAberto(c.canceladaProibe ? fechar(cancelada) : marcar(cancelada)),
-                       c.canceladaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
-        v.outraEstacao(QStringLiteral("fatura a venda"), MundoVenda::comAberto(c.faturadaProibe ? fechar(faturada) : marcar(faturada)),
-                       c.faturadaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
-        v.outraEstacao(QString::fromUtf8(c.campo), MundoVenda::comAberto(c.mudar));
-        const Varredura::Relatorio r = v.rodar();
-        EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
-        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-        std::cout << "varredura do modo " << c.modo << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
-                  << " quebras\n";
+            const auto mantido = [modo](Varredura::Execucao& e, int) -> QString {
+                const ServidorModelo::Tabelas t = e.servidor().estado();
+                for (const QVariantMap& l : t.at("SAIDA").linhas)
+                    if (l.contains("VISTO_AO_FECHAR") && l.value("VISTO_AO_FECHAR").toString() != CampoDaVenda(modo, t))
+                        return QStringLiteral("a venda fechada em outra estação passou de %1 a %2").arg(l.value("VISTO_AO_FECHAR").toString(), CampoDaVenda(modo, t));
+                return {};
+            };
+            // A close the road may follow only marks the sale.
+            const auto marcar = [](const QVariantMap& marca) -> ServidorModelo::Aplicar {
+                return [marca](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, marca); };
+            };
+            const QVariantMap cancelada{{"CANCELADO", "S"}}, faturada{{"FATSN", "S"}};
+            v.outraEstacao(QStringLiteral("cancela a venda"), MundoVenda::comAberto(c.canceladaProibe ? fechar(cancelada) : marcar(cancelada)),
+                           c.canceladaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
+            v.outraEstacao(QStringLiteral("fatura a venda"), MundoVenda::comAberto(c.faturadaProibe ? fechar(faturada) : marcar(faturada)),
+                           c.faturadaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
+            v.outraEstacao(QString::fromUtf8(c.campo), MundoVenda::comAberto(c.mudar));
+        });
     }
 }
 
@@ -1546,29 +1612,22 @@ TEST(VarreduraMultFunct, ATransferenciaDeEntradaOuTituloNaoPassaPorCimaDeOutraEs
     for (const char* modo : {"TEE", "TTPE"}) {
         SCOPED_TRACE(modo);
         const QString m = QString::fromLatin1(modo);
-        Varredura v{QString::fromUtf8("transferência de loja, modo ") + m, [m] { return std::make_unique<MundoDocumento>(m); }};
-        v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoDocumento&>(e).deNovo(); });
-        v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoDocumento&>(e).reiniciar(); });
-        v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
-        // Once the other workstation moved, only its outcome may stand: store 4, or nowhere.
-        const auto soDaOutra = [](const QStringList& esperado) {
-            return [esperado](Varredura::Execucao& e, int) -> QString {
-                const QStringList agora = static_cast<MundoDocumento&>(e).lojas();
-                return agora == esperado ? QString() : QString::fromUtf8("o documento está nas lojas [%1]").arg(agora.join(','));
+        VarrerDialogo(QString::fromUtf8("transferência de loja, modo ") + m, [m] { return std::make_unique<MundoDocumento>(m); }, [&](Varredura& v) {
+            // Once the other workstation moved, only its outcome may stand: store 4, or nowhere.
+            const auto soDaOutra = [](const QStringList& esperado) {
+                return [esperado](Varredura::Execucao& e, int) -> QString {
+                    const QStringList agora = static_cast<MundoDocumento&>(e).lojas();
+                    return agora == esperado ? QString() : QString::fromUtf8("o documento está nas lojas [%1]").arg(agora.join(','));
+                };
             };
-        };
-        const QString tabela = MundoDocumento::tabelaDe(m), chave = MundoDocumento::chaveDe(m);
-        const auto doc = [chave](const QVariantMap& l) { return l.value(chave).toLongLong() == 1501; };
-        v.outraEstacao(QString::fromUtf8("transfere o documento para a loja 4"),
-                       MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].alterar(doc, {{"EMPCODIGO", 4}}); }),
-                       soDaOutra({"4"}));
-        v.outraEstacao(QString::fromUtf8("exclui o documento"),
-                       MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].excluir(doc); }), soDaOutra({}));
-        const Varredura::Relatorio r = v.rodar();
-        EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
-        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-        std::cout << "varredura do modo " << modo << ": " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
-                  << " quebras\n";
+            const QString tabela = MundoDocumento::tabelaDe(m), chave = MundoDocumento::chaveDe(m);
+            const auto doc = [chave](const QVariantMap& l) { return l.value(chave).toLongLong() == 1501; };
+            v.outraEstacao(QString::fromUtf8("transfere o documento para a loja 4"),
+                           MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].alterar(doc, {{"EMPCODIGO", 4}}); }),
+                           soDaOutra({"4"}));
+            v.outraEstacao(QString::fromUtf8("exclui o documento"),
+                           MundoDialogo::comAberto([tabela, doc](ServidorModelo::Tabelas& t, const FakeCall&) { t[tabela].excluir(doc); }), soDaOutra({}));
+        });
     }
 }
 
@@ -1583,15 +1642,6 @@ struct MundoLiberacao : MundoVenda {
             const auto v = QRegularExpression("Values\\((\\d+),(\\d+),(\\d+),getdate\\(\\),'((?:[^']|'')*)'\\)").match(c.sql);
             t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", v.captured(1).toLongLong()}, {"EMPCODIGO", v.captured(2).toLongLong()},
                                                 {"USUCOD", v.captured(3).toLongLong()}, {"MOTIVO", v.captured(4).replace("''", "'")}});
-        });
-        MultFunctTela::db.on("from SAIDA_LIBERAR_EXCLUIR").reply([this](const FakeCall& k) {
-            FakeAnswer a;
-            a.columns = QStringList{"N"};
-            int n = 0;
-            const T t = MultFunctTela::servidor.estado();
-            for (const QVariantMap& l : t.at("SAIDA_LIBERAR_EXCLUIR").linhas) n += daLiberacao(l) && l.value("MOTIVO") == k.binds.value(0);
-            a.rows = {{n}};
-            return a;
         });
     }
     static int liberacoes(const ServidorModelo::Tabelas& t)
@@ -1608,28 +1658,21 @@ struct MundoLiberacao : MundoVenda {
 // never released, and the other release never passes for this one.
 TEST(VarreduraMultFunct, ALiberacaoParaExclusaoNaoPassaPorCimaDeOutraEstacao)
 {
-    Varredura v{QString::fromUtf8("liberação da venda para exclusão"), [] { return std::make_unique<MundoLiberacao>(); }};
-    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoLiberacao&>(e).deNovo(); });
-    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoLiberacao&>(e).reiniciar(); });
-    v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
-    v.outraEstacao(QString::fromUtf8("exclui a venda"),
-                   MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
-                       t["SAIDA"].excluir(MundoVenda::daVenda);
-                       t["SAIDA_LIBERAR_EXCLUIR"].excluir(MundoLiberacao::daLiberacao);
-                   }),
-                   [](Varredura::Execucao& e, int) -> QString {
-                       const ServidorModelo::Tabelas t = e.servidor().estado();
-                       return MundoLiberacao::liberacoes(t) > 0 ? QString::fromUtf8("a venda excluída ficou liberada") : QString();
-                   });
-    v.outraEstacao(QString::fromUtf8("libera a venda com o mesmo usuário e motivo"),
-                   MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
-                       t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", 1501}, {"EMPCODIGO", 2}, {"USUCOD", Sessao.UsuarioCodigo}, {"MOTIVO", "VENDA DUPLICADA"}});
-                   }));
-    const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "varredura da liberação para exclusão: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
-              << " quebras\n";
+    VarrerDialogo(QString::fromUtf8("liberação da venda para exclusão"), [] { return std::make_unique<MundoLiberacao>(); }, [](Varredura& v) {
+        v.outraEstacao(QString::fromUtf8("exclui a venda"),
+                       MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                           t["SAIDA"].excluir(MundoVenda::daVenda);
+                           t["SAIDA_LIBERAR_EXCLUIR"].excluir(MundoLiberacao::daLiberacao);
+                       }),
+                       [](Varredura::Execucao& e, int) -> QString {
+                           const ServidorModelo::Tabelas t = e.servidor().estado();
+                           return MundoLiberacao::liberacoes(t) > 0 ? QString::fromUtf8("a venda excluída ficou liberada") : QString();
+                       });
+        v.outraEstacao(QString::fromUtf8("libera a venda com o mesmo usuário e motivo"),
+                       MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                           t["SAIDA_LIBERAR_EXCLUIR"].inserir({{"PEDIDO", 1501}, {"EMPCODIGO", 2}, {"USUCOD", Sessao.UsuarioCodigo}, {"MOTIVO", "VENDA DUPLICADA"}});
+                       }));
+    });
 }
 
 // The document moved or deleted elsewhere while the dialog was open: the
@@ -1721,20 +1764,14 @@ struct MundoCredito : MundoDialogo {
 // nor a deleted entry written.
 TEST(VarreduraMultFunct, OLancamentoDeCreditoNaoPassaPorCimaDeOutraEstacao)
 {
-    Varredura v{QString::fromUtf8("lançamento de crédito do cliente"), [] { return std::make_unique<MundoCredito>(); }};
-    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoCredito&>(e).deNovo(); });
-    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoCredito&>(e).reiniciar(); });
-    v.outraEstacao(QString::fromUtf8("altera o valor do mesmo lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
-                       t["CLIENTE_CRED_DEB"].alterar(MundoCredito::doLancamento, {{"VALCRE", 8.0}});
-                   }));
-    v.outraEstacao(QString::fromUtf8("exclui o lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
-                       t["CLIENTE_CRED_DEB"].excluir(MundoCredito::doLancamento);
-                   }));
-    const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "varredura do lançamento de crédito: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
-              << " quebras\n";
+    VarrerDialogo(QString::fromUtf8("lançamento de crédito do cliente"), [] { return std::make_unique<MundoCredito>(); }, [](Varredura& v) {
+        v.outraEstacao(QString::fromUtf8("altera o valor do mesmo lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                           t["CLIENTE_CRED_DEB"].alterar(MundoCredito::doLancamento, {{"VALCRE", 8.0}});
+                       }));
+        v.outraEstacao(QString::fromUtf8("exclui o lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
+                           t["CLIENTE_CRED_DEB"].excluir(MundoCredito::doLancamento);
+                       }));
+    });
 }
 
 } // namespace
@@ -1802,38 +1839,31 @@ struct MundoNotaTransf : MundoDialogo {
 TEST(VarreduraMultFunct, ANotaDeTransferenciaNuncaSaiDuasVezes)
 {
     using T = ServidorModelo::Tabelas;
-    Varredura v{QString::fromUtf8("nota fiscal de transferência"), [] { return std::make_unique<MundoNotaTransf>(); }};
-    v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) { static_cast<MundoNotaTransf&>(e).deNovo(); });
-    v.reinicio(QStringLiteral("diálogo aberto de novo, Confirmar"), [](Varredura::Execucao& e) { static_cast<MundoNotaTransf&>(e).reiniciar(); });
-    v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
-    // The procedure's refusal, shown as an error, tells that no note was made.
-    v.avisoAceito(QString::fromUtf8("já tem a nota de transferência"));
-    v.avisoAceito(QString::fromUtf8("documento cancelado"));
-    const auto umaNota = [](Varredura::Execucao& e, int) -> QString {
-        const T t = e.servidor().estado();
-        const int n = MundoNotaTransf::notas(t);
-        if (n > 1) return QString::fromUtf8("o documento tem %1 notas de transferência").arg(n);
-        // A note told made is this road's own (5123), and the server holds it.
-        bool feita = false;
-        for (const QVariantMap& l : t.at("NOTA_TRANSF").linhas) feita |= l.value("CNF").toInt() == 5123;
-        for (const QString& m : e.operador().texts())
-            if (m.contains("gerada com sucesso") && (!feita || !m.contains(QString::fromUtf8("Nº 5123 ")))) return QString::fromUtf8("dito: ") + m;
-        return QString();
-    };
-    v.outraEstacao(QString::fromUtf8("gera a nota de transferência do mesmo documento"),
-                   MundoDialogo::comAberto([](T& t, const FakeCall&) {
-                       if (MundoNotaTransf::notas(t) == 0) t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", 7001}});
-                   }),
-                   umaNota);
-    v.outraEstacao(QString::fromUtf8("cancela o documento"), MundoDialogo::comAberto([](T& t, const FakeCall&) {
-                       t["DOCUMENTO"].alterar(MundoNotaTransf::doDocumento, {{"CANCELADO", "S"}});
-                   }),
-                   umaNota);
-    const Varredura::Relatorio r = v.rodar();
-    EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
-    std::cout << "varredura da nota de transferência: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
-              << " quebras\n";
+    VarrerDialogo(QString::fromUtf8("nota fiscal de transferência"), [] { return std::make_unique<MundoNotaTransf>(); }, [](Varredura& v) {
+        // The procedure's refusal, shown as an error, tells that no note was made.
+        v.avisoAceito(QString::fromUtf8("já tem a nota de transferência"));
+        v.avisoAceito(QString::fromUtf8("documento cancelado"));
+        const auto umaNota = [](Varredura::Execucao& e, int) -> QString {
+            const T t = e.servidor().estado();
+            const int n = MundoNotaTransf::notas(t);
+            if (n > 1) return QString::fromUtf8("o documento tem %1 notas de transferência").arg(n);
+            // A note told made is this road's own (5123), and the server holds it.
+            bool feita = false;
+            for (const QVariantMap& l : t.at("NOTA_TRANSF").linhas) feita |= l.value("CNF").toInt() == 5123;
+            for (const QString& m : e.operador().texts())
+                if (m.contains("gerada com sucesso") && (!feita || !m.contains(QString::fromUtf8("Nº 5123 ")))) return QString::fromUtf8("dito: ") + m;
+            return QString();
+        };
+        v.outraEstacao(QString::fromUtf8("gera a nota de transferência do mesmo documento"),
+                       MundoDialogo::comAberto([](T& t, const FakeCall&) {
+                           if (MundoNotaTransf::notas(t) == 0) t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", 7001}});
+                       }),
+                       umaNota);
+        v.outraEstacao(QString::fromUtf8("cancela o documento"), MundoDialogo::comAberto([](T& t, const FakeCall&) {
+                           t["DOCUMENTO"].alterar(MundoNotaTransf::doDocumento, {{"CANCELADO", "S"}});
+                       }),
+                       umaNota);
+    });
 }
 
 } // namespace

@@ -126,15 +126,6 @@ struct MundoEntrega : Varredura::Mundo {
             }
             return a;
         });
-        banco.on("sum(QUANTENTREG)").reply([this](const FakeCall&) {
-            double s = 0;
-            const ServidorModelo::Tabelas agora = modelo.estado();
-            for (const QVariantMap& i : agora.at("SAIDA_PROD").linhas) s += i["QUANTENTREG"].toDouble();
-            FakeAnswer a;
-            a.columns = {"ENTREGUE"};
-            a.rows = {{s}};
-            return a;
-        });
         banco.on("FROM TIPO_SAIDA WHERE TIPCOD=3").rows({"TIPSAIDNOME"}, {{"ENTREGA FUTURA"}, {"RETIRADA"}});
         banco.on("FROM TIPO_SAIDA WHERE TIPSAIDNOME='ENTREGA FUTURA'").row({"TIPSAID"}, {7});
         banco.on("INDCLI").rows({"VENDEDOR", "INDCLI", "INDICADOR", "INFDESAV", "MARCA", "IMAGEM"}, {{"S", "N", "N", "N", "N", QVariant()}});
