@@ -208,7 +208,7 @@ TEST_F(Consultas, ConsultaDeClienteNovoGravaOClienteAntesEFalhaDoServidorMantemA
 {
     direitos("S");
     db.on("From CLIENTE_CONSULTA C").rows(kConsulta);
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.proc("SP_CLIENTE_CONSULTA").error("Violação de chave").then().outputs({{"COD", 1}});
     TFCadClie f;
     abrirNovo(f);

@@ -303,7 +303,7 @@ TEST_F(CadClieTela, ServidorFalhaAoGravarDeixaOFormAberto)
 
 TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLaterais)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     // The phones as the writes the server holds leave them: the mark, and the code the batch answers.
     ServidorModelo servidor(db);
@@ -351,7 +351,7 @@ TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLate
 // and closing it unsaved still takes that row away.
 TEST_F(CadClieTela, SegundaExibicaoMantemODigitadoEALinhaProvisoria)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     for (const SegundaExibicao& c : SegundasExibicoes()) {
@@ -378,7 +378,7 @@ TEST_F(CadClieTela, SegundaExibicaoMantemODigitadoEALinhaProvisoria)
 
 TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     // The phones as the writes the server holds leave them: the mark, and the code the batch answers.
     ServidorModelo servidor(db);
@@ -408,7 +408,7 @@ TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
 
 TEST_F(CadClieTela, NumeracaoPorEmpresaAlemDaEmpresa214AvisaSemGravarNada)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {2140000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {2140000001});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     struct Caso { int empresa; const char* chave52; bool grava; };
     const Caso casos[] = {{215, "S", false}, {214, "S", true}, {215, "N", true}};
