@@ -1274,7 +1274,7 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         // A new customer gets its code from the server: a first save whose
         // answer was lost is found again, never made a second time.
         CadClie.CadClieCodigo = ClienteNovoGravar(v, std::max(nivel_, 0), abertura_, QStringLiteral("o cadastro do cliente"),
-                                                  [&] { return ClienteGravar(v, 0); });
+                                                  QStringLiteral("@CLIECODIGO"), [&] { return ClienteGravar(v, 0); });
     } else {
         // The observations as the server holds them now: one another workstation
         // added since this record was read (or since a new customer got its

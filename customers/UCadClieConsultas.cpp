@@ -84,64 +84,13 @@ Db::Linha ConsultaLinha(const ConsultaDados& d)
         return Db::Linha{tabela, {{QStringLiteral("IDCONSULT"), d.codigo}, {QStringLiteral("CLIECODIGO"), d.cliente}}, {}, {}, {}, true};
     QVariantMap enviado{{QStringLiteral("TIPO"), d.tipo}, {QStringLiteral("VALIDADE"), d.validade}, {QStringLiteral("HISTORICO"), d.historico}};
     if (d.resultado == 0) enviado.insert(QStringLiteral("RESULT"), QStringLiteral("N"));
-    if (d.modo == u"I")
-        return Db::Linha{tabela, {{QStringLiteral("CLIECODIGO"), d.cliente}, {QStringLiteral("USUCOD"), d.usuario}}, enviado, {},
-                         QStringLiteral("IDCONSULT")};
     return Db::Linha{tabela, {{QStringLiteral("IDCONSULT"), d.codigo}, {QStringLiteral("CLIECODIGO"), d.cliente}}, enviado, {}, {}};
 }
 
-Db::Conferencia ConsultaConferir(const ConsultaDados& d, const QVariantMap& marca)
-{
-    const Db::Linha l = ConsultaLinha(d);
-    Db::Conferencia c;
-    if (d.modo == u"D" || d.resultado == 0) {
-        c = Db::ConferirLinha(l, marca);
-    } else {
-        // RESULT is read with the rest, and a row holding 'N' there is not this restriction.
-        Db::Linha lida = l;
-        lida.enviado.insert(QStringLiteral("RESULT"), QStringLiteral("N"));
-        QVariantMap p;
-        const QString sql = Db::ConferenciaSql(lida, marca, &p);
-        ResultSet r = Db::LeituraExecutar(sql, p);
-        const int i = r.indice(QStringLiteral("RESULT"));
-        std::erase_if(r.linhas, [i](const QVariantList& x) { return Db::ValorConfere(QStringLiteral("N"), x.value(i)); });
-        c = Db::ConferenciaAvaliar(l, r);
-    }
-    if (d.modo != u"I") c.valor = d.codigo;
-    return c;
-}
-
-namespace {
-ConsultaDados consultaDe(const QVariantMap& p)
-{
-    ConsultaDados d;
-    d.cliente = p.value(QStringLiteral("CLIECODIGO")).toInt();
-    d.codigo = p.value(QStringLiteral("IDCONSULT")).toInt();
-    d.modo = p.value(QStringLiteral("MODO")).toString();
-    d.validade = p.value(QStringLiteral("VALIDADE")).toDate();
-    d.historico = p.value(QStringLiteral("HISTORICO")).toString();
-    d.tipo = p.value(QStringLiteral("TIPO")).toString();
-    d.resultado = 1;
-    d.usuario = p.value(QStringLiteral("USUCOD")).toInt();
-    return d;
-}
-
-DB_CONFERENCIA_TIPO("cliente.consulta.restricao",
-                    "the procedure chooses the letter a restriction is stored with: of RESULT only that it is not 'N' is known",
-                    [](const QVariantMap& p, const QVariantMap& marca) { return ConsultaConferir(consultaDe(p), marca); });
-} // namespace
-
 Db::Leitura ConsultaLeitura(const ConsultaDados& d)
 {
-    if (d.modo != u"D" && d.resultado != 0)
-        return Db::Tipo{QStringLiteral("cliente.consulta.restricao"),
-                        {{QStringLiteral("CLIECODIGO"), d.cliente},
-                         {QStringLiteral("IDCONSULT"), d.codigo},
-                         {QStringLiteral("MODO"), d.modo},
-                         {QStringLiteral("VALIDADE"), d.validade},
-                         {QStringLiteral("HISTORICO"), d.historico},
-                         {QStringLiteral("TIPO"), d.tipo},
-                         {QStringLiteral("USUCOD"), d.usuario}}};
+    // A new one has no row yet to read before it; a restriction's letter is the server's.
+    if (d.modo == u"I" || (d.modo == u"A" && d.resultado != 0)) return Db::Leitura{};
     Db::Leitura l = Db::ConferirLinhaAcima(ConsultaLinha(d));
     // A change confirmed as the editor shows it is judged against the server.
     l.lerAntes = d.modo == u"A";
@@ -284,9 +233,11 @@ int TCadClieConsultas::gravar(const ConsultaDados& d)
     const QString oQue = d.modo == u"D"   ? QString::fromUtf8("a exclusão da consulta de crédito")
                          : d.modo == u"A" ? QString::fromUtf8("a alteração da consulta de crédito")
                                           : QString::fromUtf8("a consulta de crédito");
-    std::function<QVariantMap()> marcar;
-    if (d.modo == u"I") marcar = Db::MarcaNumero(ConsultaLinha(d));
-    const Db::Gravacao g = Db::Gravar(CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), marcar},
+    // The code the server numbered (or the one changed) is kept with the write's token.
+    Db::Envio envio;
+    envio.enviado = enviado;
+    envio.valor = QStringLiteral("@COD");
+    const Db::Gravacao g = Db::Gravar(CadClieConferencias::registro(registro), oQue, envio,
                                       [&] { return QVariant(ConsultaGravar(d)); }, ConsultaLeitura(d));
     // Nothing sent because the server already held it: the consultation is the one changed.
     return g.nadaMudou ? d.codigo : g.valor.toInt();

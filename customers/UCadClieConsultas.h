@@ -36,15 +36,12 @@ struct ConsultaDados {
 };
 // Runs it on the shared connection; the code the server wrote.
 int ConsultaGravar(const ConsultaDados& d);
-// The row the call leaves, its parameters as the columns they set: for 'I' a
-// consultation of this user and customer above the mark (IDCONSULT), for 'A'
-// the consultation COD holding them, for 'D' none left of COD.
+// The row a change or a delete leaves, its parameters as the columns they
+// set: for 'A' the consultation COD holding them, for 'D' none left of COD.
 Db::Linha ConsultaLinha(const ConsultaDados& d);
-// Reads it back (the code found, or the one changed). Of a restriction only
-// "not 'N'" is known: the server chooses its letter.
-Db::Conferencia ConsultaConferir(const ConsultaDados& d, const QVariantMap& marca);
-// What the call sets, for the frame: the row, or for a restriction the named
-// kind that reads it (its letter is the server's).
+// What the call sets, for the frame: the row of a change or a delete; nothing
+// for a new one (no row yet) or a restriction's change (its letter is the
+// server's, so no row can say it already holds it).
 Db::Leitura ConsultaLeitura(const ConsultaDados& d);
 
 // The follow-up search's filter fields as typed.

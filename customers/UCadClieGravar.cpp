@@ -95,7 +95,7 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
         QString::number(v.tipoCadastro), QStringLiteral("'N'"), q(v.conta), ValorSqlFormatar(v.comissao)};
     s << QStringLiteral("VALUES(@CLI,") + valores.join(QLatin1Char(',')) + QStringLiteral(",'N',1,@EMP)");
     s << QStringLiteral("COMMIT TRAN");
-    s << QStringLiteral("SELECT @CLI CODIGO");
+    s << QStringLiteral("SELECT @CLI CLI");
     return s;
 }
 
@@ -116,9 +116,9 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& 
     // own token): a refused one left nothing.
     for (int tentativa = 1;; ++tentativa) {
         try {
-            return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), [&] {
+            return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), QStringLiteral("@CLI"), [&] {
                 SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-                const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CODIGO")).asInt());
+                const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CLI")).asInt());
                 r.close();
                 return codigo;
             });
@@ -146,36 +146,6 @@ QString ClienteNovoRegistro(int nivel)
     return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, nivel});
 }
 
-int ClienteNovoMarca()
-{
-    const auto r = CadClieConsultar(QStringLiteral("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP=:EMP"),
-                                    {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}});
-    return r.empty() ? 0 : r.front().value(QStringLiteral("CODIGO")).toInt();
-}
-
-int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, int usuario)
-{
-    // An empty text reaches the server as NULL, which no comparison matches:
-    // an empty name or document is asked for as empty.
-    QVariantMap p{{QStringLiteral("MARCA"), marca}, {QStringLiteral("USU"), usuario}};
-    const QString emp = QString::number(empresa);
-    QString sql = QStringLiteral("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>:MARCA AND USUCOD=:USU AND ISNULL(CLIEMP,") +
-                  emp + QStringLiteral(")=") + emp;
-    auto comparar = [&](const QString& coluna, const QString& nome, const QString& valor) {
-        if (valor.isEmpty()) {
-            sql += QStringLiteral(" AND ISNULL(") + coluna + QStringLiteral(",'')=''");
-        } else {
-            sql += QStringLiteral(" AND ") + coluna + QStringLiteral("=:") + nome;
-            p.insert(nome, valor);
-        }
-    };
-    comparar(QStringLiteral("CLIENOME"), QStringLiteral("NOME"), enviado.nome);
-    comparar(enviado.juridica ? QStringLiteral("CLIECNPJ") : QStringLiteral("CLIECPF"), QStringLiteral("DOC"), enviado.documento);
-    // Through the frame's reader: after a restart no form is left to read with.
-    const ResultSet r = Db::LeituraExecutar(sql, p);
-    return r.linhas.empty() ? 0 : r.linhas.front().value(0).toInt();
-}
-
 QString ClienteNovoAbertura() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 namespace {
@@ -198,17 +168,6 @@ QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue, con
             {QStringLiteral("CONTA"), v.conta}};
 }
 
-DB_CONFERENCIA_TIPO("cliente.novo",
-                    "the first save's procedure may leave the customer's company empty: a row of no company counts as this company's",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        CadClieValores v;
-                        v.juridica = p.value(QStringLiteral("JURIDICA")).toBool();
-                        v.nome = p.value(QStringLiteral("CLIENOME")).toString();
-                        v.documento = p.value(QStringLiteral("DOCUMENTO")).toString();
-                        const int c = ClienteNovoProcurar(v, marca.value(QStringLiteral("CLIECODIGO")).toInt(),
-                                                          p.value(QStringLiteral("EMPRESA")).toInt(), p.value(QStringLiteral("USUARIO")).toInt());
-                        return Db::Conferencia{c > 0, c};
-                    });
 } // namespace
 
 std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
@@ -223,24 +182,21 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
     return r;
 }
 
-int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertura, const QString& oQue,
+int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertura, const QString& oQue, const QString& codigoSql,
                       const std::function<int()>& escrever)
 {
     // The row an earlier write of this opening left is this record's customer:
     // the caller goes on with it as a change of that row.
     if (const std::optional<ClienteNovoAnterior> a = ClienteNovoAcertar(nivel); a && a->codigo > 0 && !a->exclusao && a->abertura == abertura)
         return a->codigo;
-    Db::Envio envio{clienteNovoEnviado(v, oQue, abertura), v.nome,
-                    [] { return QVariantMap{{QStringLiteral("CLIECODIGO"), ClienteNovoMarca()}}; }};
+    Db::Envio envio;
+    envio.enviado = clienteNovoEnviado(v, oQue, abertura);
+    envio.documento = v.nome;
+    // The code the server numbered is kept with the token: a lost answer still gives it.
+    envio.valor = codigoSql;
     // Its next move offers to remove a half-made customer: the start leaves it to that move.
     envio.acertarNoProximo = true;
-    const Db::Gravacao g = Db::Gravar(ClienteNovoRegistro(nivel), oQue, envio, [&] { return QVariant(escrever()); },
-                                      Db::Tipo{QStringLiteral("cliente.novo"),
-                                               {{QStringLiteral("JURIDICA"), v.juridica},
-                                                {QStringLiteral("CLIENOME"), v.nome},
-                                                {QStringLiteral("DOCUMENTO"), v.documento},
-                                                {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
-                                                {QStringLiteral("USUARIO"), Sessao.UsuarioCodigo}}});
+    const Db::Gravacao g = Db::Gravar(ClienteNovoRegistro(nivel), oQue, envio, [&] { return QVariant(escrever()); }, Db::Leitura{});
     return g.valor.toInt();
 }
 
@@ -255,20 +211,11 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
     // A write on this customer whose outcome is unknown is settled before the
     // customer goes: the next new customer takes its code again, and an
     // earlier write found there must never stand for one of that customer's.
-    // One the start already settled waits, unlisted, for its record's next
-    // move: those of the records named by this code are taken too.
-    QStringList registros = Db::PendentesRegistros();
-    for (const char* tipo : {"cliente.cadastro", "cliente.verificacao", "cliente.pix", "cliente.confpag", "cliente.situacao",
-                             "cliente.referencia", "cliente.contato"})
-        registros << Db::Registro(QLatin1String(tipo), {codigo});
-    for (const char* tipo : {"cliente.endereco", "cliente.fone"}) registros << Db::Registro(QLatin1String(tipo), {codigo, 0});
-    for (const char* tabela : {"CLIENTE_OBSERV", "CLIENTE_ALERT_VENDA"})
-        registros << Db::Registro(QStringLiteral("cliente.lateral"), {QLatin1String(tabela), codigo});
-    registros << Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE"), codigo, QStringLiteral("CLIEOBS")});
-    for (const QString& r : registros)
-        if (r.startsWith(QLatin1String("cliente.")) && r != ClienteNovoRegistro(nivel) && r.split(QLatin1Char('|')).mid(1).contains(c) &&
-            Db::HaPendente(r))
-            Db::Acertar(r);
+    // One the start already settled waits for its record's next move: it is
+    // taken now too. A new customer's own record is named by the company, the
+    // user and the level, never by a customer: those stay with their openings.
+    for (const QString& r : Db::RegistrosGuardados(QStringLiteral("cliente"), codigo))
+        if (!r.startsWith(QLatin1String("cliente.novo|"))) Db::Acertar(r);
     QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
     if (laterais)
         for (const auto& [tabela, coluna] : tabelas)
@@ -763,7 +710,10 @@ void ClienteExportar(int codigo)
 
 QString CadClieConferencias::registro(const QString& chave)
 {
-    return Db::Registro(QStringLiteral("cliente.lateral"), {chave});
+    // Each word of the key its own part ("CLIENTE_PAG 41 novo"), so that the
+    // customer's code is found when the customer is removed.
+    return Db::Registro(QStringLiteral("cliente.lateral"), {}) + QLatin1Char('|') +
+           chave.split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char('|'));
 }
 
 QVariant CadClieConferencias::gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,

@@ -58,22 +58,18 @@ bool ChaveDuplicada(const DbError& e);
 // that wrote: one closed while its outcome is unknown leaves it, and the next
 // opening of a new customer (or its F3) settles it and offers the delete.
 QString ClienteNovoRegistro(int nivel);
-// The highest code of this company, read just before a new customer's write:
-// whatever that write numbers lands above it, an older namesake does not.
-int ClienteNovoMarca();
-// The customer a write of this user made above `marca` with the name and the
-// document it sent (an empty one matched as empty or NULL), or 0.
-int ClienteNovoProcurar(const CadClieValores& enviado, int marca, int empresa, int usuario);
 // A new opening of the record: unique across starts of the program, so an
 // outcome the journal kept from an earlier start is never taken for this
 // opening's own.
 QString ClienteNovoAbertura();
-// A new customer's write (`escrever` answers the code) of the opening
-// `abertura`: a row an earlier write of this opening left is taken (nothing
-// is sent; the caller saves what is typed now on it as a change). An outcome
-// left unknown is kept in the workstation's journal, so the next opening of a
-// new customer settles it even after the program started again.
-int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertura, const QString& oQue,
+// A new customer's write (`escrever` answers the code; `codigoSql` is the
+// batch's variable holding it, kept with the write's token so that a lost
+// answer still gives the code) of the opening `abertura`: a row an earlier
+// write of this opening left is taken (nothing is sent; the caller saves what
+// is typed now on it as a change). An outcome left unknown is kept in the
+// workstation's journal, so the next opening of a new customer settles it
+// even after the program started again.
+int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertura, const QString& oQue, const QString& codigoSql,
                       const std::function<int()>& escrever);
 // An earlier write of the record, settled and told to the operator.
 struct ClienteNovoAnterior {
@@ -88,8 +84,9 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel);
 // (switch 52 past that company: said, nothing sent).
 int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& abertura);
 // Deletes a new customer that was never finished, with the rows written on
-// it (`laterais`), in one transaction; read back by the row being gone.
-// Its owed step (below) leaves with it, or with its outcome kept in the journal.
+// it (`laterais`), in one transaction. Every outcome the journal holds of a
+// record named by its code is settled first. Its owed step (below) leaves
+// with it, or with its outcome kept in the journal.
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
 
 // A new customer whose row is on the server and whose save has not ended is a

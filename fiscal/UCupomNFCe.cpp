@@ -484,39 +484,9 @@ QString xmlValor(const QByteArray& xml, const char* tag)
     return j < 0 ? QString() : QString::fromUtf8(xml.mid(i + a.size(), j - i - a.size())).trimmed();
 }
 
-// No sale of the note's receipt left uninvoiced or invoiced to another note,
-// and the stored document the one sent (its key and protocol).
-Db::Conferencia documentoConferir(const QVariantMap& p)
-{
-    const bool vendas = p.value(QStringLiteral("VENDAS")).toBool();
-    const ResultSet r = Db::LeituraExecutar(
-        QStringLiteral(
-            "select (select count(*) from SAIDA V,CAIXA_RECEB_PEDIDO C where V.EMPCODIGO=C.EMPVEN and V.PEDIDO=C.CODVEN and C.CODIGO=N.CAIREC "
-            "and C.EMPCOD=N.EMPCODIGO and (isnull(V.FATSN,'N')<>'S' or isnull(V.NFE_COD,0)<>N.NF or isnull(V.NFE_EMP,0)<>N.EMPCODIGO)) ABERTAS,"
-            "X.XMLNFE from NOTA_FISCAL N left join NOTA_FISCAL_XML X on X.EMPCODIGO=N.EMPCODIGO and X.CODNF=N.NF and X.MODELO=N.MODELO "
-            "and X.SERIE=N.SERIE and X.TIPDOC='D' where N.EMPCODIGO=:EMP and N.NF=:NF and N.MODELO=:MOD and N.SERIE=:SER"),
-        {{QStringLiteral("EMP"), p.value(QStringLiteral("EMP"))}, {QStringLiteral("NF"), p.value(QStringLiteral("NF"))},
-         {QStringLiteral("MOD"), p.value(QStringLiteral("MOD"))}, {QStringLiteral("SER"), p.value(QStringLiteral("SER"))}});
-    if (r.linhas.empty()) return Db::Conferencia{false, {}};
-    const QVariantList& l = r.linhas.front();
-    bool feito = !vendas || l.value(r.indice(QStringLiteral("ABERTAS"))).toInt() == 0;
-    if (feito && p.value(QStringLiteral("DOCUMENTO")).toBool()) {
-        const QByteArray guardado = XmlDoCampo(Field(l.value(r.indice(QStringLiteral("XMLNFE"))), QStringLiteral("XMLNFE")));
-        feito = xmlValor(guardado, "chNFe") == p.value(QStringLiteral("CHAVE")).toString()
-            && xmlValor(guardado, "nProt") == p.value(QStringLiteral("PROTOCOLO")).toString();
-    }
-    return Db::Conferencia{feito, {}};
-}
-
-DB_CONFERENCIA_TIPO("fiscal.cupom.documento",
-    "the sales are invoiced across every sale of the note's receipt, and the document is kept as XML whose key and protocol are inside it: only a count of the sales left open and the stored document's own tags show it",
-    [](const QVariantMap& p, const QVariantMap&) { return documentoConferir(p); });
-
 // The authorised document (when there is one here) and the receipt's sales
-// invoiced, under the owner on the note. Read back: no sale of the receipt
-// left uninvoiced or invoiced to another note, and the stored document the
-// one sent (its key and protocol). Without `vendas` only the document goes:
-// sales another workstation already invoiced are left as they are.
+// invoiced, in one batch under the note's record. Without `vendas` only the
+// document goes: sales another workstation already invoiced are left as they are.
 void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml, bool vendas = true)
 {
     const bool comDocumento = !xml.isEmpty();
@@ -538,15 +508,7 @@ void documentoVendasGravar(const NotaFiscalChave& n, const QByteArray& xml, bool
             q.execSql();
             return QVariant();
         },
-        Db::Tipo{QStringLiteral("fiscal.cupom.documento"),
-                 {{QStringLiteral("EMP"), n.empresa},
-                  {QStringLiteral("NF"), n.numero},
-                  {QStringLiteral("MOD"), n.modelo},
-                  {QStringLiteral("SER"), n.serie},
-                  {QStringLiteral("VENDAS"), vendas},
-                  {QStringLiteral("DOCUMENTO"), comDocumento},
-                  {QStringLiteral("CHAVE"), chave},
-                  {QStringLiteral("PROTOCOLO"), protocolo}}});
+        Db::Leitura{});
 }
 
 void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela, const Gravacao& g)

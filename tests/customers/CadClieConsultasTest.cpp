@@ -3,12 +3,14 @@
 #include "CadClieSupport.h"
 #include "tests/support/ServidorModelo.h"
 #include "customers/UCadClieConsultas.h"
+#include "platform/db/Escrita.h"
 #include "history/UCompromisso.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -163,8 +165,8 @@ TEST_F(Consultas, IncluirPropoeNoventaDiasGravaEExcluirAUltimaVoltaParaAAnterior
 // server: the row there already holds it, so nothing is sent and the operator
 // is told. When another workstation changed the row meanwhile, the list is no
 // judge of what the server holds: the consultation as the editor shows it is
-// sent. A change of the result alone that never reached the server is read
-// back by every column it sets, so it is not taken for written.
+// sent. A change of the result alone that never reached the server is told
+// not written by its token, and the edit stays for another try.
 TEST_F(Consultas, ConfirmarSemMudancaEJulgadoNoServidorEAMudancaSoDoResultadoEConferida)
 {
     direitos("S");
@@ -204,11 +206,65 @@ TEST_F(Consultas, ConfirmarSemMudancaEJulgadoNoServidorEAMudancaSoDoResultadoECo
     EXPECT_TRUE(confirmar->isEnabled());   // the edit stays for another try
 }
 
+// A new consultation, a restriction or not, answered or with its answer lost
+// after the commit: the list shows it current by the code the server gave it
+// (kept with the write's token), also when another workstation added one to
+// the same customer right after it.
+TEST_F(Consultas, ANovaConsultaFicaAtualPeloCodigoQueOServidorDeu)
+{
+    direitos("S");
+    servidor.escrita("SP_CLIENTE_CONSULTA", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        if (c.procedure != "SP_CLIENTE_CONSULTA" || c.input("INC").toString() != "I") return;
+        t["CLIENTE_CONSULTA"].inserir({{"CLIECODIGO", c.input("CLI")}, {"USUCOD", c.input("USU")}, {"TIPO", c.input("TIP")},
+                                       {"VALIDADE", QDate::fromString(c.input("VAL").toString(), "yyyyMMdd")},
+                                       {"HISTORICO", c.input("HIS")}, {"RESULT", c.input("RES").toString() == "0" ? "N" : "R"}});
+        t["CLIENTE_CONSULTA"].inserir({{"CLIECODIGO", c.input("CLI")}, {"USUCOD", 8}, {"TIPO", "SCPC"}, {"VALIDADE", QDate(2026, 12, 1)},
+                                       {"HISTORICO", "da outra estação"}, {"RESULT", "N"}});
+    });
+    db.proc("SP_CLIENTE_CONSULTA").outputs({{"COD", 32}});
+    db.on("From CLIENTE_CONSULTA C").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = kConsulta;
+        std::vector<QVariantMap> linhas = servidor.estado().at("CLIENTE_CONSULTA").linhas;
+        std::sort(linhas.begin(), linhas.end(), [](const QVariantMap& x, const QVariantMap& y) {
+            return x["IDCONSULT"].toInt() > y["IDCONSULT"].toInt();
+        });
+        for (const QVariantMap& l : linhas)
+            a.rows.push_back({l["IDCONSULT"], l["VALIDADE"], QDate(2026, 6, 1), l["HISTORICO"], l["TIPO"], l["RESULT"], "ANA", 0,
+                              l["RESULT"] == "N" ? "Nada Consta" : "Restrição"});
+        return a;
+    });
+    for (const int resultado : {0, 1})
+        for (const bool perdida : {false, true}) {
+            SCOPED_TRACE(std::string(resultado ? "restriction" : "nothing found") + (perdida ? ", answer lost" : ""));
+            db.clearCalls();
+            operador.clear();
+            if (perdida) db.proc("SP_CLIENTE_CONSULTA").outputs({{"COD", 32}}).lost().once();
+            TFCadClie f;
+            abrir(f);
+            f.PageControl1->setCurrentWidget(f.TSConsultas);
+            QTest::mouseClick(w<QPushButton>(f, "SBIncCons"), Qt::LeftButton);
+            w<QComboBox>(f, "CBResultado")->setCurrentIndex(resultado);
+            QTest::keyClicks(w<QPlainTextEdit>(f, "MemoConsulta"), "D'Ávila deve");
+            QTest::mouseClick(w<QPushButton>(f, "SBSalCons"), Qt::LeftButton);
+            EXPECT_EQ(db.committed("SP_CLIENTE_CONSULTA"), 1);
+            EXPECT_EQ(db.callsTo("SP_CLIENTE_CONSULTA").size(), 1u);
+            EXPECT_EQ(operador.texts().contains(Db::MensagemGravadaAposQueda(QString::fromUtf8("a consulta de crédito"))), perdida)
+                << operador.texts().join(" | ").toStdString();
+            auto* lista = w<Grade>(f, "cxGrid10");
+            ASSERT_EQ(lista->modelo()->rowCount(), 4);
+            EXPECT_EQ(lista->linhaAtual(), 1);   // 33, then ours
+            EXPECT_EQ(w<QPlainTextEdit>(f, "MemoConsulta")->toPlainText(), QString::fromUtf8("D'Ávila deve"));
+            EXPECT_EQ(w<QComboBox>(f, "CBResultado")->currentIndex(), resultado);
+            EXPECT_FALSE(w<QPushButton>(f, "SBSalCons")->isEnabled());
+        }
+}
+
 TEST_F(Consultas, ConsultaDeClienteNovoGravaOClienteAntesEFalhaDoServidorMantemAEdicao)
 {
     direitos("S");
     db.on("From CLIENTE_CONSULTA C").rows(kConsulta);
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.proc("SP_CLIENTE_CONSULTA").error("Violação de chave").then().outputs({{"COD", 1}});
     TFCadClie f;
     abrirNovo(f);

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(Laterais, PrimeiroContatoDeClienteNovoGravaOClienteDepoisOContato1)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     TFCadClie f;
     abrirNovo(f);
     f.PageControl1->setCurrentWidget(f.TSContatos);

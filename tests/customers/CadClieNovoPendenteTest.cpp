@@ -1,8 +1,7 @@
-// A new customer whose write lost its answer: the read-back looks above the
-// highest code read before the write, for the name and document that were
-// sent, so an older namesake is never taken, a customer with no document is
-// found, and the next move (in the same record, one opened again, another
-// one) settles it before anything is sent.
+// A new customer whose write lost its answer: the write's token tells its
+// outcome and keeps the code the server numbered, so an older namesake or
+// another workstation's is never taken, and the next move (in the same
+// record, one opened again, another one) settles it before anything is sent.
 #include "CadClieSupport.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escritas.h"
@@ -12,12 +11,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const char* const kCpf = "52998224725";
 const char* const kCpfMascara = "529.982.247-25";
-const char* const kLeitura = "SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>";
+// How the save once guessed a lost answer: by a row of the name and document sent.
+const char* const kProcura = "FROM CLIENTE WHERE CLIECODIGO>";
+
+// The workstation's journal, as the program opens it at start.
+struct DiarioDaEstacao {
+    QTemporaryDir pasta;
+    DiarioDaEstacao() { Db::DiarioAbrir(pasta.filePath("Pendencias.json")); }
+    ~DiarioDaEstacao() { Db::DiarioFechar(); }
+};
 
 struct Cliente {
     int codigo;
@@ -31,7 +39,8 @@ public:
 
     // An older customer of this user: same name, and the same CPF where switch 234 lets one repeat.
     Cliente xara{30, "ANA", QString()};
-    static constexpr int kMarca = 40;
+    // Another workstation's customer of the same name and CPF (the same user logged in there).
+    std::optional<Cliente> daOutraEstacao;
 
     // The calls of SP_CLIENTE_CADASTRO that create (code 0) and that change.
     std::vector<FakeCall> criacoes() const
@@ -52,6 +61,7 @@ public:
     std::vector<Cliente> clientes() const
     {
         std::vector<Cliente> r{xara};
+        if (daOutraEstacao) r.push_back(*daOutraEstacao);
         if (novos() == 0) return r;
         Cliente n{41, {}, {}};
         if (!criacoes().empty()) {
@@ -69,36 +79,16 @@ public:
 
     std::unique_ptr<ServidorModelo> modelo;
 
+    // The first save as the server runs it, making code 41: a test arms its failure on this.
+    FakeRule& criacao() { return db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 41}, {"RES", ""}, {"CODRET", 0}}); }
+
     void servidor()
     {
         // CLIENTE as the writes the server holds leave it, for the delete's read-back.
         modelo = std::make_unique<ServidorModelo>(db);
         modelo->tabela("CLIENTE", {"CLIECODIGO"}, {}, {{{"CLIECODIGO", 30}}});
         ClienteNovoModelar(*modelo, 41);
-        db.on("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP").row({"CODIGO"}, {kMarca});
-        db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {41});
-        // As the server compares: an empty text bound is NULL and matches nothing.
-        db.on(kLeitura).reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            a.columns = {"CODIGO"};
-            int b = 2;
-            auto casa = [&](const QString& coluna, const QString& valor) {
-                if (c.contains("ISNULL(" + coluna + ",'')=''")) return valor.isEmpty();
-                const QVariant v = c.binds.value(b++);
-                return !v.isNull() && !v.toString().isEmpty() && v.toString() == valor;
-            };
-            QVariant achado;
-            for (const Cliente& k : clientes()) {
-                b = 2;
-                const bool nome = casa("CLIENOME", k.nome);
-                const bool doc = casa("CLIECPF", k.documento);
-                if (k.codigo > c.binds.value(0).toInt() && c.binds.value(1).toInt() == 7 && nome && doc &&
-                    (achado.isNull() || k.codigo < achado.toInt()))
-                    achado = k.codigo;
-            }
-            a.rows = {{achado}};
-            return a;
-        });
+        db.on("SELECT @CLI CLI").row({"CLI"}, {41});
         db.on("Select CLIECODIGO,CLIESITUACAO,CLIENOME From CLIENTE Where CLIECODIGO<>").reply([this](const FakeCall& c) {
             FakeAnswer a;
             a.columns = {"CLIECODIGO", "CLIESITUACAO", "CLIENOME"};
@@ -156,7 +146,7 @@ public:
 // Every lost-answer case of the first save, with and without a CPF: one
 // customer on the server, code 41 (never the older namesake 30), and the
 // next move saves what was typed on it instead of creating another.
-TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
+TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezComOCodigoDoSeuToken)
 {
     for (const char* cpf : {static_cast<const char*>(nullptr), kCpf})
         for (const PerdaCaso& caso : PerdaTabela()) {
@@ -166,7 +156,7 @@ TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
             SCOPED_TRACE(PerdaCasoNome(caso) + (cpf ? " / with CPF" : " / no document"));
             preparar();
             chave(234, "N");
-            caso.armar(db, db.proc("SP_CLIENTE_CADASTRO"), kLeitura);
+            caso.armar(db, criacao(), QString());
             auto primeiro = std::make_unique<TFCadClie>();
             abrirNovo(*primeiro);
             digitar(*primeiro, "ANA", cpf);
@@ -211,6 +201,7 @@ TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezEConfereAcimaDaMarca)
                 EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO_1").back().input("CLIECODIGO").toInt(), 41);
             }
             EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE").empty());
+            EXPECT_TRUE(db.callsWith(kProcura).empty()) << "the code comes from the token, not from a row that looks alike";
             operador.setDefaultAnswer(true);
             if (outro && outro->isVisible()) outro->reject();
             if (primeiro && primeiro->isVisible()) primeiro->reject();
@@ -231,12 +222,7 @@ TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
     std::vector<PerdaCaso> casos(std::begin(PerdaCasos), std::end(PerdaCasos));
     casos.push_back({"committed, read-back fails twice", true, true, PerdaDesfecho::Incerta, false, true});
     casos.push_back({"dropped, read-back fails twice", false, true, PerdaDesfecho::Incerta, false, true});
-    // The workstation's journal, as the program opens it at start.
-    struct Diario {
-        QTemporaryDir pasta;
-        Diario() { Db::DiarioAbrir(pasta.filePath("Pendencias.json")); }
-        ~Diario() { Db::DiarioFechar(); }
-    } diario;
+    const DiarioDaEstacao diario;
     for (const PerdaCaso& caso : casos)
     for (const bool reinicio : {false, true}) {
         if (caso.desfecho == PerdaDesfecho::Gravada) continue;   // saved: nothing to settle at the close
@@ -245,7 +231,7 @@ TEST_F(CadClieNovo, OFechamentoAcertaAPrimeiraGravacaoEOfereceAExclusao)
         preparar();
         chave(234, "N");
         // Where the read-back fails twice, the close's own fails too.
-        caso.armar(db, db.proc("SP_CLIENTE_CADASTRO"), kLeitura);
+        caso.armar(db, criacao(), QString());
         auto primeiro = std::make_unique<TFCadClie>();
         abrirNovo(*primeiro);
         digitar(*primeiro, "ANA", kCpf);
@@ -317,7 +303,7 @@ TEST_F(CadClieNovo, AExclusaoPerdidaNoFechamentoEConferidaPelaLinha)
         SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
         preparar();
         chave(234, "N");
-        db.proc("SP_CLIENTE_CADASTRO").lost().once();
+        criacao().lost().once();
         db.on(kChecagemToken).dropped().once();
         FakeRule& exclusao = db.on("DELETE FROM CLIENTE WHERE CLIECODIGO=41");
         (commitou ? exclusao.lost() : exclusao.dropped("HYT00")).once();
@@ -356,7 +342,7 @@ TEST_F(CadClieNovo, ORegistroAbertoDentroNaoAcertaODeFora)
         a.outputs = {{"CLIECODIGO", codigo ? codigo : (c.input("CLIENOME").toString() == "BIA" ? 42 : 41)}, {"RES", ""}, {"CODRET", 0}};
         return a;
     });
-    db.proc("SP_CLIENTE_CADASTRO").lost().once();
+    criacao().lost().once();
     db.on(kChecagemToken).dropped().once();
     TFCadClie fora;
     abrirNovo(fora);
@@ -384,7 +370,8 @@ TEST_F(CadClieNovo, ORegistroAbertoDentroNaoAcertaODeFora)
     EXPECT_FALSE(disse("anterior")) << textos();
     operador.clear();
     QTest::keyClick(fora.EditNome, Qt::Key_F3);
-    EXPECT_TRUE(db.callsWith(kLeitura).back().binds.contains(QVariant("ANA")));
+    // Its own outcome settled by its own token, then saved as a change of 41.
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), checagens + 1);
     EXPECT_EQ(criacoes().size(), 2u);   // ANA once, BIA once
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIECODIGO").toInt(), 41);
     EXPECT_FALSE(fora.isVisible()) << textos();
@@ -392,35 +379,54 @@ TEST_F(CadClieNovo, ORegistroAbertoDentroNaoAcertaODeFora)
 }
 
 // An older customer of this user with the same name and CPF (switch 234 lets
-// a CPF repeat): the read-back of a lost save takes the new one, above the
-// highest code read before the save, and the phone, the change and a close
-// with "Sim" never touch the namesake.
-TEST_F(CadClieNovo, UmXaraMaisAntigoNuncaETomadoPelaConferencia)
+// a CPF repeat), and another workstation's made while the answer was lost:
+// neither is ever taken for this save. Written, the save goes on with its own
+// code (41, kept with its token); not written, the operator is told and F3
+// creates it, never changing the namesakes.
+TEST_F(CadClieNovo, UmXaraNuncaETomadoPelaGravacaoPerdida)
 {
-    preparar();
-    xara.documento = kCpfMascara;
-    chave(234, "S");
-    db.proc("SP_CLIENTE_CADASTRO").lost().once();
-    TFCadClie f;
-    abrirNovo(f);
-    digitar(f, "ANA", kCpf);
-    QTest::keyClick(f.EditNome, Qt::Key_F3);
-    EXPECT_TRUE(disse("se perdeu")) << textos();
-    EXPECT_EQ(CadClie.CadClieCodigo, 41);
-    ASSERT_FALSE(db.callsWith(kLeitura).empty());
-    EXPECT_EQ(db.callsWith(kLeitura).front().binds.value(0).toInt(), kMarca);
-    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO_1").back().input("CLIECODIGO").toInt(), 41);
-    EXPECT_FALSE(f.isVisible());
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before commit");
+        preparar();
+        xara.documento = kCpfMascara;
+        daOutraEstacao = Cliente{45, "ANA", kCpfMascara};
+        chave(234, "S");
+        FakeRule& r = criacao();
+        (commitou ? r.lost() : r.dropped("HYT00")).once();
+        TFCadClie f;
+        abrirNovo(f);
+        digitar(f, "ANA", kCpf);
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        if (commitou) {
+            EXPECT_TRUE(disse("se perdeu")) << textos();
+        } else {
+            EXPECT_TRUE(disse("não foi gravado")) << textos();
+            EXPECT_EQ(CadClie.CadClieCodigo, 0);
+            ASSERT_TRUE(f.isVisible());
+            QTest::keyClick(f.EditNome, Qt::Key_F3);
+        }
+        EXPECT_EQ(criacoes().size(), commitou ? 1u : 2u);
+        EXPECT_EQ(novos(), 1);
+        EXPECT_EQ(CadClie.CadClieCodigo, 41);
+        ASSERT_FALSE(db.callsTo("SP_CLIENTE_CADASTRO_1").empty());
+        EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO_1").back().input("CLIECODIGO").toInt(), 41);
+        for (const FakeCall& c : db.callsTo("SP_CLIENTE_CADASTRO")) {
+            EXPECT_NE(c.input("CLIECODIGO").toInt(), 30);
+            EXPECT_NE(c.input("CLIECODIGO").toInt(), 45);
+        }
+        EXPECT_FALSE(f.isVisible()) << textos();
+        daOutraEstacao.reset();
+    }
 }
 
-// The read-back asks for what was sent: the name corrected after an unknown
-// outcome still finds the customer written under the old one, and the save
-// goes on as a change of it with the corrected name.
+// The name corrected after an unknown outcome: the token finds the customer
+// written under the old one, and the save goes on as a change of it with the
+// corrected name.
 TEST_F(CadClieNovo, ONomeCorrigidoDepoisDoDesfechoDesconhecidoAlteraOMesmoCliente)
 {
     preparar();
     chave(234, "N");
-    db.proc("SP_CLIENTE_CADASTRO").lost().once();
+    criacao().lost().once();
     db.on(kChecagemToken).dropped().once();
     TFCadClie f;
     abrirNovo(f);
@@ -431,7 +437,7 @@ TEST_F(CadClieNovo, ONomeCorrigidoDepoisDoDesfechoDesconhecidoAlteraOMesmoClient
     QTest::keyClicks(f.EditNome, "ANA");
     QTest::keyClick(f.EditNome, Qt::Key_F3);
     EXPECT_EQ(criacoes().size(), 1u);
-    EXPECT_TRUE(db.callsWith(kLeitura).back().binds.contains(QVariant("ANNA")));
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 2u);   // failed once, then told written
     ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 2u);
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIECODIGO").toInt(), 41);
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIENOME").toString(), "ANA");
@@ -450,7 +456,7 @@ TEST_F(CadClieNovo, F3DepoisDoProvisorioDesconhecidoGravaOQueFoiDigitado)
     nomeProvisorio = "ANA";
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
-    db.on("INSERT INTO CLIENTE(").lost().once();
+    db.on("INSERT INTO CLIENTE(").row({"CLI"}, {41}).lost().once();
     db.on(kChecagemToken).dropped().once();
     TFCadClie f;
     abrirNovo(f);
@@ -470,29 +476,61 @@ TEST_F(CadClieNovo, F3DepoisDoProvisorioDesconhecidoGravaOQueFoiDigitado)
     EXPECT_FALSE(f.isVisible());
 }
 
-// The units: the mark, and the read-back's statement for a customer with and
-// without a document (an empty one is asked for as empty, never bound).
-TEST_F(CadClieNovo, AConferenciaComparaODocumentoVazioComoVazio)
+// An unfinished customer removed takes with it every outcome the journal
+// holds of a record named by its code, of any kind, those the start already
+// settled (waiting for their record's next move) included: the next new
+// customer gets the same code, and none of them may stand for one of its
+// writes. A record that only shares a number (another opening's new customer,
+// named by company, user and level) or another customer's stays.
+TEST_F(CadClieNovo, OClienteNaoGravadoRemovidoLevaTodoDesfechoGuardadoDoSeuCodigo)
 {
     preparar();
-    CadClieValores v;
-    v.nome = "ANA";
-    EXPECT_EQ(ClienteNovoMarca(), kMarca);
-    db.proc("SP_CLIENTE_CADASTRO").lost().once();
-    EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 0);
-    {
-        // As the save's frame runs it, without a token: the lost answer stays unknown here.
-        const Db::EscopoGravar frame;
-        EXPECT_THROW(ClienteGravar(v, 0), DbError);   // no document: the server holds it as empty
-    }
-    EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 41);
-    EXPECT_EQ(ClienteNovoProcurar(v, 41, 1, 7), 0);
-    const FakeCall c = db.callsWith(kLeitura).back();
-    EXPECT_TRUE(c.contains("ISNULL(CLIECPF,'')=''")) << c.sql.toStdString();
-    EXPECT_EQ(c.binds.size(), 3);
-    v.documento = kCpfMascara;
-    EXPECT_EQ(ClienteNovoProcurar(v, kMarca, 1, 7), 0);
-    EXPECT_FALSE(db.callsWith(kLeitura).back().contains("ISNULL(CLIECPF"));
+    const DiarioDaEstacao diario;
+    const int codigo = 7;   // the user's number too
+    struct Caso {
+        QString registro;
+        bool vai;
+    };
+    const std::vector<Caso> acertadosNaPartida = {
+        {Db::Registro("cliente.fone", {codigo, 0}), true},
+        {Db::Registro("cliente.alerta", {codigo}), true},
+        {Db::Registro("cliente.relacionamento", {20, codigo}), true},
+        {CadClieConferencias::registro(QStringLiteral("CLIENTE_PAG %1 novo").arg(codigo)), true},
+        {Db::Registro("cliente.novo", {1, 7, 1}), false},
+        {Db::Registro("cliente.alerta", {codigo + 1}), false},
+    };
+    const std::vector<Caso> aindaDesconhecidos = {{Db::Registro("cliente.endereco", {codigo, 3}), true}};
+    int n = 0;
+    auto perder = [&](const Caso& c) {
+        const QString sql = QStringLiteral("INSERT INTO T%1 VALUES(1)").arg(++n);
+        db.on(sql).lost().once();
+        db.on(kChecagemToken).dropped().once();
+        Db::Envio envio;
+        envio.enviado = {{"N", n}};
+        EXPECT_THROW(Db::Gravar(c.registro, QStringLiteral("a linha"), envio,
+                                [&] {
+                                    DM1->Executar({sql});
+                                    return QVariant();
+                                },
+                                Db::Leitura{}),
+                     DbError)
+            << c.registro.toStdString();
+    };
+    for (const Caso& c : acertadosNaPartida) perder(c);
+    // The program started again: the start finds them written, and they wait.
+    Db::DiarioRecarregar();
+    Db::DiarioAcertar();
+    ASSERT_TRUE(Db::PendentesRegistros().isEmpty());
+    for (const Caso& c : aindaDesconhecidos) perder(c);
+    operador.clear();
+
+    ClienteNovoExcluir(codigo, 0, true);
+    EXPECT_EQ(db.committed(QStringLiteral("DELETE FROM CLIENTE WHERE CLIECODIGO=%1").arg(codigo)), 1);
+    const QStringList ficam = Db::RegistrosGuardados("cliente", codigo) + Db::RegistrosGuardados("cliente", codigo + 1);
+    for (const std::vector<Caso>* casos : {&acertadosNaPartida, &aindaDesconhecidos})
+        for (const Caso& c : *casos) EXPECT_EQ(ficam.contains(c.registro), !c.vai) << c.registro.toStdString();
+    // The one still unknown was read from its token before the customer went, and told.
+    EXPECT_TRUE(disse("linha anterior")) << textos();
 }
 
 namespace {

@@ -175,11 +175,11 @@ TEST_F(ClienteNovoNumero, DoisClientesNovosAoMesmoTempoNuncaTomamOMesmoNumero)
         operador.clear();
         Db::PendentesLimpar();
         CadClieReiniciar();
-        db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+        db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
         if (c.violacoes > 0) {
             const QString violacao = "Violation of PRIMARY KEY constraint 'PK_CLIENTE'. Cannot insert duplicate key in object "
                                      "'dbo.CLIENTE'. The duplicate key value is (10000001).";
-            FakeRule& r = db.on("SELECT @CLI CODIGO").error(violacao);
+            FakeRule& r = db.on("SELECT @CLI CLI").error(violacao);
             for (int i = 1; i < c.violacoes; ++i) r.then().error(violacao);
             r.once();
         }

@@ -25,19 +25,8 @@ public:
     // The server's rows as its committed writes left them.
     void servidor()
     {
-        db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+        db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
         db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
-        // The new customer a write of this user left above the highest code
-        // before it, read back by name and document.
-        db.on("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP").row({"CODIGO"}, {10000000});
-        db.on("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = {"CODIGO"};
-            const bool tem = db.committed("INSERT INTO CLIENTE(") > 0 ||
-                             db.committed("SP_CLIENTE_CADASTRO") > db.committed("SP_CLIENTE_CADASTRO_1");
-            a.rows = {{tem ? QVariant(10000001) : QVariant()}};
-            return a;
-        });
         // CLIENTE and its side rows as the writes the server holds leave them:
         // every read-back and mark, the phone list and the phone batch's code.
         modelo = std::make_unique<ServidorModelo>(db);
@@ -82,7 +71,7 @@ TEST_F(CadClieRespostaPerdida, CadaEscritaDoClienteNovoFicaUmaVezNoServidor)
     auto falha = [](FakeRule& r, Falha x) { (x == Falha::Perdida ? r.lost() : r.dropped()).once(); };
     const std::vector<Caso> casos = {
         {"the provisional row of a first phone",
-         [&](FakeDatabase& d, Falha x) { falha(d.on("INSERT INTO CLIENTE("), x); },
+         [&](FakeDatabase& d, Falha x) { falha(d.on("INSERT INTO CLIENTE(").row({"CLI"}, {10000001}), x); },
          [](CadClieRespostaPerdida& t, TFCadClie& f) {
              t.fone(f);
              t.deNovo(f);   // Enter again: whatever the first one left
@@ -107,7 +96,9 @@ TEST_F(CadClieRespostaPerdida, CadaEscritaDoClienteNovoFicaUmaVezNoServidor)
              if (x == Falha::Perdida) EXPECT_EQ(t.db.callsWith("Insert Into CLIENTE_FONE").size(), 1u);
          }},
         {"the first save of a customer with no side record",
-         [&](FakeDatabase& d, Falha x) { falha(d.proc("SP_CLIENTE_CADASTRO"), x); },
+         [&](FakeDatabase& d, Falha x) {
+             falha(d.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}}), x);
+         },
          [](CadClieRespostaPerdida&, TFCadClie& f) {
              QTest::keyClicks(f.EditNome, "ANA");
              QTest::keyClick(f.EditNome, Qt::Key_F3);

@@ -310,7 +310,7 @@ TEST_F(Termos, PrecoParaTodasComEmpresaZeroEExcluirSoAquelaEmpresa)
 TEST_F(Termos, PreferenciaNovaDeClienteNovoGravaOClienteAntes)
 {
     db.on("From TIPO_PREFERENCIAS_CLIENTE").rows({"PRECOD", "PREDES"}, {{3, "Entrega"}});
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     TFCadClie f;
     abrirNovo(f);
     f.PageControl1->setCurrentWidget(f.TSParametros);

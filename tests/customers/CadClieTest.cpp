@@ -303,7 +303,7 @@ TEST_F(CadClieTela, ServidorFalhaAoGravarDeixaOFormAberto)
 
 TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLaterais)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     // The phones as the writes the server holds leave them: the mark, and the code the batch answers.
     ServidorModelo servidor(db);
@@ -346,27 +346,42 @@ TEST_F(CadClieTela, PrimeiroTelefoneCriaALinhaProvisoriaEFecharPerguntaPelosLate
     EXPECT_EQ(db.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=10000001").size(), 1u);
 }
 
-// Restored after being minimised or shown again after a hide: a new customer's
-// name and the provisional row its first phone created stay; nothing is sent,
-// and closing it unsaved still takes that row away.
+// Restored after being minimised or shown again after a hide: what was typed
+// in a new customer's fields and the provisional row its first phone created
+// stay; nothing is sent, and closing it unsaved still takes that row away.
 TEST_F(CadClieTela, SegundaExibicaoMantemODigitadoEALinhaProvisoria)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.on("SELECT @COD CODIGO").row({"CODIGO"}, {1});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+    const struct {
+        const char* campo;
+        const char* texto;
+    } digitados[] = {{"EditNome", "JOSE D'AVILA"},
+                     {"EditFantasia", "ZE DA ESQUINA"},
+                     {"EditEmail", "jose@exemplo.com.br"},
+                     {"EditPai", "JOAO D'AVILA"},
+                     {"EditMae", "MARIA D'AVILA"}};
     for (const SegundaExibicao& c : SegundasExibicoes()) {
         CadClieReiniciar();
         db.clearCalls();
         TFCadClie f;
         abrirNovo(f);
-        QTest::keyClicks(f.EditNome, "JOSE D'AVILA");
+        for (const auto& d : digitados) {
+            auto* e = w<QLineEdit>(f, d.campo);
+            ASSERT_TRUE(e && e->isEnabled()) << d.campo;
+            e->setFocus();
+            QTest::keyClicks(e, d.texto);
+        }
+        QTest::keyClicks(f.MemoObs, "Paga em dia");
         f.CBTipoFone->setEditText("Celular");
         QTest::keyClicks(f.EditFone, "11999990000");
         QTest::keyClick(f.EditFone, Qt::Key_Return);
         ASSERT_EQ(CadClie.CadClieCodigo, 10000001);
 
         SegundaExibicaoSemComandos(f, db, c);
-        EXPECT_EQ(f.EditNome->text(), "JOSE D'AVILA");
+        for (const auto& d : digitados) EXPECT_EQ(w<QLineEdit>(f, d.campo)->text(), QString::fromUtf8(d.texto)) << d.campo;
+        EXPECT_EQ(f.MemoObs->toPlainText(), "Paga em dia");
         EXPECT_EQ(CadClie.CadClieCodigo, 10000001);
 
         operador.answer(true);
@@ -378,7 +393,7 @@ TEST_F(CadClieTela, SegundaExibicaoMantemODigitadoEALinhaProvisoria)
 
 TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {10000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {10000001});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     // The phones as the writes the server holds leave them: the mark, and the code the batch answers.
     ServidorModelo servidor(db);
@@ -408,7 +423,7 @@ TEST_F(CadClieTela, ExclusaoDoClienteNaoGravadoQueFalhaNaoDeixaMetade)
 
 TEST_F(CadClieTela, NumeracaoPorEmpresaAlemDaEmpresa214AvisaSemGravarNada)
 {
-    db.on("SELECT @CLI CODIGO").row({"CODIGO"}, {2140000001});
+    db.on("SELECT @CLI CLI").row({"CLI"}, {2140000001});
     db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
     struct Caso { int empresa; const char* chave52; bool grava; };
     const Caso casos[] = {{215, "S", false}, {214, "S", true}, {215, "N", true}};

@@ -71,7 +71,7 @@ struct MundoCliente : Varredura::Mundo {
             t["CLIENTE"].inserir({{"CLIECODIGO", proximo(t)}, {"CLIENOME", ClienteTexto(m.captured(1))}, {"USUCOD", 7}, {"CLIEMP", 1},
                                   {"CLIEFISIJUR", "F"}, {"TIPCAD", c.sql.contains(",5,'N',") ? 5 : 0}});
         });
-        modelo.maximo("INSERT INTO CLIENTE(", "CLIENTE", "CLIECODIGO", "CODIGO");
+        modelo.maximo("INSERT INTO CLIENTE(", "CLIENTE", "CLIECODIGO", "CLI");
         // An unsaved customer closed with "Sim": its rows and those of its side records go in one batch.
         modelo.escrita("DELETE FROM CLIENTE WHERE CLIECODIGO=", [](Tabelas& t, const FakeCall& c) {
             static const QRegularExpression d(R"(DELETE FROM (\w+) WHERE (\w+)=(\d+))");
@@ -118,23 +118,9 @@ struct MundoCliente : Varredura::Mundo {
             t["CLIENTE"].alterar([&](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong(); },
                                  {{"PIX_TIPO_CHAVE", m.captured(2)}, {"PIX_CHAVE", ClienteTexto(m.captured(3))}});
         });
-        modelo.maximo("SELECT ISNULL(MAX(CLIECODIGO),0) CODIGO FROM CLIENTE WHERE CLIEMP", "CLIENTE", "CLIECODIGO", "CODIGO");
         // Whether a half-made customer a stopped program left is still there, and whose.
         modelo.linhas("SELECT CLIENOME,USUCOD FROM CLIENTE WHERE CLIECODIGO=", "CLIENTE", {"CLIENOME", "USUCOD"},
                       [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); });
-        // A new customer read back: the lowest code above the mark of this user with the name (and no document) sent.
-        banco.on("SELECT MIN(CLIECODIGO) CODIGO FROM CLIENTE WHERE CLIECODIGO>").reply([this](const FakeCall& c) {
-            QVariant achado;
-            const Tabelas t = modelo.estado();
-            for (const QVariantMap& l : t.at("CLIENTE").linhas)
-                if (l["CLIECODIGO"].toLongLong() > c.binds.value(0).toLongLong() && l["USUCOD"] == c.binds.value(1) &&
-                    l["CLIENOME"] == c.binds.value(2) && (achado.isNull() || l["CLIECODIGO"].toLongLong() < achado.toLongLong()))
-                    achado = l["CLIECODIGO"];
-            FakeAnswer a;
-            a.columns = QStringList{"CODIGO"};
-            a.rows = {{achado}};
-            return a;
-        });
         banco.on("FROM CLIENTE C LEFT JOIN USUARIO UC").reply([this](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIESITUACAO", "CLIELIMICRED", "CLIEOBS", "OBSMARCA"};

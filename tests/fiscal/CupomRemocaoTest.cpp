@@ -1415,9 +1415,9 @@ TEST_F(CupomRemocao, CancelamentoNaoGuardadoGuardadoNaReaberturaSemOutroEvento)
     }
 }
 
-// The batch of the authorised document and the sales loses its answer: it is
-// read back (the sales invoiced, the document the one sent) before anything is
-// said; found, the operator is told once and nothing is sent again.
+// The batch of the authorised document and the sales loses its answer: its
+// token tells the outcome before anything is said; written, the operator is
+// told once and nothing is sent again.
 TEST_F(CupomRemocao, ArquivoEVendasComRespostaPerdidaLidosDeVolta)
 {
     struct Caso {
@@ -1455,9 +1455,8 @@ TEST_F(CupomRemocao, ArquivoEVendasComRespostaPerdidaLidosDeVolta)
         ASSERT_TRUE(CupomNFCe.CupomAutorizado) << operador.texts().join('\n').toStdString();
         EXPECT_EQ(db.callsWith("UPDATE SAIDA SET FATSN='S'").size(), 1u);
         EXPECT_EQ(db.committed("UPDATE SAIDA SET FATSN='S'"), c.gravado ? 1 : 0);
-        // Told from the batch's token; what the screen shows of a written one is read after.
+        // Told from the batch's token.
         EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-        EXPECT_EQ(db.callsWith("select (select count(*) from SAIDA V").size(), c.gravado ? 1u : 0u);
         EXPECT_TRUE(processos.contains(c.memo)) << processos.toStdString();
         EXPECT_EQ(operador.texts().contains(Db::MensagemGravadaAposQueda(oQue)), c.gravado) << operador.texts().join('\n').toStdString();
         // Not stored: the operator reads that the next opening or Confirm stores it.

@@ -121,17 +121,6 @@ protected:
         });
         // The read-backs of the note's marks and of its cancellation, from what the server holds.
         db.on("select N.NFIMP as EMITIDA").reply([this](const FakeCall&) { return marcasLidas(); });
-        db.on("select (select count(*) from SAIDA V").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"ABERTAS", "XMLNFE"};
-            QVariant xml = xmlGuardado;
-            const QString guardado = QStringLiteral("TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D'");
-            if (const auto gravadas = db.callsWith(guardado); db.committed(guardado) > 0 && !gravadas.empty())
-                for (const QVariant& b : gravadas.back().binds)
-                    if (b.typeId() == QMetaType::QByteArray) xml = b;
-            a.rows.push_back({vendasFaturadas() ? 0 : 1, xml});
-            return a;
-        });
         db.on("select N.CANCELADA,E.PROTOCOCAN").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"CANCELADA", "PROTOCOCAN"};

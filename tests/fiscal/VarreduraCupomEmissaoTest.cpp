@@ -190,16 +190,6 @@ struct MundoEmissao : MundoCupom {
             a.rows.push_back({nota()["NFIMP"], e["CHAVE"], e["ARQXML"], e["RECIBO"], e["TIPENV"], e["PROTOCOLO"]});
             return a;
         });
-        d.on("select (select count(*) from SAIDA V").reply([this](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = QStringList{"ABERTAS", "XMLNFE"};
-            const Tabs t = modelo->estado();
-            const QVariantMap x = t.at("NOTA_FISCAL_XML").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_XML").linhas.front();
-            int abertas = 0;
-            for (const QVariantMap& l : t.at("SAIDA").linhas) abertas += l.value("FATSN").toString() != u"S" || l.value("NFE_COD").toInt() != 123;
-            a.rows.push_back({abertas, x.isEmpty() ? QVariant() : QVariant(emissaoXml(x))});
-            return a;
-        });
         s.maximo("Select max(NF) COD from NOTA_FISCAL", "NOTA_FISCAL", "NF", "COD");
     }
     ~MundoEmissao() override { textprint::setSender({}); }
