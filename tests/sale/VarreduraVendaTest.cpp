@@ -309,16 +309,7 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
                               p.value("PARCVAL"), p.value("FROMPAG")});
         return a;
     });
-    // The instalments' count and sum (the payment's mark), and whether one is there.
-    db.on("Select COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&s](const FakeCall& c) {
-        Money soma;
-        const auto ps = vvParcelas(s, vvNumero(c, "PEDIDO=(\\d+)"));
-        for (const QVariantMap& p : ps) soma += Money::fromString(p.value("PARCVAL").toString());
-        FakeAnswer a;
-        a.columns = QStringList{"QTD", "SOMA"};
-        a.rows = {{int(ps.size()), soma.toSql()}};
-        return a;
-    });
+    // Whether an instalment is there.
     db.on("Select COUNT(*) N From PARCELSAIDA").reply([&s](const FakeCall& c) {
         int n = 0;
         for (const QVariantMap& p : vvParcelas(s, vvNumero(c, "PEDIDO=(\\d+)")))
@@ -390,12 +381,15 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         return a;
     });
     db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").reply([&s](const FakeCall&) {
-        qint64 maior = 0;
+        QVariantMap nova;
         const auto t = s.estado();
-        for (const QVariantMap& r : t.at("CAIXA_RECEB_PEDIDO").linhas) maior = std::max(maior, r.value("CODIGO").toLongLong());
+        for (const QVariantMap& r : t.at("CAIXA_RECEB_PEDIDO").linhas)
+            if (r.value("CODIGO").toLongLong() > nova.value("CODIGO").toLongLong()) nova = r;
         FakeAnswer a;
         a.columns = QStringList{"cod", "che", "men"};
-        a.rows = {{maior, "S", ""}};
+        a.rows = {{nova.value("CODIGO"), "S", ""}};
+        // What the start's token keeps: the receipt it made and its company.
+        a.valor = nova.value("CODIGO").toString() + "|" + nova.value("EMPCOD").toString();
         return a;
     });
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
@@ -422,25 +416,6 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         a.columns = QStringList{"SAIDPRODQUANT"};
         for (const QVariantMap& l : vvLinhas(s, vvNumero(c, "PEDIDO=(\\d+)")))
             if (l.value("ITEM").toInt() == vvNumero(c, "ITEM=(\\d+)")) a.rows = {{l.value("SAIDPRODQUANT")}};
-        return a;
-    });
-    s.maximo("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=", "SAIDA", "PEDIDO", "PEDIDO");
-    // The opening this user left above the mark, still without lines.
-    db.on("Select ISNULL(MIN(PEDIDO),0) PEDIDO From SAIDA S").reply([&s](const FakeCall& c) {
-        const auto t = s.estado();
-        const qint64 acima = vvNumero(c, "PEDIDO>(\\d+)");
-        const int usuario = vvNumero(c, "USUCODSAID=(\\d+)");
-        qint64 achado = 0;
-        for (const QVariantMap& v : t.at("SAIDA").linhas) {
-            const qint64 p = v.value("PEDIDO").toLongLong();
-            if (p <= acima || v.value("USUCODSAID").toInt() != usuario || v.value("CANCELADO") != "N") continue;
-            bool temLinha = false;
-            for (const QVariantMap& l : t.at("SAIDA_PROD").linhas) temLinha = temLinha || l.value("PEDIDO").toLongLong() == p;
-            if (!temLinha && (achado == 0 || p < achado)) achado = p;
-        }
-        FakeAnswer a;
-        a.columns = QStringList{"PEDIDO"};
-        a.rows = {{achado}};
         return a;
     });
     // The product's lines, cancelled ones too, by the code bound.
