@@ -83,6 +83,9 @@ void VvServidorModelar(ServidorModelo& s)
                             {"CLIECODIGO", c.input("CLI")}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}, {"VALDESCADI", "0.00"},
                             {"DATPROG", QVariant()}, {"SAIDOBS", QVariant()}, {"ENDENTREGA", QVariant()}, {"ENVFIN", "N"}, {"FATSN", "N"}});
     });
+    // The open-sale signal tells the server which sale this terminal keeps
+    // open: the server's own record, in none of the sale's tables.
+    s.escrita("VENDA_ALTERAR", [](ServidorModelo::Tabelas&, const FakeCall&) {});
     auto venda = [](ServidorModelo::Tabelas& t, const QVariant& pedido, const QVariantMap& valores) {
         t["SAIDA"].alterar([&pedido](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == pedido.toLongLong(); }, valores);
     };
@@ -671,14 +674,12 @@ struct MundoPagamento : MundoVenda {
     }
 };
 
-// A sweep of a road on the sale screen: the totals and the open-sale signal
-// only read, and the operator's first next move is the step the screen did
+// A sweep of a road on the sale screen: the totals only read, and the operator's first next move is the step the screen did
 // not show done, again, and the road on from it.
 Varredura VarreduraDaVenda(const QString& caminho, Varredura::Fabrica fabrica)
 {
     Varredura v{caminho, std::move(fabrica)};
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
     v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     return v;
 }
@@ -707,7 +708,7 @@ void VarreduraConferir(Varredura& v, const char* nome, int escritas)
 Varredura VarreduraPagamento(Varredura::Fabrica fabrica = [] { return std::make_unique<MundoPagamento>(); })
 {
     Varredura v{QStringLiteral("pagamento e finalização"), std::move(fabrica)};
-    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
+    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
                                 "VENDA_CONFERI_ESTOQ", "sp_venda_verificacao_descontos_json"})
         v.leitura(QString::fromLatin1(leitura));
     return v;
@@ -1004,8 +1005,6 @@ TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }};
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    // The open-sale signal of the screen's timer changes no row of the sale.
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
     // The operator reads the list and does again what it does not show: the
     // product scanned, its quantity typed, the other line removed.
     auto refazer = [](MundoItens& m) {
@@ -1115,7 +1114,6 @@ void vvItensOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar)
 {
     Varredura v{QStringLiteral("itens da venda, ") + nome, [] { return std::make_unique<MundoItensOutra>(); }};
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
     v.rascunho(QStringLiteral("RETRATO"), [](const QVariantMap&) { return true; });
     // An item that went to a new sale after 15 was closed is compared as the
     // same line: a line held twice across the two sales still breaks the run.
