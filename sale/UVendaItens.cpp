@@ -214,12 +214,14 @@ void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
     Sessao.VendaPedido = QString::number(pedido);
     pedidoMostrar(t);
 
-    vendaAbertaMarcar(t, true);
     if (t.cxMemo3) t.cxMemo3->clear();
     Itens.VendaCriadaAqui = true;
     Venda.PagamentoGravado = false;
     if (t.cxCBLoja) t.cxCBLoja->setEnabled(false);
     if (t.cxPageControl1 && t.cxTabSheet2) t.cxPageControl1->setCurrentWidget(t.cxTabSheet2);
+    // Marked open last: its first signal may fail (told), and the sale is
+    // then still wholly this screen's, made here.
+    vendaAbertaMarcar(t, true);
 }
 
 } // namespace

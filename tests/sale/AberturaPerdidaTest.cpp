@@ -353,6 +353,38 @@ TEST(AberturaPerdidaFim, AnotherShopWaitsForTheSaleLeftByTheOpening)
     }
 }
 
+// The first open-sale signal, sent as the sale opens, fails (refused, or its
+// link dropped). The sale the server opened is still this screen's, made
+// here: the code typed goes into it, and the cancel button cancels it on the
+// server. The operator is told of the signal.
+TEST(AberturaPerdidaFim, AFailingFirstSignalLeavesTheOpenedSaleWhole)
+{
+    for (const bool queda : {false, true}) {
+        SCOPED_TRACE(queda ? "signal dropped" : "signal refused");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        FakeDatabase& db = t.db;
+        t.iniciar();
+        t.vendaResponder();
+        t.clienteEscolher("42", "MARIA");
+        FakeRule& sinal = db.proc("VENDA_ALTERAR");
+        if (queda) sinal.dropped().once();
+        else sinal.error("Deadlock victim").once();
+        t.produtoDigitar("789");
+        const QString dito = t.operador.texts().join('|');
+        EXPECT_TRUE(dito.contains(queda ? QString::fromUtf8("não foi gravado") : QStringLiteral("Deadlock victim"))) << dito.toStdString();
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_EQ(t.f().LPedido->text(), "15");
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();
+
+        t.operador.clear();
+        t.operador.answer(true);   // "Deseja Cancelar esta VENDA?"
+        t.f().BitBtn2->click();
+        EXPECT_EQ(db.committed("EXEC VENDA_CANCELAR 15,2"), 1) << t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.callsTo("VENDA_INICIO").size(), 1u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Casos, AberturaPerdida, ::testing::Range(size_t(0), PerdaTabela().size()),
                          [](const ::testing::TestParamInfo<size_t>& i) { return PerdaCasoIdentificador(PerdaTabela().at(i.param)); });
 
