@@ -493,9 +493,10 @@ void TFPrincipal::VendaAbertaMarcar(bool aberta)
     if (aberta) {
         // A sale opened on the screen ends the previous finishing.
         FinalizacaoVendaAberta();
-        // The first signal goes out at once, then at every interval.
+        // The first signal goes out at once, then at every interval. One that
+        // fails is told, as any tick's, and the sale still opens or loads whole.
         TimerAterar.start();
-        TimerAterarTimer();
+        ui::Protegido([this] { TimerAterarTimer(); });
     } else {
         TimerAterar.stop();
     }

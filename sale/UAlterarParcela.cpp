@@ -23,28 +23,6 @@ AlterarParcelaVariaveis AlterarParcela;
 
 namespace {
 const QDate DataVazia(1900, 1, 1);
-
-// Whether the sale's instalments add up to the total.
-bool ParcelasSomam(int empresa, qint64 pedido, const Money& total)
-{
-    SqlQuery& c = DM1->Abrir(QStringLiteral("Select ISNULL(SUM(PARCVAL),0) TOTAL From PARCELSAIDA Where PEDIDO=%1 and EMPCODIGO=%2")
-                                 .arg(pedido)
-                                 .arg(empresa));
-    const bool somam = !c.isEmpty() && c.field(QStringLiteral("TOTAL")).asMoney() == total;
-    c.close();
-    return somam;
-}
-
-DB_CONFERENCIA_TIPO("venda.parcelas.soma",
-                    "the spread sets every other instalment from the total: only their sum is known before it runs",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        // Instalments that already added up before the spread tell nothing of it.
-                        if (marca.value(QStringLiteral("tinha")).toBool()) throw DbError(QString(), {}, {}, true);
-                        return Db::Conferencia{ParcelasSomam(p.value(QStringLiteral("EMPCODIGO")).toInt(),
-                                                             p.value(QStringLiteral("PEDIDO")).toLongLong(),
-                                                             Money::fromVariant(p.value(QStringLiteral("TOTAL")))),
-                                               {}};
-                    });
 } // namespace
 
 QString ParcelasRedistribuirSql(int empresa, const QString& pedido, int numero, int quantidade, int ultima, const Money& total)
@@ -220,8 +198,7 @@ void TFAlterarParcela::cxBConfirnarClick()
     if (ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?"))) {
         try {
             // The spread is worked out from the stored instalments and the
-            // total, so the same batch again gives the same instalments; its
-            // mark is the instalments adding up to the total.
+            // total, so the same batch again gives the same instalments.
             const Money total = AlterarParcela.AlterarParcelaTotal;
             const QString lote = ParcelasRedistribuirSql(empresa, AlterarParcela.AlterarParcelaPedido, AlterarParcela.AlterarParcelaNumero,
                                                          AlterarParcela.AlterarParcelaQuantidade, AlterarParcela.AlterarParcelaUltima, total);
@@ -229,16 +206,12 @@ void TFAlterarParcela::cxBConfirnarClick()
                 empresa, pedido,
                 VendaEnvio{VendaEscrita::ParcelaAlteracao, QStringLiteral("a correção das demais parcelas"),
                            {{QStringLiteral("parcela"), AlterarParcela.AlterarParcelaNumero}, {QStringLiteral("redistribui"), total.toSql()}},
-                           {}, [empresa, numero = pedido.toLongLong(), total] {
-                               return QVariantMap{{QStringLiteral("tinha"), ParcelasSomam(empresa, numero, total)}};
-                           }},
+                           {}, {}},
                 [&lote] {
                     DM1->Executar(lote);
                     return QVariant();
                 },
-                Db::Tipo{QStringLiteral("venda.parcelas.soma"),
-                         {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido.toLongLong()},
-                          {QStringLiteral("TOTAL"), total.toSql()}}});
+                Db::Leitura{});
             AlterarParcela.AlterarParcelaRedistribuida = true;
         } catch (const DbError& e) {
             // Whatever the server kept, the page reads the instalments back.

@@ -301,41 +301,22 @@ bool cupomDialogo(QWidget* pai)
     return !CupomSATC.CupomRecusado;
 }
 
-QVariantMap caixaValor(int codigo, int empresa)
+// What the coupon's start made, its receipt and the receipt's company, as
+// "code|company": the form its token keeps it in.
+QString caixaValor(int codigo, int empresa) { return QStringLiteral("%1|%2").arg(codigo).arg(empresa); }
+
+// The same, worked out by the server at the end of the start's batch: the
+// newest live receipt of the sale above the one read before. Inside the
+// start's transaction, under the lock its condition holds on those receipts,
+// no other start can add one there, so it is this start's own.
+QString caixaValorSql(int empresa, const QString& pedido, int caixaAntes)
 {
-    return {{QStringLiteral("codigo"), codigo}, {QStringLiteral("empresa"), empresa}};
+    return QStringLiteral("(SELECT TOP 1 CONVERT(varchar(20),CODIGO)+'|'+CONVERT(varchar(20),EMPCOD) FROM CAIXA_RECEB_PEDIDO "
+                          "WHERE EMPVEN=%1 AND CODVEN=%2 AND CANCELADO='N' AND CODIGO>%3 ORDER BY CODIGO DESC)")
+        .arg(empresa)
+        .arg(pedido.trimmed().toLongLong())
+        .arg(std::max(caixaAntes, 0));
 }
-
-// The sale's state as the finishing reads it before each step.
-VendaServidor vendaLida(const QVariantMap& p)
-{
-    return VendaServidorLer(p.value(QStringLiteral("PEDIDO")).toString(), p.value(QStringLiteral("EMPCODIGO")).toInt());
-}
-
-DB_CONFERENCIA_TIPO("venda.cupom.inicio",
-                    "the coupon's start answers its receipt and the receipt's company, found as the newest live receipt of the sale above the one held before",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const VendaServidor v = vendaLida(p);
-                        if (v.caixaReceber <= marca.value(QStringLiteral("caixa")).toInt()) return Db::Conferencia{};
-                        return Db::Conferencia{true, caixaValor(v.caixaReceber, v.caixaEmpresa)};
-                    });
-
-DB_CONFERENCIA_TIPO("venda.titulos",
-                    "the receivables procedure writes the titles across tables and marks the sale's header, read as the finishing reads the sale before the step",
-                    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{vendaLida(p).titulosGerados, {}}; });
-
-DB_CONFERENCIA_TIPO("venda.finalizacao",
-                    "the finishing procedure moves stock, totals and the header; finished is the status on a sale not cancelled, read as every later step reads the sale",
-                    [](const QVariantMap& p, const QVariantMap&) { return Db::Conferencia{vendaLida(p).finalizada, {}}; });
-
-DB_CONFERENCIA_TIPO("venda.cancelamento",
-                    "the cancel batch gives back stock through a procedure; it shows as the status set where the mark had it open and, for a sale created here, the cancel",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const VendaServidor v = vendaLida(p);
-                        if (!v.existe) throw DbError(QString(), {}, {}, true);
-                        const bool status = v.status == u"S" && marca.value(QStringLiteral("VENDSTAT")).toString() != u"S";
-                        return Db::Conferencia{status && (!p.value(QStringLiteral("CANCELAR")).toBool() || v.cancelada), {}};
-                    });
 
 } // namespace
 
@@ -346,13 +327,12 @@ bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
     const int empresa = Sessao.EmpresaCodigo;
     const int cupomEmpresa = Finalizacao.CupomEmpresaVenda;
     QString che, men;
-    // The start writes the sale's cash receipt: after a lost answer a receipt
-    // above the one held before it tells that it took effect, and its code and
-    // company are the coupon's.
+    // The start writes the sale's cash receipt; after a lost answer its
+    // token tells the outcome and keeps the receipt and its company.
+    Db::Envio envio{{{QStringLiteral("documento"), json}}, QString(), {}};
+    envio.valor = caixaValorSql(empresa, pedido, caixaAntes);
     const Db::Gravacao g = Db::Gravar(
-        CupomRegistro(empresa, pedido), cupomOQue(pedido),
-        // The mark is the highest receipt the caller read right before.
-        Db::Envio{{{QStringLiteral("documento"), json}}, QString(), [caixaAntes] { return QVariantMap{{QStringLiteral("caixa"), caixaAntes}}; }},
+        CupomRegistro(empresa, pedido), cupomOQue(pedido), envio,
         // Refused, under the sale's lock, when a receipt above the one read
         // is live or the coupon was issued: another counter or the sales
         // search started it meanwhile (PassoRecusa tells which).
@@ -369,10 +349,17 @@ bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
                 return caixaValor(codigo, cupomEmpresa);
             });
         },
-        Db::Tipo{QStringLiteral("venda.cupom.inicio"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}}});
-    const QVariantMap valor = g.valor.toMap();
-    Finalizacao.CaixaReceberCodigo = valor.value(QStringLiteral("codigo")).toInt();
-    if (valor.value(QStringLiteral("empresa")).toInt() > 0) Finalizacao.CupomEmpresaVenda = valor.value(QStringLiteral("empresa")).toInt();
+        Db::Leitura{});
+    const QString valor = g.valor.toString();
+    const int codigo = valor.section(QLatin1Char('|'), 0, 0).toInt();
+    const int caixaEmpresa = valor.section(QLatin1Char('|'), 1, 1).toInt();
+    // Written with its answer lost, yet no receipt: the server declined the
+    // start and its words were lost with the answer. The step stays owed, so
+    // the next F10 asks again and shows them.
+    if ((g.respostaPerdida || g.jaGravada) && codigo <= 0)
+        throw DbError(QStringLiteral("o servidor não abriu o recibo de caixa e a sua mensagem se perdeu com a resposta"));
+    Finalizacao.CaixaReceberCodigo = codigo;
+    if (caixaEmpresa > 0) Finalizacao.CupomEmpresaVenda = caixaEmpresa;
     CupomSATC.CupomMensagem = men;
     if (!men.trimmed().isEmpty()) ui::Informar(men);
     // Refused by the server on purpose: the sale owes no coupon.
@@ -472,7 +459,7 @@ bool vendaAcertar(TelaFinalizacao& t)
 // The sale as the server holds it right before a move that treats it as open
 // (its cancel, its reload): one finished, cancelled or gone elsewhere is told
 // and the screen reset. False then, or when it cannot be read (told).
-bool vendaAbertaConferir(TelaFinalizacao& t, const QString& acao, VendaServidor* lida = nullptr)
+bool vendaAbertaConferir(TelaFinalizacao& t, const QString& acao)
 {
     if (!vendaAcertar(t)) return false;
     const QString venda = vendaNome(Venda.Tipo.VendaTipoNome, PedidoSql());
@@ -483,9 +470,7 @@ bool vendaAbertaConferir(TelaFinalizacao& t, const QString& acao, VendaServidor*
         ui::Erro(QStringLiteral("Não foi possível consultar %1 no servidor: %2\r%3").arg(venda, e.mensagem().trimmed(), acao));
         return false;
     }
-    if (vendaForaTratar(t, v, venda, false)) return false;
-    if (lida) *lida = v;
-    return true;
+    return !vendaForaTratar(t, v, venda, false);
 }
 
 // The steps after the server finished the sale, from the one still owed: the
@@ -507,8 +492,9 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
         VidaMover(EstadoVenda::Pendente, passo);
         ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.").arg(venda, oQue, erro));
     };
-    // A step whose answer was lost and could not be read back may have run:
-    // the next F10 reads the server before anything is sent again.
+    // A step whose answer was lost and whose outcome the server could not
+    // tell may have run: the next F10 reads the server before anything is
+    // sent again.
     auto incerto = [&](PassoFinal passo, const QString& erro) {
         Finalizacao.VendaFinalizando = false;
         VidaMover(EstadoVenda::Pendente, passo);
@@ -584,7 +570,7 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                             return {};
                         });
                     },
-                    Db::Tipo{QStringLiteral("venda.titulos"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}}});
+                    Db::Leitura{});
             }
         } catch (const ui::Abort&) {
             Finalizacao.VendaFinalizando = false;
@@ -808,7 +794,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
     // What the server holds of the sale right before it is finished: one
     // finished or cancelled elsewhere (the sales search, another workstation
     // pressing F10 on it) is not written to nor finished again. Its highest
-    // cash receipt is the mark a lost coupon start is read back against.
+    // cash receipt is the one a coupon start must find above it.
     VendaServidor antes;
     try {
         antes = VendaServidorLer(pedido);
@@ -870,8 +856,8 @@ bool VendaFinalizar(TelaFinalizacao& t)
                     },
                     linha);
     }
-    // 9. The server finishes the sale. A lost answer is read back from the
-    // sale's status before anything is said or tried again.
+    // 9. The server finishes the sale. A lost answer's outcome is its token's,
+    // known before anything is said or tried again.
     if (!conexao(t)) return false;
     {
         StoredProc& sp = DMPE->ADOSPFinaliza;
@@ -906,8 +892,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
                                       sp.executar();
                                       return {};
                                   },
-                                  Db::Tipo{QStringLiteral("venda.finalizacao"),
-                                           {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("PEDIDO"), pedido}}});
+                                  Db::Leitura{});
             // Found on the server after a lost answer: its answer is not known.
             perdida = g.respostaPerdida || g.jaGravada;
         } catch (const DbError& e) {
@@ -999,27 +984,22 @@ void VendaPendenteCancelar(TelaFinalizacao& t)
     if (!conexao(t)) return;
     // A sale finished, cancelled or gone elsewhere is not cancelled (nor given
     // back as finished): the operator is told and the screen reset.
-    VendaServidor antes;
-    if (!vendaAbertaConferir(t, QStringLiteral("A venda não foi cancelada; tente de novo."), &antes)) return;
+    if (!vendaAbertaConferir(t, QStringLiteral("A venda não foi cancelada; tente de novo."))) return;
     const QString pedido = PedidoSql();
     const int empresa = Sessao.EmpresaCodigo;
     const QString venda = vendaNome(Venda.Tipo.VendaTipoNome, pedido);
     const QStringList lote = cancelamentoLote(t);
-    const bool cancelar = t.vendaCriadaAqui;
     try {
-        // A lost answer is read back from what the batch sets: the status
-        // (open right before it) and, for a sale created here, the cancel.
+        // A lost answer's outcome is the batch's token's.
         VendaGravar(
             empresa, pedido,
             VendaEnvio{kVendaCancelamento, QStringLiteral("o cancelamento da ") + venda,
-                       {{QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}}, QString(),
-                       [antes] { return QVariantMap{{QStringLiteral("VENDSTAT"), antes.status}}; }},
+                       {{QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}}, QString(), {}},
             [&lote]() -> QVariant {
                 DM1->Executar(lote);
                 return {};
             },
-            Db::Tipo{QStringLiteral("venda.cancelamento"),
-                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("CANCELAR"), cancelar}}});
+            Db::Leitura{});
     } catch (const DbError& e) {
         if (e.incerto()) {
             // It may be cancelled: no open-sale signal goes out for it, and

@@ -80,10 +80,6 @@ QString CodigoSql(const QString& codigo)
 }
 
 namespace {
-QVariantMap parcelasMarca(int empresa, const QString& pedido);
-int marcaQtd(const QVariantMap& m);
-Money marcaSoma(const QVariantMap& m);
-
 // A removal of one instalment (or all, -1) leaves none of them on the sale.
 Db::Leitura parcelasExcluidas(int empresa, const QString& pedido, int parcela)
 {
@@ -103,19 +99,6 @@ Db::Leitura parcelasExcluidas(int empresa, const QString& pedido, int parcela)
     leitura.alemDasLinhas = QStringLiteral("a exclusão tira também do cabeçalho da venda o desconto das parcelas");
     return leitura;
 }
-
-DB_CONFERENCIA_TIPO("venda.pagamento",
-                    "a payment document becomes instalments the server spreads: only the count and sum of the sale's instalments against those before show it",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const QVariantMap agora = parcelasMarca(p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("PEDIDO")).toString());
-                        const bool substituir = p.value(QStringLiteral("SUBSTITUIR")).toBool();
-                        const int quantidade = p.value(QStringLiteral("QUANTIDADE")).toInt();
-                        const int novas = substituir ? marcaQtd(agora) : marcaQtd(agora) - marcaQtd(marca);
-                        const Money soma = substituir ? marcaSoma(agora) : marcaSoma(agora) - marcaSoma(marca);
-                        return Db::Conferencia{novas > 0 && (quantidade <= 0 || novas == quantidade)
-                                                   && soma == Money::fromString(p.value(QStringLiteral("VALOR")).toString()),
-                                               {}};
-                    });
 } // namespace
 
 void ParcelasVendaApagar()
@@ -447,29 +430,6 @@ void PagamentoPagina::respostaAplicar(const QString& sql, bool completa)
     Venda.PagamentoGravado = true;
 }
 
-namespace {
-// The sale's instalments as the server holds them: how many, and the sum of
-// what they pay before their interest and discount (the list's "Total"),
-// which is the amount a payment document asks for.
-QVariantMap parcelasMarca(int empresa, const QString& pedido)
-{
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA Where "
-                                            "EMPCODIGO=%1 and PEDIDO=%2")
-                                 .arg(empresa)
-                                 .arg(CodigoSql(pedido)));
-    QVariantMap m{{QStringLiteral("QTD"), 0}, {QStringLiteral("SOMA"), Money().toSql()}};
-    if (!q.isEmpty()) {
-        m[QStringLiteral("QTD")] = int(q.field(QStringLiteral("QTD")).asInt());
-        m[QStringLiteral("SOMA")] = q.field(QStringLiteral("SOMA")).asMoney().toSql();
-    }
-    q.close();
-    return m;
-}
-int marcaQtd(const QVariantMap& m) { return m.value(QStringLiteral("QTD")).toInt(); }
-Money marcaSoma(const QVariantMap& m) { return Money::fromString(m.value(QStringLiteral("SOMA")).toString()); }
-
-} // namespace
-
 // What makes a payment the operator's: the forms, the condition, the amount
 // and the customer; the sums the document also carries are the server's
 // figures read back before it and change with every reading.
@@ -491,29 +451,22 @@ QString PagamentoSubstituirSql(int empresa, const QString& pedido, const QString
 
 // Records a payment document on the sale's one road: any earlier write of the
 // sale still unknown is settled first (this same document found there is not
-// sent again), and a lost answer is read back by what the document asks for:
-// added, `quantidade` more instalments for `valor` above those before it;
-// replacing, exactly those. False, with the operator told, when nothing is
-// known to be recorded.
-bool PagamentoPagina::pagamentoRegistrar(const QString& sql, const QVariantMap& enviado, const Money& valor, int quantidade,
-                                         bool substituir, bool completo)
+// sent again), and a lost answer's outcome is its token's. False, with the
+// operator told, when nothing is known to be recorded.
+bool PagamentoPagina::pagamentoRegistrar(const QString& sql, const QVariantMap& enviado, const Money& valor, bool completo)
 {
     const int empresa = Sessao.EmpresaCodigo;
     const QString pedido = CodigoSql(Sessao.VendaPedido);
     try {
         const Db::Gravacao g = VendaGravar(
             empresa, pedido,
-            VendaEnvio{VendaEscrita::Pagamento, QStringLiteral("o pagamento da venda ") + pedido,
-                       enviado,
-                       QStringLiteral("valor ") + valor.toBr(2),
-                       [empresa, pedido] { return parcelasMarca(empresa, pedido); }},
+            VendaEnvio{VendaEscrita::Pagamento, QStringLiteral("o pagamento da venda ") + pedido, enviado,
+                       QStringLiteral("valor ") + valor.toBr(2), {}},
             [&] {
                 respostaAplicar(sql, completo);
                 return QVariant();
             },
-            Db::Tipo{QStringLiteral("venda.pagamento"),
-                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("VALOR"), valor.toSql()},
-                      {QStringLiteral("QUANTIDADE"), quantidade}, {QStringLiteral("SUBSTITUIR"), substituir}}});
+            Db::Leitura{});
         if (g.jaGravada || g.respostaPerdida) Venda.PagamentoGravado = true;
         return true;
     } catch (const DbError& e) {
@@ -588,7 +541,7 @@ void PagamentoPagina::PagamentoGravar(bool substituir)
     d.pago = Pagamento.VendaValorPago;
     const QString documento = VendaPagamentoJson(d);
     const QString sql = substituir ? PagamentoSubstituirSql(d.empresa, d.pedido, documento) : PagamentoGravarSql(documento);
-    if (!pagamentoRegistrar(sql, pagamentoEnviado(d, substituir), d.valor, condicao.QuantidadeParcelas + (condicao.TemEntrada ? 1 : 0), substituir, true)) {
+    if (!pagamentoRegistrar(sql, pagamentoEnviado(d, substituir), d.valor, true)) {
         // The page shows what the server holds; a second failure was already told.
         ui::Protegido([this] {
             ParcelasCarregar();
@@ -626,7 +579,7 @@ bool PagamentoPagina::PagamentoAVistaGravar()
     const QString documento = VendaPagamentoAVistaJson(d, QDate::currentDate());
     d.valor = d.total;
     d.condicao.TextoOriginal = QStringLiteral("A VISTA");
-    if (!pagamentoRegistrar(PagamentoAVistaSql(d.empresa, d.pedido, documento), pagamentoEnviado(d, true), d.total, 1, true, false)) {
+    if (!pagamentoRegistrar(PagamentoAVistaSql(d.empresa, d.pedido, documento), pagamentoEnviado(d, true), d.total, false)) {
         ui::Protegido([this] {
             ParcelasCarregar();
             VendaSomarProduto();

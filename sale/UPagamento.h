@@ -219,8 +219,7 @@ private:
     bool parcelasExcluir(int parcela, const QString& oQue, const QString& sql);
     // The list marked as not current (the reason shown) and read again with the totals.
     void parcelasReler(const QString& motivo);
-    bool pagamentoRegistrar(const QString& sql, const QVariantMap& enviado, const Money& valor, int quantidade, bool substituir,
-                            bool completo);
+    bool pagamentoRegistrar(const QString& sql, const QVariantMap& enviado, const Money& valor, bool completo);
 
     PagamentoTela tela_;
     TotaisVendaRef totais_;

@@ -205,37 +205,6 @@ void ItemGravadoAposPerda(ItensTela& t, const QString& tipo, const QString& item
     Itens.EntradaConcluida = true;
 }
 
-// The sale this user opened in the company after the sale number `antes`
-// for this type and customer, not cancelled and still without lines: what an
-// opening whose answer was lost leaves behind. The oldest one is taken: a
-// later one is an opening of this user made after it (another workstation
-// under the same login), not the one being settled. 0 when there is none. It reads
-// only what it is given, never the screen: it may run after the screen moved on.
-qint64 VendaAbertaProcurar(int empresa, int usuario, qint64 antes, int tipo, int cliente)
-{
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(MIN(PEDIDO),0) PEDIDO From SAIDA S Where EMPCODIGO=%1 and PEDIDO>%2 and "
-                                            "USUCODSAID=%3 and SAIDTIP=%4 and CLIECODIGO=%5 and CANCELADO='N' and not exists(Select 1 "
-                                            "From SAIDA_PROD P Where P.EMPCODIGO=S.EMPCODIGO and P.PEDIDO=S.PEDIDO)")
-                                 .arg(empresa)
-                                 .arg(antes)
-                                 .arg(usuario)
-                                 .arg(tipo)
-                                 .arg(cliente));
-    const qint64 pedido = q.isEmpty() ? 0 : q.field(QStringLiteral("PEDIDO")).asInt();
-    q.close();
-    return pedido;
-}
-
-DB_CONFERENCIA_TIPO("venda.abertura",
-                    "the sale this user opened is told from another opening of the same kind and customer only by having no line yet, rows of another table",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const qint64 achado = VendaAbertaProcurar(
-                            p.value(QStringLiteral("EMPCODIGO")).toInt(), p.value(QStringLiteral("USUARIO")).toInt(),
-                            marca.value(QStringLiteral("PEDIDO")).toLongLong(), p.value(QStringLiteral("TIPO")).toInt(),
-                            p.value(QStringLiteral("CLIENTE")).toInt());
-                        return Db::Conferencia{achado > 0, achado};
-                    });
-
 const QString AberturaOQue = QStringLiteral("a abertura da venda");
 
 // The sale the server opened becomes the screen's open sale: its number
@@ -245,12 +214,14 @@ void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
     Sessao.VendaPedido = QString::number(pedido);
     pedidoMostrar(t);
 
-    vendaAbertaMarcar(t, true);
     if (t.cxMemo3) t.cxMemo3->clear();
     Itens.VendaCriadaAqui = true;
     Venda.PagamentoGravado = false;
     if (t.cxCBLoja) t.cxCBLoja->setEnabled(false);
     if (t.cxPageControl1 && t.cxTabSheet2) t.cxPageControl1->setCurrentWidget(t.cxTabSheet2);
+    // Marked open last: its first signal may fail (told), and the sale is
+    // then still wholly this screen's, made here.
+    vendaAbertaMarcar(t, true);
 }
 
 } // namespace
@@ -361,10 +332,10 @@ void VendaIncluir(ItensTela& t)
             ui::Informar(QString::fromUtf8("Código do cliente inválido!"));
             ui::Abortar();
         }
-        // The sale is numbered by the server. A lost answer is read back for
-        // the sale this user opened above the highest number read before it;
-        // one that cannot be read back stays pending on the opening's record,
-        // which VendaAberturaAcertar settles before the operator's next move.
+        // The sale is numbered by the server. After a lost answer the number
+        // it made comes from the write's token (@PED, kept in its transaction);
+        // one whose outcome cannot be told stays pending on the opening's
+        // record, which VendaAberturaAcertar settles before the next move.
         const int empresa = Sessao.EmpresaCodigo;
         const int usuario = Sessao.UsuarioCodigo;
         StoredProc& sp = DMPE->ADOSPVendaInicio;
@@ -373,23 +344,15 @@ void VendaIncluir(ItensTela& t)
         sp.set(QStringLiteral("CLI"), cliente);
         sp.set(QStringLiteral("USU"), usuario);
         sp.set(QStringLiteral("PED"), 0);
+        Db::Envio envio{{{QStringLiteral("TIP"), tipo}, {QStringLiteral("CLI"), cliente}}, {}, {}};
+        envio.valor = QStringLiteral("@PED");
         const Db::Gravacao g = Db::Gravar(
-            VendaInicioRegistro(empresa, usuario), AberturaOQue,
-            Db::Envio{{{QStringLiteral("TIP"), tipo}, {QStringLiteral("CLI"), cliente}}, {},
-                      [empresa] {
-                          SqlQuery& b = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=")
-                                                   + QString::number(empresa));
-                          const qint64 marca = b.isEmpty() ? 0 : b.field(QStringLiteral("PEDIDO")).asInt();
-                          b.close();
-                          return QVariantMap{{QStringLiteral("PEDIDO"), marca}};
-                      }},
+            VendaInicioRegistro(empresa, usuario), AberturaOQue, envio,
             [&sp] {
                 sp.executar();
                 return QVariant(sp.get(QStringLiteral("PED")).asInt());
             },
-            Db::Tipo{QStringLiteral("venda.abertura"),
-                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUARIO"), usuario}, {QStringLiteral("TIPO"), tipo},
-                      {QStringLiteral("CLIENTE"), cliente}}});
+            Db::Leitura{});
         vendaAbertaAdotar(t, g.valor.toLongLong());
     });
 }

@@ -24,34 +24,20 @@
 
 namespace {
 
-const char* const kAberturaLeitura = "USUCODSAID=";   // the sale an opening found written made
-
-FakeAnswer AberturaValor(const QString& coluna, const QVariant& v)
-{
-    FakeAnswer a;
-    a.columns = QStringList{coluna};
-    a.rows = {{v}};
-    return a;
-}
-
 // The screen with an opening left pending: VENDA_INICIO committed for
-// customer 42 with its answer lost and its token's check failing (and failing
-// again on the next move when asked). The server holds the empty sale 15
-// until it is cancelled.
+// customer 42, making sale 15, with its answer lost and its token's check
+// failing (and failing again on the next move when asked). The server holds
+// the empty sale 15 until it is cancelled.
 void AberturaPendenteDeixar(TelaVenda& t, bool falhaDeNovo)
 {
     FakeDatabase& db = t.db;
     t.iniciar();
     t.vendaResponder();
     t.clienteEscolher("42", "MARIA");
-    db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
-    db.on(kAberturaLeitura).reply([&db](const FakeCall&) {
-        return AberturaValor("PEDIDO", db.committed("EXEC VENDA_CANCELAR 15,2") > 0 ? 0 : 15);
-    });
     FakeRule& checagem = db.on(kChecagemToken).dropped();
     if (falhaDeNovo) checagem.then().dropped();
     checagem.once();
-    db.proc("VENDA_INICIO").lost().once();
+    db.proc("VENDA_INICIO").outputs({{"PED", 15}}).lost().once();
     t.produtoDigitar("789");
     ASSERT_TRUE(Db::HaPendente(VendaInicioRegistro(2, 7))) << t.operador.texts().join('|').toStdString();
 }
@@ -109,9 +95,6 @@ TEST_P(AberturaPerdida, TheCustomerChangeGoesToTheOneSaleTheServerOpened)
         t.iniciar();
         t.vendaResponder();
         // Each opening numbers its sale after those the server holds.
-        db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").reply([&](const FakeCall&) {
-            return AberturaValor("PEDIDO", 14 + servidor.abertas());
-        });
         db.proc("VENDA_INICIO").reply([&](const FakeCall&) {
             FakeAnswer a;
             a.outputs = {{"PED", 14 + servidor.abertas()}};
@@ -125,18 +108,11 @@ TEST_P(AberturaPerdida, TheCustomerChangeGoesToTheOneSaleTheServerOpened)
     };
     preparar();
     t.clienteEscolher("42", "MARIA");
-    // The sale found written is looked for as sent (customer 42, above the mark 14),
-    // whatever the screen shows by then: the sale 15 while it is open and empty.
-    int leituras = 0;
-    db.on(kAberturaLeitura).reply([&](const FakeCall& chamada) {
-        ++leituras;
-        EXPECT_TRUE(chamada.sql.contains("PEDIDO>14 and USUCODSAID=7 and SAIDTIP=1 and CLIECODIGO=42")) << chamada.sql.toStdString();
-        // The oldest empty sale above the mark: a later one is a later opening of this login.
-        EXPECT_TRUE(chamada.sql.contains("MIN(PEDIDO)")) << chamada.sql.toStdString();
-        const bool existe = servidor.abertas() > 0 && c.commitou && !servidor.cancelada(15) && servidor.itens(15) == 0;
-        return AberturaValor("PEDIDO", existe ? 15 : 0);
-    });
-    c.armar(db, db.proc("VENDA_INICIO"), kAberturaLeitura);
+    // The first opening makes sale 15, whatever becomes of its answer: its
+    // token keeps the number.
+    FakeRule& abertura = db.proc("VENDA_INICIO");
+    abertura.outputs({{"PED", 15}});
+    c.armar(db, abertura, {});
 
     // 1. The first code: the opening's answer goes wrong.
     t.produtoDigitar("789");
@@ -235,11 +211,9 @@ TEST_P(AberturaPerdida, TheCustomerChangeGoesToTheOneSaleTheServerOpened)
     // A sale the server opened once is never opened again; a second opening
     // only after a refusal, nothing written, or the first sale cancelled with the screen.
     EXPECT_EQ(db.callsTo("VENDA_INICIO").size(), c.commitou && !reaberta ? 1u : 2u);
-    // The token checked after the lost answer and once more for each move that settled it;
-    // the sale's number read only for an opening found written.
+    // The token checked after the lost answer and once more for each move that settled it.
     const size_t esperadas = c.desfecho == PerdaDesfecho::Recusada ? 0u : c.desfecho != PerdaDesfecho::Incerta ? 1u : semSaber ? 3u : 2u;
     EXPECT_EQ(db.callsWith(kChecagemToken).size(), esperadas);
-    EXPECT_EQ(leituras, c.commitou ? 1 : 0);
 }
 
 // An opening left pending (committed, its read-back failed), then the
@@ -376,6 +350,38 @@ TEST(AberturaPerdidaFim, AnotherShopWaitsForTheSaleLeftByTheOpening)
             EXPECT_TRUE(t.operador.texts().join('|').contains(QString::fromUtf8("O resultado da última gravação ainda não é conhecido")))
                 << t.operador.texts().join('|').toStdString();
         else EXPECT_FALSE(f.cxCBLoja->isEnabled());
+    }
+}
+
+// The first open-sale signal, sent as the sale opens, fails (refused, or its
+// link dropped). The sale the server opened is still this screen's, made
+// here: the code typed goes into it, and the cancel button cancels it on the
+// server. The operator is told of the signal.
+TEST(AberturaPerdidaFim, AFailingFirstSignalLeavesTheOpenedSaleWhole)
+{
+    for (const bool queda : {false, true}) {
+        SCOPED_TRACE(queda ? "signal dropped" : "signal refused");
+        Db::PendentesLimpar();
+        TelaVenda t;
+        FakeDatabase& db = t.db;
+        t.iniciar();
+        t.vendaResponder();
+        t.clienteEscolher("42", "MARIA");
+        FakeRule& sinal = db.proc("VENDA_ALTERAR");
+        if (queda) sinal.dropped().once();
+        else sinal.error("Deadlock victim").once();
+        t.produtoDigitar("789");
+        const QString dito = t.operador.texts().join('|');
+        EXPECT_TRUE(dito.contains(queda ? QString::fromUtf8("não foi gravado") : QStringLiteral("Deadlock victim"))) << dito.toStdString();
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_EQ(t.f().LPedido->text(), "15");
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();
+
+        t.operador.clear();
+        t.operador.answer(true);   // "Deseja Cancelar esta VENDA?"
+        t.f().BitBtn2->click();
+        EXPECT_EQ(db.committed("EXEC VENDA_CANCELAR 15,2"), 1) << t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.callsTo("VENDA_INICIO").size(), 1u);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "sale/UVerificacao.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "VendaServidorTeste.h"
 
@@ -344,6 +345,35 @@ TEST_F(Finalizar, RefusedCouponStillLetsTheFinishedSaleGo)
     ASSERT_TRUE(rodar([&] { VendaCancelarPerguntar(t); }));
     EXPECT_FALSE(VendaFinalizar(t));
     EXPECT_TRUE(db.calls().empty());
+}
+
+// The server declines the coupon's start (no receipt, "Caixa fechado") and
+// the answer is lost after the commit: the token says written, but keeps no
+// receipt. No dialog opens on a receipt that does not exist; the operator is
+// told, the step stays owed, and F10 asks again and shows the server's words.
+TEST_F(Finalizar, ADeclinedCouponStartWhoseAnswerWasLostIsAskedAgain)
+{
+    VendaServidorResponder(db, 15, [](VendaServidorLinha& l) {
+        l.juros = "1.5", l.desconto = "10";
+        l.total = "300";
+        l.caixa = QVariant();   // the declined start opened no receipt
+    });
+    db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {0, "N", "Caixa fechado"});
+    db.on("CAIXA_RECEB_INICIO_VENDA_JSON").lost().once();
+    ASSERT_TRUE(rodar([&] { VendaFinalizar(t); }));
+    const QString dito = operador.texts().join('|');
+    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+    EXPECT_TRUE(dito.contains(QString::fromUtf8("o servidor não abriu o recibo de caixa e a sua mensagem se perdeu com a resposta")))
+        << dito.toStdString();
+    EXPECT_TRUE(operador.dialogs().empty());
+    EXPECT_EQ(Sessao.VendaPedido, "15");
+
+    operador.clear();
+    ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
+    EXPECT_EQ(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").size(), 2u);
+    EXPECT_EQ(operador.last(), "Caixa fechado");
+    EXPECT_TRUE(operador.dialogs().empty());   // neither the coupon nor the print
+    EXPECT_EQ(Sessao.VendaPedido, "0");
 }
 
 TEST_F(Finalizar, CouponRefusedWithoutItsCnpjEndsTheFinishingBeforeThePrint)

@@ -504,46 +504,6 @@ TEST(ItemRespostaPerdida, F10SettlesAnAddWithoutAnswerBeforeThePayment)
     }
 }
 
-// The read taken before the opening (the company's highest sale) failing: the operator is told,
-// nothing is sent, the code stays typed, and the next Enter opens one sale
-// and adds one line.
-TEST(ItemRespostaPerdida, AMarkThatCannotBeReadSendsNothingAndTheNextEnterAddsOnce)
-{
-    struct Caso {
-        const char* nome;
-        const char* trecho;
-        size_t aberturasAntes;   // VENDA_INICIO sent before the failing read
-    };
-    const std::vector<Caso> casos{
-        {"the company's highest sale before the opening", "Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA", 0},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        TelaVenda t;
-        t.iniciar();
-        t.vendaResponder();
-        t.clienteEscolher("42", "MARIA");
-        ServidorItens s{t.db};
-        s.ligar();
-        TFPrincipal& f = t.f();
-        t.db.on(c.trecho).error("Communication link failure").once();
-        t.operador.clear();
-
-        t.produtoDigitar("555");
-        EXPECT_TRUE(dito(t.operador).contains("Communication link failure")) << dito(t.operador).toStdString();
-        EXPECT_EQ(t.db.callsTo("VENDA_INICIO").size(), c.aberturasAntes);
-        EXPECT_TRUE(t.db.callsTo("SP_VENDA_PRODUTO").empty());
-        EXPECT_EQ(f.Edit1->text(), "555");
-
-        emit f.Edit1->returnPressed();
-        EXPECT_EQ(t.db.callsTo("VENDA_INICIO").size(), 1u);
-        EXPECT_EQ(t.db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
-        EXPECT_EQ(s.doProduto(88), 1);
-        EXPECT_EQ(naTela(f), noServidor(s));
-        EXPECT_TRUE(Venda.VendaAberta);
-    }
-}
-
 namespace {
 std::string perdaNome(bool commitou, int falhas)
 {

@@ -162,19 +162,6 @@ TEST(PagamentoTela, AnAmountWithMorePlacesIsSentAndReadBackAsTheInstalmentsKeepI
         t["PARCELSAIDA"].inserir({{"EMPCODIGO", Sessao.EmpresaCodigo}, {"PEDIDO", 15},
                                   {"PARCVAL", Db::ValorColuna(Money::fromString(m.captured(1)), 2).toSql()}, {"VALDES", "0"}, {"VALJUR", "0"}});
     });
-    p.t.db.on("Select COUNT(*) QTD").reply([&servidor](const FakeCall&) {
-        Money soma;
-        int n = 0;
-        const ServidorModelo::Tabelas agora = servidor.estado();
-        for (const QVariantMap& l : agora.at("PARCELSAIDA").linhas) {
-            soma += Money::fromVariant(l["PARCVAL"]);
-            ++n;
-        }
-        FakeAnswer a;
-        a.columns = QStringList{"QTD", "SOMA"};
-        a.rows = {{n, soma.toSql()}};
-        return a;
-    });
     p.t.db.on("MAX_PARCELA").row({"FORMPAG", "MAX_PARCELA", "TITINT"}, {3, 12, "E"});
     p.t.db.on("exec sp_venda_pagamento_json").row({"VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"100.01", "0", "100.01", "0"});
     p.t.db.on("exec sp_venda_pagamento_json").lost().once();

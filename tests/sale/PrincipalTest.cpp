@@ -376,10 +376,12 @@ TEST(PrincipalTimers, OpenSaleSignalGoesOutUntilTheSaleCloses)
     t.f().VendaAbertaMarcar(false);
     EXPECT_FALSE(t.f().TimerAterar.isActive());
 
-    // A failing signal shows the exception box and the timer keeps firing.
+    // A failing signal shows the exception box, the sale is marked open all
+    // the same, and the timer keeps firing.
     t.db.proc("VENDA_ALTERAR").error("Deadlock");
-    EXPECT_FALSE(ui::Protegido([&] { t.f().VendaAbertaMarcar(true); }));
+    EXPECT_TRUE(ui::Protegido([&] { t.f().VendaAbertaMarcar(true); }));
     EXPECT_TRUE(t.operador.last().contains("Deadlock"));
+    EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_TRUE(t.f().TimerAterar.isActive());
     t.f().VendaAbertaMarcar(false);
 }

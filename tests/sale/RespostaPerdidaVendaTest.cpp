@@ -146,16 +146,9 @@ Money ParcelasSoma(const std::vector<ParcelaServidor>& parcelas)
     return soma;
 }
 
-// The payment page's reads of the sale's instalments, from what the server
-// holds: their count and sum, and the list.
+// The payment page's read of the sale's instalments, from what the server holds.
 void ParcelasResponder(FakeDatabase& db, std::function<std::vector<ParcelaServidor>()> parcelas)
 {
-    db.on("COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([parcelas](const FakeCall&) {
-        FakeAnswer a;
-        a.columns = {"QTD", "SOMA"};
-        a.rows = {{int(parcelas().size()), ParcelasSoma(parcelas()).toSql()}};
-        return a;
-    });
     db.on("From PARCELSAIDA WITH (NOLOCK) LEFT JOIN").reply([parcelas](const FakeCall&) {
         FakeAnswer a;
         a.columns = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES", "TOTAL", "FROMPAG"};
@@ -949,14 +942,10 @@ TEST(RespostaPerdidaVenda, ASaleIsOpenedOnce)
         t.clienteEscolher("42", "MARIA");
         TFPrincipal& f = t.f();
         FakeDatabase& db = t.db;
-        db.on("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where").row({"PEDIDO"}, {14});
-        falhar(db.proc("VENDA_INICIO").once(), falha);
+        // The opening makes sale 15 whatever becomes of its answer.
+        falhar(db.proc("VENDA_INICIO").outputs({{"PED", 15}}).once(), falha);
         if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
         auto abertas = [&] { return db.committed("VENDA_INICIO"); };
-        db.on("USUCODSAID=").reply([&](const FakeCall& c) {
-            EXPECT_TRUE(c.sql.contains("PEDIDO>14 and USUCODSAID=7 and SAIDTIP=1 and CLIECODIGO=42")) << c.sql.toStdString();
-            return valor("PEDIDO", abertas() > 0 ? 15 : 0);
-        });
         t.produtoDigitar("789");
         const QString primeiro = dito(t.operador);
         const bool sabido = gravaNaPrimeira(falha) && falha != Falha::ConferenciaFalha;

@@ -83,6 +83,9 @@ void VvServidorModelar(ServidorModelo& s)
                             {"CLIECODIGO", c.input("CLI")}, {"CANCELADO", "N"}, {"VENDSTAT", "A"}, {"VALDESCADI", "0.00"},
                             {"DATPROG", QVariant()}, {"SAIDOBS", QVariant()}, {"ENDENTREGA", QVariant()}, {"ENVFIN", "N"}, {"FATSN", "N"}});
     });
+    // The open-sale signal tells the server which sale this terminal keeps
+    // open: the server's own record, in none of the sale's tables.
+    s.escrita("VENDA_ALTERAR", [](ServidorModelo::Tabelas&, const FakeCall&) {});
     auto venda = [](ServidorModelo::Tabelas& t, const QVariant& pedido, const QVariantMap& valores) {
         t["SAIDA"].alterar([&pedido](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == pedido.toLongLong(); }, valores);
     };
@@ -309,16 +312,7 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
                               p.value("PARCVAL"), p.value("FROMPAG")});
         return a;
     });
-    // The instalments' count and sum (the payment's mark), and whether one is there.
-    db.on("Select COUNT(*) QTD,ISNULL(SUM((PARCVAL+VALDES)-VALJUR),0) SOMA From PARCELSAIDA").reply([&s](const FakeCall& c) {
-        Money soma;
-        const auto ps = vvParcelas(s, vvNumero(c, "PEDIDO=(\\d+)"));
-        for (const QVariantMap& p : ps) soma += Money::fromString(p.value("PARCVAL").toString());
-        FakeAnswer a;
-        a.columns = QStringList{"QTD", "SOMA"};
-        a.rows = {{int(ps.size()), soma.toSql()}};
-        return a;
-    });
+    // Whether an instalment is there.
     db.on("Select COUNT(*) N From PARCELSAIDA").reply([&s](const FakeCall& c) {
         int n = 0;
         for (const QVariantMap& p : vvParcelas(s, vvNumero(c, "PEDIDO=(\\d+)")))
@@ -390,12 +384,15 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         return a;
     });
     db.on("EXEC CAIXA_RECEB_INICIO_VENDA_JSON").reply([&s](const FakeCall&) {
-        qint64 maior = 0;
+        QVariantMap nova;
         const auto t = s.estado();
-        for (const QVariantMap& r : t.at("CAIXA_RECEB_PEDIDO").linhas) maior = std::max(maior, r.value("CODIGO").toLongLong());
+        for (const QVariantMap& r : t.at("CAIXA_RECEB_PEDIDO").linhas)
+            if (r.value("CODIGO").toLongLong() > nova.value("CODIGO").toLongLong()) nova = r;
         FakeAnswer a;
         a.columns = QStringList{"cod", "che", "men"};
-        a.rows = {{maior, "S", ""}};
+        a.rows = {{nova.value("CODIGO"), "S", ""}};
+        // What the start's token keeps: the receipt it made and its company.
+        a.valor = nova.value("CODIGO").toString() + "|" + nova.value("EMPCOD").toString();
         return a;
     });
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
@@ -422,25 +419,6 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         a.columns = QStringList{"SAIDPRODQUANT"};
         for (const QVariantMap& l : vvLinhas(s, vvNumero(c, "PEDIDO=(\\d+)")))
             if (l.value("ITEM").toInt() == vvNumero(c, "ITEM=(\\d+)")) a.rows = {{l.value("SAIDPRODQUANT")}};
-        return a;
-    });
-    s.maximo("Select ISNULL(MAX(PEDIDO),0) PEDIDO From SAIDA Where EMPCODIGO=", "SAIDA", "PEDIDO", "PEDIDO");
-    // The opening this user left above the mark, still without lines.
-    db.on("Select ISNULL(MIN(PEDIDO),0) PEDIDO From SAIDA S").reply([&s](const FakeCall& c) {
-        const auto t = s.estado();
-        const qint64 acima = vvNumero(c, "PEDIDO>(\\d+)");
-        const int usuario = vvNumero(c, "USUCODSAID=(\\d+)");
-        qint64 achado = 0;
-        for (const QVariantMap& v : t.at("SAIDA").linhas) {
-            const qint64 p = v.value("PEDIDO").toLongLong();
-            if (p <= acima || v.value("USUCODSAID").toInt() != usuario || v.value("CANCELADO") != "N") continue;
-            bool temLinha = false;
-            for (const QVariantMap& l : t.at("SAIDA_PROD").linhas) temLinha = temLinha || l.value("PEDIDO").toLongLong() == p;
-            if (!temLinha && (achado == 0 || p < achado)) achado = p;
-        }
-        FakeAnswer a;
-        a.columns = QStringList{"PEDIDO"};
-        a.rows = {{achado}};
         return a;
     });
     // The product's lines, cancelled ones too, by the code bound.
@@ -696,14 +674,12 @@ struct MundoPagamento : MundoVenda {
     }
 };
 
-// A sweep of a road on the sale screen: the totals and the open-sale signal
-// only read, and the operator's first next move is the step the screen did
+// A sweep of a road on the sale screen: the totals only read, and the operator's first next move is the step the screen did
 // not show done, again, and the road on from it.
 Varredura VarreduraDaVenda(const QString& caminho, Varredura::Fabrica fabrica)
 {
     Varredura v{caminho, std::move(fabrica)};
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
     v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     return v;
 }
@@ -732,7 +708,7 @@ void VarreduraConferir(Varredura& v, const char* nome, int escritas)
 Varredura VarreduraPagamento(Varredura::Fabrica fabrica = [] { return std::make_unique<MundoPagamento>(); })
 {
     Varredura v{QStringLiteral("pagamento e finalização"), std::move(fabrica)};
-    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_ALTERAR", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
+    for (const char* leitura : {"SP_VENDA_SOMA_PRODUTO_SERVICO_JSON", "VENDA_VERIF_PAGTO", "VENDA_VERIF_CLIE",
                                 "VENDA_CONFERI_ESTOQ", "sp_venda_verificacao_descontos_json"})
         v.leitura(QString::fromLatin1(leitura));
     return v;
@@ -1029,8 +1005,6 @@ TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }};
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    // The open-sale signal of the screen's timer changes no row of the sale.
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
     // The operator reads the list and does again what it does not show: the
     // product scanned, its quantity typed, the other line removed.
     auto refazer = [](MundoItens& m) {
@@ -1140,7 +1114,6 @@ void vvItensOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar)
 {
     Varredura v{QStringLiteral("itens da venda, ") + nome, [] { return std::make_unique<MundoItensOutra>(); }};
     v.leitura(QStringLiteral("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON"));
-    v.leitura(QStringLiteral("VENDA_ALTERAR"));
     v.rascunho(QStringLiteral("RETRATO"), [](const QVariantMap&) { return true; });
     // An item that went to a new sale after 15 was closed is compared as the
     // same line: a line held twice across the two sales still breaks the run.

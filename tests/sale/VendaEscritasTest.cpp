@@ -23,18 +23,12 @@ struct Marcas {
     ~Marcas() { VendaEscritasTela = {}; }
 };
 
-// A read-back that cannot reach the server, and one that finds nothing.
-DB_CONFERENCIA_TIPO("teste.venda.sem.servidor", "o teste não alcança o servidor",
-                    [](const QVariantMap&, const QVariantMap&) -> Db::Conferencia { throw DbError("lost", {}, "08S01", true); });
-DB_CONFERENCIA_TIPO("teste.venda.nada", "o teste não acha nada",
-                    [](const QVariantMap&, const QVariantMap&) { return Db::Conferencia{}; });
-
 Db::Gravacao perdida(const QString& escrita, const QVariantMap& enviado)
 {
     try {
         return VendaGravar(1, "15", VendaEnvio{escrita, escrita, enviado, {}, {}},
                            []() -> QVariant { throw DbError("lost", {}, "08S01", true); },
-                           Db::Tipo{"teste.venda.sem.servidor", {}});
+                           Db::Leitura{});
     } catch (const DbError& e) {
         EXPECT_TRUE(e.incerto());
     }
@@ -80,7 +74,7 @@ TEST(VendaEscritas, EveryWriteOfTheSaleSettlesTheOneBeforeItWhateverItsKind)
         int escritas = 0;
         const Db::Gravacao g = VendaGravar(1, "15", VendaEnvio{c.agora, c.agora, c.enviadoAgora, {}, {}},
                                            [&] { ++escritas; return QVariant(); },
-                                           Db::Tipo{"teste.venda.nada", {}});
+                                           Db::Leitura{});
         EXPECT_EQ(g.jaGravada, c.jaGravada);
         EXPECT_EQ(escritas, c.jaGravada ? 0 : 1);
         EXPECT_FALSE(VendaPendente(1, "15"));
@@ -200,7 +194,7 @@ TEST(VendaEscritas, CoresRoadForASalesBatchesAsksTheSalesStateFirst)
                 if (via == Via::Escrever) VendaAbertaEscrever(1, c.pedido, escrever);
                 else
                     VendaAbertaGravar(1, c.pedido, "o item", Db::Envio{{{"escrita", VendaEscrita::ItemPesquisa}, {"codigo", "7891"}}, {}, {}},
-                                      escrever, Db::Tipo{"teste.venda.nada", {}});
+                                      escrever, Db::Leitura{});
             } catch (const ui::Abort&) {
                 abortada = true;
             }
@@ -230,7 +224,7 @@ TEST(VendaEscritas, AnEarlierWriteSettledByAnotherAreasWriteIsLearntAtOnce)
         Db::PendenteGuardar(Db::VendaRegistro(1, 15), Db::Pendente{"o pagamento", {{"escrita", VendaEscrita::Pagamento}, {"parcelas", "2"}},
                                                                    {}, [gravada] { return Db::Conferencia{gravada, {}}; }, {}});
         const Db::Envio envio{{{"escrita", VendaEscrita::ItemPesquisa}, {"produto", 55}}, {}, {}};
-        VendaAbertaGravar(1, 15, "o item 55", envio, [] { return QVariant(); }, Db::Tipo{"teste.venda.nada", {}});
+        VendaAbertaGravar(1, 15, "o item 55", envio, [] { return QVariant(); }, Db::Leitura{});
         EXPECT_FALSE(marcas.itens.isEmpty());
         EXPECT_FALSE(marcas.parcelas.isEmpty());
         EXPECT_EQ(Venda.PagamentoGravado, gravada);

@@ -268,7 +268,8 @@ TEST(VidaVenda, AStepWhoseAnswerIsLostIsReadBackAndNotRunAgain)
         SCOPED_TRACE(alvo);
         Vida15 v;
         v.verificacaoAbrir();
-        if (QString::fromLatin1(alvo).startsWith(QStringLiteral("EXEC"))) v.t.db.on(QLatin1String(alvo)).lost("HYT00").once();
+        // The coupon's start keeps its receipt and the receipt's company in its token.
+        if (QString::fromLatin1(alvo).startsWith(QStringLiteral("EXEC"))) v.t.db.on(QLatin1String(alvo)).valor("88|2").lost("HYT00").once();
         else v.t.db.proc(QLatin1String(alvo)).lost().once();
         v.t.operador.clear();
         v.tecla(Qt::Key_F10);
@@ -579,11 +580,11 @@ TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
 }
 
 // The coupon start of a re-opened sale whose earlier finishing left the
-// receipt 50 loses its answer: only a receipt above 50 is this start's.
-// Whatever the operator does next (F10 again, the sale picked again in the
-// search, the screen closed and opened), the sale ends with one start on the
-// server and its dialog for that receipt.
-TEST(VidaVenda, ALostCouponStartIsReadBackAgainstTheReceiptsBeforeThisFinishing)
+// receipt 50 loses its answer: its token keeps the receipt the start made,
+// one above 50. Whatever the operator does next (F10 again, the sale picked
+// again in the search, the screen closed and opened), the sale ends with one
+// start on the server and its dialog for that receipt.
+TEST(VidaVenda, ALostCouponStartKeepsItsOwnReceiptAboveThoseBeforeThisFinishing)
 {
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
@@ -600,7 +601,9 @@ TEST(VidaVenda, ALostCouponStartIsReadBackAgainstTheReceiptsBeforeThisFinishing)
                 iniciosNaSegundaFalha = int(v.t.db.callsWith(inicio).size());
         });
         v.verificacaoAbrir();
-        c.armar(v.t.db, v.t.db.on(inicio), QStringLiteral("nenhuma leitura"));
+        FakeRule& escrita = v.t.db.on(inicio);
+        escrita.valor("88|2");
+        c.armar(v.t.db, escrita, QStringLiteral("nenhuma leitura"));
         v.t.operador.clear();
         v.tecla(Qt::Key_F10);
         if (c.desfecho != PerdaDesfecho::Gravada) {
@@ -634,6 +637,10 @@ TEST(VidaVenda, ALostCouponStartIsReadBackAgainstTheReceiptsBeforeThisFinishing)
         EXPECT_EQ(v.t.db.committed(inicio), 1);
         EXPECT_EQ(int(v.t.db.callsWith(inicio).size()), c.commitou ? 1 : 2);
         if (c.conferenciaFalhaDeNovo) EXPECT_EQ(iniciosNaSegundaFalha, 1) << "nothing is sent while the server cannot tell";
+        // What the token keeps is the newest live receipt of this sale above 50, read in the start's own transaction.
+        for (const FakeCall& chamada : v.t.db.callsWith(inicio))
+            EXPECT_TRUE(chamada.valorSql.contains("WHERE EMPVEN=2 AND CODVEN=15 AND CANCELADO='N' AND CODIGO>50 ORDER BY CODIGO DESC"))
+                << chamada.valorSql.toStdString();
         EXPECT_EQ(CupomSATC.CupomCodFat, 88);
         EXPECT_EQ(CupomSATC.CupomEmpresa, 2);
         ASSERT_GE(v.t.operador.dialogs().size(), 2u);
