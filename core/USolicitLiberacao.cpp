@@ -73,40 +73,7 @@ ResultSet MensagensLer(int codigo, int empresa, int usuario, const QString& mens
     return rs;
 }
 
-// The highest message key among `rs`, and whether one above `acima` holds `texto` (as stored).
-qint64 MensagemMaior(const ResultSet& rs, qint64 acima = 0, const QString& texto = QString(), bool* achou = nullptr)
-{
-    const int iCod = rs.indice(QStringLiteral("COD")), iMen = rs.indice(QStringLiteral("MEN"));
-    qint64 maior = 0;
-    for (const QVariantList& l : rs.linhas) {
-        const qint64 cod = iCod >= 0 ? l.value(iCod).toLongLong() : 0;
-        maior = std::max(maior, cod);
-        if (achou && cod > acima && iMen >= 0 && l.value(iMen).toString().trimmed() == LiberacaoMensagemGuardada(texto).trimmed())
-            *achou = true;
-    }
-    return maior;
-}
-
-DB_CONFERENCIA_TIPO("liberacao.mensagem",
-                    "a request's messages are read only through the release procedure's listing, no table row of this program's",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        const QString texto = p.value(QStringLiteral("MEN")).toString();
-                        bool achou = false;
-                        MensagemMaior(MensagensLer(p.value(QStringLiteral("CODLIB")).toInt(), p.value(QStringLiteral("EMPCOD")).toInt(),
-                                                   p.value(QStringLiteral("USU")).toInt(), QString()),
-                                      marca.value(QStringLiteral("COD")).toLongLong(), texto, &achou);
-                        return Db::Conferencia{achou, texto};
-                    });
-
 } // namespace
-
-QString LiberacaoMensagemGuardada(const QString& texto)
-{
-    QString s = texto.left(2000);
-    for (QChar& c : s)
-        if (c.unicode() > 0xFF) c = QLatin1Char('?');
-    return s;
-}
 
 TFSolicitLiberacao::TFSolicitLiberacao(QWidget* parent) : QDialog(parent)
 {
@@ -197,7 +164,6 @@ QString TFSolicitLiberacao::ADOSPAcompanhaAbrir(const QString& mensagem)
 
 void TFSolicitLiberacao::Mostrar(const ResultSet& rs)
 {
-    ultimo_ = MensagemMaior(rs);
     const int iMen = rs.indice(QStringLiteral("MEN"));
     const int iSt = rs.indice(QStringLiteral("STATUS"));
     const int iCod = rs.indice(QStringLiteral("COD"));
@@ -282,31 +248,23 @@ void TFSolicitLiberacao::sBitBtn1Click()
     }
     const int codigo = SolicitLiberacao.SolicitLibCodigo, empresa = SolicitLiberacao.SolicitLibEmpresa,
               usuario = SolicitLiberacao.SolicitLibUsuario;
-    // A message to this request whose outcome stayed unknown is read back
+    // A message to this request whose outcome stayed unknown is settled
     // first, whatever dialog sent it: found with this text, it is not sent
-    // again; another text's outcome is told and this one is sent.
+    // again; another text's outcome is told and this one is sent. A lost
+    // answer is told by the write's token, never by the listing, which
+    // another message of the same text may already hold.
     const QString reg = Db::Registro(QStringLiteral("liberacao.mensagem"), {empresa, codigo});
     QString che;
     bool respondeu = false;
     ResultSet rs;
-    // The message stored is the one of this text above the highest message
-    // read from the server just before it (never a list this screen may not
-    // have read yet); a lost answer is read back by that, never sent blind.
-    Db::Gravar(
-        reg, QStringLiteral("a mensagem"),
-        Db::Envio{{{QStringLiteral("MEN"), texto}, {QStringLiteral("USU"), usuario}}, QString(),
-                  [codigo, empresa, usuario] {
-                      return QVariantMap{{QStringLiteral("COD"), MensagemMaior(MensagensLer(codigo, empresa, usuario, QString()))}};
-                  }},
-        [&] {
-            rs = MensagensLer(codigo, empresa, usuario, texto, &che);
-            respondeu = true;
-            return QVariant(texto);
-        },
-        Db::Tipo{QStringLiteral("liberacao.mensagem"), {{QStringLiteral("CODLIB"), codigo},
-                                                        {QStringLiteral("EMPCOD"), empresa},
-                                                        {QStringLiteral("USU"), usuario},
-                                                        {QStringLiteral("MEN"), texto}}});
+    Db::Gravar(reg, QStringLiteral("a mensagem"),
+               Db::Envio{{{QStringLiteral("MEN"), texto}, {QStringLiteral("USU"), usuario}}, QString(), {}},
+               [&] {
+                   rs = MensagensLer(codigo, empresa, usuario, texto, &che);
+                   respondeu = true;
+                   return QVariant();
+               },
+               Db::Leitura{});
     if (respondeu) Mostrar(rs);
     Memo1->clear();
     if (respondeu) StatusLer(che);

@@ -24,11 +24,6 @@ struct SolicitLiberacaoVariaveis {
 extern SolicitLiberacaoVariaveis SolicitLiberacao;
 inline void SolicitLiberacaoReiniciar() { SolicitLiberacao = SolicitLiberacaoVariaveis{}; }
 
-// A release message as the server keeps it: the procedure's VARCHAR(2000)
-// cuts it, and a character outside the column's code page becomes "?". A
-// read-back compares the stored text with this, never with what was typed.
-QString LiberacaoMensagemGuardada(const QString& texto);
-
 class TFSolicitLiberacao : public QDialog {
     Q_OBJECT
 public:
@@ -64,7 +59,6 @@ private:
     void consultar(const std::function<void()>& passo);
     ui::PassoRepetido consulta_;
     bool fechado_ = false;
-    qint64 ultimo_ = 0;   // the highest message key last read
 };
 
 extern TFSolicitLiberacao* FSolicitLiberacao;

@@ -197,38 +197,6 @@ bool TintometriaItemAlteracao::servidorTem() const
     return Db::ValorConfere(cor, b.COR) && Db::ValorConfere(nomeCor, b.NOME_COR) && b.PERCOR == percentual;
 }
 
-namespace {
-QVariantMap TintometriaAlteracaoParametros(const TintometriaItemAlteracao& a)
-{
-    return {{QStringLiteral("EMPCODIGO"), a.linha.chave.value(QStringLiteral("EMPCODIGO"))},
-            {QStringLiteral("PEDIDO"), a.linha.chave.value(QStringLiteral("PEDIDO"))},
-            {QStringLiteral("ITEM"), a.linha.chave.value(QStringLiteral("ITEM"))},
-            {QStringLiteral("QUANT"), Money::fromVariant(a.linha.enviado.value(QStringLiteral("SAIDPRODQUANT"))).toSql()},
-            {QStringLiteral("VALOR"), Money::fromVariant(a.linha.enviado.value(QStringLiteral("SAIDPRODVALUN"))).toSql()},
-            {QStringLiteral("PRODUTO"), a.produto},
-            {QStringLiteral("COR"), a.cor},
-            {QStringLiteral("NOME"), a.nomeCor},
-            {QStringLiteral("PER"), a.percentual}};
-}
-
-DB_CONFERENCIA_TIPO("venda.item.tingido",
-                    "the colour, its name and percentage of a tinted item come only through the item's own procedure, not from a row",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-                        const int item = p.value(QStringLiteral("ITEM")).toInt();
-                        const TintometriaItemAlteracao a{
-                            Db::Linha{QStringLiteral("SAIDA_PROD"),
-                                      {{QStringLiteral("EMPCODIGO"), p.value(QStringLiteral("EMPCODIGO")).toInt()},
-                                       {QStringLiteral("PEDIDO"), p.value(QStringLiteral("PEDIDO")).toInt()},
-                                       {QStringLiteral("ITEM"), item}},
-                                      {{QStringLiteral("SAIDPRODQUANT"), QVariant::fromValue(Money::fromVariant(p.value(QStringLiteral("QUANT"))))},
-                                       {QStringLiteral("SAIDPRODVALUN"), QVariant::fromValue(Money::fromVariant(p.value(QStringLiteral("VALOR"))))}},
-                                      {{QStringLiteral("SAIDPRODQUANT"), 3}, {QStringLiteral("SAIDPRODVALUN"), 2}}},
-                            p.value(QStringLiteral("PRODUTO")).toInt(), p.value(QStringLiteral("COR")).toString(),
-                            p.value(QStringLiteral("NOME")).toString(), p.value(QStringLiteral("PER")).toInt()};
-                        return Db::Conferencia{a.servidorTem(), item};
-                    });
-} // namespace
-
 bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item)
 {
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER;1"));
@@ -263,12 +231,11 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     sp.set(QStringLiteral("MEN"), QStringLiteral(" "));
     // The item goes under the sale's one record, as every write on the sale
     // (kind "item.tingido"): whatever the sale holds unknown is settled first
-    // and this same item found written is not sent again. A new item is
-    // numbered by the server: one whose answer was lost shows as an item of
-    // this product past the product's last before the write. A change is read
-    // back by everything it sets on the item: the line's quantity and unit
-    // value, and the colour, its name and the percentage the server keeps for
-    // the item.
+    // and this same item found written is not sent again. A lost answer is
+    // told by the write's token, which keeps the number of a new item and the
+    // verdict on a change. A change whose every value the item already holds
+    // (the line's quantity and unit value, the colour, its name and the
+    // percentage) is not sent.
     const int empresa = Sessao.EmpresaCodigo, pedido = Tintometria.TintometriaPedido, produto = Tintometria.TintometriaCodigo;
     const int itemAlterado = Tintometria.TintometriaItem;
     const bool novo = itemAlterado <= 0;
@@ -313,7 +280,9 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
             if (alteracao.servidorTem()) throw DbError(QStringLiteral("Nada foi alterado no item."));
             return QVariantMap();
         };
-        leitura = Db::Tipo{QStringLiteral("venda.item.tingido"), TintometriaAlteracaoParametros(alteracao)};
+        // The procedure's verdict is kept with the token: a change it refused
+        // whose answer was lost is told refused, never taken as made.
+        envio.valor = QStringLiteral("@CHE");
     }
     bool respondeu = false;
     const Db::Gravacao g = VendaAbertaGravar(
@@ -325,7 +294,12 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
         },
         leitura);
     if (!respondeu) {
-        if (item) *item = g.valor.toInt();
+        if (!novo && g.valor.toString().trimmed() == u"N") {
+            ui::Informar(QStringLiteral("O servidor recusou a alteração do item %1; a mensagem dele se perdeu com a resposta.").arg(itemAlterado));
+            return false;
+        }
+        // A new item's number is the one its token kept; a change is of the item it names.
+        if (item) *item = novo ? g.valor.toInt() : itemAlterado;
         return true;
     }
     const QString men = sp.men();

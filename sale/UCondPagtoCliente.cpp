@@ -51,35 +51,6 @@ QToolButton* figura(QWidget* pai, const QString& nome, const QString& dica, QSty
 
 QString sn(const QCheckBox* c) { return c->isChecked() ? QStringLiteral("S") : QStringLiteral("N"); }
 
-// Whether the customer's terms row holds these values (kind, day, condition,
-// NFSN; none given: whether the row exists). Kept by the owner of an unknown
-// outcome after the dialog is gone, so it takes everything by value.
-bool termosConferir(const QString& cliente, const QVariantMap& valores)
-{
-    QString sql = QStringLiteral("SELECT CODPAG FROM CLIENTE_PAG WHERE CLIECODIGO=:CLI AND CODPAG=1");
-    const std::pair<const char*, const char*> colunas[] = {
-        {"TIP", " AND TIPFAT=:TIP"}, {"DIA", " AND ISNULL(DIAPAG,0)=:DIA"}, {"CON", " AND ISNULL(CONDPAG,0)=:CON"}, {"NFS", " AND NFSN=:NFS"}};
-    for (const auto& [nome, condicao] : colunas)
-        if (valores.contains(QLatin1String(nome))) sql += QLatin1String(condicao);
-    SqlQuery q(&DM1->ADOConnection1);
-    q.setText(sql);
-    q.setParam(QStringLiteral("CLI"), cliente.toLongLong());
-    for (auto i = valores.begin(); i != valores.end(); ++i) q.setParam(i.key(), i.value());
-    q.open();
-    const bool ha = !q.isEmpty();
-    q.close();
-    return ha;
-}
-
-
-DB_CONFERENCIA_TIPO("cliente.condicao.termos",
-                    "a day or condition left empty is written as null and may be held as 0: the terms row is compared "
-                    "with ISNULL(...,0), which a row's compare does not do",
-                    [](const QVariantMap& p, const QVariantMap&) {
-                        const bool ha = termosConferir(p.value(QStringLiteral("CLI")).toString(), p.value(QStringLiteral("VALORES")).toMap());
-                        return Db::Conferencia{ha != p.value(QStringLiteral("REMOVIDA")).toBool(), {}};
-                    });
-
 } // namespace
 
 TFCondPagtoCliente::TFCondPagtoCliente(QWidget* parent) : QDialog(parent)
@@ -276,8 +247,7 @@ void TFCondPagtoCliente::CondicaoGuardar()
     }
     const QString sql = QStringLiteral("UPDATE CLIENTE_PAG SET CONDPAG=") + QString::number(condicao) + QStringLiteral(" WHERE CLIECODIGO=")
                         + cliente() + QStringLiteral(" AND CODPAG=1");
-    gravar({{QStringLiteral("CONDPAG"), condicao}}, [sql] { DM1->Executar(sql); }, {{QStringLiteral("CON"), condicao}}, false,
-           QStringLiteral("a condição de pagamento do cliente"));
+    gravar({{QStringLiteral("CONDPAG"), condicao}}, [sql] { DM1->Executar(sql); }, QStringLiteral("a condição de pagamento do cliente"));
 }
 
 void TFCondPagtoCliente::termosMostrar()
@@ -336,21 +306,16 @@ bool TFCondPagtoCliente::pendenteAcertar(const QVariantMap& enviado)
     return false;
 }
 
-bool TFCondPagtoCliente::gravar(const QVariantMap& enviado, const std::function<void()>& escrever, const QVariantMap& conferir,
-                                bool removida, const QString& oQue)
+bool TFCondPagtoCliente::gravar(const QVariantMap& enviado, const std::function<void()>& escrever, const QString& oQue)
 {
     try {
         if (pendenteAcertar(enviado)) return true;
-        const QString cli = cliente();
-        const Db::Gravacao g = Db::Gravar(
-            registro(), oQue, Db::Envio{enviado, QString(), {}},
-            [&] {
-                escrever();
-                return QVariant();
-            },
-            // Every column the write sets, as the customer's terms row holds it now.
-            Db::Tipo{QStringLiteral("cliente.condicao.termos"),
-                     {{QStringLiteral("CLI"), cli}, {QStringLiteral("VALORES"), conferir}, {QStringLiteral("REMOVIDA"), removida}}});
+        const Db::Gravacao g = Db::Gravar(registro(), oQue, Db::Envio{enviado, QString(), {}},
+                                          [&] {
+                                              escrever();
+                                              return QVariant();
+                                          },
+                                          Db::Leitura{});
         return g.jaGravada;
     } catch (const DbError&) {
         alterando_ = false;
@@ -378,8 +343,7 @@ void TFCondPagtoCliente::NotaFiscalClick(QCheckBox* caixa)
     const QString nfsn = sn(caixa);
     const QString sql = QStringLiteral("UPDATE CLIENTE_PAG SET NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
                         + QStringLiteral(" AND CODPAG=1");
-    gravar({{QStringLiteral("NFSN"), nfsn}}, [sql] { DM1->Executar(sql); }, {{QStringLiteral("NFS"), nfsn}}, false,
-           QStringLiteral("a emissão de nota fiscal do cliente"));
+    gravar({{QStringLiteral("NFSN"), nfsn}}, [sql] { DM1->Executar(sql); }, QStringLiteral("a emissão de nota fiscal do cliente"));
     termos_.nfsn = nfsn;
 }
 
@@ -391,9 +355,7 @@ void TFCondPagtoCliente::inserir(int tipo, const QString& dia, const QString& co
                         + QStringLiteral(",1,") + dia + QStringLiteral(",0,") + QString::number(tipo) + QLatin1Char(',') + condicao
                         + QStringLiteral(",'") + nfsn + QStringLiteral("')");
     gravar({{QStringLiteral("INSERT"), tipo}, {QStringLiteral("DIA"), dia}, {QStringLiteral("CONDPAG"), condicao}, {QStringLiteral("NFSN"), nfsn}},
-           [sql] { DM1->Executar(sql); },
-           {{QStringLiteral("TIP"), tipo}, {QStringLiteral("DIA"), dia.toInt()}, {QStringLiteral("CON"), condicao.toInt()}, {QStringLiteral("NFS"), nfsn}},
-           false, QStringLiteral("a condição de pagamento do cliente"));
+           [sql] { DM1->Executar(sql); }, QStringLiteral("a condição de pagamento do cliente"));
 }
 
 void TFCondPagtoCliente::SalvarAvista()
@@ -519,9 +481,7 @@ void TFCondPagtoCliente::SalvarMensal()
             const QString sql = QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=") + dia + QStringLiteral(",CONDPAG=") + condicao
                                 + QStringLiteral(",NFSN='") + nfsn + QStringLiteral("' WHERE CLIECODIGO=") + cliente()
                                 + QStringLiteral(" AND CODPAG=1");
-            gravar(enviado, [sql] { DM1->Executar(sql); },
-                   {{QStringLiteral("DIA"), dia.toInt()}, {QStringLiteral("CON"), condicao.toInt()}, {QStringLiteral("NFS"), nfsn}}, false,
-                   QStringLiteral("a alteração da condição de pagamento do cliente"));
+            gravar(enviado, [sql] { DM1->Executar(sql); }, QStringLiteral("a alteração da condição de pagamento do cliente"));
         }
         alterando_ = false;
     }
@@ -560,7 +520,7 @@ void TFCondPagtoCliente::Remover()
             if (!liberacaoSolicitar(descricao)) return;
         }
         const QString sql = QStringLiteral("DELETE FROM CLIENTE_PAG WHERE CLIECODIGO=") + cliente() + QStringLiteral(" and CODPAG=1");
-        gravar(enviado, [sql] { DM1->Executar(sql); }, {}, true, QStringLiteral("a exclusão da condição de pagamento do cliente"));
+        gravar(enviado, [sql] { DM1->Executar(sql); }, QStringLiteral("a exclusão da condição de pagamento do cliente"));
     }
     ADOQPagtoAbrir();
 }

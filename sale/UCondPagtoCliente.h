@@ -71,10 +71,9 @@ private:
     // there reloads the terms and stops the operator's move.
     QString registro() const;
     bool pendenteAcertar(const QVariantMap& enviado);
-    // Runs the write under that rule, the terms row read back after a lost
-    // answer; true when an earlier write of these values was already there.
-    bool gravar(const QVariantMap& enviado, const std::function<void()>& escrever, const QVariantMap& conferir,
-                bool removida, const QString& oQue);
+    // Runs the write under that rule, a lost answer told by its token; true
+    // when an earlier write of these values was already there.
+    bool gravar(const QVariantMap& enviado, const std::function<void()>& escrever, const QString& oQue);
     // Change mode ends and the lists show the stored terms again.
     void alteracaoDesfazer();
     Termos termos_;

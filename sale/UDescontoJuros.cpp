@@ -20,26 +20,6 @@ DescontoJurosEstado DescontoJuros;
 namespace {
 Money Absoluto(const Money& m) { return m < Money() ? -m : m; }
 
-// Whether the sale holds the net total the change asked for. The net total is
-// no column of the sale but a sum of five, so no row holds it as sent: it is
-// read as the sale screen reads it. The change sets an absolute value, so the
-// same change sent again is harmless.
-bool TotalGravado(int empresa, qint64 pedido, const Money& total)
-{
-    const ResultSet r = Db::LeituraExecutar(QStringLiteral("Select ((SAIDVALPROD+VALFRETCOB+TOTSERV+VALJURO)-(VALDESCADI+VALHAVER)) "
-                                                           "TOTAL From SAIDA Where EMPCODIGO=:EMP and PEDIDO=:PED"),
-                                            {{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}});
-    const int i = r.indice(QStringLiteral("TOTAL"));
-    return !r.linhas.empty() && i >= 0 && Db::ValorConfere(QVariant::fromValue(total), r.linhas.front().value(i), AjusteCasas);
-}
-
-DB_CONFERENCIA_TIPO("venda.total", "the net total is a sum of five columns of the sale: no row holds it as sent",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-                        return Db::Conferencia{TotalGravado(p.value(QStringLiteral("EMPCODIGO")).toInt(),
-                                                            p.value(QStringLiteral("PEDIDO")).toLongLong(),
-                                                            Money::fromVariant(p.value(QStringLiteral("TOTAL")))),
-                                               {}};
-                    });
 } // namespace
 
 void TotalAjusteBotao(PagamentoPagina& pagina, QChar letra, QWidget* resumo)
@@ -97,7 +77,9 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
     const Money desconto = *t.VendaDescontoTotal, juros = *t.VendaJurosTotal, pedido = *t.VendaValorTotal;
     const int empresa = Sessao.EmpresaCodigo;
     const QString venda = CodigoSql(Sessao.VendaPedido);
-    // A discount or a surcharge is the one column of the sale the change sets.
+    // A discount or a surcharge is the one column of the sale the change sets;
+    // the net total is a sum of five columns, which no row holds as sent: its
+    // outcome is its token's alone.
     const QString oQue = QStringLiteral("o ajuste do total da venda");
     Db::Leitura leitura;
     if (modo == u"D" || modo == u"J") {
@@ -106,26 +88,26 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
                                                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda.toLongLong()}},
                                                    {{coluna, QVariant::fromValue(modo == u"D" ? desconto : juros)}},
                                                    {{coluna, AjusteCasas}}});
-    } else {
-        leitura = Db::Tipo{QStringLiteral("venda.total"),
-                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda.toLongLong()},
-                            {QStringLiteral("TOTAL"), pedido.toSql()}}};
     }
-    bool perdida = false;
+    // The one value the kind of change sets: the others are the screen's figures.
+    VendaEnvio envio{VendaEscrita::Desconto, oQue,
+                     {{QStringLiteral("modo"), modo},
+                      {QStringLiteral("valor"), (modo == u"D" ? desconto : modo == u"J" ? juros : pedido).toSql()}},
+                     {}, {}};
+    // The procedure's verdict is kept with the token: a change it refused
+    // whose answer was lost is told refused, never taken as made.
+    envio.valor = QStringLiteral("@CHE");
+    bool perdida = false, recusada = false;
     try {
         const Db::Gravacao g = VendaGravar(
-            empresa, venda,
-            VendaEnvio{VendaEscrita::Desconto, oQue,
-                       // The one value the kind of change sets: the others are the screen's figures.
-                       {{QStringLiteral("modo"), modo},
-                        {QStringLiteral("valor"), (modo == u"D" ? desconto : modo == u"J" ? juros : pedido).toSql()}},
-                       {}, {}},
+            empresa, venda, envio,
             [&sp] {
                 sp.executar();
                 return QVariant();
             },
             leitura);
         perdida = g.respostaPerdida || g.jaGravada || g.nadaMudou;
+        recusada = (g.respostaPerdida || g.jaGravada) && g.valor.toString().trimmed() == u"N";
     } catch (const DbError&) {
         // The totals and the payment show what the server holds, not the
         // change that may not have been made; totals that cannot be read
@@ -133,6 +115,12 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
         if (!ui::Protegido([&pagina] { pagina.VendaSomarProduto(); }))
             VendaListasMarcar(QStringLiteral("Os totais da venda não puderam ser lidos depois do ajuste do total."));
         throw;
+    }
+    if (recusada) {
+        Venda.ProcStatus = QStringLiteral("N");
+        ui::Informar(QStringLiteral("O servidor recusou %1; a mensagem dele se perdeu com a resposta. Confira os totais e tente de novo.").arg(oQue));
+        pagina.VendaSomarProduto();
+        return;
     }
     if (perdida) {
         // Made, though its answer was lost: the totals come from the server

@@ -143,20 +143,12 @@ QVariantMap devolucaoChave(const DevolucaoChave& c)
     return {{QStringLiteral("EMPCODIGO"), c.empresa}, {QStringLiteral("PEDIDO"), c.pedido}, {QStringLiteral("PRODUTO"), c.produto}};
 }
 
-DB_CONFERENCIA_TIPO("venda.devolucao.supervisor",
-                    "only the server knows the supervisor the user and password name: a release shows as a supervisor set on the line, not as a value sent",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia {
-                        const ResultSet r = Db::LeituraExecutar(
-                            QStringLiteral("SELECT 1 AS N FROM SAIDA_PROD_ENT WHERE EMPCODIGO=:EMP AND PEDIDO=:PED AND PRODUTO=:PRO AND USUDEVLIB IS NOT NULL"),
-                            {{QStringLiteral("EMP"), p.value(QStringLiteral("EMPCODIGO"))},
-                             {QStringLiteral("PED"), p.value(QStringLiteral("PEDIDO"))},
-                             {QStringLiteral("PRO"), p.value(QStringLiteral("PRODUTO"))}});
-                        return Db::Conferencia{!r.linhas.empty(), {}};
-                    });
-
+// A supervisor's release sets the line's values it names, when it names
+// any; the supervisor only the server knows (the user and password name
+// him), so a release of none shows in no value sent.
 Db::Leitura liberacaoLeitura(const DevolucaoChave& c, const QVariantMap& enviado)
 {
-    if (enviado.isEmpty()) return Db::Tipo{QStringLiteral("venda.devolucao.supervisor"), devolucaoChave(c)};
+    if (enviado.isEmpty()) return Db::Leitura{};
     return Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("SAIDA_PROD_ENT"), devolucaoChave(c), enviado, {}, {}, false});
 }
 } // namespace
@@ -165,16 +157,23 @@ LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString
                                           const QString& usuario, const QString& senha)
 {
     LiberacaoResposta r{QStringLiteral("S"), QString()};
-    QVariantMap envio = enviado;
-    envio.insert(QStringLiteral("PRODUTO"), c.produto);
-    VendaGravar(c.empresa, QString::number(c.pedido),
-                VendaEnvio{VendaEscrita::DevolucaoLiberacao, QStringLiteral("a liberação da devolução do produto %1").arg(c.produto), envio,
-                           QString(), {}},
-                [&]() -> QVariant {
-                    r = DevolucaoLiberar(alteracao, usuario, senha);
-                    return {};
-                },
-                liberacaoLeitura(c, enviado));
+    QVariantMap valores = enviado;
+    valores.insert(QStringLiteral("PRODUTO"), c.produto);
+    const QString oQue = QStringLiteral("a liberação da devolução do produto %1").arg(c.produto);
+    VendaEnvio envio{VendaEscrita::DevolucaoLiberacao, oQue, valores, QString(), {}};
+    // The batch's verdict is kept with its token: a wrong password or a
+    // right not held commits the batch too, and is no release.
+    envio.valor = QStringLiteral("@CHE");
+    bool respondeu = false;
+    const Db::Gravacao g = VendaGravar(c.empresa, QString::number(c.pedido), envio,
+                                       [&]() -> QVariant {
+                                           r = DevolucaoLiberar(alteracao, usuario, senha);
+                                           respondeu = true;
+                                           return {};
+                                       },
+                                       liberacaoLeitura(c, enviado));
+    if (!respondeu && (g.respostaPerdida || g.jaGravada) && g.valor.toString().trimmed() == u"N")
+        r = {QStringLiteral("N"), QStringLiteral("O servidor recusou %1; a mensagem dele se perdeu com a resposta.").arg(oQue)};
     return r;
 }
 

@@ -447,46 +447,15 @@ void ItemFocadoMostrar(ItensTela& t)
 
 namespace {
 
-// A percentage or a line total is turned into the line's discount by the
-// procedure: the line's quantity, price and discount together show it, read
-// at the places their columns keep.
-Db::Conferencia alteracaoDerivadaConferir(const QVariantMap& p)
-{
-    const QString sql = ItemLinhaSql(p.value(QStringLiteral("TIP")).toString(), p.value(QStringLiteral("EMP")).toInt(),
-                                     p.value(QStringLiteral("PED")).toInt(), p.value(QStringLiteral("ITE")).toInt(),
-                                     p.value(QStringLiteral("PRO")).toInt(), p.value(QStringLiteral("TIPOVENDA")).toInt());
-    SqlQuery& q = DM1->Abrir(sql);
-    if (q.isEmpty()) {
-        q.close();
-        return Db::Conferencia{};
-    }
-    auto coluna = [&q](const QString& nome) { return Db::ValorColuna(q.field(nome).asMoney(), Db::CasasColuna(nome)); };
-    const Money quantidade = coluna(QStringLiteral("SAIDPRODQUANT"));
-    const Money unitario = coluna(QStringLiteral("SAIDPRODVALUN"));
-    const Money desconto = coluna(QStringLiteral("SAIDPRODVALDESC"));
-    const Money total = q.field(QStringLiteral("VLRTOTAL")).asMoney();
-    q.close();
-    auto m = [&p](const char* k) { return Money::fromString(p.value(QLatin1String(k)).toString()); };
-    const QString ope = p.value(QStringLiteral("OPE")).toString();
-    if (ope == u"P") return Db::Conferencia{descontoPercentual(quantidade, unitario, desconto).rounded(2) == m("PDE").rounded(2), {}};
-    return Db::Conferencia{total.rounded(2) == m("TOT").rounded(2), {}};
-}
-
-DB_CONFERENCIA_TIPO("venda.item.derivado",
-                    "a percentage or a line total becomes the line's discount inside the procedure: no column holds the value sent",
-                    [](const QVariantMap& p, const QVariantMap&) -> Db::Conferencia { return alteracaoDerivadaConferir(p); });
-
 // What a change of a line sets: the one column of its kind, at the places
-// the column keeps; a percentage or a total, the kind above.
-Db::Leitura alteracaoLeitura(const QVariantMap& enviado, int empresa, int pedido, int item, int produto, int tipoVenda)
+// the column keeps. A percentage or a line total becomes the line's discount
+// inside the procedure: no column holds the value sent, and the line is
+// simply read again after the write.
+Db::Leitura alteracaoLeitura(const QVariantMap& enviado, int empresa, int pedido, int item, int produto)
 {
     const QString ope = enviado.value(QStringLiteral("OPE")).toString();
     const QString operacao = enviado.value(QStringLiteral("TIP")).toString();
-    if (ope == u"P" || ope == u"T") {
-        QVariantMap p = enviado;
-        p.insert({{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}, {QStringLiteral("TIPOVENDA"), tipoVenda}});
-        return Db::Tipo{QStringLiteral("venda.item.derivado"), p};
-    }
+    if (ope == u"P" || ope == u"T") return Db::Leitura{};
     const bool venda = operacao != u"D";
     QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}};
     if (venda) chave.insert(QStringLiteral("ITEM"), item);
@@ -573,16 +542,19 @@ QString ProdutoAlterar(ItensTela& t)
     sp.set(QStringLiteral("RES"), descricao);
     if (!t.conexao()) return QStringLiteral("N");
     const QString tipo = operacao == u"D" ? QStringLiteral("D") : QStringLiteral("V");
-    const int tipoVenda = numero(Venda.VendaTipo);
+    const QString oQue = QStringLiteral("a alteração do item %1").arg(item);
+    VendaEnvio envio{VendaEscrita::ItemAlteracao, oQue, enviado, {}, {}};
+    // The procedure's verdict is kept with the token: a change it refused
+    // whose answer was lost is told refused, never taken as made.
+    envio.valor = QStringLiteral("@CHE");
     Db::Gravacao g;
     try {
-        g = VendaGravar(empresa, Sessao.VendaPedido,
-                        VendaEnvio{VendaEscrita::ItemAlteracao, QStringLiteral("a alteração do item %1").arg(item), enviado, {}, {}},
+        g = VendaGravar(empresa, Sessao.VendaPedido, envio,
                         [&sp] {
                             sp.executar();
                             return QVariant();
                         },
-                        alteracaoLeitura(enviado, empresa, pedido, item, produto, tipoVenda));
+                        alteracaoLeitura(enviado, empresa, pedido, item, produto));
     } catch (const DbError&) {
         // Not written, or not known: the line and totals show what the server holds.
         ui::Protegido([&] { linhaReler(t, tipo, QString::number(item)); });
@@ -591,7 +563,11 @@ QString ProdutoAlterar(ItensTela& t)
     if (g.respostaPerdida || g.jaGravada || g.nadaMudou) {
         Itens.VendaItemAdicionado = false;
         linhaReler(t, tipo, QString::number(item));
-        Venda.ProcStatus = QStringLiteral("S");
+        const bool recusada = !g.nadaMudou && g.valor.toString().trimmed() == u"N";
+        if (recusada)
+            ui::Informar(QStringLiteral("O servidor recusou %1; a mensagem dele se perdeu com a resposta. A linha mostra o que o servidor guarda.")
+                             .arg(oQue));
+        Venda.ProcStatus = recusada ? QStringLiteral("N") : QStringLiteral("S");
         return Venda.ProcStatus;
     }
     Venda.ProcMensagem = sp.get(QStringLiteral("RES")).asString();

@@ -1,7 +1,6 @@
 #include "USolicitLiberaV.h"
 
 #include "core/Sessao.h"
-#include "core/USolicitLiberacao.h"
 #include "core/UDM1.h"
 #include "platform/ui/Abertura.h"
 #include "platform/db/Escritas.h"
@@ -48,38 +47,6 @@ void acompanhamentoPreencher(StoredProc& sp, qint64 pedido, int empresa, const Q
     sp.set(QStringLiteral("MEN"), mensagem);
     sp.set(QStringLiteral("MOT"), motivo);
 }
-
-// How many of the request's messages hold this text. The messages are read
-// only through the request's procedure: no table row can be read back.
-int mensagensIguais(qint64 pedido, int empresa, int usuario, const QString& texto)
-{
-    StoredProc sp(&DM1->ADOConnection1, QStringLiteral("SP_LIBERCAO_ACOMPANHAMENTO;1"));
-    acompanhamentoDefinir(sp);
-    acompanhamentoPreencher(sp, pedido, empresa, QString(), QString());
-    sp.set(QStringLiteral("ASU"), QStringLiteral("Consulta de Aprovação"));
-    sp.set(QStringLiteral("USU"), usuario);
-    sp.set(QStringLiteral("REM"), 1);
-    {
-        const Db::LeituraDeclarada soLista("@MEN e @MOT vazios: só lista as mensagens");
-        sp.abrir();
-    }
-    const ResultSet& rs = sp.resultado().result();
-    const int iMen = rs.indice(QStringLiteral("MEN"));
-    int n = 0;
-    if (iMen >= 0)
-        for (const QVariantList& l : rs.linhas) n += l.value(iMen).toString().trimmed() == LiberacaoMensagemGuardada(texto).trimmed();
-    sp.fechar();
-    return n;
-}
-
-DB_CONFERENCIA_TIPO("venda.liberacao.mensagens",
-                    "the request's messages carry no number of their own: those of this text are counted through the release procedure",
-                    [](const QVariantMap& p, const QVariantMap& marca) -> Db::Conferencia {
-                        return Db::Conferencia{mensagensIguais(p.value(QStringLiteral("PEDIDO")).toLongLong(), p.value(QStringLiteral("EMPCODIGO")).toInt(),
-                                                               p.value(QStringLiteral("USU")).toInt(), p.value(QStringLiteral("MEN")).toString())
-                                                   > marca.value(QStringLiteral("vezes")).toInt(),
-                                               {}};
-                    });
 
 QIcon iconeStatus(QStyle* s, const QString& st)
 {
@@ -272,24 +239,15 @@ void TFSolicitLiberaV::cxButton1Click()
         cxMemo1->setFocus();
         return;
     }
-    // The message belongs to the request of its sale: after a lost answer the
-    // request's messages are read back (one more of this text than before it),
-    // and while the server cannot tell, the next Enviar asks it first.
-    const qint64 pedido = vendaNumero();
-    const int empresa = Sessao.EmpresaCodigo;
-    const int usuario = Sessao.UsuarioCodigo;
-    const Db::Gravacao g = Db::Gravar(
-        Db::Registro(QStringLiteral("venda.liberacao"), {empresa, pedido}), QStringLiteral("a mensagem"),
-        Db::Envio{{{QStringLiteral("MEN"), texto}}, QString(),
-                  [=] { return QVariantMap{{QStringLiteral("vezes"), mensagensIguais(pedido, empresa, usuario, texto)}}; }},
-        [&]() -> QVariant {
-            acompanhar(texto, QString());
-            return {};
-        },
-        Db::Tipo{QStringLiteral("venda.liberacao.mensagens"), {{QStringLiteral("PEDIDO"), pedido},
-                                                               {QStringLiteral("EMPCODIGO"), empresa},
-                                                               {QStringLiteral("USU"), usuario},
-                                                               {QStringLiteral("MEN"), texto}}});
+    // The message belongs to the request of its sale: a lost answer is told
+    // by its token, and while the server cannot tell, the next Enviar asks it first.
+    const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("venda.liberacao"), {Sessao.EmpresaCodigo, vendaNumero()}),
+                                      QStringLiteral("a mensagem"), Db::Envio{{{QStringLiteral("MEN"), texto}}, QString(), {}},
+                                      [&]() -> QVariant {
+                                          acompanhar(texto, QString());
+                                          return {};
+                                      },
+                                      Db::Leitura{});
     // Found on the server: the list shows it.
     if (g.jaGravada || g.respostaPerdida) acompanhar(QString(), QString());
     cxMemo1->clear();

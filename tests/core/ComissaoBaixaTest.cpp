@@ -153,3 +153,54 @@ TEST(ComissaoBaixa, AnotherPayoutAfterAnUnknownOneIsSentAndTheEarlierTold)
         DM1 = nullptr;
     }
 }
+
+// A payout document that names no batch, referrer or user: the document
+// itself names its record and the token tells a lost answer. Found written,
+// the payout stands but its number went with the answer, so no statement is
+// printed and the operator is told why; the same document again after an
+// unknown outcome is settled first and never paid twice.
+TEST(ComissaoBaixa, APayoutWithoutAKeyIsToldByItsTokenAndPaidOnce)
+{
+    const QString semChave = QStringLiteral("{\r\"valor\": 12.5,\r\"pagamento\" : [\r  {\r    \"pagfor\": 4,\r    \"pagval\": 12.5\r  }\r]\r}");
+    const QString semNumero = QString::fromUtf8("o número dela se perdeu com a resposta");
+    for (const PerdaCaso& c : PerdaTabela()) {
+        if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // no dialog of its own: the next call is the next move
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Db::PendentesLimpar();
+        FakeDatabase db;
+        ScriptedResponder operador;
+        TDM1 dm;
+        DM1 = &dm;
+        Impressao imp;
+        ServicosImpressaoDefinir(&imp);
+        // The server numbers the payout 31 and answers it; the case's failure comes first.
+        db.on(kPagamento).row({"CODCOM"}, {31});
+        c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
+
+        const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(semChave);
+        EXPECT_EQ(bool(r), c.desfecho == PerdaDesfecho::Gravada);
+        switch (c.desfecho) {
+        case PerdaDesfecho::Recusada: EXPECT_EQ(r.desfecho, ComissaoBaixa::NaoGravada); break;
+        case PerdaDesfecho::Gravada:
+            EXPECT_TRUE(operador.texts().join('|').contains(semNumero)) << operador.texts().join('|').toStdString();
+            break;
+        case PerdaDesfecho::NaoGravada:
+            EXPECT_EQ(r.desfecho, ComissaoBaixa::NaoGravada);
+            EXPECT_TRUE(r.erro.contains(QString::fromUtf8("não foi gravado"))) << r.erro.toStdString();
+            break;
+        case PerdaDesfecho::Incerta: EXPECT_EQ(r.desfecho, ComissaoBaixa::Desconhecida); break;
+        }
+        if (!r) {
+            // The same document again: an unknown outcome is settled first.
+            const ComissaoBaixaResultado s = ComissaoIndicadorBaixaGravar(semChave);
+            EXPECT_EQ(s.desfecho, c.conferenciaFalhaDeNovo ? ComissaoBaixa::Desconhecida : ComissaoBaixa::Gravada) << s.erro.toStdString();
+        }
+        EXPECT_EQ(db.committed(kPagamento), c.gravadas());
+        EXPECT_EQ(db.callsWith(kPagamento).size(), c.recusada ? 2u : c.escritas());
+        // A statement only for a payout whose number came back.
+        const bool respondida = c.desfecho != PerdaDesfecho::Gravada && !c.conferenciaFalhaDeNovo && (c.recusada || !c.commitou);
+        EXPECT_EQ(imp.extratos, respondida ? QStringList{"31"} : QStringList{});
+        ServicosImpressaoDefinir(nullptr);
+        DM1 = nullptr;
+    }
+}

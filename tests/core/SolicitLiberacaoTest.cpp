@@ -146,10 +146,8 @@ TEST(SolicitLiberacao, MessagesAreSentTrimmedAndAnEmptyOneIsRefused)
     f.Memo1->setPlainText("  Preciso hoje, D'Ávila \n");
     f.sBitBtn1Click();
     const auto calls = a.db.callsTo("SP_LIBERCAO_MENSAGEM");
-    ASSERT_EQ(calls.size(), 3u);
-    // The messages are read just before the send: the mark a lost answer is read back above.
-    EXPECT_EQ(calls[1].input("MEN").toString(), QString());
-    EXPECT_EQ(calls[2].input("MEN").toString(), QString::fromUtf8("Preciso hoje, D'Ávila"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].input("MEN").toString(), QString::fromUtf8("Preciso hoje, D'Ávila"));
     EXPECT_TRUE(f.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(SolicitLiberacao.SolicitLibStatus, "N");   // cancelled meanwhile
     EXPECT_EQ(f.cxGrid1DBTableView1->currentIndex().row(), 0);
@@ -240,7 +238,9 @@ struct Mensagens {
 // Every case of a message whose answer was lost, wherever the next "Mensagem"
 // happens (the same dialog, the dialog opened again, another dialog on the
 // same request): the message is stored once; while the server cannot tell,
-// nothing is sent and the operator reads that it may already have gone.
+// nothing is sent and the operator reads that it may already have gone. The
+// text holds an en dash, which the column's code page keeps: the outcome is
+// the token's, never a comparison of the stored text.
 TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
 {
     for (const PerdaCaso& c : PerdaTabela()) {
@@ -255,7 +255,7 @@ TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
         servidor.proximaEscrita = c.recusada ? "recusada" : c.commitou ? "perdida" : "caiu";
         servidor.linkCaiApos = c.conferenciaFalha;
         const auto enviar = [&f] {
-            f->Memo1->setPlainText(QString::fromUtf8("Preciso hoje, D'Ávila"));
+            f->Memo1->setPlainText(QString::fromUtf8("Preciso hoje – D'Ávila"));
             emit f->sBitBtn1->clicked();
         };
         enviar();
@@ -279,7 +279,7 @@ TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
             EXPECT_TRUE(f->Memo1->toPlainText().isEmpty());
             // The list shows the message the server holds, once.
             EXPECT_EQ(f->DSAcompanha->rowCount(), 2);
-            EXPECT_EQ(f->DSAcompanha->item(1, 1)->text(), QString::fromUtf8("Preciso hoje, D'Ávila"));
+            EXPECT_EQ(f->DSAcompanha->item(1, 1)->text(), QString::fromUtf8("Preciso hoje – D'Ávila"));
         }
         EXPECT_EQ(int(servidor.linhas.size()) - 1, c.gravadas());
         EXPECT_EQ(servidor.escritas, c.recusada ? 2u : c.escritas());
@@ -288,9 +288,10 @@ TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
     }
 }
 
-// No poll has answered yet (the opening's failed): the message sent is read
-// back above the highest one read just before it, so the same text sent
-// earlier is not taken for this one.
+// No poll has answered yet (the opening's failed) and the request already
+// holds a message of the same text: a message dropped before its commit is
+// told not written (its token, not the listing, decides), and the retry
+// stores it.
 TEST(SolicitLiberacao, BeforeAnyPollAnsweredAnEarlierSameTextIsNotTakenForTheMessage)
 {
     Db::PendentesLimpar();

@@ -412,13 +412,15 @@ namespace {
 
 // The tinted item 2 of the sale 15 as the server holds it: its line (2 cans
 // at 47,75) and its colour, name and percentage, which the item's procedure
-// answers. The writing procedure changes both.
+// answers. The writing procedure changes both; the colour A14 it refuses
+// (its answer 'N'), changing nothing.
 void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s)
 {
     s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "SAIDPRODQUANT", "SAIDPRODVALUN"}, {},
              {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"ITEM", 2}, {"SAIDPRODQUANT", "2"}, {"SAIDPRODVALUN", "47.75"}}});
     s.tabela("ITEM_TINTA", {"ITEM", "COR", "NOME_COR", "PERCOR"}, {}, {{{"ITEM", 2}, {"COR", "A12B"}, {"NOME_COR", "AZUL CEU"}, {"PERCOR", 90}}});
     s.escrita(kGravar, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        if (c.input("COR").toString() == "A14") return;
         const int item = c.input("ITE").toInt();
         auto doItem = [item](const QVariantMap& l) { return l["ITEM"].toInt() == item; };
         t["SAIDA_PROD"].alterar(doItem, {{"SAIDPRODQUANT", c.input("QUA")}, {"SAIDPRODVALUN", c.input("VAL")}});
@@ -437,12 +439,13 @@ void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s)
 
 }  // namespace
 
-// A tinted item changed (mode "A") whose answer is lost is read back by all
-// it sets: the line's quantity and unit value and the item's colour. A change
-// of the colour alone at the same price is told like any other; a confirm that
-// changes nothing sends nothing and says so, also while an item add of the
-// sale is still unknown: that add is settled first (told), and nothing is
-// left unknown on the sale.
+// A tinted item changed (mode "A") whose answer is lost is told by its token:
+// committed, the item stays the one changed; dropped, nothing was written; a
+// change the procedure refused keeps its verdict with the token and is told
+// refused, the dialog open. A change of the colour alone at the same price is
+// told like any other; a confirm that changes nothing sends nothing and says
+// so, also while an item add of the sale is still unknown: that add is
+// settled first (told), and nothing is left unknown on the sale.
 TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
 {
     struct Caso {
@@ -457,6 +460,7 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
     const Caso casos[] = {
         {"colour changed, committed", "A13", true, "A resposta do servidor se perdeu", true, "A13"},
         {"colour changed, dropped", "A13", false, "não foi gravado", false, "A12B"},
+        {"colour refused, committed", "A14", true, "O servidor recusou a alteração do item 2", false, "A12B"},
         {"nothing changed", "A12B", true, "Nada foi alterado no item.", false, "A12B"},
         {"nothing changed, an item add pending", "A12B", true, "O item 789 anterior foi gravado(a).|Nada foi alterado no item.", false, "A12B",
          true},
@@ -474,7 +478,8 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
         ServidorModelo servidor(db);
         ItemTingidoServidor(db, servidor);
         db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
-        FakeRule& r = db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}});
+        const bool recusa = QString::fromLatin1(c.cor) == "A14";
+        FakeRule& r = db.proc(kGravar).outputs({{"CHE", recusa ? "N" : "S"}, {"MEN", recusa ? "Cor recusada" : ""}, {"ITE", 2}});
         (c.commitou ? r.lost() : r.dropped()).once();
         if (c.addPendente) {
             // The add's line is on the server: its read-back finds it.
@@ -491,6 +496,9 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
         const QString dito = operador.texts().join('|');
         EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
         EXPECT_EQ(Tintometria.TintometriaIncluiu, c.incluiu);
+        // The item the sale goes on with is the one changed, as before the write.
+        EXPECT_EQ(Tintometria.TintometriaItem, 2);
+        if (recusa) EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(db.callsTo(kGravar).size(), QString(c.nome).startsWith("nothing changed") ? 0u : 1u);
         EXPECT_EQ(servidor.estado()["ITEM_TINTA"].linhas.at(0)["COR"].toString(), c.corDepois);
         // Nothing is left unknown on the sale: its next move goes ahead.

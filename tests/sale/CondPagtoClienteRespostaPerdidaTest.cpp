@@ -49,7 +49,7 @@ struct Termos : ::testing::Test {
     ModuloGlobal<TDM1> dm{DM1};
     ModuloGlobal<TDMPE> pe{DMPE};
     Falha falha = Falha::Perdida;
-    bool leituraFalhou = false, conferenciaFalhou = false;
+    bool leituraFalhou = false;
     int pedidos = 0;   // release requests the supervisor was asked about
 
     Termos()
@@ -73,7 +73,7 @@ struct Termos : ::testing::Test {
         Db::PendentesLimpar();
         CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
         falha = x;
-        leituraFalhou = conferenciaFalhou = false;
+        leituraFalhou = false;
         pedidos = 0;
         db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
         db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}, {20, 5}});
@@ -92,8 +92,8 @@ struct Termos : ::testing::Test {
     // The writes the server holds.
     int feitas(const QString& escrita) const { return db.committed(escrita); }
     // The server's terms row; in `ConferenciaFalhou` the write's outcome check
-    // and the first read after the write committed fail as the link does, the
-    // dialog's reload included.
+    // and the first read of the terms after the write committed fail as the
+    // link does (the dialog's reload).
     void servidor(const QString& escrita, std::function<Linhas()> termos)
     {
         auto cai = [this, escrita](bool& falhou, FakeAnswer& a) {
@@ -107,24 +107,6 @@ struct Termos : ::testing::Test {
             if (cai(leituraFalhou, a)) return a;
             a.columns = kPagto;
             a.rows = termos();
-            return a;
-        });
-        db.on("SELECT CODPAG FROM CLIENTE_PAG WHERE").reply([this, termos, cai](const FakeCall& c) {
-            FakeAnswer a;
-            if (cai(conferenciaFalhou, a)) return a;
-            a.columns = {"CODPAG"};
-            // The row holding the values read back.
-            for (const QVariantList& t : termos()) {
-                bool igual = true;
-                const std::pair<const char*, int> colunas[] = {{"TIPFAT=", 5}, {"DIAPAG,0)=", 2}, {"CONDPAG,0)=", 6}, {"NFSN=", 7}};
-                int bind = 1;   // after the customer
-                for (const auto& [coluna, i] : colunas)
-                    if (c.sql.contains(QLatin1String(coluna))) {
-                        const QVariant v = c.binds.value(bind++);
-                        igual = igual && (t.value(i).isNull() ? v.toInt() == 0 : t.value(i).toString() == v.toString());
-                    }
-                if (igual) a.rows.push_back({1});
-            }
             return a;
         });
         FakeRule& r = db.on(escrita);

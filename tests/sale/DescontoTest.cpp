@@ -7,6 +7,7 @@
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "sale/UVendaEscritas.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QLineEdit>
@@ -37,17 +38,28 @@ struct DescontoTeste : PagamentoPaginaTeste {
         db.proc("sp_venda_pagamento_json").row({"VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"225", "25", "225", "0"});
     }
 
-    // Sale 15 of company 1 as the server holds it: the procedure sets the
-    // discount or the surcharge its letter names, at the places the column keeps.
+    // Sale 15 of company 1 (its products 250,00) as the server holds it: the
+    // procedure sets the discount or the surcharge its letter names, at the
+    // places the column keeps; a net total asked (T) is the discount that
+    // makes it. A discount above 100,00 it refuses, changing nothing.
     static void servidorModelar(ServidorModelo& servidor)
     {
         servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VALDESCADI", "VALJURO"}, {},
                         {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"VALDESCADI", "0.00"}, {"VALJURO", "0.00"}}});
         servidor.escrita("SP_VENDA_DESC_JURO", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const QString ope = c.input("OPE").toString();
-            if (ope != "D" && ope != "J") return;
+            QString ope = c.input("OPE").toString();
+            Money valor;
+            if (ope == "T") {
+                ope = "D";
+                valor = Money(250) - Money::fromVariant(c.input("TOT"));
+            } else if (ope == "D" || ope == "J") {
+                valor = Money::fromVariant(c.input(ope == "D" ? "DES" : "JUR"));
+            } else {
+                return;
+            }
+            if (ope == "D" && valor > Money(100)) return;
             const QString coluna = ope == "D" ? "VALDESCADI" : "VALJURO";
-            const Money valor = Money::fromVariant(c.input(ope == "D" ? "DES" : "JUR")).rounded(2, Arredondamento::MetadeAcima);
+            valor = valor.rounded(2, Arredondamento::MetadeAcima);
             t["SAIDA"].alterar([&c](const QVariantMap& l) {
                 return l["EMPCODIGO"].toInt() == c.input("EMP").toInt() && l["PEDIDO"].toInt() == c.input("PED").toInt();
             },
@@ -237,7 +249,7 @@ TEST_F(DescontoTeste, ALostDiscountWhoseTotalsCannotBeReadLeavesTheListsMarked)
     VendaEscritasTela.ParcelasMarcar = [&marcadas](const QString&) { marcadas << "parcelas"; };
     ServidorModelo servidor(db);
     servidorModelar(servidor);
-    db.on("/*conferencia*/").dropped().once();
+    db.on(kChecagemToken).dropped().once();
     db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"TOT", "225.00"}}).lost().once();
     Totais.VendaDescontoTotal = Money(25);
     DescontoJuros.TotalAjusteModo = QStringLiteral("D");
@@ -324,24 +336,32 @@ TEST_F(DescontoTeste, AnAmountIsRoundedOnceAndReadBackAsSent)
     }
 }
 
-// The discount's answer is read back by the value the sale holds, which it
-// did not hold before the change: committed and lost, it reads "gravado" and
-// is not sent again; dropped before its commit, "nada foi gravado", and the
-// operator's retry sends it once more.
-TEST_F(DescontoTeste, ALostDiscountIsReadBackByTheValueItSet)
+// A change of the sale's total whose answer is lost, told by its token: a
+// discount or a net total committed is told written and not sent again;
+// dropped before its commit, "nada foi gravado", and the operator's retry
+// sends it once more; refused by the procedure (its verdict kept with the
+// token), told refused, the percentages put back, nothing sent again and
+// the payment not recorded over a total the server did not take.
+TEST_F(DescontoTeste, ALostChangeOfTheTotalIsToldByItsToken)
 {
     const QString oQue = QStringLiteral("o ajuste do total da venda");
     struct Caso {
         const char* nome;
-        const char* antes;   // VALDESCADI before the change
-        bool commitou;       // lost after its commit (otherwise dropped before it)
+        char modo;
+        const char* valor;    // the discount (D) or the net total (T) asked
+        const char* che;      // the procedure's verdict
+        bool commitou;        // lost after its commit (otherwise dropped before it)
         QString dito;
-        const char* depois;
-        bool tentarDeNovo;   // the operator applies it again
+        const char* depois;   // VALDESCADI the server holds
+        bool tentarDeNovo;    // the operator applies it again
     };
+    const QString recusa = QString::fromUtf8("O servidor recusou o ajuste do total da venda");
     const Caso casos[] = {
-        {"committed, answer lost", "0.00", true, Db::MensagemGravadaAposQueda(oQue), "25.00", false},
-        {"dropped, retried", "0.00", false, Db::MensagemNadaGravado(oQue), "25.00", true},
+        {"discount committed, answer lost", 'D', "25", "S", true, Db::MensagemGravadaAposQueda(oQue), "25.00", false},
+        {"discount dropped, retried", 'D', "25", "S", false, Db::MensagemNadaGravado(oQue), "25.00", true},
+        {"net total committed, answer lost", 'T', "225", "S", true, Db::MensagemGravadaAposQueda(oQue), "25.00", false},
+        {"net total dropped, retried", 'T', "225", "S", false, Db::MensagemNadaGravado(oQue), "25.00", true},
+        {"discount refused, answer lost", 'D', "150", "N", true, recusa, "0.00", false},
     };
     ServidorModelo servidor(db);
     servidorModelar(servidor);
@@ -351,22 +371,38 @@ TEST_F(DescontoTeste, ALostDiscountIsReadBackByTheValueItSet)
         operador.clear();
         Db::PendentesLimpar();
         servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VALDESCADI", "VALJURO"}, {},
-                        {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"VALDESCADI", c.antes}, {"VALJURO", "0.00"}}});
-        FakeRule& r = db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", "S"}, {"RES", ""}, {"TOT", "225.00"}});
+                        {{{"EMPCODIGO", 1}, {"PEDIDO", 15}, {"VALDESCADI", "0.00"}, {"VALJURO", "0.00"}}});
+        Venda.PagamentoGravado = true;
+        Totais.VendaDescontoPercentual = Money(2);
+        const Money pedido = Money::fromString(QString::fromLatin1(c.valor));
+        auto aplicar = [&] {
+            DescontoJuros.TotalAjusteModo = QString(QLatin1Char(c.modo));
+            if (c.modo == 'D') Totais.VendaDescontoTotal = pedido;
+            else Totais.VendaValorTotal = pedido;
+            operador.onModal("TFDescJusrusTot", [](QDialog&) { return int(QDialog::Accepted); });
+            ui::Protegido([&] { TotalAjusteBotao(*pagina, QLatin1Char(c.modo)); });
+        };
+        FakeRule& r = db.proc("SP_VENDA_DESC_JURO").outputs({{"CHE", c.che}, {"RES", ""}, {"TOT", "225.00"}});
         (c.commitou ? r.lost() : r.dropped()).once();
-        Totais.VendaDescontoTotal = Money(25);
-        DescontoJuros.TotalAjusteModo = QStringLiteral("D");
 
-        ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); });
+        aplicar();
         const QString dito = operador.texts().join('|');
         EXPECT_TRUE(dito.contains(c.dito)) << dito.toStdString();
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
         EXPECT_FALSE(VendaPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido));
         EXPECT_EQ(db.callsTo("SP_VENDA_DESC_JURO").size(), 1u);
+        const bool recusada = QString::fromLatin1(c.che) == "N";
+        if (c.commitou) EXPECT_EQ(Venda.ProcStatus, recusada ? "N" : "S");
+        if (recusada) {
+            EXPECT_EQ(Totais.VendaDescontoPercentual, Money(2));
+            EXPECT_TRUE(db.callsTo("sp_venda_pagamento_json").empty());
+        }
         if (c.tentarDeNovo) {
-            Totais.VendaDescontoTotal = Money(25);
-            ui::Protegido([this] { DescontoAcrescimoAplicar(*pagina); });
+            aplicar();
             EXPECT_EQ(db.callsTo("SP_VENDA_DESC_JURO").size(), 2u);
         }
+        // The screen's totals are the server's, read again after the change.
+        EXPECT_EQ(valor.text(), "225,00");
         EXPECT_EQ(Money::fromVariant(servidor.estado()["SAIDA"].linhas.at(0)["VALDESCADI"]), Money::fromString(QString::fromLatin1(c.depois)));
     }
 }

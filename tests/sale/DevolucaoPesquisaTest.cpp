@@ -180,6 +180,8 @@ TEST(DevolucaoPesquisa, TheSupervisorOfTheDialogReleasesTheLineTheAddMade)
 // A wrong password keeps the dialog open and adds nothing; the release
 // refused after the add (the supervisor lost the right meanwhile) is told
 // with the road that releases it, and the sale's check stops at the line.
+// Its answer lost after the commit, the batch's verdict kept with its token
+// still tells the refusal: the line is never taken as released.
 TEST(DevolucaoPesquisa, AReleaseRefusedAfterTheAddIsToldAndTheLineStopsTheSale)
 {
     {
@@ -189,14 +191,30 @@ TEST(DevolucaoPesquisa, AReleaseRefusedAfterTheAddIsToldAndTheLineStopsTheSale)
         EXPECT_EQ(d.t.db.callsWith(kDevEscrita).size(), 0u);
         EXPECT_TRUE(d.linhas().empty());
     }
-    DevolucaoPesquisa d;
-    d.direito = false;
-    d.t.db.on(kDevLiberacao).row({"che", "men"}, {"N", QString::fromUtf8("Usuário sem permissão para realizar esta operação.")});
-    d.devolver("chefe", "s3nha");
-    const QString dito = d.t.operador.texts().join('|');
-    EXPECT_TRUE(dito.contains(QString::fromUtf8("foi incluída, mas não foi liberada: Usuário sem permissão"))) << dito.toStdString();
-    EXPECT_TRUE(dito.contains(QString::fromUtf8("Remova-a e inclua-a de novo"))) << dito.toStdString();
-    d.t.operador.clear();
-    EXPECT_FALSE(DevolucoesLiberadas(Sessao.EmpresaCodigo, 15));
-    EXPECT_TRUE(d.t.operador.texts().join('|').contains(QString::fromUtf8("não foi liberada")));
+    const struct {
+        const char* nome;
+        bool perdida;
+        const char* motivo;
+    } casos[] = {
+        {"refusal answered", false, "foi incluída, mas não foi liberada: Usuário sem permissão"},
+        {"refusal with its answer lost", true, "foi incluída, mas não foi liberada: O servidor recusou a liberação da devolução do produto 55"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        DevolucaoPesquisa d;
+        d.direito = false;
+        FakeRule& r = d.t.db.on(kDevLiberacao).row({"che", "men"}, {"N", QString::fromUtf8("Usuário sem permissão para realizar esta operação.")});
+        if (c.perdida) r.lost().once();
+        d.devolver("chefe", "s3nha");
+        const QString dito = d.t.operador.texts().join('|');
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.motivo))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(QString::fromUtf8("Remova-a e inclua-a de novo"))) << dito.toStdString();
+        EXPECT_EQ(d.t.db.callsWith(kDevLiberacao).size(), 1u);
+        ASSERT_EQ(d.linhas().size(), 1u);
+        EXPECT_TRUE(d.linhas()[0]["USUDEVLIB"].isNull());
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+        d.t.operador.clear();
+        EXPECT_FALSE(DevolucoesLiberadas(Sessao.EmpresaCodigo, 15));
+        EXPECT_TRUE(d.t.operador.texts().join('|').contains(QString::fromUtf8("não foi liberada")));
+    }
 }

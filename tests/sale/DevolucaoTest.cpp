@@ -15,6 +15,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/ScriptedResponder.h"
+#include "platform/db/Escrita.h"
 #include "platform/ui/Ui.h"
 
 #include <QAction>
@@ -437,6 +438,11 @@ TEST_F(Devolucao, ReleaseDialogTypedAndClickedByTheOperator)
          false, QString::fromUtf8("Usuário sem permissão!")},
         {"no answer", [](FakeRule& r) { r.rows({"che", "men"}, {}); }, false, QString()},
         {"server error", [](FakeRule& r) { r.error("falha no servidor"); }, false, QStringLiteral("falha no servidor")},
+        // The answer lost after the commit: the batch's verdict, kept with its token, decides.
+        {"supervisor releases, answer lost", [](FakeRule& r) { r.row({"che", "men"}, {"S", ""}).lost().once(); }, true, QString()},
+        {"supervisor refuses, answer lost",
+         [](FakeRule& r) { r.row({"che", "men"}, {"N", QString::fromUtf8("Usuário sem permissão!")}).lost().once(); }, false,
+         QString::fromUtf8("O servidor recusou a liberação da devolução do produto 55")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -477,7 +483,10 @@ TEST_F(Devolucao, ReleaseDialogTypedAndClickedByTheOperator)
         EXPECT_EQ(f.isVisible(), !c.liberada);
         if (c.liberada) {
             EXPECT_EQ(f.result(), int(QDialog::Accepted));
-            EXPECT_TRUE(operador.messages().empty());
+            if (QString(c.nome).endsWith("answer lost"))
+                EXPECT_EQ(operador.texts(), QStringList{Db::MensagemGravadaAposQueda(QStringLiteral("a liberação da devolução do produto 55"))});
+            else
+                EXPECT_TRUE(operador.messages().empty());
             EXPECT_TRUE(db.callsWith("DELETE FROM SAIDA_PROD_ENT").empty());
             continue;
         }

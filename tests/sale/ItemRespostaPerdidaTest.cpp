@@ -9,6 +9,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "sale/UInformarQauntidade.h"
 #include "sale/UItemEdicao.h"
+#include "sale/UVendaEscritas.h"
 #include "tests/support/RespostaPerdida.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -36,6 +38,7 @@ struct LinhaServidor {
     int item;
     int produto;
     QString quantidade = QStringLiteral("1");
+    QString desconto = QStringLiteral("0");   // at 10,00 a unit
 };
 
 // The sale's lines as the server holds them, changed by the calls the screen
@@ -53,6 +56,7 @@ public:
     std::vector<std::pair<int, QString>> quantidades;   // VENDA_PRODUTO_ALTERAR_TAB: item, quantity
     bool mesclar = false;                  // a repeat scan raises the product's line (status 'A')
     Resposta proximaAlteracao = Resposta::Normal;   // how the next line change's answer goes
+    bool descontoAcima = false;            // the procedure refuses the next change of a line's discount
 
     explicit ServidorItens(FakeDatabase& db) : db_(db) {}
 
@@ -161,18 +165,28 @@ public:
                 return a;
             }
             const int item = c.input("ITE").toInt();
-            const QString q = Money::fromVariant(c.input("QUA")).toSql();
-            quantidades.push_back({item, q});
-            for (LinhaServidor& l : linhas)
-                if (l.item == item && l.tipo == QLatin1String("V")) l.quantidade = q;
+            const QString ope = c.input("OPE").toString();
             FakeAnswer a;
+            // The procedure's verdict is its output even when the answer is lost.
+            const bool recusa = ope != QLatin1String("Q") && std::exchange(descontoAcima, false);
+            a.outputs = {{"CHE", recusa ? "N" : "S"}, {"RES", recusa ? QString::fromUtf8("Desconto acima do permitido") : QString()}};
+            if (!recusa) {
+                const QString q = Money::fromVariant(c.input("QUA")).toSql();
+                if (ope == QLatin1String("Q")) quantidades.push_back({item, q});
+                for (LinhaServidor& l : linhas) {
+                    if (l.item != item || l.tipo != QLatin1String("V")) continue;
+                    // A percentage or a line total becomes the line's discount.
+                    const Money bruto = Money::fromString(l.quantidade) * Money(10);
+                    if (ope == QLatin1String("Q")) l.quantidade = q;
+                    else if (ope == QLatin1String("P")) l.desconto = (bruto * Money::fromVariant(c.input("PDE")) / Money(100)).rounded(2).toSql();
+                    else if (ope == QLatin1String("T")) l.desconto = (bruto - Money::fromVariant(c.input("TOT"))).toSql();
+                }
+            }
             if (r == Resposta::Perdida) {
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = true;
                 falhasRestantes = falhasDepoisDaPerda;
-                return a;
             }
-            a.outputs = {{"CHE", "S"}, {"MEN", ""}};
             return a;
         });
     }
@@ -187,7 +201,8 @@ private:
     QVariantList linha(const LinhaServidor& l) const
     {
         const ProdutoServidor* p = produto(l.produto);
-        return {l.tipo, l.produto, l.item, p->barra, p->nome, "UN", l.quantidade, "10", "0", "0", "10", "N", 1, p->infoQtd};
+        const Money total = Money::fromString(l.quantidade) * Money(10) - Money::fromString(l.desconto);
+        return {l.tipo, l.produto, l.item, p->barra, p->nome, "UN", l.quantidade, "10", "0", l.desconto, total.toSql(), "N", 1, p->infoQtd};
     }
     FakeDatabase& db_;
 };
@@ -578,6 +593,58 @@ TEST(ItemRespostaPerdida, ALineChangeWhoseAnswerIsLostIsReadBackByTheValueSent)
             EXPECT_EQ(Money::fromVariant(m->valor(0, ItemColuna::Quantidade)), Money::fromString(servidor)) << contado.toStdString();
             EXPECT_EQ(v.t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").size(), 1u);
         }
+}
+
+// A line's discount changed by its percentage or by the line's total, which
+// the procedure turns into the discount, with its answer lost: the token
+// tells it, written or not; a change the procedure refused keeps its verdict
+// with the token and is told refused, never taken as made. Each time the
+// line shows the discount and total the server holds, and nothing is sent
+// twice or left unknown.
+TEST(ItemRespostaPerdida, ADiscountChangeWhoseAnswerIsLostIsToldByItsToken)
+{
+    struct Caso {
+        const char* nome;
+        bool total;          // typed into the line total (else the percentage)
+        const char* texto;
+        bool commitou;
+        bool recusa;         // the procedure refuses the change
+        const char* dito;
+        const char* desconto;   // the line's discount the server holds after
+    };
+    const Caso casos[] = {
+        {"percentage, committed", false, "10", true, false, "foi gravado", "1.00"},
+        {"percentage, dropped", false, "10", false, false, "Nada foi gravado", "0"},
+        {"line total, committed", true, "9", true, false, "foi gravado", "1.00"},
+        {"line total, dropped", true, "9", false, false, "Nada foi gravado", "0"},
+        {"percentage refused, committed", false, "60", true, true, "O servidor recusou a alteração do item 1", "0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TelaComItem v;
+        TFPrincipal& f = v.f();
+        ServidorItens& s = v.servidor;
+        v.focar(88);
+        v.t.operador.clear();
+        s.proximaAlteracao = c.commitou ? ServidorItens::Resposta::Perdida : ServidorItens::Resposta::Queda;
+        s.descontoAcima = c.recusa;
+        QLineEdit* campo = c.total ? f.Edit6 : f.Edit4;
+        campo->setFocus();
+        campo->selectAll();
+        QTest::keyClicks(campo, QString::fromUtf8(c.texto));
+        emit campo->editingFinished();
+        const QString contado = dito(v.t.operador);
+        EXPECT_TRUE(contado.contains(QString::fromUtf8(c.dito))) << contado.toStdString();
+        EXPECT_EQ(v.t.db.callsTo("VENDA_PRODUTO_ALTERAR_TAB").size(), 1u);
+        EXPECT_EQ(v.t.db.callsWith(kChecagemToken).size(), 1u);
+        EXPECT_FALSE(VendaPendente(Sessao.EmpresaCodigo, Sessao.VendaPedido));
+        EXPECT_EQ(Money::fromString(s.linhas[0].desconto), Money::fromString(QString::fromLatin1(c.desconto)));
+        // The line shows what the server holds.
+        TabelaModelo* m = f.cxGrid2TableView1;
+        ASSERT_EQ(m->rowCount(), 1);
+        EXPECT_EQ(Money::fromVariant(m->valor(0, ItemColuna::ValorDesconto)), Money::fromString(QString::fromLatin1(c.desconto)));
+        EXPECT_EQ(Money::fromVariant(m->valor(0, ItemColuna::Total)), Money(10) - Money::fromString(QString::fromLatin1(c.desconto)));
+    }
 }
 
 // "789" scanned, its answer lost and its read-back failing; then another

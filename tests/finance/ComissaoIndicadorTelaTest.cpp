@@ -1,0 +1,134 @@
+// The referrer's commission taken as payment is paid out after the
+// settlement's finish, on the real settlement form: the payout refused, its
+// answer lost after the commit, its link dropped before it, and its token's
+// check failing too. The operator reads what happened to the payout, the
+// finished batch keeps its receipt and is never undone, the server holds the
+// payout at most once, and the settlement opened again pays nothing twice.
+#include "BaixaTela.h"
+#include "CentralPix.h"
+#include "platform/db/Pendencia.h"
+#include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kPayout = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
+const QString kOQue = QString::fromUtf8("o pagamento da comissão do indicador");
+
+enum class Payout { Recusado, Perdido, Caiu, PerdidoSemChecagem, CaiuSemChecagem };
+
+struct Caso {
+    const char* nome;
+    Payout falha;
+    QString dito;     // what the operator reads last
+    int gravados;     // payouts the server holds at the end
+    bool extrato;     // the payout's statement is printed, with its number
+};
+
+const Caso& caso(int i)
+{
+    static const QString naoGravado = QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ 12,50) não foi gravado!");
+    static const QString naoSabido =
+        QString::fromUtf8("A baixa foi finalizada, mas não foi possível saber se o pagamento da comissão do indicador (R$ 12,50) foi gravado");
+    static const Caso casos[] = {
+        {"refused", Payout::Recusado, naoGravado, 0, false},
+        {"committed_answer_lost", Payout::Perdido, Db::MensagemGravadaAposQueda(kOQue), 1, true},
+        {"dropped_before_commit", Payout::Caiu, naoGravado, 0, false},
+        {"committed_check_fails", Payout::PerdidoSemChecagem, naoSabido, 1, false},
+        {"dropped_check_fails", Payout::CaiuSemChecagem, naoSabido, 0, false},
+    };
+    return casos[i];
+}
+
+class ComissaoTela : public Baixa, public ::testing::WithParamInterface<int> {
+public:
+    CentralPix central;
+    std::unique_ptr<ServidorModelo> servidor;
+
+    void SetUp() override
+    {
+        Baixa::SetUp();
+        Db::PendentesLimpar();
+        ServicosImpressaoDefinir(&central);
+        // Company 3's payouts: 30 of another referrer. The payout the server
+        // commits is numbered after the highest and answers its number.
+        servidor = std::make_unique<ServidorModelo>(db);
+        servidor->tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
+                         {{{"CODCOM", 30}, {"EMPCOD", 3}, {"CODVEN", 77}, {"USUCOD", 7}}});
+        servidor->escrita(kPayout, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QString texto = c.sql.section('\'', 1);
+            texto.chop(1);
+            const QJsonObject o = QJsonDocument::fromJson(texto.replace("''", "'").toUtf8()).object();
+            t["COMISSAO_INDICACAO"].inserir({{"EMPCOD", o["emp"].toInt()}, {"CODVEN", o["ind"].toInt()}, {"USUCOD", o["usu"].toInt()}});
+        });
+        servidor->maximo("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO", "COMISSAO_INDICACAO", "CODCOM", "CODCOM",
+                         [](const QVariantMap& l, const FakeCall& c) { return l["EMPCOD"] == c.binds.value(0); });
+        db.on(kPayout).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CODCOM"};
+            a.rows.push_back({servidor->estado()["COMISSAO_INDICACAO"].proxima - 1});
+            return a;
+        });
+    }
+    void TearDown() override
+    {
+        ServicosImpressaoDefinir(nullptr);
+        f.reset();
+        servidor.reset();
+        Baixa::TearDown();
+    }
+    void armar(Payout p)
+    {
+        FakeRule& r = db.on(kPayout);
+        switch (p) {
+        case Payout::Recusado: r.error(QString::fromUtf8("Saldo de comissão insuficiente")).once(); break;
+        case Payout::Perdido: r.lost().once(); break;
+        case Payout::Caiu: r.dropped(QStringLiteral("HYT00")).once(); break;
+        case Payout::PerdidoSemChecagem: r.lost().once(); break;
+        case Payout::CaiuSemChecagem: r.dropped(QStringLiteral("HYT00")).once(); break;
+        }
+        if (p == Payout::PerdidoSemChecagem || p == Payout::CaiuSemChecagem) db.on(kChecagemToken).dropped().once();
+    }
+    int payouts() const { return int(servidor->estado()["COMISSAO_INDICACAO"].linhas.size()) - 1; }
+};
+
+} // namespace
+
+TEST_P(ComissaoTela, APayoutRefusedOrLostIsToldAndNeverPaidTwice)
+{
+    const Caso& c = caso(GetParam());
+    pagarComTroco();
+    armar(c.falha);
+    linhasServidor({{1, "87.5", "DINHEIRO", "A", 1}, {2, "12.5", "COMISSAO", "S", 4}});
+    db.clearCalls();
+    operador.clear();
+    tecla(Qt::Key_F10);
+
+    const QString dito = operador.texts().join('|');
+    EXPECT_TRUE(operador.last().contains(c.dito)) << dito.toStdString();
+    EXPECT_EQ(db.callsWith(kPayout).size(), 1u);
+    EXPECT_EQ(payouts(), c.gravados);
+    // The statement is the payout's own, printed once its number is known.
+    EXPECT_EQ(central.extratos, c.extrato ? QStringList{"31"} : QStringList{});
+    EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, c.extrato ? Money() : Money::fromString(u"12.5")) << "reported paid only when it is";
+    // The batch stays finished: its receipt printed, the form done, nothing undone.
+    EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(passos().count("desfazer"), 0);
+
+    // The settlement opened again works, and pays nothing a second time.
+    f.reset();
+    operador.clear();
+    abrir();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->GradeParcelas->modelo()->rowCount(), 3);
+    EXPECT_EQ(db.callsWith(kPayout).size(), 1u);
+    EXPECT_EQ(payouts(), c.gravados);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, ComissaoTela, ::testing::Range(0, 5), [](const ::testing::TestParamInfo<int>& i) {
+    return std::string(caso(i.param).nome);
+});

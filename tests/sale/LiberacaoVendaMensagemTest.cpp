@@ -1,0 +1,152 @@
+// A message to the sale's release request (the sale release dialog's
+// "Enviar") whose answer is lost, wherever the operator's next "Enviar"
+// happens: the token tells the outcome, the message is stored once, and
+// while the server cannot tell nothing is sent blind.
+#include "core/Sessao.h"
+#include "core/UDM1.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
+#include "sale/USolicitLiberaV.h"
+#include "tests/support/FakeDatabase.h"
+#include "tests/support/ModulosTeste.h"
+#include "tests/support/RespostaPerdida.h"
+#include "tests/support/ScriptedResponder.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QStringList kColunas{"MEN", "STATUS", "COD"};
+
+// The request's messages as the server keeps them: a message sent is stored
+// unless its link drops before the commit; a lost answer stores it and the
+// reply never comes; while the link is down every call fails, the token's
+// outcome check included.
+struct MensagensVenda {
+    std::vector<QVariantList> linhas;
+    QString proximaEscrita;    // "", "recusada", "perdida", "caiu"
+    bool linkCaiApos = false;  // the link goes down once a message was sent
+    bool linkFora = false;
+    size_t escritas = 0;
+
+    void instalar(FakeDatabase& db)
+    {
+        db.proc("SP_LIBERCAO_ACOMPANHAMENTO").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            if (linkFora) {
+                a.linkState = QStringLiteral("08S01");
+                return a;
+            }
+            const QString men = c.input("MEN").toString();
+            if (!men.isEmpty()) {
+                ++escritas;
+                const QString falha = std::exchange(proximaEscrita, QString());
+                linkFora = linkCaiApos;
+                if (falha == u"recusada") {
+                    a.error = QStringLiteral("Solicitação encerrada");
+                    linkFora = false;
+                    return a;
+                }
+                if (falha == u"caiu") {
+                    a.linkState = QStringLiteral("HYT00");
+                    return a;
+                }
+                linhas.push_back({men, "L", qint64(100 + linhas.size())});
+                if (falha == u"perdida") {
+                    a.linkState = QStringLiteral("08S01");
+                    a.lostAfterCommit = true;
+                    return a;
+                }
+            }
+            a.columns = kColunas;
+            a.rows = linhas;
+            a.outputs = {{"CHE", "A"}};
+            return a;
+        });
+        db.on(kChecagemToken).reply([this](const FakeCall&) {
+            FakeAnswer a;
+            if (linkFora) a.linkState = QStringLiteral("08S01");
+            return a;
+        });
+    }
+};
+
+struct Balcao {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    SessaoNova sessao;
+    ModuloGlobal<TDM1> dm{DM1};
+    Balcao()
+    {
+        Db::PendentesLimpar();
+        SolicitLiberaVReiniciar();
+        Sessao.EmpresaCodigo = 2;
+        Sessao.UsuarioCodigo = 7;
+        Sessao.VendaPedido = QStringLiteral("15");
+    }
+};
+
+std::unique_ptr<TFSolicitLiberaV> abrir()
+{
+    auto f = std::make_unique<TFSolicitLiberaV>();
+    f->FormShow();
+    return f;
+}
+
+} // namespace
+
+TEST(LiberacaoVendaMensagem, EveryLostMessageCaseStoresItOnceNeverSentBlind)
+{
+    const QString texto = QString::fromUtf8("Cliente antigo – pode liberar");
+    for (const PerdaCaso& c : PerdaTabela()) {
+        SCOPED_TRACE(PerdaCasoNome(c));
+        Balcao v;
+        MensagensVenda servidor;
+        servidor.linhas = {{QString::fromUtf8("Pedido de liberação"), "A", qint64(90)}};
+        servidor.instalar(v.db);
+        auto f = abrir();
+        servidor.proximaEscrita = c.recusada ? "recusada" : c.commitou ? "perdida" : "caiu";
+        servidor.linkCaiApos = c.conferenciaFalha;
+        const auto enviar = [&f, &texto] {
+            f->cxMemo1->setPlainText(texto);
+            emit f->cxButton1->clicked();
+        };
+        enviar();
+        EXPECT_EQ(f->cxMemo1->toPlainText().isEmpty(), c.desfecho == PerdaDesfecho::Gravada);
+        if (c.desfecho == PerdaDesfecho::Incerta)
+            EXPECT_TRUE(v.operador.last().contains(QString::fromUtf8("não foi possível saber se a mensagem"))) << v.operador.last().toStdString();
+        if (c.desfecho == PerdaDesfecho::NaoGravada)
+            EXPECT_EQ(v.operador.last(), Db::MensagemNadaGravado(QStringLiteral("a mensagem")));
+        std::unique_ptr<TFSolicitLiberaV> primeiro;
+        if (c.desfecho != PerdaDesfecho::Gravada) {
+            servidor.linkFora = c.conferenciaFalhaDeNovo;
+            if (c.seguinte == PerdaSeguinte::OutroDialogo) primeiro = std::move(f);
+            if (c.seguinte != PerdaSeguinte::MesmoDialogo) {
+                if (f) f->reject();
+                f = abrir();
+            }
+            enviar();
+        }
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(v.operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << v.operador.last().toStdString();
+            EXPECT_FALSE(f->cxMemo1->toPlainText().isEmpty());
+        } else {
+            EXPECT_TRUE(f->cxMemo1->toPlainText().isEmpty());
+            // The list shows the message the server holds, once.
+            ASSERT_EQ(f->DSAcompanha->rowCount(), 2);
+            EXPECT_EQ(f->DSAcompanha->item(1, 1)->text(), texto);
+        }
+        EXPECT_EQ(int(servidor.linhas.size()) - 1, c.gravadas());
+        EXPECT_EQ(servidor.escritas, c.recusada ? 2u : c.escritas());
+        // The dialog still takes the operator's keys.
+        EXPECT_TRUE(f->cxButton1->isEnabled());
+        f.reset();
+        primeiro.reset();
+    }
+}
