@@ -290,16 +290,16 @@ Db::Conferencia cancelamentoAcertar(const QVariantMap& p)
     return Db::Conferencia{true, guardado(QStringLiteral("S"), cons.situacao(), ev->nProt, ev->documento)};
 }
 
-DB_CONFERENCIA_TIPO("fiscal.nota.cancelamento",
-    "what the authority holds of the note decides what the note must keep: no row sent from here shows it, so settling asks the authority and stores its answer",
-    [](const QVariantMap& p, const QVariantMap&) { return cancelamentoAcertar(p); });
+DB_PASSO_DEVIDO("fiscal.nota.cancelamento",
+    "what the authority holds of the note decides what the note must keep: no token of ours tells it, so settling asks the authority and stores its answer",
+    [](const QVariantMap& p) { return cancelamentoAcertar(p); });
 
 // A cancellation the note owes, kept on it (and in the workstation's
 // journal): the authority, not a write's token, tells what the note must
-// keep, so its settling is the kind's, done at the note's next move.
+// keep, so its declared settling does it at the note's next move.
 void cancelamentoDevidoGuardar(const NotaFiscalChave& n, const QVariantMap& enviado, const QVariantMap& parametros)
 {
-    Db::DevidoGuardar(NotaRegistro(n), kOQue, enviado, documento(n), Db::Tipo{kCancelamento, parametros});
+    Db::DevidoGuardar(NotaRegistro(n), kOQue, enviado, documento(n), Db::Devido{kCancelamento, parametros});
 }
 
 // Stores a cancellation the authority answered, under the owner on the note.

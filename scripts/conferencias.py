@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Every write says what it sets; no read-back is written at the call.
 
-A write under the owner names its rows (Db::Linha) or a named kind declared
-once with DB_CONFERENCIA_TIPO and its reason; the type of Db::Gravar accepts
-nothing else. This check keeps the ways around it closed in the program's
-sources (tests may build what they like): the function types a read-back
-could be smuggled through, the old frame, an outcome kept by hand, and a named
-kind missing from docs/architecture.md. It also fails on a plain write (a
-statement run outside Db::Gravar, scripts/escritas.py) not listed in
+A write under the owner learns a lost answer's outcome from its token and
+names only the rows it sets (Db::Linha), for what the screen shows; the type
+of Db::Gravar accepts nothing else. This check keeps the ways around it closed
+in the program's sources (tests may build what they like): the function types
+a read-back could be smuggled through, the old frame, an outcome kept by hand,
+a named read-back, and an owed step a peer settles (DB_PASSO_DEVIDO) missing
+from docs/architecture.md. It also fails on a plain write (a statement run
+outside Db::Gravar, scripts/escritas.py) not listed in
 scripts/escritas-fora.txt, in every folder of the program.
 """
 import pathlib
@@ -28,8 +29,9 @@ proibidos = [
     (re.compile(r"\bEscritaConferida\s*\(|\bDb::Escrever\s*\("), "a moldura antiga, com a conferência escrita na chamada"),
     (re.compile(r"\bPendenteGuardar\s*\("), "um desfecho guardado à mão, fora de Db::Gravar"),
     (re.compile(r"\bEscopoGravar\b"), "um escopo de Db::Gravar aberto à mão: a escrita iria sem token"),
+    (re.compile(r"\bDB_CONFERENCIA_TIPO\b|\bDb::Tipo\b"), "uma conferência nomeada: o desfecho de uma gravação vem do seu token"),
 ]
-tipo = re.compile(r'DB_CONFERENCIA_TIPO\(\s*"([^"]+)"')
+tipo = re.compile(r'DB_PASSO_DEVIDO\(\s*"([^"]+)"')
 gravar = re.compile(r"\bDb::Gravar\s*\(")
 
 
@@ -75,10 +77,10 @@ for pasta in pastas:
         for m in tipo.finditer(texto):
             nome = m.group(1)
             if nome in tipos:
-                falhas.append(f"{arq.relative_to(raiz)}: a conferência {nome} já foi declarada em {tipos[nome]}")
+                falhas.append(f"{arq.relative_to(raiz)}: o passo devido {nome} já foi declarado em {tipos[nome]}")
             tipos[nome] = arq.relative_to(raiz)
             if f"`{nome}`" not in arquitetura:
-                falhas.append(f"{arq.relative_to(raiz)}: a conferência {nome} não está listada em docs/architecture.md")
+                falhas.append(f"{arq.relative_to(raiz)}: o passo devido {nome} não está listado em docs/architecture.md")
 
 # The places still to be brought to the rule, each named once (file and the
 # line's text, not its number): a new one fails, and so does one that is gone
@@ -145,8 +147,9 @@ for f in falhas:
     print(f)
 if falhas:
     print(f"\n{len(falhas)} lugar(es) fora da regra (uma escrita vai por Db::Gravar; uma leitura por procedimento se "
-          "declara em platform/db/Escritas.cpp): uma gravação diz o que grava (Db::Linha) ou nomeia uma "
-          "conferência declarada com DB_CONFERENCIA_TIPO e listada em docs/architecture.md.")
+          "declara em platform/db/Escritas.cpp): uma gravação diz as linhas que grava (Db::Linha) e o seu token "
+          "diz o desfecho; um passo devido que outro par acerta se declara com DB_PASSO_DEVIDO e se lista em "
+          "docs/architecture.md.")
     sys.exit(1)
-print(f"conferências: {len(tipos)} tipo(s) nomeado(s); {sum(vistas.values())} lugar(es) ainda pendente(s), listados; "
+print(f"conferências: {len(tipos)} passo(s) devido(s) declarado(s); {sum(vistas.values())} lugar(es) ainda pendente(s), listados; "
       f"{len(fora)} escrita(s) fora de Db::Gravar, listadas; nenhuma nova")

@@ -190,11 +190,6 @@ Leitura ConferirLinhaAcima(Linha l)
 
 Conferencia LeituraConferir(const Leitura& l, const QVariantMap& marca)
 {
-    if (!l.tipo.nome.isEmpty()) {
-        const TipoConferir t = TipoLeitura(l.tipo.nome);
-        if (!t) throw DbError(QStringLiteral("A conferência %1 não é conhecida.").arg(l.tipo.nome), {}, {}, true);
-        return t(l.tipo.parametros, marca);
-    }
     // Every row must hold what was sent; a new row's number is the write's answer.
     Conferencia r{true, {}};
     for (const Linha& linha : l.linhas) {

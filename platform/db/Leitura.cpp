@@ -7,68 +7,68 @@
 namespace Db {
 
 namespace {
-struct TipoDeclaracao {
+struct DevidoDeclaracao {
     QString porque;
-    TipoConferir conferir;
+    DevidoAcertar acertar;
 };
-QMutex& conferenciaTiposMutex()
+QMutex& devidosMutex()
 {
     static QMutex m;
     return m;
 }
-std::map<QString, TipoDeclaracao>& conferenciaTipos()
+std::map<QString, DevidoDeclaracao>& devidos()
 {
-    static std::map<QString, TipoDeclaracao> t;
+    static std::map<QString, DevidoDeclaracao> t;
     return t;
 }
 } // namespace
 
 bool Leitura::soLinhasExistentes() const
 {
-    if (linhas.empty() || !tipo.nome.isEmpty()) return false;
+    if (linhas.empty()) return false;
     for (const Linha& l : linhas)
         if (!l.numero.isEmpty()) return false;
     return true;
 }
 
-bool TipoDeclarar(const char* nome, const char* porque, TipoConferir conferir)
+bool DevidoDeclarar(const char* nome, const char* porque, DevidoAcertar acertar)
 {
     const QString n = QString::fromUtf8(nome);
     const QString p = QString::fromUtf8(porque).trimmed();
-    // A kind without its reason, or declared twice, is a fault of the code.
-    if (n.isEmpty() || p.isEmpty() || !conferir) throw std::logic_error("Db::TipoDeclarar sem nome, razão ou leitura");
-    QMutexLocker l(&conferenciaTiposMutex());
-    if (!conferenciaTipos().emplace(n, TipoDeclaracao{p, std::move(conferir)}).second)
-        throw std::logic_error("Db::TipoDeclarar: tipo declarado duas vezes");
+    // A step without its reason, or declared twice, is a fault of the code.
+    if (n.isEmpty() || p.isEmpty() || !acertar) throw std::logic_error("Db::DevidoDeclarar sem nome, razão ou acerto");
+    QMutexLocker l(&devidosMutex());
+    if (!devidos().emplace(n, DevidoDeclaracao{p, std::move(acertar)}).second)
+        throw std::logic_error("Db::DevidoDeclarar: passo declarado duas vezes");
     return true;
 }
 
-bool TipoDeclarado(const QString& nome)
+bool DevidoDeclarado(const QString& nome)
 {
-    QMutexLocker l(&conferenciaTiposMutex());
-    return conferenciaTipos().count(nome) > 0;
+    QMutexLocker l(&devidosMutex());
+    return devidos().count(nome) > 0;
 }
 
-QString TipoPorque(const QString& nome)
+QString DevidoPorque(const QString& nome)
 {
-    QMutexLocker l(&conferenciaTiposMutex());
-    const auto it = conferenciaTipos().find(nome);
-    return it == conferenciaTipos().end() ? QString() : it->second.porque;
+    QMutexLocker l(&devidosMutex());
+    const auto it = devidos().find(nome);
+    return it == devidos().end() ? QString() : it->second.porque;
 }
 
-QStringList TiposDeclarados()
+QStringList DevidosDeclarados()
 {
-    QMutexLocker l(&conferenciaTiposMutex());
+    QMutexLocker l(&devidosMutex());
     QStringList r;
-    for (const auto& [n, d] : conferenciaTipos()) r << n;
+    for (const auto& [n, d] : devidos()) r << n;
     return r;
 }
 
-TipoConferir TipoLeitura(const QString& nome)
+DevidoAcertar DevidoLeitura(const QString& nome)
 {
-    QMutexLocker l(&conferenciaTiposMutex());
-    const auto it = conferenciaTipos().find(nome);
-    return it == conferenciaTipos().end() ? TipoConferir() : it->second.conferir;
+    QMutexLocker l(&devidosMutex());
+    const auto it = devidos().find(nome);
+    return it == devidos().end() ? DevidoAcertar() : it->second.acertar;
 }
 
 int CasasColuna(const QString& coluna)

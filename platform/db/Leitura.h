@@ -1,19 +1,14 @@
 #pragma once
-// What a write sets, as data: the frame derives its read-back from it.
+// What a write sets, as data.
 //
-// A write names the rows it sets (`Linha`: the table, the key of the row or
-// the column the server numbers above a mark, and every column it sets with
-// the value sent). Where no row can show a write (a procedure whose effect no
-// row holds, a count across rows, a deletion spanning tables), it names a kind
-// declared once in its module, with the reason, taking its parameters as data:
-//
-//   DB_CONFERENCIA_TIPO("venda.liberacao.mensagens",
-//       "the request's messages carry no number of their own: they are counted",
-//       [](const QVariantMap& p, const QVariantMap& marca) { ... return Db::Conferencia{...}; });
-//   Db::Gravar(reg, oQue, envio, escrever, Db::Tipo{"venda.liberacao.mensagens", {{"PEDIDO", ped}}});
-//
-// Being data, a read-back outlives the form and the process (the workstation's
-// journal keeps it), and no read-back is written at the call.
+// A write's outcome after a lost answer comes from its token (Gravacao.h),
+// never from rows. The rows a write names (`Linha`: the table, the key of the
+// row or the column the server numbers above a mark, and every column it sets
+// with the value sent) serve what the screen shows: with `lerAntes` they are
+// read before the write ("nothing changed, nothing sent"), and a new row's
+// number is read above the mark after a settle. A write no row shows passes
+// an empty Leitura. Being data, they outlive the form and the process (the
+// workstation's journal keeps them).
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -40,20 +35,12 @@ struct Linha {
     QHash<QString, int> tamanhos;   // the length a text column (or the parameter it passes) keeps
 };
 
-// A read-back no row can express, declared once with DB_CONFERENCIA_TIPO.
-struct Tipo {
-    QString nome;
-    QVariantMap parametros;
-};
-
 struct Leitura {
     Leitura() = default;
     Leitura(Linha l) { linhas.push_back(std::move(l)); }
     Leitura(std::vector<Linha> ls) : linhas(std::move(ls)) {}
-    Leitura(Tipo t) : tipo(std::move(t)) {}
 
     std::vector<Linha> linhas;
-    Tipo tipo;
     // Why the write does more than these rows show (a procedure's other
     // effects). Empty: the rows are everything it sets, so rows that already
     // hold what is sent mean there is nothing to send.
@@ -64,21 +51,30 @@ struct Leitura {
     // be on the server (a change confirmed as the screen shows it) asks for it.
     bool lerAntes = false;
 
-    bool vazia() const { return linhas.empty() && tipo.nome.isEmpty(); }
+    bool vazia() const { return linhas.empty(); }
     // Whether every row is an existing row (no insert above a mark).
     bool soLinhasExistentes() const;
 };
 
-// The read-back of a Leitura (throws DbError when the server cannot be read).
+// What the rows hold of what was sent (throws DbError when the server cannot
+// be read): what a journal entry an older program kept without a token is
+// settled by, and where a written outcome's new number is read.
 Conferencia LeituraConferir(const Leitura& l, const QVariantMap& marca);
 
-// A read-back of a named kind: throws DbError when the server cannot be read.
-using TipoConferir = std::function<Conferencia(const QVariantMap& parametros, const QVariantMap& marca)>;
-bool TipoDeclarar(const char* nome, const char* porque, TipoConferir conferir);
-bool TipoDeclarado(const QString& nome);
-QString TipoPorque(const QString& nome);
-QStringList TiposDeclarados();
-TipoConferir TipoLeitura(const QString& nome);   // empty when not declared (here)
+// A step a record owes whose outcome no token can tell, because a peer other
+// than the database holds it (the tax authority): declared once by name with
+// the reason and how it is settled, which may ask that peer and store its
+// answer. Throws DbError (incerto) while it cannot tell.
+struct Devido {
+    QString nome;
+    QVariantMap parametros;
+};
+using DevidoAcertar = std::function<Conferencia(const QVariantMap& parametros)>;
+bool DevidoDeclarar(const char* nome, const char* porque, DevidoAcertar acertar);
+bool DevidoDeclarado(const QString& nome);
+QString DevidoPorque(const QString& nome);
+QStringList DevidosDeclarados();
+DevidoAcertar DevidoLeitura(const QString& nome);   // empty when not declared (here)
 
 // The decimal places an amount column keeps, declared once for the program:
 // the read-backs, the money fields and the tests' server model take them from
@@ -87,8 +83,8 @@ int CasasColuna(const QString& coluna);
 
 } // namespace Db
 
-#define DB_CONFERENCIA_TIPO_JUNTA2(a, b) a##b
-#define DB_CONFERENCIA_TIPO_JUNTA(a, b) DB_CONFERENCIA_TIPO_JUNTA2(a, b)
-#define DB_CONFERENCIA_TIPO(nome, porque, ...)                                                                     \
-    [[maybe_unused]] static const bool DB_CONFERENCIA_TIPO_JUNTA(dbConferenciaTipo_, __COUNTER__) =                 \
-        ::Db::TipoDeclarar(nome, porque, __VA_ARGS__)
+#define DB_PASSO_DEVIDO_JUNTA2(a, b) a##b
+#define DB_PASSO_DEVIDO_JUNTA(a, b) DB_PASSO_DEVIDO_JUNTA2(a, b)
+#define DB_PASSO_DEVIDO(nome, porque, ...)                                                                         \
+    [[maybe_unused]] static const bool DB_PASSO_DEVIDO_JUNTA(dbPassoDevido_, __COUNTER__) =                         \
+        ::Db::DevidoDeclarar(nome, porque, __VA_ARGS__)

@@ -48,6 +48,9 @@ struct Guardado {
     bool doDiario = false;   // loaded from the journal: left unknown by an earlier run of the program
     QString banco;           // the database it was written to
     QDateTime quando;        // when it was kept, or settled at a start
+    // Kept by an older program with a read-back this one no longer has: no
+    // token, no rows, no owed step: its kind's name. Told once, then dropped.
+    QString semConferencia;
 };
 QString bancoAtual();
 // Records a start or a thread is settling now: the other waits for it, so
@@ -236,13 +239,13 @@ Linha linhaDeJson(const QJsonObject& o)
 }
 
 // The outcome from the write's token; the value, when the token's row has
-// none, from what the write names (a new row's number, a named kind's
-// answer): what the screen shows after a settle, never the outcome.
+// none, from a new row's number above the mark: what the screen shows after
+// a settle, never the outcome.
 Conferencia tokenConferir(const QString& token, const Leitura& leitura, const QVariantMap& marca)
 {
     Conferencia c = GravacaoConferir(token);
     if (!c.gravada || !c.valor.isNull()) return c;
-    bool temValor = !leitura.tipo.nome.isEmpty();
+    bool temValor = false;
     for (const Linha& l : leitura.linhas) temValor = temValor || !l.numero.isEmpty();
     if (!temValor) return c;
     try {
@@ -253,9 +256,18 @@ Conferencia tokenConferir(const QString& token, const Leitura& leitura, const QV
     return c;
 }
 
-Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitura& leitura, const QVariantMap& marca)
+Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitura& leitura, const QVariantMap& marca,
+                    const Devido& devido = {})
 {
-    if (token.isEmpty()) return [leitura, marca] { return LeituraConferir(leitura, marca); };
+    if (!devido.nome.isEmpty()) {
+        const DevidoAcertar acertar = DevidoLeitura(devido.nome);
+        if (!acertar) return {};
+        return [acertar, parametros = devido.parametros] { return acertar(parametros); };
+    }
+    if (token.isEmpty()) {
+        if (leitura.vazia()) return {};
+        return [leitura, marca] { return LeituraConferir(leitura, marca); };
+    }
     return [token, momento, leitura, marca] {
         // Older than the tokens kept: nothing on the server tells it any more.
         if (momento.isValid() && momento.addDays(kGravacaoDias - 1) < QDateTime::currentDateTime())
@@ -278,8 +290,9 @@ QJsonObject entradaJson(const QString& registro, const Guardado& g)
     QJsonArray linhas;
     for (const Linha& l : p.leitura.linhas) linhas.append(linhaJson(l));
     o[QStringLiteral("linhas")] = linhas;
-    o[QStringLiteral("tipo")] = p.leitura.tipo.nome;
-    o[QStringLiteral("parametros")] = mapaJson(p.leitura.tipo.parametros);
+    // The names an older program's entries used for its kinds.
+    o[QStringLiteral("tipo")] = p.devido.nome.isEmpty() ? g.semConferencia : p.devido.nome;
+    o[QStringLiteral("parametros")] = mapaJson(p.devido.parametros);
     o[QStringLiteral("alemDasLinhas")] = p.leitura.alemDasLinhas;
     o[QStringLiteral("lerAntes")] = p.leitura.lerAntes;
     o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
@@ -342,7 +355,7 @@ void diarioGravarTravado()
     QJsonArray itens = d.alheias;
     for (const QString& registro : ordemTravada()) {
         const Guardado& g = pendentes().at(registro);
-        if (g.p.leitura.vazia() && g.p.token.isEmpty()) continue;
+        if (g.p.leitura.vazia() && g.p.token.isEmpty() && g.p.devido.nome.isEmpty() && g.semConferencia.isEmpty()) continue;
         itens.append(entradaJson(registro, g));
     }
     QString erro;
@@ -365,8 +378,10 @@ Guardado entradaDeJson(const QJsonObject& o)
     p.enviado = mapaDeJson(o.value(QStringLiteral("enviado")));
     p.marca = mapaDeJson(o.value(QStringLiteral("marca")));
     for (const QJsonValue& l : o.value(QStringLiteral("linhas")).toArray()) p.leitura.linhas.push_back(linhaDeJson(l.toObject()));
-    p.leitura.tipo.nome = o.value(QStringLiteral("tipo")).toString();
-    p.leitura.tipo.parametros = mapaDeJson(o.value(QStringLiteral("parametros")));
+    // An older program's named kind: an owed step still declared keeps it;
+    // with a token the token tells the outcome and the kind is not needed.
+    const QString tipo = o.value(QStringLiteral("tipo")).toString();
+    if (!tipo.isEmpty() && DevidoDeclarado(tipo)) p.devido = Devido{tipo, mapaDeJson(o.value(QStringLiteral("parametros")))};
     p.leitura.alemDasLinhas = o.value(QStringLiteral("alemDasLinhas")).toString();
     p.leitura.lerAntes = o.value(QStringLiteral("lerAntes")).toBool();
     p.acertarNoProximo = o.value(QStringLiteral("acertarNoProximo")).toBool();
@@ -374,7 +389,8 @@ Guardado entradaDeJson(const QJsonObject& o)
         p.achada = Conferencia{o.value(QStringLiteral("achadaGravada")).toBool(), valorDeJson(o.value(QStringLiteral("achadaValor")))};
     p.token = o.value(QStringLiteral("token")).toString();
     p.momento = QDateTime::fromString(o.value(QStringLiteral("momento")).toString(), Qt::ISODate);
-    if (!p.leitura.vazia() || !p.token.isEmpty()) p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca);
+    p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca, p.devido);
+    if (!p.conferir) g.semConferencia = tipo;
     return g;
 }
 
@@ -410,7 +426,7 @@ void arquivoAcolherTravado(const QString& arquivo)
         const QString registro = o.value(QStringLiteral("registro")).toString();
         if (registro.isEmpty()) continue;
         Guardado g = entradaDeJson(o);
-        if (g.p.leitura.vazia() && g.p.token.isEmpty()) continue;
+        if (!g.p.conferir && g.semConferencia.isEmpty()) continue;
         if (!doBanco(g.banco)) {
             diario().alheias.append(o);
             continue;
@@ -478,6 +494,13 @@ void diarioLerTravado()
     if (acolheu) diarioGravarTravado();
 }
 
+bool semConferencia(const QString& registro)
+{
+    QMutexLocker l(&mutex);
+    const auto it = pendentes().find(registro);
+    return it != pendentes().end() && !it->second.semConferencia.isEmpty();
+}
+
 void esquecer(const QString& registro)
 {
     QMutexLocker l(&mutex);
@@ -515,6 +538,12 @@ std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = n
     const Acerto acerto(registro);
     const std::optional<Pendente> p = PendenteLer(registro);
     if (!p) return std::nullopt;
+    if (semConferencia(registro)) {
+        // Nothing can tell it any more: told once, it no longer holds the record.
+        ui::Informar(MensagemSemConferencia(p->oQue, p->documento));
+        esquecer(registro);
+        return std::nullopt;
+    }
     if (contado) *contado = p->achada.has_value();
     Conferencia c;
     if (p->achada) {
@@ -556,16 +585,16 @@ std::optional<Pendente> PendenteLer(const QString& registro)
 }
 
 void DevidoGuardar(const QString& registro, const QString& oQue, const QVariantMap& enviado, const QString& documento,
-                   const Tipo& tipo)
+                   const Devido& devido)
 {
-    if (!TipoDeclarado(tipo.nome)) throw std::logic_error("Db::DevidoGuardar com uma conferência não declarada");
+    if (!DevidoDeclarado(devido.nome)) throw std::logic_error("Db::DevidoGuardar com um passo não declarado");
     Pendente p;
     p.oQue = oQue;
     p.enviado = enviado;
     p.documento = documento;
-    p.leitura = Leitura(tipo);
+    p.devido = devido;
     p.acertarNoProximo = true;
-    p.conferir = conferirDe({}, {}, p.leitura, {});
+    p.conferir = conferirDe({}, {}, p.leitura, {}, p.devido);
     PendenteGuardar(registro, std::move(p));
 }
 
@@ -574,7 +603,7 @@ void PendenteGuardar(const QString& registro, Pendente p)
     QStringList avisos;
     {
         QMutexLocker l(&mutex);
-        if ((!p.leitura.vazia() || !p.token.isEmpty()) && !p.conferir) p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca);
+        if (!p.conferir) p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca, p.devido);
         guardarTravado(registro, std::move(p));
         diarioGravarTravado();
         // A journal that cannot keep this outcome is told now, while the
@@ -725,6 +754,12 @@ int DiarioAcertar()
             if (emAcerto().count(registro)) continue;
             const auto it = pendentes().find(registro);
             if (it != pendentes().end() && it->second.doDiario) p = it->second.p;
+            if (p && !it->second.semConferencia.isEmpty()) {
+                avisos << MensagemSemConferencia(p->oQue, p->documento);
+                pendentes().erase(it);
+                diarioGravarTravado();
+                continue;
+            }
             if (!p || p->achada || p->acertarNoProximo) {
                 if (p && p->acertarNoProximo && !p->achada) ++restantes;
                 continue;
@@ -798,6 +833,15 @@ QString MensagemAindaDesconhecidasNaPartida(int n)
         .arg(n);
 }
 
+QString MensagemSemConferencia(const QString& oQue, const QString& documento)
+{
+    QString s = oQue;
+    if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
+    return QStringLiteral("O resultado de %1 ficou desconhecido numa versão anterior do programa e não pode mais ser "
+                          "conferido por esta: confira no servidor se foi gravado antes de repetir.")
+        .arg(s);
+}
+
 QString MensagemDiarioFalha(const QString& porque)
 {
     return porque + QStringLiteral("\nResultados desconhecidos de gravações não podem ser guardados nesta estação: "
@@ -865,8 +909,6 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
                 const std::function<QVariant()>& escrever, const Leitura& leitura)
 {
     if (envio.enviado.isEmpty()) throw std::logic_error("Db::Gravar sem o que é enviado");
-    if (!leitura.tipo.nome.isEmpty() && !TipoDeclarado(leitura.tipo.nome))
-        throw std::logic_error("Db::Gravar com uma conferência não declarada");
     for (const Linha& l : leitura.linhas) {
         QVariantMap p;
         ConferenciaSql(l, {}, &p);   // a malformed row is a fault of the code, found before anything is sent

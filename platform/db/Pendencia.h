@@ -22,11 +22,10 @@
 //       linha);
 //   if (g.jaGravada) ...this same write was found written: show what the server holds...
 //
-// The read-back is data (Leitura.h: the rows the write sets, or a named kind),
-// so it outlives the form and the program. It says what the server holds of
-// what was sent: every column the write sets, or a row above the mark that
-// matches what was sent. Where it cannot tell, it throws DbError (the outcome
-// stays unknown); it never answers "written" for a row as it stood before.
+// The outcome after a lost answer comes from the write's token (Gravacao.h);
+// the rows it names (Leitura.h) are data too, so what the screen shows after
+// a settle outlives the form and the program. Where the token cannot tell, the
+// outcome stays unknown (DbError); nothing is guessed from rows.
 #include "DbError.h"
 #include "Leitura.h"
 
@@ -81,8 +80,7 @@ struct Pendente {
     QVariantMap marca;     // the mark read just before it
     Conferir conferir;     // bound to that mark
     QString documento;     // how the operator knows it
-    // The read-back as data (rows or a named kind): only such an outcome is
-    // kept in the workstation's journal and outlives the program.
+    // The rows the write names (what the screen shows after a settle).
     Leitura leitura;
     bool acertarNoProximo = false;   // see Envio
     // Settled at the program's start: what the server held then, kept for the
@@ -93,6 +91,8 @@ struct Pendente {
     // outcome an older program kept in the journal (read back from its rows).
     QString token;
     QDateTime momento;   // when it was sent: a token outlives it kGravacaoDias
+    // An owed step its declared settling tells (Leitura.h, DB_PASSO_DEVIDO).
+    Devido devido;
 };
 
 // Whether the record has a write whose outcome is still unknown.
@@ -101,10 +101,10 @@ std::optional<Pendente> PendenteLer(const QString& registro);
 // Keeps a write's unknown outcome (replacing one kept before for the record).
 void PendenteGuardar(const QString& registro, Pendente p);
 // Keeps a step the record owes whose outcome no token can tell, only its
-// declared kind (the tax authority holds it): settled at the record's next
-// move by that kind, never by the program's start.
+// declared settling (the tax authority holds it): settled at the record's
+// next move, never by the program's start.
 void DevidoGuardar(const QString& registro, const QString& oQue, const QVariantMap& enviado, const QString& documento,
-                   const Tipo& tipo);
+                   const Devido& devido);
 // Every pending outcome is dropped (tests, and a new session of another company).
 void PendentesLimpar();
 
@@ -197,6 +197,9 @@ inline constexpr int DiarioAcertadasDias = 7;
 // Answers how many are still unknown.
 int DiarioAcertar();
 QString MensagemAindaDesconhecidasNaPartida(int n);
+// An entry an older program kept, settled by a read-back this one no longer
+// has: it cannot be told, so it is told as such once and leaves the journal.
+QString MensagemSemConferencia(const QString& oQue, const QString& documento);
 QString MensagemDiarioFalha(const QString& porque);
 QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado);
 // Every record with an unknown outcome (its key), oldest first; one the start

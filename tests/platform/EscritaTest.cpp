@@ -22,13 +22,6 @@ void gravar(SqlConnection& c)
     q.add("BEGIN TRAN; insert into CAIXA_FECHAMENTO (CAIXA) values (3); COMMIT;");
     q.execSql();
 }
-
-// The closing has no key of its own here: it is counted.
-DB_CONFERENCIA_TIPO("teste.fechamento.contagem", "o teste conta os fechamentos do caixa",
-                    [](const QVariantMap&, const QVariantMap&) {
-                        const ResultSet r = Db::LeituraExecutar(QStringLiteral("select count(*) N from CAIXA_FECHAMENTO where CAIXA = 3"), {});
-                        return Db::Conferencia{!r.linhas.empty() && r.linhas.front().value(0).toInt() > 0, {}};
-                    });
 }
 
 TEST(Escrita, TheChannelTellsARefusalFromALostAnswer)
@@ -112,7 +105,7 @@ TEST(Escrita, TheRuleReadsTheServerBackBeforeItReportsAnything)
                            gravar(c);
                            return QVariant();
                        },
-                       Db::Tipo{"teste.fechamento.contagem", {}});
+                       Db::Leitura{});
             retornou = true;
         } catch (const DbError& e) {
             erro = e.mensagem();

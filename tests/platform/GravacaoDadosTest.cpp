@@ -16,19 +16,21 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-// A count across rows: no single row shows the write.
-DB_CONFERENCIA_TIPO("teste.obs.contagem", "o teste conta as linhas de uma observação",
-                    [](const QVariantMap& p, const QVariantMap&) {
-                        const ResultSet r = Db::LeituraExecutar(
-                            QStringLiteral("SELECT COUNT(*) N FROM PARCELA WHERE OBS=:O"),
-                            {{QStringLiteral("O"), p.value(QStringLiteral("OBS"))}});
-                        return Db::Conferencia{!r.linhas.empty() && r.linhas.front().value(0).toInt() > 0, {}};
-                    });
+// A step only another peer tells (here, for the test, a count of rows).
+DB_PASSO_DEVIDO("teste.obs.devida", "o teste conta as linhas de uma observação",
+                [](const QVariantMap& p) {
+                    const ResultSet r = Db::LeituraExecutar(QStringLiteral("SELECT COUNT(*) N FROM PARCELA WHERE OBS=:O"),
+                                                            {{QStringLiteral("O"), p.value(QStringLiteral("OBS"))}});
+                    return Db::Conferencia{!r.linhas.empty() && r.linhas.front().value(0).toInt() > 0, {}};
+                });
 
 struct GravacaoDados : ::testing::Test {
     FakeDatabase db;
@@ -176,38 +178,64 @@ TEST_F(GravacaoDados, TheStartLeavesTheOutcomeToItsRecordsFollowUp)
     }
 }
 
-// A named kind is data too: its parameters go to the journal and its
-// declared read-back settles it after a restart.
-TEST_F(GravacaoDados, ANamedKindIsKeptAsData)
+// An owed step is data: its parameters go to the journal, and after a
+// restart its declared settling tells it at the record's move, never at the start.
+TEST_F(GravacaoDados, AnOwedStepIsKeptAsDataAndSettledAtItsRecordsMove)
 {
     Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
     servidor.contagem("COUNT(*) N FROM PARCELA", "PARCELA", "N",
                       [](const QVariantMap& l, const FakeCall& c) { return l.value("OBS") == c.binds.value(0); });
-    const Db::Tipo tipo{"teste.obs.contagem", {{"OBS", QStringLiteral("nova")}}};
-    auto inserir = [&] {
-        return Db::Gravar("parcela|nova", "a parcela", Db::Envio{{{"OBS", "nova"}}, {}, {}},
-                          [&] {
-                              SqlQuery q(&c);
-                              q.setText("insert into PARCELA (OBS) values (:O)");
-                              q.setParam("O", QStringLiteral("nova"));
-                              q.execSql();
-                              return QVariant();
-                          },
-                          tipo);
-    };
-    db.on("insert into PARCELA").lost().once();
-    db.on(kChecagemToken).error("deadlock").once();
-    EXPECT_THROW(inserir(), DbError);
+    Db::DevidoGuardar("parcela|a", "a parcela", {{"OBS", "a"}}, "parcela 1", Db::Devido{"teste.obs.devida", {{"OBS", "a"}}});
     Db::DiarioRecarregar();
-    EXPECT_EQ(Db::PendenteLer("parcela|nova")->leitura.tipo.nome, "teste.obs.contagem");
-    EXPECT_EQ(Db::DiarioAcertar(), 0);
-    EXPECT_TRUE(ultimaMensagem().contains(Db::MensagemAnterior("a parcela", {}, true)));
-
-    // A kind nobody declared is a fault of the code, found before anything is sent.
     db.clearCalls();
-    EXPECT_THROW(Db::Gravar("x", "x", Db::Envio{{{"A", 1}}, {}, {}}, [] { return QVariant(); }, Db::Tipo{"ninguem", {}}),
-                 std::logic_error);
-    EXPECT_TRUE(db.calls().empty());
+    EXPECT_EQ(Db::DiarioAcertar(), 1);
+    EXPECT_TRUE(db.callsWith("FROM PARCELA").empty());
+    EXPECT_EQ(Db::PendenteLer("parcela|a")->devido.nome, "teste.obs.devida");
+    const std::optional<Db::Anterior> a = Db::Acertar("parcela|a");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->gravada);
+    EXPECT_FALSE(Db::HaPendente("parcela|a"));
+
+    // A step nobody declared is a fault of the code.
+    EXPECT_THROW(Db::DevidoGuardar("x", "x", {{"A", 1}}, {}, Db::Devido{"ninguem", {}}), std::logic_error);
+}
+
+// What an older program kept under a named read-back this one no longer has:
+// with its token, the token tells it; without, nothing can, so the start
+// says so once and it no longer holds its record.
+TEST_F(GravacaoDados, AnOlderProgramsNamedReadBackIsSettledByItsTokenOrToldOnce)
+{
+    const QString arquivo = pasta.filePath("Pendencias.json");
+    Db::DiarioAbrir(arquivo);
+    db.on("update PARCELA").lost().once();
+    db.on(kChecagemToken).error("deadlock").once();
+    EXPECT_THROW(gravarObs("b"), DbError);
+    Db::DiarioFechar();
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonArray itens = QJsonDocument::fromJson(f.readAll()).array();
+    f.close();
+    ASSERT_EQ(itens.size(), 1);
+    QJsonObject comToken = itens.at(0).toObject();
+    comToken["tipo"] = "venda.antiga";
+    comToken["linhas"] = QJsonArray();
+    itens[0] = comToken;
+    itens.append(QJsonObject{{"registro", "parcela|velha"}, {"oQue", "a parcela"}, {"documento", "documento 9"},
+                             {"enviado", QJsonObject{{"OBS", "velha"}}}, {"tipo", "venda.antiga"}, {"parametros", QJsonObject()}});
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(itens).toJson());
+    f.close();
+
+    Db::DiarioAbrir(arquivo);
+    Db::DiarioRecarregar();
+    operador.clear();
+    EXPECT_EQ(Db::DiarioAcertar(), 0);
+    const QString dito = operador.texts().join('\n');
+    EXPECT_TRUE(dito.contains(Db::MensagemAnterior("a observação", {}, true))) << dito.toStdString();
+    EXPECT_TRUE(dito.contains(Db::MensagemSemConferencia("a parcela", "documento 9"))) << dito.toStdString();
+    EXPECT_FALSE(Db::HaPendente("parcela|velha"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("parcela|velha"));
 }
 
 TEST(CasasColuna, OneTableForTheColumnsPlaces)
