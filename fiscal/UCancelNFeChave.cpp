@@ -352,7 +352,7 @@ bool cancelamentoGuardar(const NotaFiscalChave& n, const Cancelamento& c)
 bool CancelamentoDevido(const NotaFiscalChave& n)
 {
     const std::optional<Db::Pendente> p = Db::PendenteLer(NotaRegistro(n));
-    return p && p->leitura.tipo.nome == kCancelamento;
+    return p && p->devido.nome == kCancelamento;
 }
 
 bool CancelamentoComprovantePendente(const NotaFiscalChave& n) { return CancelamentoDevido(n); }
