@@ -77,7 +77,7 @@ quint64 proximaOrdem()
 }
 void guardarTravado(const QString& registro, Pendente p, bool doDiario = false)
 {
-    pendentes()[registro] = Guardado{std::move(p), proximaOrdem(), doDiario, bancoAtual(), QDateTime::currentDateTimeUtc()};
+    pendentes()[registro] = Guardado{std::move(p), proximaOrdem(), doDiario, bancoAtual(), QDateTime::currentDateTimeUtc(), {}};
 }
 QStringList ordemTravada()
 {
@@ -969,7 +969,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     try {
         c = tokenConferir(token, leitura, marca);
     } catch (const DbError&) {
-        Pendente p{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento};
+        Pendente p{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento, {}};
         p.conferir = conferirDe(token, momento, leitura, marca);
         PendenteGuardar(registro, std::move(p));
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
