@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -37,7 +38,14 @@ QVariant Quantidade(const QVariant& v)
 }
 int Numero(const QString& sql, const char* padrao)
 {
-    return QRegularExpression(QString::fromLatin1(padrao)).match(sql).captured(1).toInt();
+    // Each pattern compiled once: the model rebuilds the tables from every
+    // write at every read, and compiling is most of a match's cost.
+    static QMutex mutex;
+    static std::map<const char*, QRegularExpression> compilados;
+    QMutexLocker l(&mutex);
+    auto it = compilados.find(padrao);
+    if (it == compilados.end()) it = compilados.emplace(padrao, QRegularExpression(QString::fromLatin1(padrao))).first;
+    return it->second.match(sql).captured(1).toInt();
 }
 
 struct MundoContagem : Varredura::Mundo {

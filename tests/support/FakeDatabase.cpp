@@ -17,6 +17,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <atomic>
+
 namespace {
 // The server's own checks of a statement (FakeDatabaseVerificar), by database.
 std::map<const FakeDatabase*, std::vector<std::function<QString(const FakeCall&)>>>& verificacoes()
@@ -48,6 +50,23 @@ const QRegularExpression kIdioma(QStringLiteral(R"(\bSET\s+LANGUAGE\s+N?'?([^';\
                                  QRegularExpression::CaseInsensitiveOption);
 const QRegularExpression kSelectSaida(QStringLiteral(R"(@(\w+) AS \[([^\]]+)\])"),
                                       QRegularExpression::UseUnicodePropertiesOption);
+
+} // namespace
+
+bool FakeAsciiMinusculo(const QString& texto, QString* minusculo)
+{
+    QString r(texto.size(), Qt::Uninitialized);
+    QChar* d = r.data();
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) return false;
+        *d++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+    *minusculo = std::move(r);
+    return true;
+}
+
+namespace {
 
 QString nomeLimpo(QString n)
 {
@@ -302,6 +321,7 @@ FakeRule& FakeDatabase::on(const QString& fragment)
     QMutexLocker l(&mutex_);
     auto r = std::make_unique<FakeRule>();
     r->match = [fragment](const FakeCall& c) { return c.sql.contains(fragment, Qt::CaseInsensitive); };
+    r->trechoAscii = FakeAsciiMinusculo(fragment, &r->trechoMinusculo);
     rules_.push_back(std::move(r));
     return *rules_.back();
 }
@@ -472,6 +492,8 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     for (auto it = kDeclare.globalMatch(call.sql); it.hasNext();) declarados << it.next().captured(1).toUpper();
     for (int i = 0; i < declarados.size() && i < call.binds.size(); ++i) call.inputs[declarados[i]] = call.binds[i];
 
+    static std::atomic<quint64> series{0};
+    call.serie = ++series;
     call.inTransaction = sessao.trancount > 0;
     call.xactAbort = sessao.xactAbort;
     call.language = sessao.language;
@@ -486,9 +508,19 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     late_.push_back(false);
     FakeAnswer a;
     if (!recusa.isEmpty()) a.error = recusa;
+    // The text in lower case, made at the first rule with an ASCII fragment.
+    QString minusculo;
+    int textoAscii = -1;
+    const auto casa = [&](const FakeRule& r) {
+        if (r.trechoAscii) {
+            if (textoAscii < 0) textoAscii = FakeAsciiMinusculo(call.sql, &minusculo) ? 1 : 0;
+            if (textoAscii == 1) return minusculo.contains(r.trechoMinusculo);
+        }
+        return r.match(call);
+    };
     for (auto it = rules_.rbegin(); it != rules_.rend() && recusa.isEmpty(); ++it) {
         FakeRule& r = **it;
-        if (r.consumed || !r.match(call)) continue;
+        if (r.consumed || !casa(r)) continue;
         if (r.dynamic) a = r.dynamic(call);
         else {
             a = r.answers[std::min(r.cursor, r.answers.size() - 1)];
@@ -605,11 +637,12 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
             const auto o = feita.outputs.find(nome);
             v = o != feita.outputs.end() ? o->second : call.input(nome);
             // A variable the batch declares with a literal.
-            const QRegularExpression literal(QStringLiteral(R"(\bDECLARE\s+@%1\s+\w+(?:\([\d,\s]+\))?\s*=\s*N?'?([^';?]+)'?\s*;)")
-                                                 .arg(QRegularExpression::escape(e.mid(1))),
-                                             QRegularExpression::CaseInsensitiveOption);
-            if (!v.isValid())
+            if (!v.isValid()) {
+                const QRegularExpression literal(QStringLiteral(R"(\bDECLARE\s+@%1\s+\w+(?:\([\d,\s]+\))?\s*=\s*N?'?([^';?]+)'?\s*;)")
+                                                     .arg(QRegularExpression::escape(e.mid(1))),
+                                                 QRegularExpression::CaseInsensitiveOption);
                 if (const auto d = literal.match(call.sql); d.hasMatch()) v = d.captured(1).trimmed();
+            }
             // A variable the batch answers as a column of the same name ("Select @COD COD").
             int coluna = -1;
             for (int i = 0; i < feita.columns.size() && coluna < 0; ++i)

@@ -46,9 +46,17 @@ struct FakeCall {
     // wrapper taken off (a malformed wrapper fails the call and the test).
     QString token;
     QString valorSql;
+    // The call's number among every fake database's calls, from 1 (0: a call
+    // a test made up): what a model may remember of a call is kept by it.
+    quint64 serie = 0;
     QVariant input(const QString& nome) const;
     bool contains(const QString& texto) const { return sql.contains(texto, Qt::CaseInsensitive); }
 };
+
+// The text in lower case when every character of it is ASCII (where folding
+// the case is only A-Z to a-z, so that a case-sensitive search of lower-case
+// texts answers as a case-insensitive one); false, and nothing, otherwise.
+bool FakeAsciiMinusculo(const QString& texto, QString* minusculo);
 
 // A further result set of a batch.
 struct FakeSet {
@@ -144,6 +152,11 @@ private:
 
     FakeAnswer& atual();
     std::function<bool(const FakeCall&)> match;
+    // on(fragment) with an ASCII fragment: it in lower case, matched against
+    // the call's text in lower case where that text is ASCII too (the same
+    // answer as match, without folding the case of both at every call).
+    QString trechoMinusculo;
+    bool trechoAscii = false;
     std::vector<FakeAnswer> answers{FakeAnswer{}};
     std::function<FakeAnswer(const FakeCall&)> dynamic;
     size_t cursor = 0;

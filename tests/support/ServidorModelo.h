@@ -30,12 +30,14 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // A check every statement of the database passes before its rules, as the
@@ -112,16 +114,14 @@ public:
     // What a write (a statement containing the fragment, or a call to the procedure) does to the tables.
     void escrita(const QString& fragmentoOuProcedimento, Aplicar aplicar)
     {
+        QString minusculo;
+        const bool ascii = FakeAsciiMinusculo(fragmentoOuProcedimento, &minusculo);
         escritas_.push_back({fragmentoOuProcedimento, std::move(aplicar)});
+        escritasMinusculas_.push_back({ascii, minusculo});
     }
 
     // Whether the call is one of the writes the model knows.
-    bool escreve(const FakeCall& c) const
-    {
-        for (const auto& e : escritas_)
-            if (c.procedure.compare(e.first, Qt::CaseInsensitive) == 0 || c.contains(e.first)) return true;
-        return false;
-    }
+    bool escreve(const FakeCall& c) const { return !escritasDe(c).empty(); }
     // The tables as the test started them.
     const Tabelas& inicio() const { return inicio_; }
 
@@ -140,8 +140,7 @@ public:
         Tabelas t = inicio_;
         if (outras_.empty()) {
             for (const FakeCall& c : db_.held())
-                for (const auto& [fragmento, aplicar] : escritas_)
-                    if (c.procedure.compare(fragmento, Qt::CaseInsensitive) == 0 || c.contains(fragmento)) aplicar(t, c);
+                for (const size_t e : escritasDe(c)) escritas_[e].second(t, c);
         } else {
             // Another workstation's change lands just before the road's write it
             // names (counted among the writes sent, whether the server kept them).
@@ -151,11 +150,11 @@ public:
                 for (; proxima < outras_.size() && outras_[proxima].first <= escrita; ++proxima) outras_[proxima].second(t, FakeCall{});
             };
             for (const auto& [c, mantida] : db_.callsHeld()) {
-                if (!escreve(c)) continue;
+                const std::vector<size_t> es = escritasDe(c);
+                if (es.empty()) continue;
                 outras();
                 if (mantida)
-                    for (const auto& [fragmento, aplicar] : escritas_)
-                        if (c.procedure.compare(fragmento, Qt::CaseInsensitive) == 0 || c.contains(fragmento)) aplicar(t, c);
+                    for (const size_t e : es) escritas_[e].second(t, c);
                 ++escrita;
             }
             outras();
@@ -367,6 +366,41 @@ private:
         return a;
     }
 
+    // The writes (their numbers in escritas_, in order) a call is. Every read
+    // rebuilds the tables from all the calls, so each call's text is searched
+    // once per write added, not at every read; a call is known by its number
+    // and its text (the same string, not a copy changed since).
+    std::vector<size_t> escritasDe(const FakeCall& c) const
+    {
+        const auto casa = [&c](const QString& f) { return c.procedure.compare(f, Qt::CaseInsensitive) == 0 || c.contains(f); };
+        if (c.serie == 0) {
+            std::vector<size_t> r;
+            for (size_t i = 0; i < escritas_.size(); ++i)
+                if (casa(escritas_[i].first)) r.push_back(i);
+            return r;
+        }
+        // A worker's call may read the tables while the test's thread does.
+        QMutexLocker l(&casadasMutex_);
+        Casadas& k = casadas_[c.serie];
+        if (k.sql.constData() != c.sql.constData() || k.sql.size() != c.sql.size() || k.procedure != c.procedure) {
+            k = Casadas{};
+            k.sql = c.sql;
+            k.procedure = c.procedure;
+        }
+        // The call's text in lower case, searched for each ASCII fragment.
+        QString minusculo;
+        int ascii = -1;
+        for (; k.vistas < escritas_.size(); ++k.vistas) {
+            const auto& [fragmentoAscii, fragmento] = escritasMinusculas_[k.vistas];
+            if (fragmentoAscii && ascii < 0) ascii = FakeAsciiMinusculo(c.sql, &minusculo) ? 1 : 0;
+            const bool e = fragmentoAscii && ascii == 1
+                               ? c.procedure.compare(escritas_[k.vistas].first, Qt::CaseInsensitive) == 0 || minusculo.contains(fragmento)
+                               : casa(escritas_[k.vistas].first);
+            if (e) k.indices.push_back(k.vistas);
+        }
+        return k.indices;
+    }
+
     std::vector<QVariantMap> linhasDe(const QString& tabela) const
     {
         const Tabelas t = estado();
@@ -378,5 +412,13 @@ private:
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
     Tabelas inicio_;
     std::vector<std::pair<QString, Aplicar>> escritas_;
+    std::vector<std::pair<bool, QString>> escritasMinusculas_;   // each fragment in lower case, where it is ASCII
     std::vector<std::pair<int, Aplicar>> outras_;
+    struct Casadas {
+        QString sql, procedure;   // the call's, as matched (sql shares the call's string)
+        size_t vistas = 0;        // escritas_ matched so far
+        std::vector<size_t> indices;
+    };
+    mutable std::unordered_map<quint64, Casadas> casadas_;
+    mutable QMutex casadasMutex_;
 };

@@ -4,6 +4,7 @@
 #include "platform/db/Pendencia.h"
 #include "platform/nfe/BibliotecaFiscal.h"
 #include "platform/paths/Paths.h"
+#include "platform/ui/EstiloIconesTardios.h"
 #include "platform/ui/TextoSimples.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QApplication app(argc, argv);
     ui::TextoSimplesPadraoInstalar();   // as the program does
+    // The program's style, as it runs: its standard icons are read when drawn,
+    // not decoded at every size each time a form is built (most of a sweep's run).
+    QApplication::setStyle(new EstiloIconesTardios);
     // No program timer fires by real time while a test runs: the test fires it.
     RelogioInstalar(app);
     nfe::BibliotecaFiscalDefinir(QStringLiteral(BALCAO_NFE_PLUGIN));

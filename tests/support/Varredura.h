@@ -419,13 +419,14 @@ private:
             if (const QString q = outra->proibido(*e, antesDaEscrita); !q.isEmpty()) return q;
         if (!outra)
             if (const QString f = outraEstacaoFalsa(e->operador()); !f.isEmpty()) return f;
-        const auto final_ = contar(s.estado());
+        // The server as the run left it (read once: nothing runs while it is compared).
+        const ServidorModelo::Tabelas agora = s.estado();
+        const auto final_ = contar(agora);
         const auto esperado = contar(reta);
         if (final_ == esperado) return {};
         // The failure records held, as they are counted.
         ServidorModelo::Tabelas soFalhas;
         {
-            const ServidorModelo::Tabelas agora = s.estado();
             for (const auto& [tabela, filtro] : falhas_)
                 if (const auto tab = agora.find(tabela); tab != agora.end()) {
                     ServidorModelo::Tabela& so = soFalhas[tabela];
@@ -443,7 +444,7 @@ private:
         tetos.push_back(contar(reta, true));
         tetos.push_back(contar(s.inicio(), true));
         // Told: each row is held at most as often as the straight road held it at one of its steps.
-        for (const auto& [tabela, linhas] : contar(s.estado(), true))
+        for (const auto& [tabela, linhas] : contar(agora, true))
             for (const auto& [linha, n] : linhas) {
                 int teto = 0;
                 for (const auto& t : tetos)
