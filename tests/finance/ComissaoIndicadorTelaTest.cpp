@@ -15,30 +15,30 @@
 
 namespace {
 
-const QString kPayout = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
-const QString kOQue = QString::fromUtf8("o pagamento da comissão do indicador");
+const QString kPayoutComissao = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
+const QString kOQueComissao = QString::fromUtf8("o pagamento da comissão do indicador");
 
-enum class Payout { Recusado, Perdido, Caiu, PerdidoSemChecagem, CaiuSemChecagem };
+enum class PayoutComissao { Recusado, Perdido, Caiu, PerdidoSemChecagem, CaiuSemChecagem };
 
-struct Caso {
+struct CasoComissao {
     const char* nome;
-    Payout falha;
+    PayoutComissao falha;
     QString dito;     // what the operator reads last
     int gravados;     // payouts the server holds at the end
     bool extrato;     // the payout's statement is printed, with its number
 };
 
-const Caso& caso(int i)
+const CasoComissao& casoComissao(int i)
 {
     static const QString naoGravado = QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ 12,50) não foi gravado!");
     static const QString naoSabido =
         QString::fromUtf8("A baixa foi finalizada, mas não foi possível saber se o pagamento da comissão do indicador (R$ 12,50) foi gravado");
-    static const Caso casos[] = {
-        {"refused", Payout::Recusado, naoGravado, 0, false},
-        {"committed_answer_lost", Payout::Perdido, Db::MensagemGravadaAposQueda(kOQue), 1, true},
-        {"dropped_before_commit", Payout::Caiu, naoGravado, 0, false},
-        {"committed_check_fails", Payout::PerdidoSemChecagem, naoSabido, 1, false},
-        {"dropped_check_fails", Payout::CaiuSemChecagem, naoSabido, 0, false},
+    static const CasoComissao casos[] = {
+        {"refused", PayoutComissao::Recusado, naoGravado, 0, false},
+        {"committed_answer_lost", PayoutComissao::Perdido, Db::MensagemGravadaAposQueda(kOQueComissao), 1, true},
+        {"dropped_before_commit", PayoutComissao::Caiu, naoGravado, 0, false},
+        {"committed_check_fails", PayoutComissao::PerdidoSemChecagem, naoSabido, 1, false},
+        {"dropped_check_fails", PayoutComissao::CaiuSemChecagem, naoSabido, 0, false},
     };
     return casos[i];
 }
@@ -58,7 +58,7 @@ public:
         servidor = std::make_unique<ServidorModelo>(db);
         servidor->tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
                          {{{"CODCOM", 30}, {"EMPCOD", 3}, {"CODVEN", 77}, {"USUCOD", 7}}});
-        servidor->escrita(kPayout, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        servidor->escrita(kPayoutComissao, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             QString texto = c.sql.section('\'', 1);
             texto.chop(1);
             const QJsonObject o = QJsonDocument::fromJson(texto.replace("''", "'").toUtf8()).object();
@@ -66,7 +66,7 @@ public:
         });
         servidor->maximo("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO", "COMISSAO_INDICACAO", "CODCOM", "CODCOM",
                          [](const QVariantMap& l, const FakeCall& c) { return l["EMPCOD"] == c.binds.value(0); });
-        db.on(kPayout).reply([this](const FakeCall&) {
+        db.on(kPayoutComissao).reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"CODCOM"};
             a.rows.push_back({servidor->estado()["COMISSAO_INDICACAO"].proxima - 1});
@@ -80,17 +80,17 @@ public:
         servidor.reset();
         Baixa::TearDown();
     }
-    void armar(Payout p)
+    void armar(PayoutComissao p)
     {
-        FakeRule& r = db.on(kPayout);
+        FakeRule& r = db.on(kPayoutComissao);
         switch (p) {
-        case Payout::Recusado: r.error(QString::fromUtf8("Saldo de comissão insuficiente")).once(); break;
-        case Payout::Perdido: r.lost().once(); break;
-        case Payout::Caiu: r.dropped(QStringLiteral("HYT00")).once(); break;
-        case Payout::PerdidoSemChecagem: r.lost().once(); break;
-        case Payout::CaiuSemChecagem: r.dropped(QStringLiteral("HYT00")).once(); break;
+        case PayoutComissao::Recusado: r.error(QString::fromUtf8("Saldo de comissão insuficiente")).once(); break;
+        case PayoutComissao::Perdido: r.lost().once(); break;
+        case PayoutComissao::Caiu: r.dropped(QStringLiteral("HYT00")).once(); break;
+        case PayoutComissao::PerdidoSemChecagem: r.lost().once(); break;
+        case PayoutComissao::CaiuSemChecagem: r.dropped(QStringLiteral("HYT00")).once(); break;
         }
-        if (p == Payout::PerdidoSemChecagem || p == Payout::CaiuSemChecagem) db.on(kChecagemToken).dropped().once();
+        if (p == PayoutComissao::PerdidoSemChecagem || p == PayoutComissao::CaiuSemChecagem) db.on(kChecagemToken).dropped().once();
     }
     int payouts() const { return int(servidor->estado()["COMISSAO_INDICACAO"].linhas.size()) - 1; }
 };
@@ -99,7 +99,7 @@ public:
 
 TEST_P(ComissaoTela, APayoutRefusedOrLostIsToldAndNeverPaidTwice)
 {
-    const Caso& c = caso(GetParam());
+    const CasoComissao& c = casoComissao(GetParam());
     pagarComTroco();
     armar(c.falha);
     linhasServidor({{1, "87.5", "DINHEIRO", "A", 1}, {2, "12.5", "COMISSAO", "S", 4}});
@@ -109,7 +109,7 @@ TEST_P(ComissaoTela, APayoutRefusedOrLostIsToldAndNeverPaidTwice)
 
     const QString dito = operador.texts().join('|');
     EXPECT_TRUE(operador.last().contains(c.dito)) << dito.toStdString();
-    EXPECT_EQ(db.callsWith(kPayout).size(), 1u);
+    EXPECT_EQ(db.callsWith(kPayoutComissao).size(), 1u);
     EXPECT_EQ(payouts(), c.gravados);
     // The statement is the payout's own, printed once its number is known.
     EXPECT_EQ(central.extratos, c.extrato ? QStringList{"31"} : QStringList{});
@@ -125,10 +125,10 @@ TEST_P(ComissaoTela, APayoutRefusedOrLostIsToldAndNeverPaidTwice)
     abrir();
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->GradeParcelas->modelo()->rowCount(), 3);
-    EXPECT_EQ(db.callsWith(kPayout).size(), 1u);
+    EXPECT_EQ(db.callsWith(kPayoutComissao).size(), 1u);
     EXPECT_EQ(payouts(), c.gravados);
 }
 
 INSTANTIATE_TEST_SUITE_P(Casos, ComissaoTela, ::testing::Range(0, 5), [](const ::testing::TestParamInfo<int>& i) {
-    return std::string(caso(i.param).nome);
+    return std::string(casoComissao(i.param).nome);
 });

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QStringList kColunas{"MEN", "STATUS", "COD"};
+const QStringList kColunasMensagens{"MEN", "STATUS", "COD"};
 
 // The request's messages as the server keeps them: a message sent is stored
 // unless its link drops before the commit; a lost answer stores it and the
@@ -64,7 +64,7 @@ struct MensagensVenda {
                     return a;
                 }
             }
-            a.columns = kColunas;
+            a.columns = kColunasMensagens;
             a.rows = linhas;
             a.outputs = {{"CHE", "A"}};
             return a;
@@ -77,12 +77,12 @@ struct MensagensVenda {
     }
 };
 
-struct Balcao {
+struct BalcaoMensagens {
     FakeDatabase db;
     ScriptedResponder operador;
     SessaoNova sessao;
     ModuloGlobal<TDM1> dm{DM1};
-    Balcao()
+    BalcaoMensagens()
     {
         Db::PendentesLimpar();
         SolicitLiberaVReiniciar();
@@ -106,7 +106,7 @@ TEST(LiberacaoVendaMensagem, EveryLostMessageCaseStoresItOnceNeverSentBlind)
     const QString texto = QString::fromUtf8("Cliente antigo – pode liberar");
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
-        Balcao v;
+        BalcaoMensagens v;
         MensagensVenda servidor;
         servidor.linhas = {{QString::fromUtf8("Pedido de liberação"), "A", qint64(90)}};
         servidor.instalar(v.db);
