@@ -40,6 +40,28 @@ const QString kLeitura = QStringLiteral("/*conferencia*/ CODCOM");
 // committed is numbered after the highest, with the company, referrer and user
 // its document names, and hands that number back. The mark (the company's
 // highest) and the read-back are read from those rows.
+// What every case runs on: the session's data module and printing services
+// set for its time, and no outcome kept from the case before.
+struct ComissaoMundo {
+    FakeDatabase db;
+    ScriptedResponder operador;
+    TDM1 dm;
+    Impressao imp;
+    ComissaoMundo()
+    {
+        Db::PendentesLimpar();
+        DM1 = &dm;
+        ServicosImpressaoDefinir(&imp);
+    }
+    ~ComissaoMundo()
+    {
+        ServicosImpressaoDefinir(nullptr);
+        DM1 = nullptr;
+    }
+    ComissaoMundo(const ComissaoMundo&) = delete;
+    ComissaoMundo& operator=(const ComissaoMundo&) = delete;
+};
+
 void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
 {
     servidor.tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
@@ -71,13 +93,9 @@ TEST(ComissaoBaixa, EveryLostAnswerCaseIsToldApartAndPaidOnce)
     for (const PerdaCaso& c : PerdaTabela()) {
         if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // no dialog of its own: the next call is the next move
         SCOPED_TRACE(PerdaCasoNome(c));
-        Db::PendentesLimpar();
-        FakeDatabase db;
-        ScriptedResponder operador;
-        TDM1 dm;
-        DM1 = &dm;
-        Impressao imp;
-        ServicosImpressaoDefinir(&imp);
+        ComissaoMundo mundo;
+        FakeDatabase& db = mundo.db;
+        Impressao& imp = mundo.imp;
         ServidorModelo servidor(db);
         ComissaoPagamentosModelar(db, servidor);
         c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
@@ -109,8 +127,6 @@ TEST(ComissaoBaixa, EveryLostAnswerCaseIsToldApartAndPaidOnce)
         EXPECT_EQ(db.callsWith(kPagamento).size(), c.recusada ? 2u : c.escritas());
         // The statement of the payout the server holds, once.
         EXPECT_EQ(imp.extratos, c.conferenciaFalhaDeNovo ? QStringList{} : QStringList{"31"});
-        ServicosImpressaoDefinir(nullptr);
-        DM1 = nullptr;
     }
 }
 
@@ -124,13 +140,9 @@ TEST(ComissaoBaixa, AnotherPayoutAfterAnUnknownOneIsSentAndTheEarlierTold)
     for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
         if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next payout
         SCOPED_TRACE(PerdaCasoNome(c));
-        Db::PendentesLimpar();
-        FakeDatabase db;
-        ScriptedResponder operador;
-        TDM1 dm;
-        DM1 = &dm;
-        Impressao imp;
-        ServicosImpressaoDefinir(&imp);
+        ComissaoMundo mundo;
+        FakeDatabase& db = mundo.db;
+        ScriptedResponder& operador = mundo.operador;
         ServidorModelo servidor(db);
         ComissaoPagamentosModelar(db, servidor);
         c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
@@ -149,8 +161,6 @@ TEST(ComissaoBaixa, AnotherPayoutAfterAnUnknownOneIsSentAndTheEarlierTold)
                       Db::MensagemAnterior(QString::fromUtf8("o pagamento da comissão do indicador"), QString(), c.commitou));
             EXPECT_EQ(db.callsWith(kPagamento).back().sql, kPagamento + " " + SqlTexto(outro));
         }
-        ServicosImpressaoDefinir(nullptr);
-        DM1 = nullptr;
     }
 }
 
@@ -166,13 +176,10 @@ TEST(ComissaoBaixa, APayoutWithoutAKeyIsToldByItsTokenAndPaidOnce)
     for (const PerdaCaso& c : PerdaTabela()) {
         if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // no dialog of its own: the next call is the next move
         SCOPED_TRACE(PerdaCasoNome(c));
-        Db::PendentesLimpar();
-        FakeDatabase db;
-        ScriptedResponder operador;
-        TDM1 dm;
-        DM1 = &dm;
-        Impressao imp;
-        ServicosImpressaoDefinir(&imp);
+        ComissaoMundo mundo;
+        FakeDatabase& db = mundo.db;
+        ScriptedResponder& operador = mundo.operador;
+        Impressao& imp = mundo.imp;
         // The server numbers the payout 31 and answers it; the case's failure comes first.
         db.on(kPagamento).row({"CODCOM"}, {31});
         c.armar(db, db.on(kPagamento).row({"CODCOM"}, {31}), kLeitura);
@@ -200,7 +207,5 @@ TEST(ComissaoBaixa, APayoutWithoutAKeyIsToldByItsTokenAndPaidOnce)
         // A statement only for a payout whose number came back.
         const bool respondida = c.desfecho != PerdaDesfecho::Gravada && !c.conferenciaFalhaDeNovo && (c.recusada || !c.commitou);
         EXPECT_EQ(imp.extratos, respondida ? QStringList{"31"} : QStringList{});
-        ServicosImpressaoDefinir(nullptr);
-        DM1 = nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/MensagensLiberacao.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
@@ -180,57 +181,8 @@ TEST(SolicitLiberacao, AFailingPollShowsOneBoxAndPollingGoesOn)
 
 namespace {
 
-// The request's messages as the server keeps them: a message sent is stored
-// unless its link drops before the commit; a lost answer stores it and the
-// reply never comes; while the link is down every call fails.
-struct Mensagens {
-    std::vector<QVariantList> linhas;
-    QString proximaEscrita;   // "", "recusada", "perdida", "caiu"
-    bool linkCaiApos = false; // the link goes down once a message was sent
-    bool linkFora = false;
-    size_t escritas = 0;
-
-    void instalar(FakeDatabase& db)
-    {
-        db.proc("SP_LIBERCAO_MENSAGEM").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            if (linkFora) {
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            const QString men = c.input("MEN").toString();
-            if (!men.isEmpty()) {
-                ++escritas;
-                const QString falha = std::exchange(proximaEscrita, QString());
-                linkFora = linkCaiApos;
-                if (falha == u"recusada") {
-                    a.error = QStringLiteral("Solicitação encerrada");
-                    linkFora = false;
-                    return a;
-                }
-                if (falha == u"caiu") {
-                    a.linkState = QStringLiteral("HYT00");
-                    return a;
-                }
-                linhas.push_back({qint64(100 + linhas.size()), "L", men});
-                if (falha == u"perdida") {
-                    a.linkState = QStringLiteral("08S01");
-                    a.lostAfterCommit = true;
-                    return a;
-                }
-            }
-            a.columns = kColunas;
-            a.rows = linhas;
-            a.outputs = {{"CHE", "A"}};
-            return a;
-        });
-        // The link down takes the token's outcome check with it.
-        db.on(kChecagemToken).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            if (linkFora) a.linkState = QStringLiteral("08S01");
-            return a;
-        });
-    }
+struct Mensagens : MensagensLiberacao {
+    Mensagens() : MensagensLiberacao{QStringLiteral("SP_LIBERCAO_MENSAGEM"), kColunas} {}
 };
 
 } // namespace

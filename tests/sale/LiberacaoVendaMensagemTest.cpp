@@ -8,6 +8,7 @@
 #include "platform/db/Pendencia.h"
 #include "sale/USolicitLiberaV.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/MensagensLiberacao.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
@@ -24,57 +25,8 @@ namespace {
 
 const QStringList kColunasMensagens{"MEN", "STATUS", "COD"};
 
-// The request's messages as the server keeps them: a message sent is stored
-// unless its link drops before the commit; a lost answer stores it and the
-// reply never comes; while the link is down every call fails, the token's
-// outcome check included.
-struct MensagensVenda {
-    std::vector<QVariantList> linhas;
-    QString proximaEscrita;    // "", "recusada", "perdida", "caiu"
-    bool linkCaiApos = false;  // the link goes down once a message was sent
-    bool linkFora = false;
-    size_t escritas = 0;
-
-    void instalar(FakeDatabase& db)
-    {
-        db.proc("SP_LIBERCAO_ACOMPANHAMENTO").reply([this](const FakeCall& c) {
-            FakeAnswer a;
-            if (linkFora) {
-                a.linkState = QStringLiteral("08S01");
-                return a;
-            }
-            const QString men = c.input("MEN").toString();
-            if (!men.isEmpty()) {
-                ++escritas;
-                const QString falha = std::exchange(proximaEscrita, QString());
-                linkFora = linkCaiApos;
-                if (falha == u"recusada") {
-                    a.error = QStringLiteral("Solicitação encerrada");
-                    linkFora = false;
-                    return a;
-                }
-                if (falha == u"caiu") {
-                    a.linkState = QStringLiteral("HYT00");
-                    return a;
-                }
-                linhas.push_back({men, "L", qint64(100 + linhas.size())});
-                if (falha == u"perdida") {
-                    a.linkState = QStringLiteral("08S01");
-                    a.lostAfterCommit = true;
-                    return a;
-                }
-            }
-            a.columns = kColunasMensagens;
-            a.rows = linhas;
-            a.outputs = {{"CHE", "A"}};
-            return a;
-        });
-        db.on(kChecagemToken).reply([this](const FakeCall&) {
-            FakeAnswer a;
-            if (linkFora) a.linkState = QStringLiteral("08S01");
-            return a;
-        });
-    }
+struct MensagensVenda : MensagensLiberacao {
+    MensagensVenda() : MensagensLiberacao{QStringLiteral("SP_LIBERCAO_ACOMPANHAMENTO"), kColunasMensagens} {}
 };
 
 struct BalcaoMensagens {
