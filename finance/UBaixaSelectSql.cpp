@@ -293,6 +293,14 @@ QString BaixaParcelasAbertasCondicao(const std::vector<BaixaParcela>& parcelas)
 
 QString BaixaParcelasAbertasFim() { return QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"); }
 
+QString ParcelasFechadasRetirarSql(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("DELETE S FROM TIT_REC_BAIXA_SIMULADA S WHERE S.RECEBTIT=") + n(baixa) + QStringLiteral(" AND S.EMPCODIGO=")
+        + n(empresa)
+        + QStringLiteral(" AND NOT EXISTS(SELECT 1 FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND "
+                         "P.PARCTITREC=S.PARCTITREC AND P.PARTITRECABFEC='A')");
+}
+
 QString PixPagamentosSql(qint64 baixa, qint64 empresa)
 {
     return QStringLiteral("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=") + n(baixa)

@@ -83,6 +83,9 @@ QString BaixaParcelasAbertasCondicao(const std::vector<BaixaParcela>& parcelas);
 QString BaixaParcelasAbertasFim();
 inline const QString kBaixaParcelaFechada =
     QString::fromUtf8("Uma parcela desta baixa não está mais em aberto (baixada por outra baixa): a baixa não foi finalizada.");
+// Takes out of the batch's simulation every instalment no longer open (settled
+// by another batch): the batch is then finished without them.
+QString ParcelasFechadasRetirarSql(qint64 baixa, qint64 empresa);
 // FINALIZADA: how many of these instalments the finish settled under the batch.
 QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // pix_txid and pix_status of the batch's PIX payments.

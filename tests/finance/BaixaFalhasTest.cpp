@@ -175,7 +175,7 @@ TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
 }
 
 // Known unfinished after a lost answer, and a paid PIX keeps the batch from the
-// undo: the operator confirms again instead.
+// undo: the operator, asked, does not leave it open, and confirms again instead.
 TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
 {
     pagarComTroco();
@@ -185,6 +185,7 @@ TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
     tecla(Qt::Key_F10);
     EXPECT_TRUE(operador.last().startsWith("Problema na baixa!"));
     // A paid PIX keeps the batch: it cannot be undone, so it must be finished.
+    operador.answerTo(QString::fromUtf8("Fechar a tela deixando"), false);
     confirmarCancelamento();
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(desfeitas(), 0);
@@ -406,7 +407,8 @@ TEST_F(BaixaFalhas, BoletosThePrintModuleRefusesOrFailsAreShownAndTheBatchStaysF
 }
 
 // The undo of a batch that holds PIX payments: a charge the bank paid is never
-// dropped, and one whose status cannot be read is not dropped either.
+// dropped (the form closes only when the operator leaves the batch open with
+// it), and one whose status cannot be read is not dropped either.
 TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
 {
     struct Caso {
@@ -416,8 +418,9 @@ TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
         bool desfaz;
         const char* mensagem;
     };
-    const QString pago = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nA baixa 55 fica aberta com o PIX recebido, e "
-                                           "as parcelas dela continuam em aberto até que seja finalizada.\nConfirme a baixa (F10).");
+    const QString pago = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nFechar a tela deixando a baixa 55 "
+                                           "aberta, com o PIX recebido nela? As parcelas dela continuam em aberto, e ela será oferecida "
+                                           "para ser finalizada na próxima abertura da baixa de títulos nesta estação.");
     const Caso casos[] = {
         {"settled already", "S", [](FakeDatabase&) {}, false, "pago"},
         {"paid, notified to the bank only",
@@ -453,12 +456,15 @@ TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
         c.central(db);
         db.clearCalls();
         operador.clear();
+        const bool deixada = QString::fromUtf8(c.mensagem ? c.mensagem : "") == u"pago";
+        // A paid one: the operator leaves the batch open with it, and the form closes.
+        if (deixada) operador.answerTo(QString::fromUtf8("Fechar a tela deixando"), true);
         confirmarCancelamento();
         EXPECT_EQ(desfeitas(), c.desfaz ? 1 : 0) << c.nome;
-        EXPECT_EQ(f->isVisible(), !c.desfaz) << c.nome;
+        EXPECT_EQ(f->isVisible(), !c.desfaz && !deixada) << c.nome;
         if (c.mensagem) {
-            const QString esperado = QString::fromUtf8(c.mensagem) == u"pago" ? pago : QString::fromUtf8(c.mensagem);
-            EXPECT_EQ(operador.last(), esperado) << c.nome;
+            if (deixada) EXPECT_EQ(operador.questions().back(), pago) << c.nome;
+            else EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem)) << c.nome;
             EXPECT_EQ(BaixaSelect.BaixaCodigo, "55") << c.nome;
         }
         // The notification found is settled on the server before anything else.
