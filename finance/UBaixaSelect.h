@@ -288,8 +288,9 @@ public:
     void BaixaPassoRemover();
     std::optional<PassosDevidos::Passo> BaixasDevidasConcluir();
     void BaixaRetomar(const PassosDevidos::Passo& p);
-    // The customer's renegotiation boletos never printed (the server shows
-    // them owed: no bar code on an open instalment) are offered at the opening.
+    // The customer's renegotiation boletos never printed are offered at the
+    // opening: those the server shows owed (no bar code on an open instalment)
+    // and those this workstation keeps owed (a print that did not end printed).
     void BoletosDevidosOferecer();
     // A finish refused because an instalment of the batch is no longer open
     // (settled by another batch): the operator may take those instalments out

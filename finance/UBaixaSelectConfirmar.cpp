@@ -274,6 +274,16 @@ void PosFinalizacaoExecutar(const QString& oQue, const std::function<void()>& pa
 namespace {
 
 const QString kPassoBaixa = QStringLiteral("baixa");
+// A renegotiation title's boletos owed by this workstation: kept from before
+// the print that writes their codes (after which the server no longer shows
+// them owed) until that print ends printed.
+const QString kPassoBoletos = QStringLiteral("baixa.boletos");
+
+PassosDevidos::Passo BoletosPasso(qint64 empresa, qint64 titulo, qint64 cliente)
+{
+    return {kPassoBoletos, Db::Registro(kPassoBoletos, {empresa, titulo}),
+            {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), titulo}, {QStringLiteral("CLIECODIGO"), cliente}}};
+}
 
 QVariantList ParcelasComoLista(const std::vector<BaixaParcela>& parcelas)
 {
@@ -318,6 +328,8 @@ void ReciboImprimir(qint64 empresa, const QString& codigo, bool direto)
     FinanceiroImprimir(FinanceiroImpressao::ReciboTituloRec);
 }
 
+// The title's boletos, when its payment form makes them; throws when they
+// were not printed (the preview closed unprinted, a failure): then they stay owed.
 void BoletosImprimir(qint64 titulo, qint64 empresa)
 {
     SqlQuery& q = DM1->Abrir(BoletoRenegociacaoSql(titulo, empresa));
@@ -328,9 +340,28 @@ void BoletosImprimir(qint64 titulo, qint64 empresa)
     FinanceiroImprimir(FinanceiroImpressao::Boleto);
 }
 
+const QString kBoletosDeNovo = QString::fromUtf8("Eles serão oferecidos de novo na próxima abertura da baixa deste cliente.");
+
+// The boletos of an owed step printed, and the step done; not printed, told
+// (with `antes`, what went before the failure) and kept for the next opening.
+void BoletosDevidosImprimir(const PassosDevidos::Passo& passo, const QString& antes)
+{
+    const qint64 titulo = Numero(passo.dados, "TITREC");
+    try {
+        BoletosImprimir(titulo, Numero(passo.dados, "EMPCODIGO"));
+    } catch (const ui::Abort&) {
+        return;
+    } catch (const std::exception& e) {
+        ui::Erro(antes + QString::fromUtf8(e.what()) + u'\n' + kBoletosDeNovo);
+        return;
+    }
+    PassosDevidos::Remover(passo.tipo, passo.registro);
+}
+
 // What follows a finish, from the batch's kept step: each part is marked done
 // in the store as it ends, so a stop between two of them never pays the
-// commission twice; the step goes once all of them ran. False when the
+// commission twice nor prints the receipt again; the boletos leave the
+// batch's step as a step of their own, owed until printed. False when the
 // payout was not recorded (told).
 bool ConclusaoExecutar(PassosDevidos::Passo p)
 {
@@ -345,20 +376,25 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
         d.insert(QStringLiteral("COMISSAO"), QStringLiteral("0"));
         PassosDevidos::Guardar(p);
     }
-    PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [&] {
-        bool imprimir = true;
-        if (ParamSistemLer(int(emp), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
-        if (!imprimir) return;
-        try {
-            ReciboImprimir(emp, codigo, d.value(QStringLiteral("IMPRIMIR")).toString() == u"S");
-        } catch (const ImpressaoParcial& e) {
-            ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + e.parte + QStringLiteral(":\n") + e.erro);
-        }
-    });
+    if (!d.value(QStringLiteral("RECIBO")).toBool()) {
+        PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [&] {
+            bool imprimir = true;
+            if (ParamSistemLer(int(emp), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
+            if (!imprimir) return;
+            try {
+                ReciboImprimir(emp, codigo, d.value(QStringLiteral("IMPRIMIR")).toString() == u"S");
+            } catch (const ImpressaoParcial& e) {
+                ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + e.parte + QStringLiteral(":\n") + e.erro);
+            }
+        });
+        d.insert(QStringLiteral("RECIBO"), true);
+        PassosDevidos::Guardar(p);
+    }
     const qint64 titulo = Numero(d, "RENEGOCIACAO");
-    if (titulo != 0)
-        PosFinalizacaoExecutar(QString::fromUtf8("os boletos da renegociação não foram impressos"), [&] { BoletosImprimir(titulo, emp); });
+    const PassosDevidos::Passo boletos = BoletosPasso(emp, titulo, Numero(d, "CLIECODIGO"));
+    if (titulo != 0) PassosDevidos::Guardar(boletos);
     PassosDevidos::Remover(p.tipo, p.registro);
+    if (titulo != 0) BoletosDevidosImprimir(boletos, QString::fromUtf8("A baixa foi finalizada, mas os boletos da renegociação não foram impressos:\n"));
     return paga;
 }
 
@@ -410,22 +446,29 @@ void TFBaixaSelect::BaixaFinalizadaConcluir()
 
 void TFBaixaSelect::BoletosDevidosOferecer()
 {
+    // This workstation's owed prints of the customer, whatever their codes say.
+    std::vector<PassosDevidos::Passo> devidos;
+    QList<qint64> guardados;
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoBoletos))
+        if (Numero(p.dados, "EMPCODIGO") == empresa() && Numero(p.dados, "CLIECODIGO") == cliente()) {
+            devidos.push_back(p);
+            guardados << Numero(p.dados, "TITREC");
+        }
     QList<qint64> titulos;
-    SqlQuery& q = DM1->Abrir(BoletosDevidosSql(empresa(), cliente()));
+    SqlQuery& q = DM1->Abrir(BoletosDevidosSql(empresa(), cliente(), guardados));
     for (q.first(); !q.eof(); q.next()) titulos << q.field(QStringLiteral("TITREC")).asInt();
     q.close();
+    // A kept one the server no longer shows with an open instalment owes nothing.
+    for (const PassosDevidos::Passo& p : devidos)
+        if (!titulos.contains(Numero(p.dados, "TITREC"))) PassosDevidos::Remover(p.tipo, p.registro);
     for (const qint64 titulo : titulos) {
         if (!ui::Confirmar(QString::fromUtf8("Os boletos da renegociação (título %1) deste cliente ainda não foram impressos.\nImprimir agora?")
                                .arg(titulo)))
             continue;
-        try {
-            BoletosImprimir(titulo, empresa());
-        } catch (const ui::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            ui::Erro(QString::fromUtf8("Os boletos da renegociação (título %1) não foram impressos:\n").arg(titulo) + QString::fromUtf8(e.what())
-                     + QString::fromUtf8("\nEles serão oferecidos de novo na próxima abertura da baixa deste cliente."));
-        }
+        const PassosDevidos::Passo passo = BoletosPasso(empresa(), titulo, cliente());
+        // Kept before the print writes their codes, which the server's list goes by.
+        PassosDevidos::Guardar(passo);
+        BoletosDevidosImprimir(passo, QString::fromUtf8("Os boletos da renegociação (título %1) não foram impressos:\n").arg(titulo));
     }
 }
 
