@@ -358,11 +358,11 @@ void BoletosDevidosImprimir(const PassosDevidos::Passo& passo, const QString& an
     PassosDevidos::Remover(passo.tipo, passo.registro);
 }
 
-// What follows a finish, from the batch's kept step: each part is marked done
-// in the store as it ends, so a stop between two of them never pays the
-// commission twice nor prints the receipt again; the boletos leave the
-// batch's step as a step of their own, owed until printed. False when the
-// payout was not recorded (told).
+// What follows a finish, from the batch's kept step: each part is marked in
+// the store before it starts or as it ends, so a stop never pays the
+// commission twice nor prints the receipt again; the boletos leave the batch's
+// step as a step of their own, owed until printed. False when the payout was
+// not recorded (told).
 bool ConclusaoExecutar(PassosDevidos::Passo p)
 {
     QVariantMap& d = p.dados;
@@ -372,8 +372,20 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
                              d.value(QStringLiteral("CLIENOME")).toString(), Money::fromString(d.value(QStringLiteral("COMISSAO")).toString())};
     bool paga = true;
     if (!c.valor.isZero()) {
-        paga = ComissaoPagar(c);
+        if (d.value(QStringLiteral("COMISSAOENVIADA")).toBool()) {
+            // Sent when the program stopped, its answer never seen: it may stand, so it is never sent again.
+            paga = false;
+            ui::Erro(QString::fromUtf8("A baixa %1 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador (R$ %2): "
+                                       "não é possível saber se ele foi gravado, e ele não é enviado de novo.\n"
+                                       "Confira o saldo de comissão do cliente antes de pagá-la de novo.")
+                         .arg(codigo, c.valor.toBr(2, false)));
+        } else {
+            d.insert(QStringLiteral("COMISSAOENVIADA"), true);
+            PassosDevidos::Guardar(p);
+            paga = ComissaoPagar(c);
+        }
         d.insert(QStringLiteral("COMISSAO"), QStringLiteral("0"));
+        d.remove(QStringLiteral("COMISSAOENVIADA"));
         PassosDevidos::Guardar(p);
     }
     if (!d.value(QStringLiteral("RECIBO")).toBool()) {

@@ -572,6 +572,47 @@ TEST_F(BaixaFalhas, RenegotiationBoletosStayOwedUntilTheyPrint)
     }
 }
 
+// The program stopped while the referrer's payout (12.50 of commission taken
+// as payment) was on its way after the finish: what the workstation kept then
+// says it was sent. The next opening concludes the batch without sending it
+// again (it may stand) and tells the operator to check the balance; the
+// receipt still prints.
+TEST_F(BaixaFalhas, AReferralPayoutUnderWayWhenTheProgramStopsIsNeverSentAgain)
+{
+    QTemporaryDir pasta;
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    CentralPix central;
+    ServicosImpressaoDefinir(&central);
+    BaixaEstacaoFoto foto;
+    db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").reply([&foto](const FakeCall&) {
+        foto.tirar();
+        FakeAnswer a;
+        a.columns = QStringList{"CODCOM"};
+        a.rows = {{31}};
+        return a;
+    });
+    pagarComTroco();
+    linhasServidor({{1, "87.5", "DINHEIRO", "A", 1}, {2, "12.5", "COMISSAO", "S", 4}});
+    tecla(Qt::Key_F10);
+    ASSERT_EQ(f->result(), QDialog::Accepted) << operador.texts().join('|').toStdString();
+    ASSERT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u);
+
+    // The program had stopped there.
+    foto.repor();
+    reabrir();
+    EXPECT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u) << "never sent again";
+    EXPECT_EQ(operador.texts(),
+              (QStringList{QString::fromUtf8("A baixa 55 foi finalizada, mas a tela dela foi fechada antes de concluí-la.\n"
+                                             "O que faltava (comissão do indicador, recibo, boletos da renegociação) é feito agora."),
+                           QString::fromUtf8("A baixa 55 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador "
+                                             "(R$ 12,50): não é possível saber se ele foi gravado, e ele não é enviado de novo.\n"
+                                             "Confira o saldo de comissão do cliente antes de pagá-la de novo.")}));
+    EXPECT_EQ(impressos, std::vector<QString>{"recibo 55 tela"});
+    EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+    ServicosImpressaoDefinir(nullptr);
+    Db::DiarioFechar();
+}
+
 // The undo of a batch that holds PIX payments: a charge the bank paid is never
 // dropped (the form closes only when the operator leaves the batch open with
 // it), and one whose status cannot be read is not dropped either.
