@@ -499,4 +499,37 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
     Db::GravacaoBancoDefinir({}, {});
 }
 
+// A log line sent to the maker's database while a write runs (an error the
+// screen logged) is harmless to repeat: the write's own token still tells
+// its lost answer, and the journal keeps it when the check fails.
+TEST_F(GravacaoToken, UmaLinhaDeLogNaoDesligaOToken)
+{
+    ConnectionSpec suporte = specTeste();
+    suporte.database = QStringLiteral("suporte");
+    Db::GravacaoBancoDefinir(specTeste().server, specTeste().database);
+    SqlConnection log{"ADOCSuporte", suporte};
+    Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json")));
+    db.on(QStringLiteral("INSERT INTO CAIXA_LANC")).lost().once();
+    db.on(QStringLiteral("/*conferencia*/")).dropped().once();
+    const QString msg = mensagemDe([&] {
+        Db::Envio envio{{{QStringLiteral("DOC"), 5}}, QStringLiteral("documento 5"), {}};
+        Db::Gravar(QStringLiteral("caixa|1"), kOQue, envio,
+                   [&] {
+                       SqlQuery l(&log);
+                       l.setText(QStringLiteral("INSERT INTO erro_sql(texto) VALUES('x')"));
+                       l.execSql();
+                       SqlQuery q(&c);
+                       q.setText(QStringLiteral("INSERT INTO CAIXA_LANC(DOC) VALUES(5);"));
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    });
+    EXPECT_EQ(msg, Db::MensagemDesfechoDesconhecido(kOQue));
+    EXPECT_FALSE(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).at(0).token.isEmpty());
+    EXPECT_FALSE(db.callsWith(QStringLiteral("'B') /*conferencia*/")).empty());
+    EXPECT_TRUE(Db::HaPendente(QStringLiteral("caixa|1")));
+    Db::GravacaoBancoDefinir({}, {});
+}
+
 } // namespace
