@@ -110,7 +110,8 @@ TEST_F(GravacaoToken, OInvolucroVaiInteiroEOFalsoComoOServidorGuarda)
     // let through: it is the refusal the frame tells.
     const QString semResposta = Db::GravacaoEnvolver(QStringLiteral("UPDATE A SET B=1"), {}, false, token, {});
     EXPECT_TRUE(semResposta.endsWith(QStringLiteral("THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/"))) << qPrintable(semResposta);
-    EXPECT_TRUE(envolvido.contains(QStringLiteral("THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/\nSELECT @CHE AS [CHE];")));
+    EXPECT_TRUE(envolvido.contains(QStringLiteral(
+        "THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/\nIF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/\nSELECT @CHE AS [CHE];")));
     ASSERT_TRUE(Db::GravacaoDesembrulhar(semResposta, &g, &erro)) << qPrintable(erro);
     EXPECT_EQ(g.lote, QStringLiteral("UPDATE A SET B=1"));
     EXPECT_TRUE(g.valorSql.isEmpty());
@@ -497,6 +498,47 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
     if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
     else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
     Db::GravacaoBancoDefinir({}, {});
+}
+
+// A write is one round trip: the wrapper puts the session's XACT_ABORT back
+// in its own batch, so nothing is sent after it; a batch that changes the
+// session beyond the wrapper's own (a language, a transaction left open) is
+// still put back after it.
+TEST_F(GravacaoToken, UmaEscritaEUmaIdaAoServidor)
+{
+    struct Caso {
+        const char* nome;
+        QString lote;
+        bool restaura;
+    };
+    const Caso casos[] = {
+        {"um comando", QStringLiteral("UPDATE CAIXA SET SALDO=1"), false},
+        {"sua própria transação e XACT_ABORT", QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nUPDATE CAIXA SET SALDO=1;\nCOMMIT TRANSACTION;"), false},
+        {"a palavra num texto", QStringLiteral("UPDATE CAIXA SET OBS='SET LANGUAGE' WHERE 1=1"), false},
+        {"outro idioma", QStringLiteral("SET LANGUAGE Portuguese;\nUPDATE CAIXA SET SALDO=1"), true},
+        {"uma transação deixada aberta", QStringLiteral("BEGIN TRANSACTION;\nUPDATE CAIXA SET SALDO=1"), true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        db.clearCalls();
+        const int antes = int(db.sessionStatements().size());
+        Db::Gravar(QStringLiteral("caixa|2"), kOQue, Db::Envio{{{QStringLiteral("SALDO"), 1}}, {}, {}},
+                   [&] {
+                       SqlQuery q(&c);
+                       q.setText(k.lote);
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+        const QStringList depois = db.sessionStatements().mid(antes);
+        EXPECT_EQ(!depois.isEmpty() && depois.last().startsWith(Db::RestauroInicio), k.restaura) << qPrintable(depois.join('|'));
+        // The next batch finds XACT_ABORT as the login left it.
+        SqlQuery l(&c);
+        l.setText(QStringLiteral("SELECT 1 AS UM"));
+        l.open();
+        EXPECT_FALSE(db.calls().back().xactAbort);
+        EXPECT_FALSE(db.calls().back().inTransaction);
+    }
 }
 
 // A log line sent to the maker's database while a write runs (an error the
