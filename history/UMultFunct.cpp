@@ -228,7 +228,7 @@ namespace {
 const QString kObservacaoAlterada = QStringLiteral("OBSERVACAO_ALTERADA");
 } // namespace
 
-QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida)
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const MultFunctObservacaoLida& lida)
 {
     QStringList l;
     l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido);
@@ -237,8 +237,9 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
     // goes, so a lost answer is never taken for a write.
     const QString linha = QStringLiteral("SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa)
                           + QStringLiteral(" AND PEDIDO=") + n(pedido) + QStringLiteral(" AND CODIGO=1");
-    l << (lida.isNull() ? QStringLiteral("IF EXISTS(") + linha + u')'
-                        : QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1=") + SqlTexto(lida) + u')')
+    l << (!lida.existe ? QStringLiteral("IF EXISTS(") + linha + u')'
+          : lida.nula  ? QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1 IS NULL)")
+                       : QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1=") + SqlTexto(lida.texto) + u')')
              + QStringLiteral(" THROW 51917,'") + kObservacaoAlterada + QStringLiteral("',1;");
     // Whether the row exists is the server's to say, under a lock: the batch
     // replaces the one row and never adds a second.
@@ -591,7 +592,7 @@ void TFMultFunct::FormShow()
         setWindowTitle(QStringLiteral("Observação interna"));
         motivo(QStringLiteral("Observação :"));
         observacaoLer();
-        if (obsExiste_) Memo1->setPlainText(obsLida_);
+        Memo1->setPlainText(obsLida_.texto);
         Memo1->setFocus();
     } else if (m == u"OBSVEND") {
         setWindowTitle(QStringLiteral("Observação"));
@@ -1074,7 +1075,7 @@ void TFMultFunct::SBSalvarClick()
         fechar(true);
     } else if (m == u"OBS") {
         const QString texto = Memo1->toPlainText();
-        if (!obsExiste_ && texto.isEmpty()) {
+        if (!obsLida_.existe && texto.isEmpty()) {
             ui::Erro(QString::fromUtf8("A Observação deve ser informada!"));
             return;
         }
@@ -1092,7 +1093,10 @@ void TFMultFunct::SBSalvarClick()
                 Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação interna da venda"),
                 // What the batch found standing is part of what it sent: an
                 // earlier write made on another reading is not this one.
-                Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto}, {QStringLiteral("LIDA"), obsLida_}}),
+                Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto},
+                                                               {QStringLiteral("LIDA"), obsLida_.texto},
+                                                               {QStringLiteral("LIDA_LINHA"), obsLida_.existe},
+                                                               {QStringLiteral("LIDA_NULA"), obsLida_.nula}}),
                           QStringLiteral("venda %1").arg(venda), {}},
                 [&] {
                     DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + MultFunctObservacaoSql(empresa, venda, texto, obsLida_)
@@ -1107,7 +1111,8 @@ void TFMultFunct::SBSalvarClick()
             observacaoLer();
             ui::Informar(QString::fromUtf8("A observação interna desta venda foi alterada em outra estação enquanto esta janela estava aberta: "
                                            "nada foi gravado.\nObservação gravada lá: ")
-                         + (obsExiste_ ? obsLida_ : QString::fromUtf8("(nenhuma)")) + QString::fromUtf8("\nConfirme de novo para gravar a sua."));
+                         + (obsLida_.texto.isEmpty() ? QString::fromUtf8("(nenhuma)") : obsLida_.texto)
+                         + QString::fromUtf8("\nConfirme de novo para gravar a sua."));
             return;
         }
         fechar(true);
@@ -1313,8 +1318,12 @@ void TFMultFunct::observacaoLer()
     q.setParam(QStringLiteral("PEDIDO"), pedido());
     q.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
     q.open();
-    obsExiste_ = !q.isEmpty();
-    obsLida_ = obsExiste_ ? q.fieldAt(0, QStringLiteral("OBSERV1")).asString() : QString();
+    obsLida_ = MultFunctObservacaoLida{};
+    obsLida_.existe = !q.isEmpty();
+    if (!obsLida_.existe) return;
+    const Field texto = q.fieldAt(0, QStringLiteral("OBSERV1"));
+    obsLida_.nula = texto.isNull();
+    obsLida_.texto = texto.asString();
 }
 
 void TFMultFunct::canceladaConcluir()

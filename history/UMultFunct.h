@@ -72,11 +72,18 @@ QString MultFunctIndicadorSql(const MultFunctAlteracao& a);
 QString MultFunctVendedorSql(const MultFunctAlteracao& a);
 // "VendProd": the seller of one sold item ("V") or one returned product.
 QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor, bool vendido, qint64 itemOuProduto);
+// "OBS": the internal observation as the dialog read it. A row whose text is
+// NULL is a row all the same: the batch compares exactly what was read.
+struct MultFunctObservacaoLida {
+    bool existe = false;   // the sale has its row
+    bool nula = false;     // its text is NULL
+    QString texto;
+};
 // "OBS": the internal observation written (one row, replaced when the server
 // holds it) or removed when empty, and the sale's mark, only while the server
-// holds the observation as the dialog read it (`lida`; null: none); the batch
-// selects N, 1 written, 0 changed elsewhere meanwhile.
-QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida);
+// holds the observation as the dialog read it; otherwise the batch refuses
+// and writes nothing.
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const MultFunctObservacaoLida& lida);
 // "LIBDEL": the release of a sale for deletion.
 // The conditions a change of the sale or transfer of the document carries in
 // its own batch: the record still as the dialog was opened on it (not
@@ -177,8 +184,7 @@ private:
     };
     std::optional<Credito> creditoLido_;
     std::optional<Credito> creditoLer();   // "Clie", "CliCod": the sale's customer as read at the opening
-    bool obsExiste_ = false;
-    QString obsLida_;   // the observation as the dialog read it (or as the server held it when a save was refused)
+    MultFunctObservacaoLida obsLida_;   // as the dialog read it (or as the server held it when a save was refused)
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)
 };
 

@@ -119,19 +119,23 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "EMPCODIGO=3 AND CODCRED=30 AND CLIECODIGO=42 AND TIPLAC='D' AND VALDEB=150.5) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
-        {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", QString()),
+        {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", {}),
          "DECLARE @EMP INT=2,@PED INT=1501\n"
          "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1) THROW 51917,'OBSERVACAO_ALTERADA',1;\n"
          "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)\n"
          "Update SAIDA_OBS Set OBSERV1='Ligar p/ D''Ávila' Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\nELSE\n"
          "Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,'Ligar p/ D''Ávila')\n"
          "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
-        {MultFunctObservacaoSql(2, 1501, "", "O'Neil"),
+        {MultFunctObservacaoSql(2, 1501, "", {true, false, "O'Neil"}),
          "DECLARE @EMP INT=2,@PED INT=1501\n"
          "IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1 AND OBSERV1='O''Neil') "
          "THROW 51917,'OBSERVACAO_ALTERADA',1;\n"
          "delete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
          "Update SAIDA Set STOBS='N' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
+        // A row whose text is NULL is the row read, not a row missing.
+        {MultFunctObservacaoSql(2, 1501, "", {true, true, {}}).section('\n', 1, 1),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1 AND OBSERV1 IS NULL) "
+         "THROW 51917,'OBSERVACAO_ALTERADA',1;"},
         {MultFunctLiberarSql(1501, 4, 9, "'; drop table X --"),
          "Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(1501,4,9,getdate(),'''; drop table X --')"},
         {MultFunctCotacaoConfirmadosSql(31, 4),
@@ -633,6 +637,43 @@ TEST_F(MultFunctTela, TheInternalObservationStaysOneRowWhateverHappenedBeforeThe
         }
         confirmar();
         EXPECT_EQ(linhasDa(c.pedido), QStringList{"Ligar p/ D'Ávila"});
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        EXPECT_FALSE(f->isVisible());
+    }
+}
+
+// A sale whose observation row holds no text (NULL, or an empty one): the
+// dialog read that row, so Confirm replaces or removes it, never refused as
+// changed elsewhere.
+TEST_F(MultFunctTela, AnObservationRowWithoutTextIsTheRowReadAndConfirmWritesOverIt)
+{
+    observacaoModelar();
+    servidor.escrita("delete from SAIDA_OBS", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["SAIDA_OBS"].excluir([ped = venda(c)](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == ped; });
+    });
+    struct Caso {
+        const char* nome;
+        QVariant lido;
+        QString digitado;
+        QStringList depois;
+    };
+    const QVariant nulo(QMetaType::fromType<QString>());
+    const Caso casos[] = {{"texto NULL, nova observação", nulo, "Ligar p/ D'Ávila", {"Ligar p/ D'Ávila"}},
+                          {"texto NULL, apagada", nulo, "", {}},
+                          {"texto vazio, nova observação", QString(""), "Entregar cedo", {"Entregar cedo"}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servidor.tabela("SAIDA_OBS", {"EMPCODIGO", "PEDIDO", "CODIGO", "OBSERV1"}, {},
+                        {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CODIGO", 1}, {"OBSERV1", c.lido}}});
+        db.clearCalls();
+        operador.clear();
+        MultFunct.MultFunctConfirmado = false;
+        abrir("OBS");
+        EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(), "");
+        motivo(c.digitado);
+        confirmar();
+        EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(observacoes(servidor, 1501), c.depois);
         EXPECT_TRUE(MultFunct.MultFunctConfirmado);
         EXPECT_FALSE(f->isVisible());
     }
