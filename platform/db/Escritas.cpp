@@ -330,15 +330,16 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
     QString resposta;
     bool temResposta = false;
     const QString dentro = LoteCondicionarPartes(original, &resposta, &temResposta);
-    return GravacaoEnvolver(dentro, resposta, temResposta, e->token_, e->valorSql_);
+    return GravacaoEnvolver(dentro, resposta, temResposta, e->token_, e->valorSql_, e->recusaSql_, e->mensagemSql_);
 }
 
 
 LeituraDeclarada::LeituraDeclarada(const char* porque) : porque_(porque) { ++g_leituraDeclarada; }
 LeituraDeclarada::~LeituraDeclarada() { --g_leituraDeclarada; }
 
-EscopoGravar::EscopoGravar(QString token, QString valorSql)
-    : token_(std::move(token)), valorSql_(std::move(valorSql)), anterior_(g_escopo)
+EscopoGravar::EscopoGravar(QString token, QString valorSql, QString recusaSql, QString mensagemSql)
+    : token_(std::move(token)), valorSql_(std::move(valorSql)), recusaSql_(std::move(recusaSql)),
+      mensagemSql_(std::move(mensagemSql)), anterior_(g_escopo)
 {
     g_escopo = this;
 }

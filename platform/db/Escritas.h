@@ -92,7 +92,7 @@ private:
 // channel's own tests) batches run as inside the frame, carrying nothing.
 class EscopoGravar {
 public:
-    explicit EscopoGravar(QString token = {}, QString valorSql = {});
+    explicit EscopoGravar(QString token = {}, QString valorSql = {}, QString recusaSql = {}, QString mensagemSql = {});
     ~EscopoGravar();
     EscopoGravar(const EscopoGravar&) = delete;
     EscopoGravar& operator=(const EscopoGravar&) = delete;
@@ -104,7 +104,7 @@ public:
 
 private:
     friend QString EscritaPreparar(const QString&, const QString&, const QString&, const QString&);
-    QString token_, valorSql_;
+    QString token_, valorSql_, recusaSql_, mensagemSql_;
     bool enviou_ = false;
     bool semToken_ = false;
     EscopoGravar* anterior_;

@@ -46,6 +46,10 @@ struct FakeCall {
     // wrapper taken off (a malformed wrapper fails the call and the test).
     QString token;
     QString valorSql;
+    // The verdict the write declared (Db::Veredito): the refusal's condition
+    // and the server's words, evaluated on the procedure's outputs.
+    QString recusaSql;
+    QString mensagemSql;
     // The call's number among every fake database's calls, from 1 (0: a call
     // a test made up): what a model may remember of a call is kept by it.
     quint64 serie = 0;
@@ -234,6 +238,7 @@ private:
     std::map<QString, size_t> tokenCall_;      // a token's write (its absolute call number)
     std::map<QString, QString> tokenFixo_;     // tokens whose write was cleared away: their last state
     std::map<QString, QVariant> tokenValor_;
+    std::map<QString, QString> tokenRecusa_;   // a token whose write its verdict refused: the server's words
     std::set<QString> bloqueados_;             // the outcome check's blocked tokens
     bool semTabela_ = false;
     QString tokenSituacaoTravado(const QString& token) const;
