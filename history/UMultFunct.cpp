@@ -859,14 +859,28 @@ void TFMultFunct::SBSalvarClick()
             return;
         }
         bool respondeu = false;
-        Db::Gravar(
-            reg, QStringLiteral("o cancelamento da venda"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
-            [&] {
-                sp.executar();
-                respondeu = true;
-                return QVariant();
-            },
-            cancelamento);
+        const std::optional<VendaVista>& vista = MultFunct.MultFunctVista;
+        try {
+            Db::Gravar(
+                reg, QStringLiteral("o cancelamento da venda"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
+                [&] {
+                    std::optional<Db::LoteCondicao> condicao;
+                    if (vista) condicao.emplace(vista->condicaoSql(), QString());
+                    sp.executar();
+                    respondeu = true;
+                    return QVariant();
+                },
+                cancelamento);
+        } catch (const DbError& e) {
+            const std::optional<QString> porque = vista ? vista->recusaDoLote(e) : std::nullopt;
+            if (!porque) throw;
+            // The sale moved at another workstation after the caller checked it:
+            // nothing was cancelled, and the check it now fails says why.
+            ui::Informar(QString::fromUtf8("A venda %1 mudou em outra estação enquanto esta janela estava aberta: nada foi cancelado.\n")
+                             .arg(venda)
+                         + *porque);
+            return;
+        }
         if (respondeu && sp.che() == u"S") {
             ui::Erro(sp.get(QStringLiteral("RES")).asString());
             return;

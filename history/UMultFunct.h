@@ -4,6 +4,7 @@
 // Calling order: set MultFunct's inputs, create the dialog, run it modally
 // (ui::ModalExecutar), read MultFunct.MultFunctConfirmado.
 
+#include "history/VendaVista.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
 #include "platform/money/Money.h"
@@ -39,6 +40,9 @@ struct MultFunctDados {
     QString MultFunctVendedorAnterior;
     QString MultFunctLogReferencia;
     bool MultFunctConfirmado = false;   // output: the action was carried out
+    // "Can": the sale as the caller's checks passed it before its question,
+    // carried again in the cancel's own batch (none: the caller checked nothing more).
+    std::optional<VendaVista> MultFunctVista;
 };
 extern MultFunctDados MultFunct;
 inline void MultFunctReiniciar() { MultFunct = MultFunctDados{}; }

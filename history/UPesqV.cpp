@@ -14,6 +14,7 @@
 #include "history/UContrato.h"
 #include "history/UEntragaVendaFutura.h"
 #include "history/UMultFunct.h"
+#include "history/VendaVista.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Preservado.h"
@@ -438,12 +439,15 @@ void TFPesqV::SBExcluirClick()
     if (!Pronto || linhaAtual() < 0) return;
     const qint64 pedido = pedidoAtual();
     if (!direito(QStringLiteral("EXCLUIR"), PesqDireitoSql(QStringLiteral("EXCLUIR"), Sessao.UsuarioCodigo, campo(QStringLiteral("SAIDTIP")).toLongLong()))) return;
-    if (campo(QStringLiteral("ENVFIN")).toString().trimmed() != u"N") {
-        ui::Informar(QStringLiteral("Venda faturada não pode ser excluida!"));
-        return;
-    }
-    if (campo(QStringLiteral("FATSN")).toString().trimmed() != u"N") {
-        ui::Informar(QStringLiteral("Venda com Nota Fiscal não pode ser excluida!"));
+    // The sale as the list shows it, checked now and again in the cancel's
+    // own batch. The list holds only sales not cancelled; whether the sale is
+    // still there, the server's read below says.
+    const VendaVista vista = VendaCancelamentoVista(Sessao.EmpresaCodigo, pedido);
+    if (const QString recusa = vista.recusa({{QStringLiteral("CANCELADO"), QStringLiteral("N")},
+                                             {QStringLiteral("ENVFIN"), campo(QStringLiteral("ENVFIN"))},
+                                             {QStringLiteral("FATSN"), campo(QStringLiteral("FATSN"))}});
+        !recusa.isEmpty()) {
+        ui::Informar(recusa);
         return;
     }
     {
@@ -458,7 +462,7 @@ void TFPesqV::SBExcluirClick()
     }
     if (!VendaAlterarPermitir(pedido)) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir esta Venda?"))) return;
-    if (!PesqVendaCancelar(this, pedido, campo(QStringLiteral("TIPSAIDNOME")).toString())) return;
+    if (!PesqVendaCancelar(this, pedido, campo(QStringLiteral("TIPSAIDNOME")).toString(), &vista)) return;
     ListaAbrir(Lista->vizinho());
 }
 

@@ -209,8 +209,10 @@ bool PesqVendaAlterar(SqlConnection& c, qint64 pedido)
     return sp.che().toUpper() != u"N";
 }
 
-bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome)
+bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome, const VendaVista* vista)
 {
+    MultFunct.MultFunctVista.reset();
+    if (vista) MultFunct.MultFunctVista.emplace(*vista);
     MultFunct.MultFunctPedido = QString::number(pedido);
     MultFunct.MultFunctModo = QStringLiteral("Can");
     MultFunct.MultFunctTipoNome = tipoNome;

@@ -368,6 +368,81 @@ TEST_F(PesqVTela, CancelRunsItsChecksInOrderAndThenTheSaleActionsDialog)
     EXPECT_EQ(f->pedidoAtual(), 16);
 }
 
+// The sale moves at another workstation while the cancel's question waits:
+// sent to the finance, or its fiscal note started. The cancel's batch carries
+// the checks the list passed, so nothing is cancelled and the operator reads
+// which one the sale now fails; with no move the sale is cancelled.
+TEST_F(PesqVTela, ACancelCarriesTheChecksTheListPassedIntoItsBatch)
+{
+    using T = ServidorModelo::Tabelas;
+    struct Caso {
+        const char* nome;
+        const char* coluna;   // what the other workstation sets ("": nothing)
+        const char* valor;
+        const char* porque;   // "": the sale is cancelled
+    };
+    const Caso casos[] = {{"enviada ao financeiro", "ENVFIN", "S", "Venda faturada não pode ser excluida!"},
+                          {"nota fiscal iniciada", "FATSN", "A", "Venda com Nota Fiscal não pode ser excluida!"},
+                          {"nada mudou", "", "", ""}};
+    db.on("Select EXCLUIR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"EXCLUIR"}, {"S"});
+    db.on("Select PEDIDO From SAIDA Where PEDIDO=15 AND EMPCODIGO=3 AND CANCELADO='N'").row({"PEDIDO"}, {15});
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.on("SELECT IMPEXCVENDSN FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
+    db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
+    servidor.escrita("VENDA_DELETE", [](T& t, const FakeCall& c) {
+        t["SAIDA"].alterar([&c](const QVariantMap& l) { return l["PEDIDO"].toLongLong() == c.input("COD").toLongLong(); },
+                           {{"CANCELADO", "S"}});
+    });
+    // After the opening for a change (the road's first write), before the cancel.
+    const Caso* atual = nullptr;
+    servidor.outraEstacao(1, [&atual](T& t, const FakeCall&) {
+        if (*atual->coluna) t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{atual->coluna, atual->valor}});
+    });
+    // The operator gives the reason and confirms; gives up when the dialog stays open.
+    operador.onModal("TFMultFunct", [](QDialog& d) {
+        d.show();
+        d.findChild<QPlainTextEdit*>("Memo1")->setPlainText("Cliente desistiu");
+        d.findChild<QPushButton*>("SBSalvar")->click();
+        if (d.isVisible()) d.findChild<QPushButton*>("BBCancelar")->click();
+        return d.result();
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        MultFunct.MultFunctConfirmado = false;
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "FATSN", "ENVFIN", "CANCELADO", "VENDSTAT"}, "",
+                        {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"CLIECODIGO", 20}, {"FATSN", "N"}, {"ENVFIN", "N"}, {"CANCELADO", "N"},
+                          {"VENDSTAT", "S"}}});
+        atual = &c;
+        operador.answer(true);
+        abrir();
+        tecla(Qt::Key_F3);
+        ASSERT_EQ(operador.dialogs(), std::vector<QString>{"TFMultFunct"}) << operador.texts().join('|').toStdString();
+        ASSERT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+        const QString lote = db.callsTo("VENDA_DELETE").at(0).sql;
+        for (const char* exigido : {"CANCELADO='N'", "ENVFIN='N'", "FATSN='N'"})
+            EXPECT_TRUE(lote.contains(QString("WHERE EMPCODIGO=3 AND PEDIDO=15 AND ") + exigido)) << lote.toStdString();
+        const QVariant cancelado = servidor.estado().at("SAIDA").linhas.front().value("CANCELADO");
+        if (*c.porque) {
+            EXPECT_EQ(db.committed("VENDA_DELETE"), 0);
+            EXPECT_EQ(cancelado, "N");
+            ASSERT_EQ(operador.messages().size(), 1u) << operador.texts().join('|').toStdString();
+            EXPECT_TRUE(operador.last().contains("mudou em outra estação")) << operador.last().toStdString();
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8(c.porque))) << operador.last().toStdString();
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);   // only the opening's
+        } else {
+            EXPECT_EQ(db.committed("VENDA_DELETE"), 1);
+            EXPECT_EQ(cancelado, "S");
+            EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+            EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 2u);   // read again after the cancel
+        }
+        f.reset();
+    }
+}
+
 TEST_F(PesqVTela, NothingIsCancelledOrChangedBeforeTheFormIsReady)
 {
     abrir(false);
