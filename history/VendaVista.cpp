@@ -4,7 +4,7 @@
 
 namespace {
 // The mark of the condition's refusal; the requirement's column follows it.
-const QString kMarca = QStringLiteral("VENDA_VISTA ");
+const QString kVistaMarca = QStringLiteral("VENDA_VISTA ");
 } // namespace
 
 VendaVista::VendaVista(int empresa, qint64 pedido, std::vector<VendaExigencia> exigencias)
@@ -26,14 +26,14 @@ QString VendaVista::condicaoSql() const
         l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND PEDIDO=%2 AND %3=%4) THROW 51919,'%5%3',1;")
                  .arg(empresa_)
                  .arg(pedido_)
-                 .arg(x.coluna, SqlTexto(x.valor), kMarca);
+                 .arg(x.coluna, SqlTexto(x.valor), kVistaMarca);
     return l.join(QLatin1Char('\n'));
 }
 
 std::optional<QString> VendaVista::recusaDoLote(const DbError& e) const
 {
     for (const VendaExigencia& x : exigencias_)
-        if (e.mensagem().contains(kMarca + x.coluna)) return x.mensagem;
+        if (e.mensagem().contains(kVistaMarca + x.coluna)) return x.mensagem;
     return std::nullopt;
 }
 
