@@ -1,6 +1,8 @@
 #include "Gravacao.h"
 
 #include "Conferencia.h"
+#include "Escritas.h"
+#include "SqlConnection.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -19,8 +21,12 @@ QString g_estacao;
 int g_usuario = 0;
 
 const QString kTabela = QStringLiteral("BALCAO_GRAVACAO");
-const QString kInicio =
-    QStringLiteral("DECLARE @BALCAO_RECUSA nvarchar(2048);\nSET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n");
+// The session's own XACT_ABORT is noted first and put back at the end, in
+// the same batch: a write costs one round trip, with no restore after it.
+const QString kInicio = QStringLiteral(
+    "DECLARE @BALCAO_RECUSA nvarchar(2048), @BALCAO_XA int = @@OPTIONS & 16384;\nSET XACT_ABORT ON;\nBEGIN TRY\n"
+    "BEGIN TRANSACTION;\n");
+const QString kVolta = QStringLiteral("IF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/");
 // The end: a procedure that rolled back its own transaction (266) is a
 // refusal with its own words, whether or not an answer follows.
 const QString kFimInicio = QStringLiteral(
@@ -190,6 +196,7 @@ QString GravacaoEnvolver(const QString& lote, const QString& resposta, bool temR
                  .arg(recusaSql.trimmed(), palavrasSql(mensagemSql), token);
     t += fimSql(mensagemSql);
     if (veredito) t += QLatin1Char('\n') + kRecusaMarca;
+    t += QLatin1Char('\n') + kVolta;
     if (temResposta) t += QLatin1Char('\n') + resposta;
     return t;
 }
@@ -247,6 +254,11 @@ bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* e
         g->recusaSql = r.captured(1);
         resto = resto.left(r.capturedStart() + 1);
     }
+    if (!depois.startsWith(QLatin1Char('\n') + kVolta)) {
+        *erro = QStringLiteral("o invólucro não devolve a opção da sessão");
+        return false;
+    }
+    depois = depois.mid(1 + kVolta.size());
     // The words the verdict and the 266 keep are one expression.
     const QString palavras = f.captured(1);
     if (r.hasMatch() && r.captured(2) != palavras) {
@@ -276,12 +288,34 @@ bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* e
     }
     resto.chop(1);
     if (resto.contains(QStringLiteral("/*gravacao*/")) || depois.contains(QStringLiteral("/*gravacao*/"))
-        || resto.contains(QStringLiteral("@BALCAO_RECUSA"), Qt::CaseInsensitive)) {
+        || resto.contains(QStringLiteral("@BALCAO_RECUSA"), Qt::CaseInsensitive) || resto.contains(QStringLiteral("@BALCAO_XA"), Qt::CaseInsensitive)) {
         *erro = QStringLiteral("marca de gravação dentro do lote");
         return false;
     }
     g->lote = temResposta ? resto + depois : resto;
     return true;
+}
+
+bool GravacaoAlteraSessao(const QString& texto)
+{
+    GravacaoEnvolvida g;
+    QString erro;
+    if (!GravacaoDesembrulhar(texto, &g, &erro)) return alteraSessao(texto);
+    // The wrapper puts XACT_ABORT back and ends its transaction itself; the
+    // caller's own XACT_ABORT, and BEGINs its COMMITs count down, change
+    // nothing after it. Anything else the batch sets is restored as ever.
+    static const QRegularExpression xa(QStringLiteral(R"(\bSET\s+XACT_ABORT\s+(ON|OFF)\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression inicio(QStringLiteral(R"(\bBEGIN\s+TRAN(?:SACTION)?\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fim(QStringLiteral(R"(\bCOMMIT(?:\s+TRAN(?:SACTION)?)?\b)"), QRegularExpression::CaseInsensitiveOption);
+    QString lote = SqlSemLiterais(g.lote);
+    lote.remove(xa);
+    const auto contar = [&](const QRegularExpression& re) {
+        int n = 0;
+        for (auto it = re.globalMatch(lote); it.hasNext(); it.next()) ++n;
+        return n;
+    };
+    if (contar(inicio) == contar(fim)) lote.remove(inicio);
+    return alteraSessao(lote);
 }
 
 bool GravacaoRecusa(const DbError& e, QString* palavras)

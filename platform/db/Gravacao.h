@@ -5,7 +5,7 @@
 // writing batch it runs goes inside a transaction of its own whose first
 // statement inserts the token into the program's table BALCAO_GRAVACAO:
 //
-//   DECLARE @BALCAO_RECUSA nvarchar(2048);
+//   DECLARE @BALCAO_RECUSA nvarchar(2048), @BALCAO_XA int = @@OPTIONS & 16384;
 //   SET XACT_ABORT ON;
 //   BEGIN TRY
 //   BEGIN TRANSACTION;
@@ -22,6 +22,7 @@
 //   THROW 59266, @BALCAO_RECUSA, 1;
 //   END CATCH; /*gravacao*/
 //   IF @BALCAO_RECUSA IS NOT NULL THROW 59001, @BALCAO_RECUSA, 1; /*gravacao*/  -- with a verdict
+//   IF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/   -- the session's own option, put back
 //   <the batch's answer after its LoteResposta mark, if any: a procedure's outputs>
 //
 // A refusal is part of the outcome. A procedure that answers a verdict
@@ -89,6 +90,10 @@ QString GravacaoNovoToken();
 // `resposta` after the end (temResposta: the batch had a mark).
 QString GravacaoEnvolver(const QString& lote, const QString& resposta, bool temResposta, const QString& token,
                          const QString& valorSql, const QString& recusaSql = {}, const QString& mensagemSql = {});
+// Whether a batch as sent leaves the session changed, so that it must be
+// restored: for a wrapped write, only what the caller's batch changes beyond
+// the wrapper's own XACT_ABORT and transaction, which it puts back itself.
+bool GravacaoAlteraSessao(const QString& texto);
 // The words a refusal's error carries when the server gave none.
 inline const QString GravacaoRecusaSemPalavras = QStringLiteral("-");
 // Whether a server error is a refusal the wrapper made (59001: a verdict;

@@ -494,6 +494,13 @@ void diarioLerTravado()
     if (acolheu) diarioGravarTravado();
 }
 
+// A token older than those the server keeps: nothing can tell it any more.
+bool velho(const Pendente& p)
+{
+    return !p.token.isEmpty() && !p.achada && p.devido.nome.isEmpty() && p.momento.isValid()
+           && p.momento.addDays(kGravacaoDias - 1) < QDateTime::currentDateTime();
+}
+
 bool semConferencia(const QString& registro)
 {
     QMutexLocker l(&mutex);
@@ -538,9 +545,9 @@ std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = n
     const Acerto acerto(registro);
     const std::optional<Pendente> p = PendenteLer(registro);
     if (!p) return std::nullopt;
-    if (semConferencia(registro)) {
+    if (semConferencia(registro) || velho(*p)) {
         // Nothing can tell it any more: told once, it no longer holds the record.
-        ui::Informar(MensagemSemConferencia(p->oQue, p->documento));
+        ui::Informar(velho(*p) ? MensagemVelha(p->oQue, p->documento) : MensagemSemConferencia(p->oQue, p->documento));
         esquecer(registro);
         return std::nullopt;
     }
@@ -755,8 +762,8 @@ int DiarioAcertar()
             if (emAcerto().count(registro)) continue;
             const auto it = pendentes().find(registro);
             if (it != pendentes().end() && it->second.doDiario) p = it->second.p;
-            if (p && !it->second.semConferencia.isEmpty()) {
-                avisos << MensagemSemConferencia(p->oQue, p->documento);
+            if (p && (!it->second.semConferencia.isEmpty() || velho(*p))) {
+                avisos << (velho(*p) ? MensagemVelha(p->oQue, p->documento) : MensagemSemConferencia(p->oQue, p->documento));
                 pendentes().erase(it);
                 diarioGravarTravado();
                 continue;
@@ -841,6 +848,16 @@ QString MensagemSemConferencia(const QString& oQue, const QString& documento)
     return QStringLiteral("O resultado de %1 ficou desconhecido numa versão anterior do programa e não pode mais ser "
                           "conferido por esta: confira no servidor se foi gravado antes de repetir.")
         .arg(s);
+}
+
+QString MensagemVelha(const QString& oQue, const QString& documento)
+{
+    QString s = oQue;
+    if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
+    return QStringLiteral("O resultado de %1 ficou desconhecido há mais de %2 dias, e o servidor não guarda mais como "
+                          "conferi-lo: confira no servidor antes de repetir.")
+        .arg(s)
+        .arg(kGravacaoDias - 1);
 }
 
 QString MensagemDiarioFalha(const QString& porque)

@@ -218,6 +218,9 @@ QString MensagemAindaDesconhecidasNaPartida(int n);
 // An entry an older program kept, settled by a read-back this one no longer
 // has: it cannot be told, so it is told as such once and leaves the journal.
 QString MensagemSemConferencia(const QString& oQue, const QString& documento);
+// An unknown outcome older than the tokens the server keeps (kGravacaoDias):
+// told once, and it no longer holds its record.
+QString MensagemVelha(const QString& oQue, const QString& documento);
 QString MensagemDiarioFalha(const QString& porque);
 QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado);
 // Every record with an unknown outcome (its key), oldest first; one the start

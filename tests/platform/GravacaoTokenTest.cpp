@@ -110,7 +110,8 @@ TEST_F(GravacaoToken, OInvolucroVaiInteiroEOFalsoComoOServidorGuarda)
     // let through: it is the refusal the frame tells.
     const QString semResposta = Db::GravacaoEnvolver(QStringLiteral("UPDATE A SET B=1"), {}, false, token, {});
     EXPECT_TRUE(semResposta.endsWith(QStringLiteral("THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/"))) << qPrintable(semResposta);
-    EXPECT_TRUE(envolvido.contains(QStringLiteral("THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/\nSELECT @CHE AS [CHE];")));
+    EXPECT_TRUE(envolvido.contains(QStringLiteral(
+        "THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/\nIF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/\nSELECT @CHE AS [CHE];")));
     ASSERT_TRUE(Db::GravacaoDesembrulhar(semResposta, &g, &erro)) << qPrintable(erro);
     EXPECT_EQ(g.lote, QStringLiteral("UPDATE A SET B=1"));
     EXPECT_TRUE(g.valorSql.isEmpty());
@@ -496,6 +497,80 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
     }
     if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
     else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
+    Db::GravacaoBancoDefinir({}, {});
+}
+
+// A write is one round trip: the wrapper puts the session's XACT_ABORT back
+// in its own batch, so nothing is sent after it; a batch that changes the
+// session beyond the wrapper's own (a language, a transaction left open) is
+// still put back after it.
+TEST_F(GravacaoToken, UmaEscritaEUmaIdaAoServidor)
+{
+    struct Caso {
+        const char* nome;
+        QString lote;
+        bool restaura;
+    };
+    const Caso casos[] = {
+        {"um comando", QStringLiteral("UPDATE CAIXA SET SALDO=1"), false},
+        {"sua própria transação e XACT_ABORT", QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nUPDATE CAIXA SET SALDO=1;\nCOMMIT TRANSACTION;"), false},
+        {"a palavra num texto", QStringLiteral("UPDATE CAIXA SET OBS='SET LANGUAGE' WHERE 1=1"), false},
+        {"outro idioma", QStringLiteral("SET LANGUAGE Portuguese;\nUPDATE CAIXA SET SALDO=1"), true},
+        {"uma transação deixada aberta", QStringLiteral("BEGIN TRANSACTION;\nUPDATE CAIXA SET SALDO=1"), true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        db.clearCalls();
+        const int antes = int(db.sessionStatements().size());
+        Db::Gravar(QStringLiteral("caixa|2"), kOQue, Db::Envio{{{QStringLiteral("SALDO"), 1}}, {}, {}},
+                   [&] {
+                       SqlQuery q(&c);
+                       q.setText(k.lote);
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+        const QStringList depois = db.sessionStatements().mid(antes);
+        EXPECT_EQ(!depois.isEmpty() && depois.last().startsWith(Db::RestauroInicio), k.restaura) << qPrintable(depois.join('|'));
+        // The next batch finds XACT_ABORT as the login left it.
+        SqlQuery l(&c);
+        l.setText(QStringLiteral("SELECT 1 AS UM"));
+        l.open();
+        EXPECT_FALSE(db.calls().back().xactAbort);
+        EXPECT_FALSE(db.calls().back().inTransaction);
+    }
+}
+
+// A log line sent to the maker's database while a write runs (an error the
+// screen logged) is harmless to repeat: the write's own token still tells
+// its lost answer, and the journal keeps it when the check fails.
+TEST_F(GravacaoToken, UmaLinhaDeLogNaoDesligaOToken)
+{
+    ConnectionSpec suporte = specTeste();
+    suporte.database = QStringLiteral("suporte");
+    Db::GravacaoBancoDefinir(specTeste().server, specTeste().database);
+    SqlConnection log{"ADOCSuporte", suporte};
+    Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json")));
+    db.on(QStringLiteral("INSERT INTO CAIXA_LANC")).lost().once();
+    db.on(QStringLiteral("/*conferencia*/")).dropped().once();
+    const QString msg = mensagemDe([&] {
+        Db::Envio envio{{{QStringLiteral("DOC"), 5}}, QStringLiteral("documento 5"), {}};
+        Db::Gravar(QStringLiteral("caixa|1"), kOQue, envio,
+                   [&] {
+                       SqlQuery l(&log);
+                       l.setText(QStringLiteral("INSERT INTO erro_sql(texto) VALUES('x')"));
+                       l.execSql();
+                       SqlQuery q(&c);
+                       q.setText(QStringLiteral("INSERT INTO CAIXA_LANC(DOC) VALUES(5);"));
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    });
+    EXPECT_EQ(msg, Db::MensagemDesfechoDesconhecido(kOQue));
+    EXPECT_FALSE(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).at(0).token.isEmpty());
+    EXPECT_FALSE(db.callsWith(QStringLiteral("'B') /*conferencia*/")).empty());
+    EXPECT_TRUE(Db::HaPendente(QStringLiteral("caixa|1")));
     Db::GravacaoBancoDefinir({}, {});
 }
 

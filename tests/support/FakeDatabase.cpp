@@ -726,9 +726,11 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         // The verdict the write declared, on what the procedure answered: the
         // batch commits, the token's row keeps the refusal and its words, and
         // the client gets them as the wrapper's error after the commit.
-        if (!call.recusaSql.trimmed().isEmpty() && recusaAvaliar(call, feita, call.recusaSql)) {
-            const QString palavras = palavrasRecusa(call, feita);
+        const bool forcada = !a.recusaForcada.isEmpty();
+        if (!call.recusaSql.trimmed().isEmpty() && (forcada || recusaAvaliar(call, feita, call.recusaSql))) {
+            const QString palavras = forcada ? a.recusaForcada : palavrasRecusa(call, feita);
             tokenRecusa_[call.token] = palavras.left(400);
+            calls_.back().recusadaPorVeredito = true;
             if (a.linkState.isEmpty()) {
                 a = FakeAnswer{};
                 a.error = palavras;

@@ -50,6 +50,9 @@ struct FakeCall {
     // and the server's words, evaluated on the procedure's outputs.
     QString recusaSql;
     QString mensagemSql;
+    // The server refused it by that verdict: the batch committed, and the
+    // procedure did nothing a server model applies (its refusal).
+    bool recusadaPorVeredito = false;
     // The call's number among every fake database's calls, from 1 (0: a call
     // a test made up): what a model may remember of a call is kept by it.
     quint64 serie = 0;
@@ -106,6 +109,10 @@ struct FakeAnswer {
     // write is then refused at its commit, nothing of it stays); any other
     // statement finds it committed.
     bool lateCommit = false;
+    // Non-empty: the procedure refuses by the verdict its write declared
+    // (Db::Veredito), with these words, whatever its outputs say. A write
+    // that declared none is answered as it would be.
+    QString recusaForcada;
 };
 
 class FakeDatabase;
