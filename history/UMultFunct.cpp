@@ -858,20 +858,27 @@ void TFMultFunct::SBSalvarClick()
             fechar(true);
             return;
         }
-        bool respondeu = false;
         const std::optional<VendaVista>& vista = MultFunct.MultFunctVista;
+        // Here 'S' is the refusal, its words in @RES: declared with the write,
+        // so a refusal whose answer was lost is told as one, and nothing
+        // (the document, the list) follows it as if the sale were cancelled.
+        Db::Envio envio{enviado, QStringLiteral("venda %1").arg(venda), {}};
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='S'"), QStringLiteral("@RES")};
         try {
             Db::Gravar(
-                reg, QStringLiteral("o cancelamento da venda"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
+                reg, QStringLiteral("o cancelamento da venda"), envio,
                 [&] {
                     std::optional<Db::LoteCondicao> condicao;
                     if (vista) condicao.emplace(vista->condicaoSql(), QString());
                     sp.executar();
-                    respondeu = true;
                     return QVariant();
                 },
                 cancelamento);
         } catch (const DbError& e) {
+            if (e.recusada()) {
+                ui::Erro(e.mensagem());
+                return;
+            }
             const std::optional<QString> porque = vista ? vista->recusaDoLote(e) : std::nullopt;
             if (!porque) throw;
             // The sale moved at another workstation after the caller checked it:
@@ -879,10 +886,6 @@ void TFMultFunct::SBSalvarClick()
             ui::Informar(QString::fromUtf8("A venda %1 mudou em outra estação enquanto esta janela estava aberta: nada foi cancelado.\n")
                              .arg(venda)
                          + *porque);
-            return;
-        }
-        if (respondeu && sp.che() == u"S") {
-            ui::Erro(sp.get(QStringLiteral("RES")).asString());
             return;
         }
         canceladaConcluir();

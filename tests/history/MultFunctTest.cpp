@@ -403,6 +403,43 @@ TEST_F(MultFunctTela, ALostCancellationIsReadBackAndNeverRepeated)
     }
 }
 
+// VENDA_DELETE refusing ('S' in @CHE, its words in @RES), its answer come or
+// lost: the operator reads the server's words, the dialog stays open and
+// unconfirmed, and no cancellation document is previewed, though the company
+// prints one for every cancel.
+TEST_F(MultFunctTela, ARefusedCancellationIsToldRefusedAnswerComeOrLostAndPreviewsNothing)
+{
+    db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
+    // The sale as the server holds it: the refusing procedure leaves it live.
+    servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CANCELADO"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CANCELADO", "N"}}});
+    db.on("CANCELADO FROM SAIDA WHERE").reply([this](const FakeCall& c) { return servidor.conferencia(c); });
+    struct Caso {
+        const char* nome;
+        const char* perda;   // "": the answer came
+    };
+    for (const Caso& c : {Caso{"respondida", ""}, Caso{"resposta perdida", "08S01"}, Caso{"tempo esgotado", "HYT00"}}) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        MultFunct.MultFunctConfirmado = false;
+        FakeRule& r = db.proc("VENDA_DELETE").outputs({{"CHE", "S"}, {"RES", "Venda com nota fiscal emitida"}});
+        if (*c.perda) r.lost(c.perda).once();
+        abrir("Can");
+        motivo("Cliente desistiu");
+        confirmar();
+        ASSERT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+        const QString palavras = "Venda com nota fiscal emitida";
+        EXPECT_EQ(operador.texts(), QStringList{*c.perda ? Db::MensagemRecusa("o cancelamento da venda", palavras, true) : palavras});
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+        EXPECT_TRUE(operador.dialogs().empty());
+        EXPECT_TRUE(db.callsWith("From SAIDA\nleft join CLIENTE").empty());
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 1501)));
+    }
+}
+
 TEST_F(MultFunctTela, WithTheCompanySettingTheCancellationDocumentIsPreviewed)
 {
     db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
