@@ -4,7 +4,6 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
-#include "core/VendaAberta.h"
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
@@ -313,8 +312,7 @@ QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QS
 QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor)
 {
     const bool credito = tipo == u"C";
-    return QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n"
-                          "IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=")
+    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=")
            + n(empresa) + QStringLiteral(" AND CODCRED=") + n(codigo) + QStringLiteral(" AND CLIECODIGO=") + n(cliente)
            + QStringLiteral(" AND TIPLAC=") + (credito ? QStringLiteral("'C'") : QStringLiteral("'D'"))
            + (credito ? QStringLiteral(" AND VALCRE=") : QStringLiteral(" AND VALDEB=")) + valor.toSql() + QStringLiteral(") THROW 51918,'")
@@ -1204,7 +1202,7 @@ void TFMultFunct::SBSalvarClick()
                     std::optional<Db::LoteCondicao> condicao;
                     if (codigo != 0 && creditoLido_)
                         condicao.emplace(MultFunctCreditoCondicaoSql(empresa, codigo, creditoLido_->cliente, creditoLido_->tipo, creditoLido_->valor),
-                                         VendaAbertaFim());
+                                         QString());
                     sp.executar();
                     return QVariant(sp.get(QStringLiteral("COD")).asInt());
                 },

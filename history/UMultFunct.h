@@ -100,8 +100,9 @@ extern const QString MultFunctAlteradaTexto;
 QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual);
 // The same for the sale's observation: the text the dialog read still stands.
 QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida);
-// The same for a change of a customer's credit entry, around its procedure:
-// the entry still holds the customer, type and value the dialog loaded.
+// The same for a change of a customer's credit entry, before its procedure in
+// the write's own transaction: the entry still holds the customer, type and
+// value the dialog loaded.
 QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor);
 
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
