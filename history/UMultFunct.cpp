@@ -948,9 +948,11 @@ void TFMultFunct::SBSalvarClick()
         sp.set(QStringLiteral("CNF"), 0);
         sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
         sp.set(QStringLiteral("MEN"), QString());
-        // The note's number (@CNF) is kept with the write's token: after a lost
-        // answer the note made is known, and the next Confirm of the document
-        // settles an unknown one first, so no second note goes out unasked.
+        // The note's number (@CNF) and the procedure's verdict ('N' in @CHE,
+        // its words in @MEN) are kept with the write's token: after a lost
+        // answer the note made is known and a refusal is told as one, and the
+        // next Confirm of the document settles an unknown one first, so no
+        // second note goes out unasked.
         const int documento = MultFunct.MultFunctCodigo;
         Db::Envio envio{{{QStringLiteral("COD"), documento},
                          {QStringLiteral("EMPNF"), loja},
@@ -958,30 +960,29 @@ void TFMultFunct::SBSalvarClick()
                          {QStringLiteral("USU"), usuario}},
                         QStringLiteral("documento %1").arg(documento), {}};
         envio.valor = QStringLiteral("@CNF");
-        const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("nota.transferencia"), {MultFunct.MultFunctEmpresa, documento}),
-                                          QString::fromUtf8("a nota fiscal de transferência"), envio,
-                                          [&sp] {
-                                              sp.executar();
-                                              return QVariant();
-                                          },
-                                          Db::Leitura{});
-        if (g.respostaPerdida || g.jaGravada) {
-            // A refusal leaves @CNF as sent (0); its message went with the answer.
-            if (g.valor.toLongLong() <= 0) {
-                ui::Erro(QString::fromUtf8("A Nota Fiscal não foi gerada: o servidor a recusou e a mensagem dele se perdeu com a resposta."));
-                return;
-            }
-            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + g.valor.toString() + QStringLiteral(" gerada com sucesso!"));
-            fechar(false);
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        Db::Gravacao g;
+        try {
+            g = Db::Gravar(Db::Registro(QStringLiteral("nota.transferencia"), {MultFunct.MultFunctEmpresa, documento}),
+                           QString::fromUtf8("a nota fiscal de transferência"), envio,
+                           [&sp] {
+                               sp.executar();
+                               return QVariant();
+                           },
+                           Db::Leitura{});
+        } catch (const DbError& e) {
+            if (!e.recusada()) throw;
+            // The failure is shown as such, never as a note made; the dialog stays open.
+            ui::Erro(e.mensagem());
             return;
         }
-        // "N" is the failure: its message is shown as such, never as a note made.
-        if (sp.che() == u"N") {
-            ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("A Nota Fiscal não foi gerada!") : sp.men());
-            return;
-        }
-        if (!sp.men().trimmed().isEmpty())
-            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + sp.get(QStringLiteral("CNF")).asString() + QStringLiteral(" gerada com sucesso!"));
+        const bool respondeu = !g.respostaPerdida && !g.jaGravada;
+        const qint64 numero = respondeu ? sp.get(QStringLiteral("CNF")).asInt() : g.valor.toLongLong();
+        // A number not known is told so, never as note 0.
+        if (!respondeu && numero <= 0)
+            ui::Informar(QString::fromUtf8("A Nota Fiscal de transferência foi gerada, mas o servidor não informou o seu número."));
+        else if (!respondeu || !sp.men().trimmed().isEmpty())
+            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + QString::number(numero) + QStringLiteral(" gerada com sucesso!"));
         fechar(false);
     } else if (m == u"Clie" || m == u"CliCod") {
         if (!clienteExigir()) return;

@@ -1121,7 +1121,8 @@ TEST_F(MultFunctTela, ATransferNoteWithItsAnswerLostIsToldFromItsTokenAndNeverMa
         preparar();
         db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}}).lost().once();
         gerar();
-        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("A Nota Fiscal não foi gerada: o servidor a recusou"))) << operador.last().toStdString();
+        // Told in the words the token kept.
+        EXPECT_EQ(operador.texts(), QStringList{Db::MensagemRecusa(QString::fromUtf8("a nota fiscal de transferência"), "Produto sem NCM", true)});
         EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
         EXPECT_TRUE(f->isVisible());
     }
