@@ -391,7 +391,9 @@ TEST(ImpPadraoGeral, ADocumentThatCannotBeDrawnIsNotSentAndSaysWhy)
     EXPECT_TRUE(gateway.pedidos.empty());
 }
 
-TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)
+// Nothing reached the gateway: the operator reads the transport's text, and the
+// file stays, owner-only, where the message says, to be sent by other means.
+TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndKeepsTheFile)
 {
     Ambiente a;
     quint16 livre;
@@ -407,7 +409,14 @@ TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)
     f.cxComboBox1->setEditText("11987654321");
     f.cxMemo1->setPlainText("oi");
     emit f.cxButton1->clicked();
-    EXPECT_EQ(a.operador.last(), "Falha ao conectar no servidor Vozelo");
-    EXPECT_FALSE(a.operador.last().contains("segredo"));
-    EXPECT_TRUE(a.restos().isEmpty());
+    ASSERT_EQ(a.operador.messages().size(), 1u);
+    EXPECT_EQ(a.operador.messages()[0].icone, ui::Icone::Erro);
+    const QString aviso = a.operador.last();
+    const QString inicio = "Falha ao conectar no servidor Vozelo\nArquivo mantido em: ";
+    ASSERT_TRUE(aviso.startsWith(inicio)) << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains("segredo"));
+    const QFileInfo mantido(aviso.mid(inicio.size()));
+    ASSERT_TRUE(mantido.isFile()) << aviso.toStdString();
+    EXPECT_EQ(mantido.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(mantido.path()).path(), QDir(a.temporaria.path()).absolutePath());
 }
