@@ -115,7 +115,7 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
 void TFParcelaNFe::FormShow()
 {
     ParcelaNFe.ParcelaNFeGravou = false;
-    ParcelaNFe.ParcelaNFeEmitida = false;
+    ParcelaNFe.ParcelaNFeRecusa.clear();
     EParcela->setText(ParcelaNFe.Parcela);
     EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());
     EValor->setText(ParcelaNFe.Valor.toBr());
@@ -175,6 +175,7 @@ void TFParcelaNFe::BBConfirmarClick()
                               {QStringLiteral("NFVENC"), p.ParcelaNFeVencimento},
                               {QStringLiteral("RATEAR"), ratear}};
     const QString filtro = nota();
+    const NotaCondicao condicao = p.ParcelaNFeNota.sql.isEmpty() ? NotaNaoEmitida(chave, kJaEmitida) : p.ParcelaNFeNota;
     int numero = p.ParcelaNFeNova ? 0 : int(p.Parcela.trimmed().toLongLong());
     // A new instalment takes the next number of the note, read just before it is written.
     auto marcar = [&]() -> QVariantMap {
@@ -199,10 +200,10 @@ void TFParcelaNFe::BBConfirmarClick()
             NotaRegistro(chave), QStringLiteral("a parcela"),
             Db::Envio{enviado, QStringLiteral("nota ") + QString::number(chave.numero), marcar},
             [&] {
-                // The note may have been issued since the opener checked it
+                // The note may have moved since the opener checked it
                 // (another workstation, while this dialog was open): the
                 // server refuses the batch then, under a lock on the note.
-                QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"), NotaNaoEmitidaSql(chave, kJaEmitida)};
+                QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"), condicao.sql};
                 lote << ParcelaNFeGravacao(numero);
                 if (ratear) lote << ParcelaNFeRateio(p.Parcela);
                 lote << QStringLiteral("COMMIT TRAN");
@@ -211,9 +212,10 @@ void TFParcelaNFe::BBConfirmarClick()
             },
             leitura);
     } catch (const DbError& e) {
-        if (e.incerto() || !e.mensagem().contains(kJaEmitida)) throw;
-        // The opener shows the note as issued and tells the operator.
-        p.ParcelaNFeEmitida = true;
+        const QString motivo = condicao.motivo(e);
+        if (motivo.isEmpty()) throw;
+        // The opener shows the note as it stands and tells the operator why.
+        p.ParcelaNFeRecusa = motivo;
         reject();
         return;
     }

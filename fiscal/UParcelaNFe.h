@@ -2,6 +2,7 @@
 // One payment instalment of a fiscal note: added or edited in
 // NOTA_FISCAL_PARCEL, with the rest of the note's total spread over the others
 // when the operator asks.
+#include "UDMS1.h"
 #include "platform/money/Money.h"
 
 #include <QDate>
@@ -23,8 +24,11 @@ struct ParcelaNFeVariaveis {
     int ParcelaNFeQuantidade = 0;       // in: instalments of the note
     int ParcelaNFeParcela = 0;          // in: the instalment edited
     QString ParcelaNFeFormaPagto, ParcelaNFeValor, ParcelaNFeVencimento;   // working
+    // in: the note as the opener saw it, which the write's batch requires
+    // (empty: only a note issued meanwhile refuses it).
+    NotaCondicao ParcelaNFeNota;
     bool ParcelaNFeGravou = false;      // out
-    bool ParcelaNFeEmitida = false;     // out: refused, the note was issued meanwhile
+    QString ParcelaNFeRecusa;           // out: refused, the note moved meanwhile: the server's words
     // The fields as the opener fills them.
     QString Parcela;
     QDate Vencimento;

@@ -1253,12 +1253,15 @@ TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
     EXPECT_EQ(perguntas, 2);
     const auto del = db.callsWith("DELETE FROM NOTA_FISCAL_PROD");
     ASSERT_EQ(del.size(), 1u);
-    // In one batch with the condition that refuses it on a note issued meanwhile.
+    // In one batch with the note as read before the question: not issued, its sending not begun.
     EXPECT_TRUE(del[0].contains("\nDELETE FROM NOTA_FISCAL_PROD where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and TIPLAN='P' and ITEM=2\n"))
         << del[0].sql.toStdString();
-    EXPECT_TRUE(del[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) "
-                                      "WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NFIMP='S') THROW 50001,"))
-        << del[0].sql.toStdString();
+    EXPECT_TRUE(del[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF ")) << del[0].sql.toStdString();
+    for (const char* condicao : {"WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NFIMP='S') THROW 50001,",
+                                 "WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NCHAVE IS NULL) THROW 50001,"}) {
+        const qsizetype i = del[0].sql.indexOf(QString::fromUtf8(condicao));
+        EXPECT_TRUE(i >= 0 && i < del[0].sql.indexOf("DELETE FROM NOTA_FISCAL_PROD")) << condicao;
+    }
     EXPECT_EQ(total, "17,50");
     // The discount's leave; the freight field, left when the dialog closes, sends its own.
     std::vector<FakeCall> fs;
@@ -1276,17 +1279,39 @@ TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
 
 namespace {
 
-// Another workstation issues the note while each edit's question or dialog is
-// open: the edit's batch is refused by the server under its lock, nothing of it
-// lands on the issued note, and the dialog shows the note as issued.
-TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
+// Another workstation moves the note while each edit's question or dialog is
+// open: it issues it, begins its sending (the key's code kept, the authority
+// not yet answered), or queues it for the emitter program. The edit's batch
+// carries the note as the operator saw it and the server refuses it under its
+// lock: nothing of it lands, the operator is told why, and an issued note is
+// shown as issued.
+TEST_F(CupomSATCTela, EdicaoComANotaMovidaEmOutraEstacaoRecusadaPeloServidor)
 {
     db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{1}});
-    // The other workstation's issue: the note's flag on the server.
-    auto emitirNaOutra = [this] {
-        nfImp = QStringLiteral("S");
+    struct Movimento {
+        const char* nome;
+        std::function<void()> fazer;   // on the server, as the other workstation leaves it
+        QString dito;
+        bool emitida;
+    };
+    const std::vector<Movimento> movimentos{
+        {"emitida", [this] { nfImp = QStringLiteral("S"); }, QStringLiteral("Este cupom já foi emitido e não pode ser alterado. Nada foi gravado."),
+         true},
+        {"envio começado", [this] { nchave = 98765432; },
+         QStringLiteral("O envio deste cupom à SEFAZ começou em outra estação: ele não pode ser alterado agora. Nada foi gravado."), false},
+        {"na fila do emissor",
+         [this] {
+             comando = true;
+             servidor->tabela("NOTA_FISCAL_COMANDO", {"EMPCODIGO", "MODELO", "CODNF", "TIPEVE", "STATUS"}, {},
+                              {{{"EMPCODIGO", 7}, {"MODELO", "65"}, {"CODNF", 123}, {"TIPEVE", "9"}, {"STATUS", "A"}}});
+         },
+         QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser alterado. Nada foi gravado."), false},
+    };
+    const Movimento* movimento = nullptr;
+    auto naOutra = [&] {
+        movimento->fazer();
         notaModelo();
     };
     operador.onModal("TFPesqProd", [](QDialog&) {
@@ -1295,19 +1320,19 @@ TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
         return 1;
     });
     operador.onModal("InputQuantidade", [&](QDialog& d) {
-        emitirNaOutra();
+        naOutra();
         static_cast<QInputDialog&>(d).setTextValue("1");
         return int(QDialog::Accepted);
     });
     operador.onModal("TFParcelaNFe", [&](QDialog& p) {
         p.show();
-        emitirNaOutra();
+        naOutra();
         w<QComboBox>(p, "CBForma")->setCurrentIndex(0);
         w<QLineEdit>(p, "EValor")->setText("5");
         w<QPushButton>(p, "BBConfirmar")->click();
         return p.result();
     });
-    operador.whileAsked(QStringLiteral("Deseja mesmo exc"), emitirNaOutra);
+    operador.whileAsked(QStringLiteral("Deseja mesmo exc"), naOutra);
     struct Caso {
         const char* nome;
         const char* escrita;   // the edit's write, which must not land
@@ -1319,31 +1344,37 @@ TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
         {"produto incluído", "SP_NOTA_FISCAL_PROD_NFe_INC", [](TFCupomSATC& d) { emit w<QLabel>(d, "LProdutos")->linkActivated("#"); }},
         {"parcela incluída", "INSERT INTO NOTA_FISCAL_PARCEL", [](TFCupomSATC& d) { emit w<QLabel>(d, "LCondicao")->linkActivated("#"); }},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        nfImp = QStringLiteral("N");
-        Db::PendentesLimpar();
-        CupomSATCReiniciar();
-        CupomSATC.CupomEmpresa = 7;
-        CupomSATC.CupomModelo = QStringLiteral("55");
-        CupomSATC.CupomSerie = QStringLiteral("1");
-        CupomSATC.CupomCodFat = 88;
-        bool imprimir = false, confirmar = true, somenteLeitura = false;
-        abrir([&](TFCupomSATC& d) {
-            c.editar(d);
-            imprimir = w<QPushButton>(d, "BBImprimir")->isVisible();
-            confirmar = w<QPushButton>(d, "BBConfirmar")->isVisible();
-            somenteLeitura = w<QLineEdit>(d, "EDesconto")->isReadOnly();
-            d.reject();
-        });
-        EXPECT_EQ(db.committed(c.escrita), 0);
-        EXPECT_FALSE(db.callsWith(c.escrita).empty());
-        EXPECT_TRUE(imprimir);
-        EXPECT_FALSE(confirmar);
-        EXPECT_TRUE(somenteLeitura);
-        EXPECT_TRUE(operador.texts().contains(QStringLiteral("Este cupom já foi emitido e não pode ser alterado. Nada foi gravado.")))
-            << operador.texts().join('\n').toStdString();
-    }
+    for (const Movimento& m : movimentos)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(m.nome) + " / " + c.nome);
+            movimento = &m;
+            nfImp = QStringLiteral("N");
+            nchave = QVariant();
+            comando = false;
+            servidor->tabela("NOTA_FISCAL_COMANDO", {"EMPCODIGO", "MODELO", "CODNF", "TIPEVE", "STATUS"});
+            db.clearCalls();
+            operador.clear();
+            Db::PendentesLimpar();
+            CupomSATCReiniciar();
+            CupomSATC.CupomEmpresa = 7;
+            CupomSATC.CupomModelo = QStringLiteral("55");
+            CupomSATC.CupomSerie = QStringLiteral("1");
+            CupomSATC.CupomCodFat = 88;
+            bool imprimir = false, confirmar = true, somenteLeitura = false;
+            abrir([&](TFCupomSATC& d) {
+                c.editar(d);
+                imprimir = w<QPushButton>(d, "BBImprimir")->isVisible();
+                confirmar = w<QPushButton>(d, "BBConfirmar")->isVisible();
+                somenteLeitura = w<QLineEdit>(d, "EDesconto")->isReadOnly();
+                d.reject();
+            });
+            EXPECT_EQ(db.committed(c.escrita), 0);
+            EXPECT_FALSE(db.callsWith(c.escrita).empty());
+            EXPECT_EQ(imprimir, m.emitida);
+            EXPECT_NE(confirmar, m.emitida);
+            EXPECT_EQ(somenteLeitura, m.emitida);
+            EXPECT_TRUE(operador.texts().contains(m.dito)) << operador.texts().join('\n').toStdString();
+        }
     PesqProdLiberar();
 }
 
