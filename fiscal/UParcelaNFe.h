@@ -38,10 +38,10 @@ extern ParcelaNFeVariaveis ParcelaNFe;
 inline void ParcelaNFeReiniciar() { ParcelaNFe = ParcelaNFeVariaveis{}; }
 
 // The write of the instalment in ParcelaNFe (its working values set). A new
-// one takes the number `nova` read just before the write (the mark of the
-// owner of unknown outcomes on the note), and only when no instalment of that
-// number exists yet, so that a repeated write adds nothing.
-QStringList ParcelaNFeGravacao(int nova = 0);
+// one takes the note's next number in the batch itself, under a lock on the
+// note's instalments held to its end, into @PAR: another workstation's
+// instalment is never taken for this one's.
+QStringList ParcelaNFeGravacao();
 // The batch that spreads the rest of the total over the instalments after or,
 // for the last one, before the instalment k.
 QStringList ParcelaNFeRateio(const QString& k);

@@ -18,6 +18,7 @@
 #include "tests/support/ServidorModelo.h"
 #include "ComandoFilaApoio.h"
 #include "CupomSATCTelaApoio.h"
+#include "ParcelaNovaApoio.h"
 #include "platform/db/Escrita.h"
 
 #include <QApplication>
@@ -594,8 +595,11 @@ TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
     EXPECT_EQ(forma.size(), 1u);
     const auto ins = db.callsWith("INSERT INTO NOTA_FISCAL_PARCEL");
     ASSERT_EQ(ins.size(), 1u);
-    EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1'").size(), 1u);
-    EXPECT_TRUE(ins[0].contains("IF NOT EXISTS(SELECT PARCEL From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and PARCEL=@PAR)"));
+    // The number taken in the batch, under its lock, and kept with the write's token.
+    EXPECT_TRUE(ins[0].contains("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=7 and NF=123 and "
+                                "MODELO='65' and SERIE='1'"))
+        << ins[0].sql.toStdString();
+    EXPECT_EQ(ins[0].valorSql, "@PAR");
     EXPECT_TRUE(ins[0].contains("values(7,123,'65','1',@PAR,12.50,'" + QDate::currentDate().toString("yyyyMMdd") + "',3)"))
         << ins[0].sql.toStdString();
     // Value 0 before: the spreading question is asked; nothing is shared in the add.
@@ -640,32 +644,19 @@ void ProdutoDaNotaModelar(ServidorModelo& servidor)
 
 // The coupon note's instalments as the server holds them: the first one (20,00
 // in cash) already there; a new one inserted under the number its batch
-// declares, unless the note has it, and the spreading that batch asks for;
-// the reads of the next number, of one instalment and of the payment grid
-// answered from those rows by every value they name.
+// takes, and the spreading that batch asks for; the batch's answer, the reads
+// of one instalment and of the payment grid answered from those rows by every
+// value they name.
 void ParcelasModelar(FakeDatabase& db, ServidorModelo& servidor)
 {
     servidor.tabela("NOTA_FISCAL_PARCEL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "NFVENC", "FROMPAG"}, {},
                     {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"PARCEL", 1}, {"NFVAL", "20.00"},
                       {"NFVENC", QDate::currentDate()}, {"FROMPAG", 1}}});
     servidor.escrita("INSERT INTO NOTA_FISCAL_PARCEL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        static const QRegularExpression numero(R"(DECLARE @PAR INT=(\d+))");
-        static const QRegularExpression valores(R"(values\((\d+),(\d+),'([^']*)','([^']*)',@PAR,([\d.]+),'(\d{8})',(\d+)\))");
-        const auto n = numero.match(c.sql);
-        const auto v = valores.match(c.sql);
-        ASSERT_TRUE(n.hasMatch() && v.hasMatch()) << c.sql.toStdString();
+        ParcelaNovaInserir(t, c);
         auto& linhas = t["NOTA_FISCAL_PARCEL"].linhas;
-        const QVariantMap nota{{"EMPCODIGO", v.captured(1).toLongLong()}, {"NF", v.captured(2).toLongLong()},
-                               {"MODELO", v.captured(3)}, {"SERIE", v.captured(4)}};
-        QVariantMap chave = nota;
-        chave["PARCEL"] = n.captured(1).toLongLong();
-        if (std::none_of(linhas.begin(), linhas.end(), [&](const QVariantMap& l) { return ParcelaConfere(l, chave); })) {
-            QVariantMap l = chave;
-            l["NFVAL"] = v.captured(5);
-            l["NFVENC"] = QDate::fromString(v.captured(6), "yyyyMMdd");
-            l["FROMPAG"] = v.captured(7).toLongLong();
-            linhas.push_back(l);
-        }
+        const QVariantMap nota{{"EMPCODIGO", linhas.back()["EMPCODIGO"]}, {"NF", linhas.back()["NF"]}, {"MODELO", linhas.back()["MODELO"]},
+                               {"SERIE", linhas.back()["SERIE"]}};
         // The spreading: what the kept instalments leave of the total, shared among the others.
         static const QRegularExpression total(R"(SELECT @VALTOT=([\d.]+),@PARTOT=(\d+))");
         static const QRegularExpression mantidas(R"(From NOTA_FISCAL_PARCEL[^\n]* and PARCEL (>=|<=) (\d+))");
@@ -688,16 +679,7 @@ void ParcelasModelar(FakeDatabase& db, ServidorModelo& servidor)
             if (ParcelaConfere(l, nota) && (acima ? l["PARCEL"].toLongLong() < k : l["PARCEL"].toLongLong() > k))
                 l["NFVAL"] = parte.toFixed(2);
     });
-    db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").reply([&servidor](const FakeCall& c) {
-        qint64 maior = 0;
-        ServidorModelo::Tabelas t = servidor.estado();
-        for (const QVariantMap& l : t["NOTA_FISCAL_PARCEL"].linhas)
-            if (ParcelaConfere(l, ParcelaCondicoes(c.sql))) maior = std::max(maior, l["PARCEL"].toLongLong());
-        FakeAnswer a;
-        a.columns = QStringList{"PAR"};
-        a.rows = {{maior + 1}};
-        return a;
-    });
+    db.on("INSERT INTO NOTA_FISCAL_PARCEL").reply([&servidor](const FakeCall& c) { return ParcelaNovaResposta(servidor, c); });
     servidor.linhas("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL", "NOTA_FISCAL_PARCEL", {"NFVAL", "FROMPAG", "NFVENC"},
                     [](const QVariantMap& l, const FakeCall& c) { return ParcelaConfere(l, ParcelaCondicoes(c.sql)); });
     db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([&servidor](const FakeCall& c) {
@@ -718,29 +700,42 @@ void ParcelasModelar(FakeDatabase& db, ServidorModelo& servidor)
 }
 
 // A payment added from the coupon: the instalment and its spreading in one
-// transaction, under the number chosen once; after a lost answer or a failure
-// the operator's Confirm again never makes a second instalment, and the grid
-// shows what the note holds.
+// transaction, its number taken in the batch; after a lost answer or a
+// failure the operator's Confirm again never makes a second instalment, and
+// the grid shows what the note holds. Another workstation's instalment
+// committed just before the batch is never taken for this one's: this one
+// comes after it.
 TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
 {
-    struct Caso {
-        const char* nome;
-        std::function<void(FakeRule&)> primeiro;
-        QString aviso;        // told after the first Confirm; empty: nothing
-        size_t lotes;         // batches sent
-    };
-    const QString oQue = QStringLiteral("a parcela");
-    const std::vector<Caso> casos{
-        {"resposta normal", [](FakeRule&) {}, QString(), 1},
-        {"gravada e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
-        {"conexão caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
-        {"recusada pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
-    };
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
     ServidorModelo servidor(db);
     ParcelasModelar(db, servidor);
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;        // told after the first Confirm; empty: nothing
+        size_t lotes;         // batches sent
+        bool outra = false;   // another workstation's instalment landed just before the batch
+    };
+    const QString oQue = QStringLiteral("a parcela");
+    auto outraAntes = [&](FakeRule& r) {
+        r.reply([&](const FakeCall& c) {
+            std::vector<QVariantMap> linhas = servidor.inicio().at("NOTA_FISCAL_PARCEL").linhas;
+            linhas.push_back({{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"PARCEL", 2}, {"NFVAL", "7.50"},
+                              {"NFVENC", QDate::currentDate()}, {"FROMPAG", 1}});
+            servidor.tabela("NOTA_FISCAL_PARCEL", servidor.inicio().at("NOTA_FISCAL_PARCEL").colunas, {}, linhas);
+            return ParcelaNovaResposta(servidor, c);
+        });
+    };
+    const std::vector<Caso> casos{
+        {"resposta normal", [](FakeRule&) {}, QString(), 1},
+        {"gravada e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
+        {"conexão caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
+        {"recusada pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
+        {"outra estação gravou a sua antes", outraAntes, QString(), 1, true},
+    };
     operador.setDefaultAnswer(true);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -764,26 +759,28 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
             d.reject();
         });
         EXPECT_EQ(db.committed(insercao), 1);
-        EXPECT_EQ(linhas, 2);
+        const int n = c.outra ? 3 : 2;
+        EXPECT_EQ(linhas, n);
         EXPECT_TRUE(ParcelaNFe.ParcelaNFeGravou);
         ServidorModelo::Tabelas t = servidor.estado();
         const auto& parcelas = t["NOTA_FISCAL_PARCEL"].linhas;
-        ASSERT_EQ(parcelas.size(), 2u);
+        ASSERT_EQ(parcelas.size(), size_t(n));
         EXPECT_EQ(parcelas[0]["NFVAL"], "20.00");
-        EXPECT_EQ(parcelas[1]["PARCEL"], 2);
-        EXPECT_EQ(parcelas[1]["NFVAL"], "12.50");
-        EXPECT_EQ(parcelas[1]["FROMPAG"], 3);
+        if (c.outra) EXPECT_EQ(parcelas[1]["NFVAL"], "7.50");
+        EXPECT_EQ(parcelas.back()["PARCEL"], n);
+        EXPECT_EQ(parcelas.back()["NFVAL"], "12.50");
+        EXPECT_EQ(parcelas.back()["FROMPAG"], 3);
         const auto lotes = db.callsWith(insercao);
         ASSERT_EQ(lotes.size(), c.lotes);
         for (const FakeCall& l : lotes) {
-            // The same number every time, chosen once; the spreading inside the same transaction.
-            EXPECT_TRUE(l.contains("DECLARE @PAR INT=2"));
+            // The number taken inside the batch and kept with its token; the
+            // spreading inside the same transaction.
+            EXPECT_TRUE(l.contains("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL WITH (UPDLOCK,HOLDLOCK)"));
+            EXPECT_EQ(l.valorSql, "@PAR");
             EXPECT_TRUE(l.contains("BEGIN TRAN"));
             EXPECT_TRUE(l.contains("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR"));
             EXPECT_TRUE(l.contains("COMMIT TRAN"));
         }
-        // The number is read just before each write: nothing of a refused one stayed.
-        EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), c.lotes);
         EXPECT_EQ(db.callsWith("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR").size(), c.lotes);
         if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
         else EXPECT_TRUE(!primeiro.isEmpty() && primeiro.last().contains(c.aviso)) << primeiro.join('\n').toStdString();
@@ -825,7 +822,6 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
     EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemDesfechoDesconhecido(QStringLiteral("a parcela")))) << primeiro.join('\n').toStdString();
     EXPECT_EQ(db.callsWith(insercao).size(), 1u);
     EXPECT_EQ(db.committed(insercao), 1);
-    EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), 1u);
     EXPECT_TRUE(operador.texts().contains(Db::MensagemGravadaAposQueda(QStringLiteral("a parcela")))) << operador.texts().join('\n').toStdString();
 }
 
