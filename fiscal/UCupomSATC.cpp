@@ -8,7 +8,6 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
-#include "core/VendaAberta.h"
 #include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
@@ -118,13 +117,13 @@ QVariantMap notaLinhaChave() { return NotaLinhaChave(CupomNotaChave()); }
 QString notaNaoEmitidaSql() { return CupomNaoEmitidaSql(QStringLiteral("Este cupom já foi emitido e não pode ser alterado.")); }
 
 // A write of the note as the operator saw it: every batch `escrever` sends
-// carries the condition, in one transaction with it, so a note that moved
-// meanwhile (another workstation, the emitter program, after the question or
-// dialog that preceded the write) refuses it and nothing of it stays. The end
-// lets a procedure's own refusal through.
+// under Db::Gravar carries the condition in the write's own transaction, so a
+// note that moved meanwhile (another workstation, the emitter program, after
+// the question or dialog that preceded the write) refuses it and nothing of
+// it stays. A procedure's own rollback is the frame's to tell.
 QVariant comoVistaEscrever(const NotaCondicao& nota, const std::function<QVariant()>& escrever)
 {
-    const Db::LoteCondicao condicao(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n") + nota.sql, VendaAbertaFim());
+    const Db::LoteCondicao condicao(nota.sql, QString());
     return escrever();
 }
 
@@ -756,12 +755,14 @@ void TFCupomSATC::Mostrar()
                                    .arg(SqlTexto(c.CupomSerie.trimmed()))
                                    .arg(c.CupomCodFat)
                                    .arg(kNotaDoRecebimentoExiste);
+        // The note's number the procedure answers is kept with the write's token.
+        Db::Envio envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}};
+        envio.valor = QStringLiteral("@CNF");
         try {
-            const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"),
-                                              Db::Envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}},
+            const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"), envio,
                                               [&] {
-                                                  const Db::LoteCondicao condicao(
-                                                      QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n") + existe, VendaAbertaFim());
+                                                  // In the write's own transaction: a procedure's own rollback is the frame's to tell.
+                                                  const Db::LoteCondicao condicao(existe, QString());
                                                   sp.executar();
                                                   return sp.get(QStringLiteral("CNF")).value();
                                               },
@@ -1192,21 +1193,15 @@ void TFCupomSATC::CupomProdutoIncluir()
     sp.set(QStringLiteral("PRO"), PesqProd.PesqProdProduto);
     sp.set(QStringLiteral("QUA"), caixa.textValue());
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    // A new line of the note, numbered above the highest ITEM before the add,
-    // holding the product sent. The quantity goes as typed text and the
-    // procedure decides what it keeps, so it is no value to compare.
-    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_PROD"),
-                          {{QStringLiteral("EMPCODIGO"), nota.empresa},
-                           {QStringLiteral("NF"), nota.numero},
-                           {QStringLiteral("MODELO"), nota.modelo},
-                           {QStringLiteral("SERIE"), nota.serie},
-                           {QStringLiteral("TIPLAN"), QStringLiteral("P")}},
-                          {{QStringLiteral("PRODUTO"), PesqProd.PesqProdProduto}},
-                          {},
-                          QStringLiteral("ITEM")};
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("produto"));
-    enviado.insert(QStringLiteral("QUANTIDADE"), caixa.textValue());
+    // The product and the quantity as typed (the procedure decides what it
+    // keeps). The line the procedure makes is shown by reading the note's
+    // lines again: its number is nobody's to guess.
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("produto")},
+                              {QStringLiteral("PRODUTO"), PesqProd.PesqProdProduto},
+                              {QStringLiteral("QUANTIDADE"), caixa.textValue()}};
+    Db::Envio envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), {}};
+    // The procedure refuses with @CHE other than 'S', saying why in @MEN.
+    envio.veredito = Db::Veredito{QStringLiteral("ISNULL(@CHE,'')<>'S'"), QStringLiteral("@MEN")};
     auto recarregar = [this] {
         PagamentosAbrir();
         ItensAbrir();
@@ -1215,8 +1210,7 @@ void TFCupomSATC::CupomProdutoIncluir()
     bool respondeu = false;
     try {
         const bool recusada = NotaMudouRecusa(*comoVista, [&] {
-            Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"),
-                       Db::Envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), Db::MarcaNumero(linha)},
+            Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"), envio,
                        [&] {
                            return comoVistaEscrever(*comoVista, [&] {
                                sp.executar();
@@ -1224,13 +1218,19 @@ void TFCupomSATC::CupomProdutoIncluir()
                                return QVariant();
                            });
                        },
-                       Db::ConferirLinhaAcima(linha));
+                       Db::Leitura{});
         });
         if (recusada) {
             recarregar();
             return;
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // Refused by the procedure, answered or found so by the write's
+        // token: its words, and nothing more is done.
+        if (e.recusada()) {
+            ui::Erro(e.mensagem());
+            return;
+        }
         // The grid never keeps lines the note does not hold, nor misses one it does.
         try {
             recarregar();
@@ -1238,13 +1238,11 @@ void TFCupomSATC::CupomProdutoIncluir()
         }
         throw;
     }
-    if (!respondeu) {
-        recarregar();
-        return;
+    if (respondeu) {
+        const QString men = sp.get(QStringLiteral("MEN")).asString();
+        if (!men.trimmed().isEmpty()) ui::Informar(men);
     }
-    const QString men = sp.get(QStringLiteral("MEN")).asString();
-    if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.get(QStringLiteral("CHE")).asTrimmed() == u"S") recarregar();
+    recarregar();
 }
 
 void TFCupomSATC::CupomPagamentoIncluir()
@@ -1312,13 +1310,15 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
                                   {{desconto ? QStringLiteral("NFVALDESC") : QStringLiteral("NFFRETVAL"), valor.toSql()}},
                                   {{QStringLiteral("NFVALDESC"), 2}, {QStringLiteral("NFFRETVAL"), 2}}});
     leitura.alemDasLinhas = QStringLiteral("o procedimento reparte o valor pelas linhas da nota");
+    Db::Envio envio{{{QStringLiteral("TIPO"), desconto ? QStringLiteral("desconto") : QStringLiteral("frete")}, {QStringLiteral("VALOR"), valor.toSql()}},
+                    QStringLiteral("nota ") + QString::number(nota.numero),
+                    {}};
+    // The procedure refuses with @CHE 'N', saying why in @MEN.
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     bool respondeu = false;
     try {
         const bool emitida = NotaMudouRecusa(*comoVista, [&] {
-            Db::Gravar(CupomNotaRegistro(nota), desconto ? QStringLiteral("o desconto do cupom") : QStringLiteral("o frete do cupom"),
-                       Db::Envio{{{QStringLiteral("TIPO"), desconto ? QStringLiteral("desconto") : QStringLiteral("frete")},
-                                  {QStringLiteral("VALOR"), valor.toSql()}},
-                                 QStringLiteral("nota ") + QString::number(nota.numero), {}},
+            Db::Gravar(CupomNotaRegistro(nota), desconto ? QStringLiteral("o desconto do cupom") : QStringLiteral("o frete do cupom"), envio,
                        [&] {
                            return comoVistaEscrever(*comoVista, [&] {
                                sp.executar();
@@ -1342,6 +1342,12 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
             descontoFreteRecarregar_ = true;
         }
         if (e.incerto()) descontoFreteRecarregar_ = true;
+        // Refused by the procedure (answered, or found so by the write's
+        // token): its words; the value is not the note's.
+        if (e.recusada()) {
+            ui::Erro(e.mensagem());
+            return;
+        }
         throw;
     }
     // A lost answer found written: the fields show what the server holds.
@@ -1352,10 +1358,8 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
     }
     const QString men = sp.get(QStringLiteral("MEN")).asString();
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.get(QStringLiteral("CHE")).asTrimmed() != u"N") {
-        (desconto ? descontoLido_ : freteLido_) = valor;
-        ItensAbrir();
-    }
+    (desconto ? descontoLido_ : freteLido_) = valor;
+    ItensAbrir();
 }
 
 void TFCupomSATC::EmitidaMostrar()

@@ -451,8 +451,9 @@ TEST_F(CupomSATCTela, CriticasComRespostaPerdida)
         const auto lotes = db.callsWith(exec);
         ASSERT_EQ(lotes.size(), c.commitou ? 1u : 2u);
         for (const FakeCall& x : lotes) {
+            // The note as Confirm read it, in the write's own transaction (its token's).
             EXPECT_TRUE(x.contains("NFIMP='S'"));
-            EXPECT_TRUE(x.contains("BEGIN TRANSACTION"));
+            EXPECT_FALSE(x.token.isEmpty());
         }
         EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
         EXPECT_EQ(db.committed(exec), 1);
@@ -1145,24 +1146,31 @@ TEST_F(CupomSATCTela, ProdutoEscolhidoNaPesquisaEQuantidadeComoDigitada)
     EXPECT_TRUE(db.callsWith("Order by ITEM").empty());
 }
 
-// A product added to the coupon whose answer is lost or refused: the operator
-// adds it again only when the note does not hold it, and the grid shows the
-// lines the note holds.
+// A product added to the coupon whose answer is lost or refused (by an error,
+// or by the procedure's own 'N', answered or found so by the write's token):
+// the operator is told the refusal in the procedure's words, never that it
+// was written, adds it again only when the note does not hold it, and the
+// grid shows the lines the note holds.
 TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
 {
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> primeiro;
         QString aviso;
-        size_t chamadas;   // to the procedure, the operator's second try included
+        size_t chamadas;        // to the procedure, the operator's second try included
+        bool veredito = false;  // refused by the procedure's verdict
     };
     const QString oQue = QStringLiteral("o produto do cupom");
+    const QString semEstoque = QStringLiteral("Produto 321 sem estoque na loja 7.");
+    auto recusado = [semEstoque](FakeRule& r) { r.outputs({{"CHE", "N"}, {"MEN", semEstoque}}); };
     const std::vector<Caso> casos{
         {"resposta normal", [](FakeRule&) {}, QString(), 1},
         {"incluído e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
         {"tempo esgotado depois de incluir", [](FakeRule& r) { r.lost(QStringLiteral("HYT00")); }, Db::MensagemGravadaAposQueda(oQue), 1},
         {"conexão caiu antes de incluir", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
         {"recusado pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
+        {"recusado pelo procedimento", recusado, semEstoque, 2, true},
+        {"recusado pelo procedimento, resposta perdida", [recusado](FakeRule& r) { recusado(r.lost()); }, semEstoque, 2, true},
     };
     operador.onModal("TFPesqProd", [&](QDialog&) {
         PesqProd.PesqProdSelecionou = true;
@@ -1186,6 +1194,8 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
     };
     servidor.tabela("NOTA_FISCAL_PROD", colunas, {}, {linha(7, 123, "65", 1, 101), linha(7, 123, "65", 2, 102)});
     servidor.escrita("SP_NOTA_FISCAL_PROD_NFe_INC", [linha](ServidorModelo::Tabelas& t, const FakeCall& x) {
+        // Refused, the procedure adds no line.
+        if (x.recusadaPorVeredito) return;
         ServidorModelo::Tabela& p = t["NOTA_FISCAL_PROD"];
         qint64 maior = 0;
         for (const QVariantMap& l : p.linhas)
@@ -1200,11 +1210,13 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
         db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
         c.primeiro(db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}}).once());
         QStringList primeiro;
+        std::vector<RecordedMessage> mensagens;
         int aposPrimeiro = 0, noFim = 0;
         abrir([&](TFCupomSATC& d) {
             auto* grade = w<Grade>(d, "GItens");
             emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
             primeiro = operador.texts();
+            mensagens = operador.messages();
             aposPrimeiro = grade->modelo()->rowCount();
             // The grid tells the operator whether the product is there.
             if (aposPrimeiro == 2) emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
@@ -1212,8 +1224,14 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
             d.reject();
         });
         PesqProdLiberar();
-        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_PROD_NFe_INC"), 1);
+        // A refusal by the verdict commits what the procedure did (here nothing).
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_PROD_NFe_INC"), c.veredito ? 2 : 1);
         EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_PROD_NFe_INC").size(), c.chamadas);
+        if (c.veredito) {
+            ASSERT_EQ(mensagens.size(), 1u);
+            EXPECT_EQ(mensagens[0].icone, ui::Icone::Erro);
+            EXPECT_TRUE(mensagens[0].texto.contains(semEstoque)) << mensagens[0].texto.toStdString();
+        }
         EXPECT_EQ(aposPrimeiro, c.chamadas == 1 ? 3 : 2);
         EXPECT_EQ(noFim, 3);
         if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
@@ -1252,7 +1270,7 @@ TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
     // In one batch with the note as read before the question: not issued, its sending not begun.
     EXPECT_TRUE(del[0].contains("\nDELETE FROM NOTA_FISCAL_PROD where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and TIPLAN='P' and ITEM=2\n"))
         << del[0].sql.toStdString();
-    EXPECT_TRUE(del[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF ")) << del[0].sql.toStdString();
+    EXPECT_TRUE(del[0].sql.startsWith("IF ") && !del[0].token.isEmpty()) << del[0].sql.toStdString();
     for (const char* condicao : {"WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NFIMP='S') THROW 50001,",
                                  "WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NCHAVE IS NULL) THROW 50001,"}) {
         const qsizetype i = del[0].sql.indexOf(QString::fromUtf8(condicao));
