@@ -199,6 +199,16 @@ void DevolucaoSupervisorLiberar(const DevolucaoChave& c, const QString& usuario,
         }
         motivo = r.men;
     } catch (const DbError& e) {
+        // Its answer lost and the server unable to tell yet: the release may
+        // stand. The sale's next move settles it, and its check before the
+        // payment reads the line from the server.
+        if (e.incerto()) {
+            ui::Informar(QString::fromUtf8("A devolução do produto %1 foi incluída, mas não se sabe se foi liberada: %2\r"
+                                           "O servidor será consultado antes de a venda continuar.")
+                             .arg(c.produto)
+                             .arg(e.mensagem().trimmed()));
+            return;
+        }
         motivo = e.mensagem().trimmed();
     }
     ui::Informar(QString::fromUtf8("A devolução do produto %1 foi incluída, mas não foi liberada: %2\r"
