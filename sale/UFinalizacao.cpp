@@ -328,44 +328,58 @@ bool CaixaReceberIniciar(const QString& pedidoTexto, QWidget* pai, int caixaAnte
     const QString json = CaixaInicioVendaJson(pedido);
     const int empresa = Sessao.EmpresaCodigo;
     const int cupomEmpresa = Finalizacao.CupomEmpresaVenda;
-    QString che, men;
+    QString men;
     // The start writes the sale's cash receipt; after a lost answer its
-    // token tells the outcome and keeps the receipt and its company.
+    // token tells the outcome and keeps the receipt and its company. Its
+    // verdict ('N' in the row it answers) is taken into the batch's own
+    // variables, so the frame tells a refusal, answer come or lost.
     Db::Envio envio{{{QStringLiteral("documento"), json}}, QString(), {}};
     envio.valor = caixaValorSql(empresa, pedido, caixaAntes);
-    const Db::Gravacao g = Db::Gravar(
-        CupomRegistro(empresa, pedido), cupomOQue(pedido), envio,
-        // Refused, under the sale's lock, when a receipt above the one read
-        // is live or the coupon was issued: another counter or the sales
-        // search started it meanwhile (PassoRecusa tells which).
-        [&]() -> QVariant {
-            return PassoEscrever(empresa, pedido, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
-                int codigo = 0;
-                SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-                if (!q.isEmpty()) {
-                    codigo = int(q.field(QStringLiteral("cod")).asInt());
-                    che = q.field(QStringLiteral("che")).asTrimmed();
-                    men = q.field(QStringLiteral("men")).asString();
-                }
-                q.close();
-                return caixaValor(codigo, cupomEmpresa);
-            });
-        },
-        Db::Leitura{});
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    Db::Gravacao g;
+    try {
+        g = Db::Gravar(
+            CupomRegistro(empresa, pedido), cupomOQue(pedido), envio,
+            // Refused, under the sale's lock, when a receipt above the one read
+            // is live or the coupon was issued: another counter or the sales
+            // search started it meanwhile (PassoRecusa tells which).
+            [&]() -> QVariant {
+                return PassoEscrever(empresa, pedido, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
+                    int codigo = 0;
+                    SqlQuery& q = DM1->Abrir(QStringList{
+                        QStringLiteral("DECLARE @INICIO TABLE(cod int, che varchar(1), men nvarchar(4000));"),
+                        QStringLiteral("DECLARE @COD int, @CHE varchar(1), @MEN nvarchar(4000);"),
+                        QStringLiteral("INSERT INTO @INICIO EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json) + QLatin1Char(';'),
+                        QStringLiteral("SELECT TOP 1 @COD=cod,@CHE=che,@MEN=men FROM @INICIO;"),
+                        QStringLiteral("SELECT @COD cod,@CHE che,@MEN men;"),
+                    });
+                    if (!q.isEmpty()) {
+                        codigo = int(q.field(QStringLiteral("cod")).asInt());
+                        men = q.field(QStringLiteral("men")).asString();
+                    }
+                    q.close();
+                    return caixaValor(codigo, cupomEmpresa);
+                });
+            },
+            Db::Leitura{});
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        // Declined by the server on purpose: the sale owes no coupon.
+        CupomSATC.CupomMensagem = e.mensagem().trimmed();
+        ui::Informar(CupomSATC.CupomMensagem);
+        return false;
+    }
     const QString valor = g.valor.toString();
     const int codigo = valor.section(QLatin1Char('|'), 0, 0).toInt();
     const int caixaEmpresa = valor.section(QLatin1Char('|'), 1, 1).toInt();
-    // Written with its answer lost, yet no receipt: the server declined the
-    // start and its words were lost with the answer. The step stays owed, so
-    // the next F10 asks again and shows them.
+    // Found written after a lost answer, yet no receipt of it: the coupon has
+    // nothing to open on, and the step stays owed.
     if ((g.respostaPerdida || g.jaGravada) && codigo <= 0)
-        throw DbError(QStringLiteral("o servidor não abriu o recibo de caixa e a sua mensagem se perdeu com a resposta"));
+        throw DbError(QStringLiteral("o servidor gravou o início do cupom, mas não mostra o recibo de caixa dele"));
     Finalizacao.CaixaReceberCodigo = codigo;
     if (caixaEmpresa > 0) Finalizacao.CupomEmpresaVenda = caixaEmpresa;
     CupomSATC.CupomMensagem = men;
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    // Refused by the server on purpose: the sale owes no coupon.
-    if (che == u"N") return false;
     return cupomDialogo(pai);
 }
 
@@ -955,9 +969,13 @@ bool VendaFinalizar(TelaFinalizacao& t)
         QVariantMap enviado;
         for (const char* nome : {"EMP", "PED", "USU", "TIP", "CLI", "VEN", "JUR", "DES", "VEE", "NOM", "RET", "SIT"})
             enviado.insert(QString::fromLatin1(nome), sp.get(QString::fromLatin1(nome)).value());
+        // It refuses by answering 'N' (its words in @MEN): the frame tells that
+        // as a refusal, its answer come or lost.
+        VendaEnvio envio{VendaEscrita::Finalizacao, oQue, enviado, QString(), {}};
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
         bool perdida = false;
         try {
-            const Db::Gravacao g = VendaGravar(emp, pedido, VendaEnvio{VendaEscrita::Finalizacao, oQue, enviado, QString(), {}},
+            const Db::Gravacao g = VendaGravar(emp, pedido, envio,
                                   [&sp]() -> QVariant {
                                       sp.executar();
                                       return {};
@@ -980,19 +998,16 @@ bool VendaFinalizar(TelaFinalizacao& t)
                 ui::Erro(e.mensagem().trimmed() + QStringLiteral("\rTecle F10 para consultar o servidor antes de uma nova tentativa."));
                 return false;
             }
+            // Not finished: the sale stays open on the screen as it was.
             VendaDevidaRemover(emp, pedido);
-            ui::Erro(e.mensagem() == Db::MensagemNadaGravado(oQue)
-                         ? e.mensagem()
-                         : QStringLiteral("%1 não foi finalizada: %2").arg(vendaNome(tipoNome, pedido), e.mensagem().trimmed()));
+            if (e.recusada()) ui::Informar(e.mensagem().trimmed());
+            else
+                ui::Erro(e.mensagem() == Db::MensagemNadaGravado(oQue)
+                             ? e.mensagem()
+                             : QStringLiteral("%1 não foi finalizada: %2").arg(vendaNome(tipoNome, pedido), e.mensagem().trimmed()));
             return false;
         }
-        if (!perdida) {
-            if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-            if (sp.che() == u"N") {
-                VendaDevidaRemover(emp, pedido);
-                return false;
-            }
-        }
+        if (!perdida && !sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
     }
     // The sale is finished: whatever follows, nothing cancels it, and the
     // open-sale signal (12) stops.

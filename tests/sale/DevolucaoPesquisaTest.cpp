@@ -182,7 +182,8 @@ TEST(DevolucaoPesquisa, TheSupervisorOfTheDialogReleasesTheLineTheAddMade)
 // refused after the add (the supervisor lost the right meanwhile) is told
 // with the road that releases it, and the sale's check stops at the line.
 // Its answer lost after the commit, the batch's verdict kept with its token
-// still tells the refusal: the line is never taken as released.
+// still tells the refusal, in the server's words: the line is never taken as
+// released.
 TEST(DevolucaoPesquisa, AReleaseRefusedAfterTheAddIsToldAndTheLineStopsTheSale)
 {
     {
@@ -198,7 +199,9 @@ TEST(DevolucaoPesquisa, AReleaseRefusedAfterTheAddIsToldAndTheLineStopsTheSale)
         const char* motivo;
     } casos[] = {
         {"refusal answered", false, "foi incluída, mas não foi liberada: Usuário sem permissão"},
-        {"refusal with its answer lost", true, "foi incluída, mas não foi liberada: O servidor recusou a liberação da devolução do produto 55"},
+        {"refusal with its answer lost", true,
+         "foi incluída, mas não foi liberada: A resposta do servidor se perdeu, mas a conferência mostra que ele recusou a liberação "
+         "da devolução do produto 55: Usuário sem permissão para realizar esta operação."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);

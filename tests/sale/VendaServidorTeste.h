@@ -10,7 +10,8 @@
 // makes twice the total, as the server would hold it), and
 // its instalments are the ones the committed payment writes left, never the
 // screen's. `ajustar` changes the row (another workstation, the sales search,
-// an earlier finishing; it sees every sale read).
+// an earlier finishing; it sees every sale read). A step its verdict refused
+// (its token's row 'R') did not happen.
 #include "core/Sessao.h"
 #include "core/VendaAberta.h"
 #include "platform/db/Condicao.h"
@@ -86,18 +87,21 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
         VendaServidorLinha l;
         const auto doPedido = [&c](int p) { return c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(p)); };
         if (c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(pedido))) {
+            // A step the server refused by its verdict committed what the
+            // procedure did before refusing, but did not do the step.
+            const auto aceita = [&db](const FakeCall& f) { return f.token.isEmpty() || db.tokenSituacao(f.token) != u"R"; };
             // The steps committed for this sale (another sale's finishing is not this one's).
-            const auto feitas = [&db, pedido](const char* procedimento) {
+            const auto feitas = [&db, pedido, aceita](const char* procedimento) {
                 int n = 0;
                 for (const FakeCall& f : db.held())
-                    n += f.procedure.compare(QLatin1String(procedimento), Qt::CaseInsensitive) == 0 && f.input("PED").toInt() == pedido ? 1 : 0;
+                    n += f.procedure.compare(QLatin1String(procedimento), Qt::CaseInsensitive) == 0 && f.input("PED").toInt() == pedido && aceita(f) ? 1 : 0;
                 return n;
             };
             l.vendstat = feitas("VENDA_FINAL") > 0 ? "S" : "A";
             l.envfin = feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N";
             bool inicio = false;
             for (const FakeCall& f : db.held())
-                inicio = inicio || (f.contains(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON")) && f.contains(QStringLiteral("\"codven\": %1,").arg(pedido)));
+                inicio = inicio || (f.contains(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON")) && f.contains(QStringLiteral("\"codven\": %1,").arg(pedido)) && aceita(f));
             if (inicio) {
                 l.caixa = 88;
                 l.caixaEmpresa = 2;
@@ -173,6 +177,16 @@ inline QString SemPassoCondicao(const QString& sql, PassoFinal passo, int caixaA
     if (!sql.startsWith(antes) || !sql.endsWith(depois)) return sql;
     return sql.mid(antes.size(), sql.size() - antes.size() - depois.size());
 }
+
+// The coupon start of the sale 15 for company 2 and user 7, as it reads
+// without its step's condition: the procedure's row taken into the batch's
+// own variables, where its verdict is read.
+inline const QString kCupomInicio15 = QStringLiteral(
+    "DECLARE @INICIO TABLE(cod int, che varchar(1), men nvarchar(4000));\n"
+    "DECLARE @COD int, @CHE varchar(1), @MEN nvarchar(4000);\n"
+    "INSERT INTO @INICIO EXEC CAIXA_RECEB_INICIO_VENDA_JSON '{\r\"empcod\": 2,\r\"empven\": 2,\r\"codven\": 15,\r\"codusu\": 7\r}';\n"
+    "SELECT TOP 1 @COD=cod,@CHE=che,@MEN=men FROM @INICIO;\n"
+    "SELECT @COD cod,@CHE che,@MEN men;");
 
 // The instalment edit's update as the server applies it to the modelled
 // PARCELSAIDA: the form, due date and amount of the instalment it names.

@@ -740,6 +740,47 @@ TEST(VidaVenda, AnEndedCopysOwedSaleIsConcludedByTheCopyThatTakesItsJournal)
     EXPECT_TRUE(PassosDevidos::Listar(kPassoVenda).empty());
 }
 
+// VENDA_FINAL refuses with 'N' and its words. Answered, or with its answer
+// lost and its token telling the refusal, the operator reads the refusal,
+// never that the finishing was written nor that the sale was re-opened
+// elsewhere; the sale stays open on the screen as it was, owing nothing, and
+// the next F10 finishes it.
+TEST(VidaVenda, AFinishingTheServerRefusesIsToldRefusedAndTheSaleStaysOpen)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        Vida15 v;
+        v.verificacaoAbrir();
+        FakeRule& final = v.t.db.proc("VENDA_FINAL").outputs({{"CHE", "N"}, {"MEN", QString::fromUtf8("Cliente com restrição no crediário.")}});
+        if (perdida) final.lost();
+        final.once();
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        const QString dito = v.falas();
+        EXPECT_TRUE(dito.contains(perdida ? QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência mostra que ele recusou a "
+                                                              "finalização da VENDA Nº 15: Cliente com restrição no crediário.")
+                                          : QString::fromUtf8("Cliente com restrição no crediário.")))
+            << dito.toStdString();
+        EXPECT_FALSE(dito.contains("gravad")) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("reaberta")) << dito.toStdString();
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        EXPECT_FALSE(VidaFinalizada());
+        EXPECT_EQ(v.f().cxPageControl2->currentWidget(), v.f().cxTabSheet5);
+        EXPECT_TRUE(v.f().TimerAterar.isActive()) << "still an open sale";
+        EXPECT_FALSE(VendaDevidaLer(2, "15").has_value());
+        EXPECT_TRUE(v.t.db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").empty());
+        EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        EXPECT_TRUE(v.t.operador.dialogs().empty());
+
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.callsTo("VENDA_FINAL").size(), 2u);
+        EXPECT_EQ(v.t.db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+    }
+}
+
 // The coupon start of a re-opened sale whose earlier finishing left the
 // receipt 50 loses its answer: its token keeps the receipt the start made,
 // one above 50. Whatever the operator does next (F10 again, the sale picked
