@@ -740,6 +740,92 @@ TEST(VidaVenda, AnEndedCopysOwedSaleIsConcludedByTheCopyThatTakesItsJournal)
     EXPECT_TRUE(PassosDevidos::Listar(kPassoVenda).empty());
 }
 
+// A procedure of the sale that rolls back its own transaction and returns
+// without an error refuses its write, whether an answer follows it or not:
+// F11's cancel (none), the payment (its rows came first), the finishing (its
+// outputs after it) and the receivables of the finished sale (theirs after
+// it). The operator is told it was refused, nothing is done after it as if it
+// were written, and the server holds the sale as it was.
+TEST(VidaVenda, AProcedureThatRollsBackItsOwnTransactionIsARefusal)
+{
+    enum class Onde { Cancelamento, Pagamento, Finalizacao, Titulos };
+    struct Caso {
+        const char* nome;
+        Onde onde;
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"F11's cancel", Onde::Cancelamento, "VENDA Nº 15 não foi cancelada: O servidor recusou o cancelamento da VENDA Nº 15."},
+        {"the payment", Onde::Pagamento, "Não foi possível gravar o pagamento!\rO servidor recusou o pagamento da venda 15."},
+        {"the finishing, in its own words", Onde::Finalizacao, "Cliente com restrição no crediário."},
+        {"the receivables", Onde::Titulos,
+         "VENDA Nº 15 foi finalizada, mas os títulos a receber não foram gerados: O servidor recusou os títulos a receber da venda 15.\r"
+         "Tecle F10 para tentar de novo."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vida15 v;
+        FakeDatabase& db = v.t.db;
+        switch (c.onde) {
+        case Onde::Cancelamento:
+            db.on("EXEC VENDA_CANCELAR 15,2").ownRollback().once();
+            v.t.operador.clear();
+            v.tecla(Qt::Key_F11);
+            EXPECT_EQ(db.committed("VENDA_CANCELAR"), 0);
+            EXPECT_TRUE(v.f().TimerAterar.isActive()) << "still an open sale";
+            break;
+        case Onde::Pagamento:
+            db.on("sp_venda_pagamento_json")
+                .row({"che", "men", "VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"S", "", "300", "0", "300", "0"})
+                .ownRollback()
+                .once();
+            v.t.operador.answer(false);   // "VENDA A Vista ?"
+            v.tecla(Qt::Key_F10);
+            ASSERT_EQ(v.f().cxPageControl2->currentWidget(), v.f().cxTabSheet4) << v.falas().toStdString();
+            v.f().cxComboBox3->setCurrentText("CARTAO");
+            v.f().cxButtonEdit1->setText("3X");
+            v.t.operador.clear();
+            emit v.f().cxButtonEdit1->returnPressed();
+            EXPECT_EQ(db.committed("sp_venda_pagamento_json"), 0);
+            EXPECT_FALSE(Venda.PagamentoGravado);
+            break;
+        case Onde::Finalizacao:
+            db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", QString::fromUtf8("Cliente com restrição no crediário.")}}).ownRollback().once();
+            v.verificacaoAbrir();
+            v.t.operador.clear();
+            v.tecla(Qt::Key_F10);
+            EXPECT_FALSE(VidaFinalizada());
+            EXPECT_FALSE(VendaDevidaLer(2, "15").has_value());
+            EXPECT_TRUE(db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").empty());
+            EXPECT_TRUE(v.f().TimerAterar.isActive()) << "still an open sale";
+            break;
+        case Onde::Titulos:
+            db.proc("SP_CAIXA_RECEB_VENDAS_TITUTOS").ownRollback().once();
+            v.verificacaoAbrir();
+            v.t.operador.clear();
+            v.tecla(Qt::Key_F10);
+            EXPECT_TRUE(VidaFinalizada()) << "finished, its receivables still owed";
+            EXPECT_EQ(Vida.passo, PassoFinal::Titulos);
+            EXPECT_EQ(db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 0);
+            EXPECT_TRUE(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty()) << "nothing after it as if it were done";
+            ASSERT_TRUE(VendaDevidaLer(2, "15").has_value());
+            EXPECT_EQ(VendaDevidaLer(2, "15")->passo, PassoFinal::Titulos);
+            break;
+        }
+        EXPECT_TRUE(v.falas().contains(QString::fromUtf8(c.dito))) << v.falas().toStdString();
+        EXPECT_FALSE(v.falas().contains("Transaction count after EXECUTE")) << v.falas().toStdString();
+        EXPECT_TRUE(Venda.VendaAberta) << "the sale stays on the screen";
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        if (c.onde != Onde::Titulos) continue;
+        // F10 runs the step still owed, once.
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
+    }
+}
+
 // VENDA_FINAL refuses with 'N' and its words. Answered, or with its answer
 // lost and its token telling the refusal, the operator reads the refusal,
 // never that the finishing was written nor that the sale was re-opened
@@ -1065,7 +1151,7 @@ TEST(VidaVenda, TheStatusLineAndTheShopSelectorFollowTheSale)
 // the sale; otherwise the sale stays on the screen and the operator is told why.
 TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
 {
-    enum class Falha { Recusada, Caiu, Perdida, PerdidaSemConferencia, LoteRecusado };
+    enum class Falha { Recusada, Caiu, Perdida, PerdidaSemConferencia, LoteRecusado, RollbackProprio };
     struct Caso {
         const char* nome;
         Falha falha;
@@ -1084,6 +1170,9 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         // The products' update goes with the delete: refused, nothing is deleted.
         {"its products' update refused", Falha::LoteRecusado, false,
          "VENDA Nº 16 não foi excluida: Lock request time out period exceeded"},
+        // Nor when the procedure rolls back its own transaction and returns without an error.
+        {"its products' update rolling back by itself", Falha::RollbackProprio, false,
+         "VENDA Nº 16 não foi excluida: O servidor recusou a exclusão da VENDA Nº 16."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1118,6 +1207,7 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
             db.on(kChecagemToken).dropped().once();
             break;
         case Falha::LoteRecusado: db.on("EXEC VENDA_ATUALIZA_PROD 2,16,").error("Lock request time out period exceeded").once(); break;
+        case Falha::RollbackProprio: db.on("EXEC VENDA_ATUALIZA_PROD 2,16,").ownRollback().once(); break;
         }
         db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.on(lista).rows(colunas, {});
