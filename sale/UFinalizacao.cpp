@@ -12,6 +12,7 @@
 #include "core/ULogin.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
+#include "history/UPesqVendasSql.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -303,23 +304,6 @@ bool cupomDialogo(QWidget* pai)
     return !CupomSATC.CupomRecusado;
 }
 
-// What the coupon's start made, its receipt and the receipt's company, as
-// "code|company": the form its token keeps it in.
-QString caixaValor(int codigo, int empresa) { return QStringLiteral("%1|%2").arg(codigo).arg(empresa); }
-
-// The same, worked out by the server at the end of the start's batch: the
-// newest live receipt of the sale above the one read before. Inside the
-// start's transaction, under the lock its condition holds on those receipts,
-// no other start can add one there, so it is this start's own.
-QString caixaValorSql(int empresa, const QString& pedido, int caixaAntes)
-{
-    return QStringLiteral("(SELECT TOP 1 CONVERT(varchar(20),CODIGO)+'|'+CONVERT(varchar(20),EMPCOD) FROM CAIXA_RECEB_PEDIDO "
-                          "WHERE EMPVEN=%1 AND CODVEN=%2 AND CANCELADO='N' AND CODIGO>%3 ORDER BY CODIGO DESC)")
-        .arg(empresa)
-        .arg(pedido.trimmed().toLongLong())
-        .arg(std::max(caixaAntes, 0));
-}
-
 } // namespace
 
 bool CaixaReceberIniciar(const QString& pedidoTexto, QWidget* pai, int caixaAntes)
@@ -327,14 +311,13 @@ bool CaixaReceberIniciar(const QString& pedidoTexto, QWidget* pai, int caixaAnte
     const QString pedido = QString::number(pedidoTexto.trimmed().toLongLong());
     const QString json = CaixaInicioVendaJson(pedido);
     const int empresa = Sessao.EmpresaCodigo;
-    const int cupomEmpresa = Finalizacao.CupomEmpresaVenda;
     QString men;
-    // The start writes the sale's cash receipt; after a lost answer its
-    // token tells the outcome and keeps the receipt and its company. Its
-    // verdict ('N' in the row it answers) is taken into the batch's own
-    // variables, so the frame tells a refusal, answer come or lost.
+    // The start writes the sale's cash receipt. Its row is taken into the
+    // batch's own variables (as the sales search starts it): its token keeps
+    // the receipt it made (@COD) and its verdict ('N' in @CHE, the words in
+    // @MEN), so a refusal is told as one, answer come or lost.
     Db::Envio envio{{{QStringLiteral("documento"), json}}, QString(), {}};
-    envio.valor = caixaValorSql(empresa, pedido, caixaAntes);
+    envio.valor = QStringLiteral("@COD");
     envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     Db::Gravacao g;
     try {
@@ -345,20 +328,14 @@ bool CaixaReceberIniciar(const QString& pedidoTexto, QWidget* pai, int caixaAnte
             // search started it meanwhile (PassoRecusa tells which).
             [&]() -> QVariant {
                 return PassoEscrever(empresa, pedido, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
-                    int codigo = 0;
-                    SqlQuery& q = DM1->Abrir(QStringList{
-                        QStringLiteral("DECLARE @INICIO TABLE(cod int, che varchar(1), men nvarchar(4000));"),
-                        QStringLiteral("DECLARE @COD int, @CHE varchar(1), @MEN nvarchar(4000);"),
-                        QStringLiteral("INSERT INTO @INICIO EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json) + QLatin1Char(';'),
-                        QStringLiteral("SELECT TOP 1 @COD=cod,@CHE=che,@MEN=men FROM @INICIO;"),
-                        QStringLiteral("SELECT @COD cod,@CHE che,@MEN men;"),
-                    });
+                    QVariant codigo;
+                    SqlQuery& q = DM1->Abrir(CupomInicioSql(json));
                     if (!q.isEmpty()) {
-                        codigo = int(q.field(QStringLiteral("cod")).asInt());
+                        if (!q.field(QStringLiteral("cod")).isNull()) codigo = int(q.field(QStringLiteral("cod")).asInt());
                         men = q.field(QStringLiteral("men")).asString();
                     }
                     q.close();
-                    return caixaValor(codigo, cupomEmpresa);
+                    return codigo;
                 });
             },
             Db::Leitura{});
@@ -369,15 +346,11 @@ bool CaixaReceberIniciar(const QString& pedidoTexto, QWidget* pai, int caixaAnte
         ui::Informar(CupomSATC.CupomMensagem);
         return false;
     }
-    const QString valor = g.valor.toString();
-    const int codigo = valor.section(QLatin1Char('|'), 0, 0).toInt();
-    const int caixaEmpresa = valor.section(QLatin1Char('|'), 1, 1).toInt();
-    // Found written after a lost answer, yet no receipt of it: the coupon has
-    // nothing to open on, and the step stays owed.
-    if ((g.respostaPerdida || g.jaGravada) && codigo <= 0)
-        throw DbError(QStringLiteral("o servidor gravou o início do cupom, mas não mostra o recibo de caixa dele"));
-    Finalizacao.CaixaReceberCodigo = codigo;
-    if (caixaEmpresa > 0) Finalizacao.CupomEmpresaVenda = caixaEmpresa;
+    // A receipt not known is unknown, never receipt 0: nothing to open the
+    // coupon on, and the step stays owed.
+    if (!g.valor.isValid() || g.valor.toInt() <= 0)
+        throw DbError(QStringLiteral("o servidor não informou o número do recebimento do cupom"));
+    Finalizacao.CaixaReceberCodigo = g.valor.toInt();
     CupomSATC.CupomMensagem = men;
     if (!men.trimmed().isEmpty()) ui::Informar(men);
     return cupomDialogo(pai);

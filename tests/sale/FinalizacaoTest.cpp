@@ -195,7 +195,7 @@ TEST_F(Finalizar, RoadOfOneSaleFromF10ToThePrintDialog)
     EXPECT_EQ(tit.input("EMP").toInt(), 2);
     EXPECT_EQ(tit.input("USU").toInt(), 7);
     EXPECT_EQ(tit.input("VEN").toInt(), 5);
-    EXPECT_EQ(SemPassoCondicao(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom), kCupomInicio15);
+    EXPECT_EQ(SemPassoCondicao(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom), CupomInicio15());
 
     // The coupon with the finishing's inputs, then the reset, then the print of the sale.
     EXPECT_EQ(CupomSATC.CupomEmpresa, 2);

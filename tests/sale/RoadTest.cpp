@@ -311,7 +311,7 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     ASSERT_EQ(titulos.size(), 1u);
     EXPECT_EQ(titulos[0].input("PED").toInt(), 15);
     EXPECT_EQ(titulos[0].input("CLI").toInt(), 42);
-    EXPECT_EQ(SemPassoCondicao(t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom), kCupomInicio15);
+    EXPECT_EQ(SemPassoCondicao(t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom), CupomInicio15());
     EXPECT_EQ(cupomEmpresa, 2);
     EXPECT_EQ(cupomCodFat, 88);
     EXPECT_EQ(cupomModelo, "65");

@@ -14,6 +14,7 @@
 // (its token's row 'R') did not happen.
 #include "core/Sessao.h"
 #include "core/VendaAberta.h"
+#include "history/UPesqVendasSql.h"
 #include "platform/db/Condicao.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
@@ -168,25 +169,29 @@ inline QString SemCondicao(const QString& sql, qint64 pedido = 15, int empresa =
 }
 
 // A step a finished sale owes as its statement reads, without the step's
-// condition around it (company 2 unless given); unchanged, so that a
-// comparison fails, when the condition is not there.
+// condition around it (company 2 unless given), a procedure's outputs back
+// after its call; unchanged, so that a comparison fails, when the condition
+// is not there.
 inline QString SemPassoCondicao(const QString& sql, PassoFinal passo, int caixaAntes = 0, qint64 pedido = 15, int empresa = 2)
 {
     const QString antes = PassoCondicao(empresa, QString::number(pedido), passo, caixaAntes) + QLatin1Char('\n');
     const QString depois = QLatin1Char('\n') + VendaAbertaFim();
-    if (!sql.startsWith(antes) || !sql.endsWith(depois)) return sql;
-    return sql.mid(antes.size(), sql.size() - antes.size() - depois.size());
+    if (!sql.startsWith(antes)) return sql;
+    const qsizetype fim = sql.indexOf(depois, antes.size());
+    if (fim < 0) return sql;
+    const QString resposta = sql.mid(fim + depois.size());
+    if (!resposta.isEmpty() && !resposta.startsWith(QLatin1Char('\n'))) return sql;
+    const QString dentro = sql.mid(antes.size(), fim - antes.size());
+    return resposta.isEmpty() ? dentro : dentro + Db::LoteResposta + resposta.mid(1);
 }
 
-// The coupon start of the sale 15 for company 2 and user 7, as it reads
-// without its step's condition: the procedure's row taken into the batch's
-// own variables, where its verdict is read.
-inline const QString kCupomInicio15 = QStringLiteral(
-    "DECLARE @INICIO TABLE(cod int, che varchar(1), men nvarchar(4000));\n"
-    "DECLARE @COD int, @CHE varchar(1), @MEN nvarchar(4000);\n"
-    "INSERT INTO @INICIO EXEC CAIXA_RECEB_INICIO_VENDA_JSON '{\r\"empcod\": 2,\r\"empven\": 2,\r\"codven\": 15,\r\"codusu\": 7\r}';\n"
-    "SELECT TOP 1 @COD=cod,@CHE=che,@MEN=men FROM @INICIO;\n"
-    "SELECT @COD cod,@CHE che,@MEN men;");
+// The coupon start of the sale 15 for company 2 and user 7, as the sales
+// search starts it too: the procedure's row taken into the batch's own
+// variables, where its receipt and its verdict are read.
+inline QString CupomInicio15()
+{
+    return CupomInicioSql(QStringLiteral("{\r\"empcod\": 2,\r\"empven\": 2,\r\"codven\": 15,\r\"codusu\": 7\r}"));
+}
 
 // The instalment edit's update as the server applies it to the modelled
 // PARCELSAIDA: the form, due date and amount of the instalment it names.

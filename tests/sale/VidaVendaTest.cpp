@@ -291,7 +291,7 @@ TEST(VidaVenda, AStepWhoseAnswerIsLostIsReadBackAndNotRunAgain)
         Vida15 v;
         v.verificacaoAbrir();
         // The coupon's start keeps its receipt and the receipt's company in its token.
-        if (QString::fromLatin1(alvo).startsWith(QStringLiteral("EXEC"))) v.t.db.on(QLatin1String(alvo)).valor("88|2").lost("HYT00").once();
+        if (QString::fromLatin1(alvo).startsWith(QStringLiteral("EXEC"))) v.t.db.on(QLatin1String(alvo)).valor(88).lost("HYT00").once();
         else v.t.db.proc(QLatin1String(alvo)).lost().once();
         v.t.operador.clear();
         v.tecla(Qt::Key_F10);
@@ -868,8 +868,8 @@ TEST(VidaVenda, AFinishingTheServerRefusesIsToldRefusedAndTheSaleStaysOpen)
 }
 
 // The coupon start of a re-opened sale whose earlier finishing left the
-// receipt 50 loses its answer: its token keeps the receipt the start made,
-// one above 50. Whatever the operator does next (F10 again, the sale picked
+// receipt 50 loses its answer: its token keeps the receipt the start made
+// (the procedure's own answer, taken in its batch), not the 50. Whatever the operator does next (F10 again, the sale picked
 // again in the search, the screen closed and opened), the sale ends with one
 // start on the server and its dialog for that receipt.
 TEST(VidaVenda, ALostCouponStartKeepsItsOwnReceiptAboveThoseBeforeThisFinishing)
@@ -890,7 +890,7 @@ TEST(VidaVenda, ALostCouponStartKeepsItsOwnReceiptAboveThoseBeforeThisFinishing)
         });
         v.verificacaoAbrir();
         FakeRule& escrita = v.t.db.on(inicio);
-        escrita.valor("88|2");
+        escrita.valor(88);
         c.armar(v.t.db, escrita, QStringLiteral("nenhuma leitura"));
         v.t.operador.clear();
         v.tecla(Qt::Key_F10);
@@ -925,10 +925,8 @@ TEST(VidaVenda, ALostCouponStartKeepsItsOwnReceiptAboveThoseBeforeThisFinishing)
         EXPECT_EQ(v.t.db.committed(inicio), 1);
         EXPECT_EQ(int(v.t.db.callsWith(inicio).size()), c.commitou ? 1 : 2);
         if (c.conferenciaFalhaDeNovo) EXPECT_EQ(iniciosNaSegundaFalha, 1) << "nothing is sent while the server cannot tell";
-        // What the token keeps is the newest live receipt of this sale above 50, read in the start's own transaction.
-        for (const FakeCall& chamada : v.t.db.callsWith(inicio))
-            EXPECT_TRUE(chamada.valorSql.contains("WHERE EMPVEN=2 AND CODVEN=15 AND CANCELADO='N' AND CODIGO>50 ORDER BY CODIGO DESC"))
-                << chamada.valorSql.toStdString();
+        // What the token keeps is the receipt the start itself answered, never one read above a mark.
+        for (const FakeCall& chamada : v.t.db.callsWith(inicio)) EXPECT_EQ(chamada.valorSql, "@COD");
         EXPECT_EQ(CupomSATC.CupomCodFat, 88);
         EXPECT_EQ(CupomSATC.CupomEmpresa, 2);
         ASSERT_GE(v.t.operador.dialogs().size(), 2u);
