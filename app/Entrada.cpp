@@ -1,5 +1,6 @@
 #include "Entrada.h"
 
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/ULogin.h"
@@ -23,6 +24,8 @@ void ProgramaCriar(const QStringList& argumentos)
     Sessao.UsuarioNome = argumentos.size() > 1 ? argumentos.at(1) : QString();
     // The writes whose outcome was still unknown when the program last ended.
     Db::DiarioAbrir(Paths::arquivoPrograma(QStringLiteral("Pendencias.json")));
+    // ...and the steps owed by the copies whose journals it took over.
+    PassosDevidos::Acolher();
     FPrincipal = new TFPrincipal;
     DM1 = new TDM1;
     DMS1 = new TDMS1;

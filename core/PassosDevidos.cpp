@@ -12,7 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <vector>
 
 namespace PassosDevidos {
 
@@ -95,7 +97,69 @@ void Alterar(F alterar)
     if (alterar(l.entradas)) Escrever(arquivo, l.entradas);
 }
 
+// The steps files beside this copy's, of the other copies of the program in
+// the same folder (their journals are named after the first's, "-2", "-3"...),
+// each with its copy's journal.
+struct Copia {
+    QString passos, diario;
+};
+std::vector<Copia> outrasCopias(const QString& meu)
+{
+    std::vector<Copia> r;
+    const QString diario = Db::DiarioArquivo();
+    if (diario.isEmpty()) return r;
+    const QFileInfo i(diario);
+    static const QRegularExpression numerada(QStringLiteral("^(.*)-\\d+$"));
+    QString base = i.completeBaseName();
+    if (const auto m = numerada.match(base); m.hasMatch()) base = m.captured(1);
+    const QString fim = QStringLiteral(".passos.json");
+    const QRegularExpression nome(QLatin1Char('^') + QRegularExpression::escape(base) + QStringLiteral("(-\\d+)?") + QRegularExpression::escape(fim)
+                                  + QLatin1Char('$'));
+    const QDir pasta = i.dir();
+    for (const QString& f : pasta.entryList({base + QLatin1Char('*') + fim}, QDir::Files)) {
+        const QString passos = pasta.filePath(f);
+        if (!nome.match(f).hasMatch() || passos == meu) continue;
+        r.push_back({passos, pasta.filePath(f.chopped(fim.size()) + QLatin1Char('.') + i.suffix())});
+    }
+    return r;
+}
+
 } // namespace
+
+void Acolher()
+{
+    const QString arquivo = Arquivo();
+    if (arquivo.isEmpty()) return;
+    for (const Copia& c : outrasCopias(arquivo)) {
+        // A copy still running holds its journal's lock and keeps its steps;
+        // holding it here, no copy starting now takes that journal's place meanwhile.
+        QLockFile diario(c.diario + QStringLiteral(".trava"));
+        diario.setStaleLockTime(0);
+        if (!diario.tryLock(0)) continue;
+        QLockFile deles(c.passos + QStringLiteral(".lock"));
+        QLockFile nossa(arquivo + QStringLiteral(".lock"));
+        if (!deles.tryLock(5000) || !nossa.tryLock(5000)) {
+            ui::Erro(QString::fromUtf8("Os passos pendentes de uma cópia do programa que terminou (%1) não puderam ser lidos agora; "
+                                       "eles serão oferecidos numa próxima abertura.")
+                         .arg(c.passos));
+            continue;
+        }
+        const Lista outros = LerArquivo(c.passos);
+        Lista l = LerArquivo(arquivo);
+        if (!outros.ok || !l.ok) continue;
+        for (const QJsonValue& v : outros.entradas) {
+            const QJsonObject o = v.toObject();
+            bool tem = false;
+            for (const QJsonValue& m : std::as_const(l.entradas))
+                tem = tem
+                      || Mesmo(m.toObject(), o.value(QStringLiteral("tipo")).toString(), o.value(QStringLiteral("registro")).toString(),
+                               o.value(QStringLiteral("banco")).toString());
+            if (!tem) l.entradas.append(o);
+        }
+        // Theirs goes only once this copy keeps what it held.
+        if (Escrever(arquivo, l.entradas)) QFile::remove(c.passos);
+    }
+}
 
 QString Arquivo()
 {

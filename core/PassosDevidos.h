@@ -11,6 +11,8 @@
 // under a lock file (two copies of the program never rewrite each other's
 // entries). Each entry names its server and database: another database's
 // entries are left alone. With no journal (no program folder) nothing is kept.
+// The steps of a copy that ended go with its journal: the copy that opens
+// after it takes both (Acolher).
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -33,5 +35,11 @@ std::optional<Passo> Ler(const QString& tipo, const QString& registro);
 std::vector<Passo> Listar(const QString& tipo);
 // The file beside the journal (empty: no journal, nothing kept).
 QString Arquivo();
+// Run right after the journal opens (Db::DiarioAbrir), which takes over the
+// journals of the copies of the program that ended: their steps are taken
+// into this copy's file too, so that what they owed (a sale's receivables, a
+// PIX charge made at the bank) is done once, here, and never begun again. A
+// copy still running keeps its own.
+void Acolher();
 
 } // namespace PassosDevidos

@@ -49,19 +49,17 @@ QString VendaAbertaCondicao(int empresa, qint64 pedido, const std::optional<QStr
     return l.join(QLatin1Char('\n'));
 }
 
-// A procedure that refuses by rolling back its own transaction leaves none
-// when it returns, and the server raises 266 here: its answer (the outputs
-// selected after this end) is then the batch's answer, and nothing of the
-// batch stays. Any other error, or a transaction still open, rolls the batch
-// back whole and goes to the client as it came.
+// Any error rolls the batch back whole and goes on as it came, the 266 of a
+// procedure that rolled back its own transaction too: the write's frame
+// (Db::Gravar) tells that one as the server's refusal, one rule for every write.
 QString VendaAbertaFim()
 {
     return QStringList{
         QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"),
         QStringLiteral("END TRY"),
         QStringLiteral("BEGIN CATCH"),
-        QStringLiteral("IF @@TRANCOUNT>0 BEGIN ROLLBACK TRANSACTION; THROW; END;"),
-        QStringLiteral("IF ERROR_NUMBER()<>266 THROW;"),
+        QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION;"),
+        QStringLiteral("THROW;"),
         QStringLiteral("END CATCH;"),
     }
         .join(QLatin1Char('\n'));

@@ -339,6 +339,9 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     if (VendedoresCarregar) VendedoresCarregar();
     if (TransferenciasAtualizar) TransferenciasAtualizar();
     statusAtualizar();
+    // What a stopped program left owed by this shop's finished sales, now that
+    // its coupon settings are known.
+    if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
 }
 
 void TFPrincipal::TipoSaidaCarregar()

@@ -161,19 +161,20 @@ LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString
     valores.insert(QStringLiteral("PRODUTO"), c.produto);
     const QString oQue = QStringLiteral("a liberação da devolução do produto %1").arg(c.produto);
     VendaEnvio envio{VendaEscrita::DevolucaoLiberacao, oQue, valores, QString(), {}};
-    // The batch's verdict is kept with its token: a wrong password or a
-    // right not held commits the batch too, and is no release.
-    envio.valor = QStringLiteral("@CHE");
-    bool respondeu = false;
-    const Db::Gravacao g = VendaGravar(c.empresa, QString::number(c.pedido), envio,
-                                       [&]() -> QVariant {
-                                           r = DevolucaoLiberar(alteracao, usuario, senha);
-                                           respondeu = true;
-                                           return {};
-                                       },
-                                       liberacaoLeitura(c, enviado));
-    if (!respondeu && (g.respostaPerdida || g.jaGravada) && g.valor.toString().trimmed() == u"N")
-        r = {QStringLiteral("N"), QStringLiteral("O servidor recusou %1; a mensagem dele se perdeu com a resposta.").arg(oQue)};
+    // A wrong password or a right not held commits the batch too, and is no
+    // release: its verdict, told as the server's refusal, answer come or lost.
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    try {
+        VendaGravar(c.empresa, QString::number(c.pedido), envio,
+                    [&]() -> QVariant {
+                        r = DevolucaoLiberar(alteracao, usuario, senha);
+                        return {};
+                    },
+                    liberacaoLeitura(c, enviado));
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        return {QStringLiteral("N"), e.mensagem().trimmed()};
+    }
     return r;
 }
 
@@ -199,6 +200,16 @@ void DevolucaoSupervisorLiberar(const DevolucaoChave& c, const QString& usuario,
         }
         motivo = r.men;
     } catch (const DbError& e) {
+        // Its answer lost and the server unable to tell yet: the release may
+        // stand. The sale's next move settles it, and its check before the
+        // payment reads the line from the server.
+        if (e.incerto()) {
+            ui::Informar(QString::fromUtf8("A devolução do produto %1 foi incluída, mas não se sabe se foi liberada: %2\r"
+                                           "O servidor será consultado antes de a venda continuar.")
+                             .arg(c.produto)
+                             .arg(e.mensagem().trimmed()));
+            return;
+        }
         motivo = e.mensagem().trimmed();
     }
     ui::Informar(QString::fromUtf8("A devolução do produto %1 foi incluída, mas não foi liberada: %2\r"

@@ -46,7 +46,8 @@ struct DevolucaoChave {
 // still open on the server, an unknown outcome read back before anything is
 // sent again. `enviado` holds the columns `alteracao` sets besides the
 // supervisor (empty when it sets the supervisor only). A release found written
-// answers 'S'.
+// answers 'S'; one the server refused (a wrong password, a right not held),
+// its answer come or lost, answers 'N' with the server's words.
 LiberacaoResposta DevolucaoLiberarNaVenda(const DevolucaoChave& c, const QString& alteracao, const QVariantMap& enviado,
                                           const QString& usuario, const QString& senha);
 // The supervisor and the right (module 236) checked, nothing written: 'N' with its message.

@@ -12,6 +12,7 @@
 #include "core/ULogin.h"
 #include "fiscal/UCupomPergunta.h"
 #include "fiscal/UCupomSATC.h"
+#include "history/UPesqVendasSql.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -100,13 +101,15 @@ QStringList coluna(const QString& sql, const QString& nome)
 
 } // namespace
 
-QString CaixaInicioVendaJson()
+QString CaixaInicioVendaJson() { return CaixaInicioVendaJson(PedidoSql()); }
+
+QString CaixaInicioVendaJson(const QString& pedido)
 {
     const QStringList linhas = {
         QStringLiteral("{"),
         QStringLiteral("\"empcod\": ") + QString::number(Finalizacao.CupomEmpresaVenda) + QLatin1Char(','),
         QStringLiteral("\"empven\": ") + empresaSql() + QLatin1Char(','),
-        QStringLiteral("\"codven\": ") + PedidoSql() + QLatin1Char(','),
+        QStringLiteral("\"codven\": ") + pedido + QLatin1Char(','),
         QStringLiteral("\"codusu\": ") + QString::number(Sessao.UsuarioCodigo),
         QStringLiteral("}"),
     };
@@ -301,69 +304,55 @@ bool cupomDialogo(QWidget* pai)
     return !CupomSATC.CupomRecusado;
 }
 
-// What the coupon's start made, its receipt and the receipt's company, as
-// "code|company": the form its token keeps it in.
-QString caixaValor(int codigo, int empresa) { return QStringLiteral("%1|%2").arg(codigo).arg(empresa); }
-
-// The same, worked out by the server at the end of the start's batch: the
-// newest live receipt of the sale above the one read before. Inside the
-// start's transaction, under the lock its condition holds on those receipts,
-// no other start can add one there, so it is this start's own.
-QString caixaValorSql(int empresa, const QString& pedido, int caixaAntes)
-{
-    return QStringLiteral("(SELECT TOP 1 CONVERT(varchar(20),CODIGO)+'|'+CONVERT(varchar(20),EMPCOD) FROM CAIXA_RECEB_PEDIDO "
-                          "WHERE EMPVEN=%1 AND CODVEN=%2 AND CANCELADO='N' AND CODIGO>%3 ORDER BY CODIGO DESC)")
-        .arg(empresa)
-        .arg(pedido.trimmed().toLongLong())
-        .arg(std::max(caixaAntes, 0));
-}
-
 } // namespace
 
-bool CaixaReceberIniciar(QWidget* pai, int caixaAntes)
+bool CaixaReceberIniciar(const QString& pedidoTexto, QWidget* pai, int caixaAntes)
 {
-    const QString json = CaixaInicioVendaJson();
-    const QString pedido = PedidoSql();
+    const QString pedido = QString::number(pedidoTexto.trimmed().toLongLong());
+    const QString json = CaixaInicioVendaJson(pedido);
     const int empresa = Sessao.EmpresaCodigo;
-    const int cupomEmpresa = Finalizacao.CupomEmpresaVenda;
-    QString che, men;
-    // The start writes the sale's cash receipt; after a lost answer its
-    // token tells the outcome and keeps the receipt and its company.
+    QString men;
+    // The start writes the sale's cash receipt. Its row is taken into the
+    // batch's own variables (as the sales search starts it): its token keeps
+    // the receipt it made (@COD) and its verdict ('N' in @CHE, the words in
+    // @MEN), so a refusal is told as one, answer come or lost.
     Db::Envio envio{{{QStringLiteral("documento"), json}}, QString(), {}};
-    envio.valor = caixaValorSql(empresa, pedido, caixaAntes);
-    const Db::Gravacao g = Db::Gravar(
-        CupomRegistro(empresa, pedido), cupomOQue(pedido), envio,
-        // Refused, under the sale's lock, when a receipt above the one read
-        // is live or the coupon was issued: another counter or the sales
-        // search started it meanwhile (PassoRecusa tells which).
-        [&]() -> QVariant {
-            return PassoEscrever(empresa, pedido, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
-                int codigo = 0;
-                SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-                if (!q.isEmpty()) {
-                    codigo = int(q.field(QStringLiteral("cod")).asInt());
-                    che = q.field(QStringLiteral("che")).asTrimmed();
-                    men = q.field(QStringLiteral("men")).asString();
-                }
-                q.close();
-                return caixaValor(codigo, cupomEmpresa);
-            });
-        },
-        Db::Leitura{});
-    const QString valor = g.valor.toString();
-    const int codigo = valor.section(QLatin1Char('|'), 0, 0).toInt();
-    const int caixaEmpresa = valor.section(QLatin1Char('|'), 1, 1).toInt();
-    // Written with its answer lost, yet no receipt: the server declined the
-    // start and its words were lost with the answer. The step stays owed, so
-    // the next F10 asks again and shows them.
-    if ((g.respostaPerdida || g.jaGravada) && codigo <= 0)
-        throw DbError(QStringLiteral("o servidor não abriu o recibo de caixa e a sua mensagem se perdeu com a resposta"));
-    Finalizacao.CaixaReceberCodigo = codigo;
-    if (caixaEmpresa > 0) Finalizacao.CupomEmpresaVenda = caixaEmpresa;
+    envio.valor = QStringLiteral("@COD");
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    Db::Gravacao g;
+    try {
+        g = Db::Gravar(
+            CupomRegistro(empresa, pedido), cupomOQue(pedido), envio,
+            // Refused, under the sale's lock, when a receipt above the one read
+            // is live or the coupon was issued: another counter or the sales
+            // search started it meanwhile (PassoRecusa tells which).
+            [&]() -> QVariant {
+                return PassoEscrever(empresa, pedido, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
+                    QVariant codigo;
+                    SqlQuery& q = DM1->Abrir(CupomInicioSql(json));
+                    if (!q.isEmpty()) {
+                        if (!q.field(QStringLiteral("cod")).isNull()) codigo = int(q.field(QStringLiteral("cod")).asInt());
+                        men = q.field(QStringLiteral("men")).asString();
+                    }
+                    q.close();
+                    return codigo;
+                });
+            },
+            Db::Leitura{});
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        // Declined by the server on purpose: the sale owes no coupon.
+        CupomSATC.CupomMensagem = e.mensagem().trimmed();
+        ui::Informar(CupomSATC.CupomMensagem);
+        return false;
+    }
+    // A receipt not known is unknown, never receipt 0: nothing to open the
+    // coupon on, and the step stays owed.
+    if (!g.valor.isValid() || g.valor.toInt() <= 0)
+        throw DbError(QStringLiteral("o servidor não informou o número do recebimento do cupom"));
+    Finalizacao.CaixaReceberCodigo = g.valor.toInt();
     CupomSATC.CupomMensagem = men;
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    // Refused by the server on purpose: the sale owes no coupon.
-    if (che == u"N") return false;
     return cupomDialogo(pai);
 }
 
@@ -387,19 +376,26 @@ void telaLiberar(TelaFinalizacao& t)
     chamar(t.gravarcodigovenda);
 }
 
-// A sale the server no longer holds as this screen left it: gone or
-// cancelled, or (unless `finalizadaAqui`) finished elsewhere. The operator is
-// told and the screen reset; returns true then.
+// What tells a sale the server no longer holds as this counter left it: gone
+// or cancelled, or (unless `finalizadaAqui`) finished elsewhere; empty when
+// it is as left.
+QString vendaForaTexto(const VendaServidor& v, const QString& venda, bool finalizadaAqui)
+{
+    if (!v.existe) return QStringLiteral("%1 não existe mais no servidor.").arg(venda);
+    if (v.cancelada) return QStringLiteral("%1 foi cancelada em outra estação ou na pesquisa de vendas.").arg(venda);
+    if (v.finalizada && !finalizadaAqui) return QStringLiteral("%1 já foi finalizada em outra estação ou na pesquisa de vendas.").arg(venda);
+    if (!v.finalizada && finalizadaAqui) return QStringLiteral("%1 foi reaberta em outra estação.").arg(venda);
+    return {};
+}
+
+// The same for the sale on the screen: the operator is told and the screen
+// reset, and nothing it owed is kept; returns true then.
 bool vendaForaTratar(TelaFinalizacao& t, const VendaServidor& v, const QString& venda, bool finalizadaAqui)
 {
-    QString texto;
-    if (!v.existe) texto = QStringLiteral("%1 não existe mais no servidor.").arg(venda);
-    else if (v.cancelada) texto = QStringLiteral("%1 foi cancelada em outra estação ou na pesquisa de vendas.").arg(venda);
-    else if (v.finalizada && !finalizadaAqui) texto = QStringLiteral("%1 já foi finalizada em outra estação ou na pesquisa de vendas.").arg(venda);
-    else if (!v.finalizada && finalizadaAqui) texto = QStringLiteral("%1 foi reaberta em outra estação.").arg(venda);
+    const QString texto = vendaForaTexto(v, venda, finalizadaAqui);
     if (texto.isEmpty()) return false;
     Finalizacao.VendaFinalizando = false;
-    CupomDevidoEsquecer(PedidoSql());
+    VendaDevidaRemover(Sessao.EmpresaCodigo, PedidoSql());
     ui::Informar(texto + QStringLiteral("\rA tela será limpa."));
     chamar(t.TimerAterarParar);
     telaLiberar(t);
@@ -428,7 +424,9 @@ bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
         VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
         chamar(t.TimerAterarParar);
     } else {
-        // Still open: the open-sale signal goes on until the sale is finished.
+        // Still open: the finishing owes nothing, and the open-sale signal
+        // goes on until the sale is finished.
+        VendaDevidaRemover(Sessao.EmpresaCodigo, PedidoSql());
         VidaMover(EstadoVenda::Aberta);
         chamar(t.TimerAterarIniciar);
     }
@@ -473,85 +471,125 @@ bool vendaAbertaConferir(TelaFinalizacao& t, const QString& acao)
     return !vendaForaTratar(t, v, venda, false);
 }
 
-// The steps after the server finished the sale, from the one still owed: the
-// receivables, the coupon, then the print dialog and the reset. The server is
-// read before the receivables and again before the coupon when this press ran
-// them: a step run from the sales search or another workstation is not run
-// again, a sale cancelled there leaves the screen, and the steps go with the
-// customer the server holds. A failing step is told, stays owed for the next F10 and nothing
-// after it runs.
-void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
+// A finished sale's owed steps where they run: F10 on the sale the screen
+// shows (`tela`), or the counter's opening, without the screen, for a sale a
+// stopped program left owing them. Each step still owed is kept (VendaDevida)
+// until it is done, so a stop anywhere leaves it for the next opening.
+struct Conclusao {
+    VendaDevida d;
+    bool geraVenda = false;
+    QWidget* pai = nullptr;
+    TelaFinalizacao* tela = nullptr;
+    std::optional<VendaServidor> lido;   // what the server held at the last read
+
+    QString venda() const { return vendaNome(d.tipoNome, d.pedido); }
+    // What brings a step that stays owed back.
+    QString deNovo() const
+    {
+        return tela ? QStringLiteral("Tecle F10 para tentar de novo.") : QStringLiteral("Ela será concluída na próxima abertura do balcão.");
+    }
+    QString consultar() const
+    {
+        return tela ? QStringLiteral("Tecle F10 para consultar o servidor.")
+                    : QStringLiteral("O servidor será consultado na próxima abertura do balcão.");
+    }
+    QString concluir() const { return tela ? QStringLiteral("tecle F10 para concluí-la") : QStringLiteral("ela será concluída na próxima abertura do balcão"); }
+    // The step is the first one still owed from now on.
+    void seguir(PassoFinal passo)
+    {
+        d.passo = passo;
+        VendaDevidaGuardar(d);
+        if (tela) VidaMover(EstadoVenda::Pendente, passo);
+    }
+    // A step that did not go through stays owed: F10 (or the next opening) takes it.
+    void parar(PassoFinal passo)
+    {
+        if (tela) Finalizacao.VendaFinalizando = false;
+        seguir(passo);
+    }
+};
+
+enum class Fim { Concluida, CupomRecusado, Parou };
+
+// The steps from the one still owed: the receivables, then the coupon. The
+// server is read before the receivables and again before the coupon when they
+// ran here: a step run from the sales search or another workstation is not
+// run again, a sale cancelled or re-opened there leaves (told), and the steps
+// go with the customer the server holds. A failing step is told, stays owed,
+// and nothing after it runs (Parou).
+Fim passosConcluir(Conclusao& c)
 {
-    std::optional<VendaServidor> lido;
-    const QString pedido = PedidoSql();
-    const QString venda = vendaNome(tipoNome, pedido);
-    const int empresa = Sessao.EmpresaCodigo;
-    const bool geraVenda = Venda.Tipo.TipoGeraVenda == kS;
+    const int empresa = c.d.empresa;
+    const QString pedido = c.d.pedido;
     auto falhou = [&](PassoFinal passo, const QString& oQue, const QString& erro) {
-        Finalizacao.VendaFinalizando = false;
-        VidaMover(EstadoVenda::Pendente, passo);
-        ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\rTecle F10 para tentar de novo.").arg(venda, oQue, erro));
+        c.parar(passo);
+        ui::Erro(QStringLiteral("%1 foi finalizada, mas %2: %3\r%4").arg(c.venda(), oQue, erro, c.deNovo()));
     };
     // A step whose answer was lost and whose outcome the server could not
-    // tell may have run: the next F10 reads the server before anything is
-    // sent again.
+    // tell may have run: the server is read before anything is sent again.
     auto incerto = [&](PassoFinal passo, const QString& erro) {
-        Finalizacao.VendaFinalizando = false;
-        VidaMover(EstadoVenda::Pendente, passo);
-        ui::Erro(QStringLiteral("%1 foi finalizada, mas não se sabe se %2 %3: %4\rTecle F10 para consultar o servidor.")
-                     .arg(venda, PassoNome(passo),
-                          passo == PassoFinal::Cupom ? QStringLiteral("foi iniciado") : QStringLiteral("foram gerados"), erro));
+        c.parar(passo);
+        ui::Erro(QStringLiteral("%1 foi finalizada, mas não se sabe se %2 %3: %4\r%5")
+                     .arg(c.venda(), PassoNome(passo),
+                          passo == PassoFinal::Cupom ? QStringLiteral("foi iniciado") : QStringLiteral("foram gerados"), erro, c.consultar()));
     };
-    if (Vida.passo == PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
     // What the server holds now; false (the operator told, the step still
-    // owed) when it cannot be read or the sale left the screen.
+    // owed) when it cannot be read or the sale left.
     auto ler = [&](bool titulosFeitos) {
         try {
             // A step whose outcome is still unknown is settled first.
             Db::Acertar(TitulosRegistro(empresa, pedido));
             Db::Acertar(CupomRegistro(empresa, pedido));
-            lido = VendaServidorLer(pedido);
+            c.lido = VendaServidorLer(pedido, empresa);
         } catch (const DbError& e) {
-            Finalizacao.VendaFinalizando = false;
+            if (c.tela) Finalizacao.VendaFinalizando = false;
             // The sale is finished whatever this read says: the operator is
             // told so and what it may still owe, not that nothing was done.
             if (titulosFeitos)
                 ui::Erro(QStringLiteral("Não foi possível consultar o que falta a %1: %2\r"
-                                        "Os títulos a receber foram gerados; tecle F10 para concluir a venda.")
-                             .arg(venda, e.mensagem().trimmed()));
+                                        "Os títulos a receber foram gerados; %3.")
+                             .arg(c.venda(), e.mensagem().trimmed(), c.tela ? QStringLiteral("tecle F10 para concluir a venda") : c.concluir()));
             else
-                ui::Erro(QStringLiteral("%1 foi finalizada, mas não foi possível consultar o que ainda falta: %2\r%3; tecle F10 para concluí-la.")
-                             .arg(venda, e.mensagem().trimmed(),
-                                  Vida.passo == PassoFinal::Cupom ? QStringLiteral("Pode faltar o cupom fiscal")
-                                                                  : QStringLiteral("Podem faltar os títulos a receber e o cupom fiscal")));
+                ui::Erro(QStringLiteral("%1 foi finalizada, mas não foi possível consultar o que ainda falta: %2\r%3; %4.")
+                             .arg(c.venda(), e.mensagem().trimmed(),
+                                  c.d.passo == PassoFinal::Cupom ? QStringLiteral("Pode faltar o cupom fiscal")
+                                                                 : QStringLiteral("Podem faltar os títulos a receber e o cupom fiscal"),
+                                  c.concluir()));
             return false;
         }
-        if (vendaForaTratar(t, *lido, venda, true)) return false;
-        if (!lido->cliente.isEmpty()) Sessao.ClienteCodigo = lido->cliente;
+        if (c.tela) {
+            if (vendaForaTratar(*c.tela, *c.lido, c.venda(), true)) return false;
+        } else if (const QString texto = vendaForaTexto(*c.lido, c.venda(), true); !texto.isEmpty()) {
+            VendaDevidaRemover(empresa, pedido);
+            ui::Informar(texto);
+            return false;
+        }
+        if (c.tela && !c.lido->cliente.isEmpty()) Sessao.ClienteCodigo = c.lido->cliente;
         return true;
     };
-    if (!ler(false)) return;
+    if (!ler(false)) return Fim::Parou;
     // A step the server refused under the sale's lock: done elsewhere since
     // the read (told), or the sale no longer finished (the read tells it).
     // The server is read again and the road goes on from what it holds.
     auto recusado = [&](const QString& motivo) {
         if (motivo == PassoFeito::Titulos)
-            ui::Informar(QStringLiteral("Os títulos a receber de %1 já foram gerados em outra estação ou na pesquisa de vendas.").arg(venda));
+            ui::Informar(QStringLiteral("Os títulos a receber de %1 já foram gerados em outra estação ou na pesquisa de vendas.").arg(c.venda()));
         else if (motivo == PassoFeito::Iniciado)
-            ui::Informar(QStringLiteral("O cupom fiscal de %1 já foi iniciado em outra estação ou na pesquisa de vendas.").arg(venda));
+            ui::Informar(QStringLiteral("O cupom fiscal de %1 já foi iniciado em outra estação ou na pesquisa de vendas.").arg(c.venda()));
         else if (motivo == PassoFeito::Emitido)
-            ui::Informar(QStringLiteral("O cupom fiscal de %1 já foi emitido em outra estação ou na pesquisa de vendas.").arg(venda));
+            ui::Informar(QStringLiteral("O cupom fiscal de %1 já foi emitido em outra estação ou na pesquisa de vendas.").arg(c.venda()));
         return ler(true);
     };
+    const VendaServidor& lido = *c.lido;
     // 10. Receivables, unless the server holds them already.
     bool titulosAgora = false;
-    if (Vida.passo == PassoFinal::Titulos) {
+    if (c.d.passo == PassoFinal::Titulos) {
         const QString oQue = QStringLiteral("os títulos a receber não foram gerados");
         try {
-            if (geraVenda && !lido->titulosGerados && ParamSistemLer(Sessao.EmpresaCodigo, 278) == kS) {
+            if (c.geraVenda && !lido.titulosGerados && ParamSistemLer(empresa, 278) == kS) {
                 titulosAgora = true;
-                const QString cliente = Sessao.ClienteCodigo.trimmed();
-                const qint64 vendedor = t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0;
+                const QString cliente = lido.cliente.isEmpty() ? Sessao.ClienteCodigo.trimmed() : lido.cliente;
+                const qint64 vendedor = c.d.vendedor;
                 Db::Gravar(
                     TitulosRegistro(empresa, pedido), QStringLiteral("os títulos a receber da venda ") + pedido,
                     // ENVFIN was 'N' when this step was found owed: 'S' now is this call's.
@@ -573,44 +611,44 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                     Db::Leitura{});
             }
         } catch (const ui::Abort&) {
-            Finalizacao.VendaFinalizando = false;
+            if (c.tela) Finalizacao.VendaFinalizando = false;
             throw;
         } catch (const DbError& e) {
             if (const std::optional<QString> motivo = PassoRecusa(e)) {
-                if (!recusado(*motivo)) return;
-                if (!lido->titulosGerados) {
+                if (!recusado(*motivo)) return Fim::Parou;
+                if (!c.lido->titulosGerados) {
                     falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
-                    return;
+                    return Fim::Parou;
                 }
                 titulosAgora = false;
             } else {
                 if (e.incerto()) incerto(PassoFinal::Titulos, e.mensagem().trimmed());
                 else falhou(PassoFinal::Titulos, oQue, e.mensagem().trimmed());
-                return;
+                return Fim::Parou;
             }
         } catch (const std::exception& e) {
             falhou(PassoFinal::Titulos, oQue, erroTexto(e));
-            return;
+            return Fim::Parou;
         }
-        VidaMover(EstadoVenda::Pendente, PassoFinal::Cupom);
+        c.seguir(PassoFinal::Cupom);
         // Another workstation finishing the same sale may have started the
         // coupon meanwhile: read again before it.
-        if (titulosAgora && !ler(true)) return;
+        if (titulosAgora && !ler(true)) return Fim::Parou;
     }
     // 11. The coupon. A start the server holds (this finishing's, or one made
     // from the sales search) is not asked or started again: its dialog opens
     // for the company of its receipt while it is not issued.
     bool cupomRecusado = false;
     try {
-        if (geraVenda && Venda.Param.ParamEmiteCupom) {
+        if (c.geraVenda && Venda.Param.ParamEmiteCupom) {
             // The dialog of the receipt the server holds, while not issued.
             auto existente = [&] {
-                if (lido->cupomEmitido) return;
-                Finalizacao.CaixaReceberCodigo = lido->caixaReceber;
-                Finalizacao.CupomEmpresaVenda = lido->caixaEmpresa > 0 ? lido->caixaEmpresa : empresa;
-                if (!cupomDialogo(t.pai)) cupomRecusado = true;
+                if (c.lido->cupomEmitido) return;
+                Finalizacao.CaixaReceberCodigo = c.lido->caixaReceber;
+                Finalizacao.CupomEmpresaVenda = c.lido->caixaEmpresa > 0 ? c.lido->caixaEmpresa : empresa;
+                if (!cupomDialogo(c.pai)) cupomRecusado = true;
             };
-            if (lido->caixaReceber > Vida.caixaAntes) {
+            if (c.lido->caixaReceber > c.d.caixaAntes) {
                 existente();
             } else {
                 Finalizacao.CupomEmpresaVenda = empresa;
@@ -618,7 +656,7 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                 if (Venda.Param.ParamCupomInfEmp) {
                     CupomPergunta.CupomPerguntaModelo = QString::number(Venda.Param.ParamNFImp);
                     CupomPergunta.CupomPerguntaConfirmado = false;
-                    TFCupomPergunta pergunta(t.pai);
+                    TFCupomPergunta pergunta(c.pai);
                     ui::ModalExecutar(pergunta);
                     pergunta.hide();
                     if (CupomPergunta.CupomPerguntaConfirmado) {
@@ -633,7 +671,7 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                 if (iniciar) {
                     std::optional<QString> motivo;
                     try {
-                        if (!CaixaReceberIniciar(t.pai, lido->caixaReceber)) cupomRecusado = true;
+                        if (!CaixaReceberIniciar(pedido, c.pai, c.lido->caixaReceber)) cupomRecusado = true;
                     } catch (const DbError& e) {
                         motivo = PassoRecusa(e);
                         if (!motivo) throw;
@@ -641,32 +679,49 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
                     // Started or issued elsewhere while the question was open:
                     // the dialog opens on the receipt that exists.
                     if (motivo) {
-                        if (!recusado(*motivo)) return;
-                        if (lido->caixaReceber > Vida.caixaAntes) existente();
-                        else if (!lido->cupomEmitido) throw DbError(QStringLiteral("o servidor recusou o início e não mostra outro"));
+                        if (!recusado(*motivo)) return Fim::Parou;
+                        if (c.lido->caixaReceber > c.d.caixaAntes) existente();
+                        else if (!c.lido->cupomEmitido) throw DbError(QStringLiteral("o servidor recusou o início e não mostra outro"));
                     }
                 }
             }
         }
     } catch (const ui::Abort&) {
-        Finalizacao.VendaFinalizando = false;
+        if (c.tela) Finalizacao.VendaFinalizando = false;
         throw;
     } catch (const DbError& e) {
         if (e.incerto()) incerto(PassoFinal::Cupom, e.mensagem().trimmed());
         else falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), e.mensagem().trimmed());
-        return;
+        return Fim::Parou;
     } catch (const std::exception& e) {
         falhou(PassoFinal::Cupom, QStringLiteral("o cupom fiscal não foi iniciado"), erroTexto(e));
-        return;
+        return Fim::Parou;
     }
-    CupomDevidoEsquecer(pedido);
+    // Done, or declined on purpose (the operator or the server): nothing more is owed.
+    VendaDevidaRemover(empresa, pedido);
+    return cupomRecusado ? Fim::CupomRecusado : Fim::Concluida;
+}
+
+// The sale on the screen, finished on the server: the steps it owes, then
+// the print dialog and the reset.
+void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
+{
+    if (Vida.passo == PassoFinal::Nenhum) VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
+    Conclusao c;
+    c.d = {Sessao.EmpresaCodigo, PedidoSql(), tipoNome,
+           t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0, Vida.caixaAntes, Vida.passo};
+    c.geraVenda = Venda.Tipo.TipoGeraVenda == kS;
+    c.pai = t.pai;
+    c.tela = &t;
+    const Fim fim = passosConcluir(c);
+    if (fim == Fim::Parou) return;
     VidaMover(EstadoVenda::Concluida);
     // 13. The screen is ready for the next sale.
-    ContImpVendas.ContImpPedido = int(pedido.toLongLong());
+    ContImpVendas.ContImpPedido = int(c.d.pedido.toLongLong());
     ContImpVendas.ContImpCliente = Sessao.ClienteCodigo;
     ContImpVendas.ContImpTipoSaida = Venda.VendaTipo.trimmed().toInt();
     telaLiberar(t);
-    if (cupomRecusado) return;
+    if (fim == Fim::CupomRecusado) return;
     {
         TFContImpVendas impressao(t.pai);
         ui::ModalExecutar(impressao);
@@ -878,16 +933,22 @@ bool VendaFinalizar(TelaFinalizacao& t)
         sp.set(QStringLiteral("END"), QString());
         sp.set(QStringLiteral("SIT"), t.clienteSituacao);
         const QString oQue = QStringLiteral("a finalização da ") + vendaNome(tipoNome, pedido);
-        // Until the sale concludes, its coupon is owed after this finishing.
-        CupomDevidoLembrar(pedido, antes.caixaReceber);
         const int emp = Sessao.EmpresaCodigo;
+        // What the finishing owes once it commits is kept before it is sent:
+        // a program stopped right after it leaves it for the next opening.
+        VendaDevidaGuardar({emp, pedido, tipoNome, t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0,
+                            antes.caixaReceber, PassoFinal::Titulos});
         // What the finishing sends, as the procedure takes it.
         QVariantMap enviado;
         for (const char* nome : {"EMP", "PED", "USU", "TIP", "CLI", "VEN", "JUR", "DES", "VEE", "NOM", "RET", "SIT"})
             enviado.insert(QString::fromLatin1(nome), sp.get(QString::fromLatin1(nome)).value());
+        // It refuses by answering 'N' (its words in @MEN): the frame tells that
+        // as a refusal, its answer come or lost.
+        VendaEnvio envio{VendaEscrita::Finalizacao, oQue, enviado, QString(), {}};
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
         bool perdida = false;
         try {
-            const Db::Gravacao g = VendaGravar(emp, pedido, VendaEnvio{VendaEscrita::Finalizacao, oQue, enviado, QString(), {}},
+            const Db::Gravacao g = VendaGravar(emp, pedido, envio,
                                   [&sp]() -> QVariant {
                                       sp.executar();
                                       return {};
@@ -895,6 +956,10 @@ bool VendaFinalizar(TelaFinalizacao& t)
                                   Db::Leitura{});
             // Found on the server after a lost answer: its answer is not known.
             perdida = g.respostaPerdida || g.jaGravada;
+        } catch (const ui::Abort&) {
+            // Refused before or by its batch's condition (told): it never committed.
+            VendaDevidaRemover(emp, pedido);
+            throw;
         } catch (const DbError& e) {
             if (e.incerto()) {
                 // The server may have finished the sale: it is read before the sale
@@ -906,15 +971,16 @@ bool VendaFinalizar(TelaFinalizacao& t)
                 ui::Erro(e.mensagem().trimmed() + QStringLiteral("\rTecle F10 para consultar o servidor antes de uma nova tentativa."));
                 return false;
             }
-            ui::Erro(e.mensagem() == Db::MensagemNadaGravado(oQue)
-                         ? e.mensagem()
-                         : QStringLiteral("%1 não foi finalizada: %2").arg(vendaNome(tipoNome, pedido), e.mensagem().trimmed()));
+            // Not finished: the sale stays open on the screen as it was.
+            VendaDevidaRemover(emp, pedido);
+            if (e.recusada()) ui::Informar(e.mensagem().trimmed());
+            else
+                ui::Erro(e.mensagem() == Db::MensagemNadaGravado(oQue)
+                             ? e.mensagem()
+                             : QStringLiteral("%1 não foi finalizada: %2").arg(vendaNome(tipoNome, pedido), e.mensagem().trimmed()));
             return false;
         }
-        if (!perdida) {
-            if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-            if (sp.che() == u"N") return false;
-        }
+        if (!perdida && !sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
     }
     // The sale is finished: whatever follows, nothing cancels it, and the
     // open-sale signal (12) stops.
@@ -926,6 +992,49 @@ bool VendaFinalizar(TelaFinalizacao& t)
     // workstation finishing the same sale at the same moment may have run it.
     finalizadaConcluir(t, tipoNome);
     return true;
+}
+
+void VendasDevidasConcluir(QWidget* pai)
+{
+    if (Venda.VendaAberta) return;
+    const int empresa = Sessao.EmpresaCodigo;
+    for (const VendaDevida& d : VendasDevidas(empresa)) {
+        const QString venda = vendaNome(d.tipoNome, d.pedido);
+        try {
+            VendaServidor v;
+            QStringList faltam;
+            try {
+                // An unknown outcome of its finishing the journal still holds is settled first (and told).
+                Db::Acertar(Db::VendaRegistro(empresa, d.pedido.toLongLong()));
+                v = VendaServidorLer(d.pedido, empresa);
+                if (v.existe && v.finalizada && v.geraVenda) {
+                    if (!v.titulosGerados && ParamSistemLer(empresa, 278) == kS) faltam << PassoNome(PassoFinal::Titulos);
+                    if (Venda.Param.ParamEmiteCupom && !v.cupomEmitido) faltam << PassoNome(PassoFinal::Cupom);
+                }
+            } catch (const DbError& e) {
+                ui::Erro(QStringLiteral("Não foi possível consultar o que falta a %1: %2\rEla será consultada de novo na próxima abertura do balcão.")
+                             .arg(venda, e.mensagem().trimmed()));
+                continue;
+            }
+            // Its finishing never committed (the program stopped first), or it
+            // was cancelled or re-opened since, or nothing is left: nothing is owed.
+            if (faltam.isEmpty()) {
+                VendaDevidaRemover(empresa, d.pedido);
+                continue;
+            }
+            ui::Informar(QStringLiteral("%1 foi finalizada, mas o programa parou antes de concluí-la.\rO que faltava (%2) é feito agora.")
+                             .arg(venda, faltam.join(QStringLiteral(" e "))));
+            Conclusao c;
+            c.d = d;
+            c.geraVenda = v.geraVenda;
+            c.pai = pai;
+            passosConcluir(c);
+        } catch (const ui::Abort&) {
+            // Ended by a dialog of its own: it stays owed.
+        } catch (const std::exception& e) {
+            ui::Erro(QStringLiteral("%1 não foi concluída: %2\rEla será concluída na próxima abertura do balcão.").arg(venda, erroTexto(e)));
+        }
+    }
 }
 
 namespace {
@@ -960,7 +1069,7 @@ Db::Leitura exclusaoLeitura(const QVariantMap& chave)
 // The sale left the screen as cancelled.
 void canceladaLimpar(TelaFinalizacao& t)
 {
-    CupomDevidoEsquecer(PedidoSql());
+    VendaDevidaRemover(Sessao.EmpresaCodigo, PedidoSql());
     Sessao.VendaPedido = QStringLiteral("0");
     chamar(t.TimerAterarParar);
     Venda.VendaAberta = false;
@@ -1019,7 +1128,7 @@ bool VendaAbertaConferir(TelaFinalizacao& t, const QString& acao) { return venda
 void VendaForaLimpar(TelaFinalizacao& t, const QString& texto)
 {
     Finalizacao.VendaFinalizando = false;
-    CupomDevidoEsquecer(PedidoSql());
+    VendaDevidaRemover(Sessao.EmpresaCodigo, PedidoSql());
     if (!texto.isEmpty()) ui::Informar(texto + QStringLiteral("\rA tela será limpa."));
     chamar(t.TimerAterarParar);
     telaLiberar(t);

@@ -25,7 +25,6 @@ inline void FinalizacaoReiniciar()
 {
     Finalizacao = FinalizacaoEstado{};
     VidaReiniciar();
-    CuponsDevidosEsquecer();
     Balcao = BalcaoInicio{};
 }
 
@@ -99,8 +98,9 @@ struct TelaFinalizacao : FinalizacaoGanchos {
     QString vendaIndicador = QStringLiteral("0");   // in/out
 };
 
-// The document that starts the coupon of a finished sale.
+// The document that starts the coupon of a finished sale (the screen's, or `pedido`).
 QString CaixaInicioVendaJson();
+QString CaixaInicioVendaJson(const QString& pedido);
 
 // "Confirmar (F10)" on the items page: the checks in order, then the next page.
 void VendaAvancar(TelaFinalizacao& t);
@@ -116,12 +116,13 @@ bool VendaFinalizar(TelaFinalizacao& t);
 // when it cannot be read.
 bool VendaFinalizadaLer(const QString& pedido);
 
-// Starts the coupon of the finished sale; false when the server refused it
-// or the operator refused the coupon without the CNPJ. A start whose answer
-// was lost is read back (a cash receipt of the sale above `caixaAntes`, the
-// highest one before it) before anything else; one that cannot be read back
-// stays pending on the sale's coupon record and throws an uncertain DbError.
-bool CaixaReceberIniciar(QWidget* pai = nullptr, int caixaAntes = 0);
+// Starts the coupon of the finished sale `pedido`; false when the server
+// refused it or the operator refused the coupon without the CNPJ. After a
+// lost answer its token tells the outcome and the receipt it made (the live
+// one of the sale above `caixaAntes`, the highest one before it); one the
+// token cannot tell stays pending on the sale's coupon record and throws an
+// uncertain DbError.
+bool CaixaReceberIniciar(const QString& pedido, QWidget* pai = nullptr, int caixaAntes = 0);
 
 // The sale-release dialog for a sale that is not verified; true when approved.
 bool LiberacaoSolicitar(QWidget* pai = nullptr);
@@ -146,6 +147,14 @@ bool VendaAbertaConferir(TelaFinalizacao& t, const QString& acao);
 // cancelled or deleted elsewhere, or a cancel of it found written): the text
 // is told (when not empty) and the screen reset for the next sale.
 void VendaForaLimpar(TelaFinalizacao& t, const QString& texto);
+
+// The counter's opening, the company's settings loaded and no sale on the
+// screen: each finished sale of the company whose owed steps a stopped
+// program left (VendaDevida) is told and concluded here, without the screen,
+// once: the receivables, then the coupon as the finishing offers it. A sale
+// whose finishing never committed, or no longer finished, owes nothing and
+// its entry goes. A step that fails stays owed for the next opening.
+void VendasDevidasConcluir(QWidget* pai = nullptr);
 
 // A re-opened sale whose last item was removed is deleted.
 void VendaReabertaExcluir(TelaFinalizacao& t);

@@ -64,11 +64,14 @@ QString Num(const Money& m) { return ValorSqlFormatar(m); }
 
 QString TransacaoMontar(const QStringList& comandos)
 {
+    // How it ends is the write's frame's: an error rolls everything back and
+    // reaches it as it came, and a procedure's own rollback is told as the
+    // server's refusal (Db::Gravar). Nested inside the sale's transaction,
+    // BEGIN and COMMIT only count.
     QStringList l;
-    l << QStringLiteral("SET XACT_ABORT ON") << QStringLiteral("BEGIN TRY") << QStringLiteral("BEGIN TRAN");
+    l << QStringLiteral("SET XACT_ABORT ON") << QStringLiteral("BEGIN TRAN");
     l << comandos;
-    l << QStringLiteral("COMMIT TRAN") << QStringLiteral("END TRY") << QStringLiteral("BEGIN CATCH")
-      << QStringLiteral("IF @@TRANCOUNT > 0 ROLLBACK TRAN;") << QStringLiteral("THROW;") << QStringLiteral("END CATCH");
+    l << QStringLiteral("COMMIT TRAN");
     return l.join(QLatin1Char('\n'));
 }
 

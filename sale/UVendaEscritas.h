@@ -104,6 +104,8 @@ struct VendaEnvio {
     // What the write made, kept with its token (Db::Envio::valor): a
     // procedure's own answer ("@CHE", "@ITE") still known after a lost answer.
     QString valor;
+    // How its server refuses without an error (Db::Envio::veredito).
+    Db::Veredito veredito;
 };
 
 // For a write that reads what it changes before sending (a unit off the

@@ -4,12 +4,12 @@
 #include "UVendaEstado.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/PassosDevidos.h"
 #include "core/UEmpresa.h"
 #include "platform/db/Condicao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
-#include <QMap>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -122,20 +122,54 @@ bool VidaEntrar(EntradaVenda entrada)
 }
 
 namespace {
-QMap<QString, int>& cuponsDevidos()
-{
-    static QMap<QString, int> m;
-    return m;
-}
 QString pedidoNumero(const QString& pedido) { return QString::number(pedido.trimmed().toLongLong()); }
+QString devidaRegistro(int empresa, const QString& pedido) { return Db::Registro(kPassoVenda, {empresa, pedidoNumero(pedido)}); }
+QString passoTexto(PassoFinal p) { return p == PassoFinal::Cupom ? QStringLiteral("cupom") : QStringLiteral("titulos"); }
+
+VendaDevida devidaDe(const PassosDevidos::Passo& p)
+{
+    const QVariantMap& d = p.dados;
+    VendaDevida v;
+    v.empresa = d.value(QStringLiteral("EMPCODIGO")).toInt();
+    v.pedido = pedidoNumero(d.value(QStringLiteral("PEDIDO")).toString());
+    v.tipoNome = d.value(QStringLiteral("TIPSAIDNOME")).toString();
+    v.vendedor = d.value(QStringLiteral("VENDEDOR")).toLongLong();
+    v.caixaAntes = d.value(QStringLiteral("CAIXA")).toInt();
+    v.passo = d.value(QStringLiteral("PASSO")).toString() == u"cupom" ? PassoFinal::Cupom : PassoFinal::Titulos;
+    return v;
+}
 } // namespace
 
 QString CupomRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.cupom"), {empresa, pedidoNumero(pedido)}); }
 QString TitulosRegistro(int empresa, const QString& pedido) { return Db::Registro(QStringLiteral("venda.titulos"), {empresa, pedidoNumero(pedido)}); }
 
-void CupomDevidoLembrar(const QString& pedido, int caixaAntes) { cuponsDevidos()[CupomRegistro(Sessao.EmpresaCodigo, pedido)] = caixaAntes; }
-void CupomDevidoEsquecer(const QString& pedido) { cuponsDevidos().remove(CupomRegistro(Sessao.EmpresaCodigo, pedido)); }
-void CuponsDevidosEsquecer() { cuponsDevidos().clear(); }
+void VendaDevidaGuardar(const VendaDevida& d)
+{
+    PassosDevidos::Guardar({kPassoVenda, devidaRegistro(d.empresa, d.pedido),
+                            {{QStringLiteral("EMPCODIGO"), d.empresa},
+                             {QStringLiteral("PEDIDO"), pedidoNumero(d.pedido).toLongLong()},
+                             {QStringLiteral("TIPSAIDNOME"), d.tipoNome},
+                             {QStringLiteral("VENDEDOR"), d.vendedor},
+                             {QStringLiteral("CAIXA"), d.caixaAntes},
+                             {QStringLiteral("PASSO"), passoTexto(d.passo)}}});
+}
+
+std::optional<VendaDevida> VendaDevidaLer(int empresa, const QString& pedido)
+{
+    const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoVenda, devidaRegistro(empresa, pedido));
+    if (!p) return std::nullopt;
+    return devidaDe(*p);
+}
+
+void VendaDevidaRemover(int empresa, const QString& pedido) { PassosDevidos::Remover(kPassoVenda, devidaRegistro(empresa, pedido)); }
+
+std::vector<VendaDevida> VendasDevidas(int empresa)
+{
+    std::vector<VendaDevida> r;
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoVenda))
+        if (const VendaDevida d = devidaDe(p); d.empresa == empresa) r.push_back(d);
+    return r;
+}
 
 bool VendaCancelamentoPendente(int empresa, const QString& pedido)
 {
@@ -179,24 +213,17 @@ VendaServidor VendaServidorLer(const QString& pedido, int empresa)
     return v;
 }
 
-namespace {
-// The highest receipt before the finishing this program sent, -1 when it sent none.
-int caixaAntesLembrado(const QString& pedido)
-{
-    return cuponsDevidos().value(CupomRegistro(Sessao.EmpresaCodigo, pedido), -1);
-}
-} // namespace
-
 PassoFinal PassoDevido(const VendaServidor& v, const QString& pedido)
 {
     if (!v.existe || !v.finalizada || !v.geraVenda) return PassoFinal::Nenhum;
     if (!v.titulosGerados && ParamSistemLer(Sessao.EmpresaCodigo, 278) == u"S") return PassoFinal::Titulos;
-    if (!Venda.Param.ParamEmiteCupom) return PassoFinal::Nenhum;
-    // The server's rows tell it, whatever this program remembers (it may have
-    // started again since): a finished sale whose coupon is not issued owes
-    // it, started or not. One the server declines on purpose is declined
-    // again when offered, and the sale concludes then.
-    return v.cupomEmitido ? PassoFinal::Nenhum : PassoFinal::Cupom;
+    if (!Venda.Param.ParamEmiteCupom || v.cupomEmitido) return PassoFinal::Nenhum;
+    // A coupon started and not issued is owed: its dialog. No coupon at all
+    // is no debt by itself, the operator may have declined it: only a
+    // finishing of this workstation still owing it says so, whether this
+    // program or one stopped since began it.
+    if (v.caixaReceber > 0) return PassoFinal::Cupom;
+    return VendaDevidaLer(Sessao.EmpresaCodigo, pedido) ? PassoFinal::Cupom : PassoFinal::Nenhum;
 }
 
 PassoFinal PassoDevidoLer(const QString& pedido) { return PassoDevido(VendaServidorLer(pedido), pedido); }
@@ -208,7 +235,8 @@ PassoFinal VidaServidorAplicar(const QString& pedido, VendaServidor* lida)
     const PassoFinal passo = PassoDevido(v, pedido);
     if (passo != PassoFinal::Nenhum) {
         VidaMover(EstadoVenda::Pendente, passo);
-        Vida.caixaAntes = std::max(caixaAntesLembrado(pedido), 0);
+        const std::optional<VendaDevida> d = VendaDevidaLer(Sessao.EmpresaCodigo, pedido);
+        Vida.caixaAntes = d ? std::max(d->caixaAntes, 0) : 0;
     }
     return passo;
 }

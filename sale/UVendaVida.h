@@ -5,9 +5,11 @@
 // close, the reset, the removal of a re-opened sale) asks this unit first; the
 // screen shows what it says and keeps no copy of its own.
 //
-// A sale the server finished whose receivables or coupon did not follow is
-// read from the server's rows whenever it is loaded, so that it is offered the
-// step it still owes, never an edit or a second finishing.
+// A sale the server finished whose receivables or coupon did not follow owes
+// them: its finishing keeps them on the workstation (VendaDevida, below) from
+// before VENDA_FINAL is sent until they are done. Loaded again it is offered
+// the step it still owes, never an edit or a second finishing; a sale whose
+// coupon was declined owes nothing and is re-opened like any finished sale.
 //
 //   state        item pay F9 F10items F10finish F11 refresh pick deliver close reset remove
 //   Nenhuma       yes  yes yes  yes     yes      yes   yes    yes   yes    yes   yes   yes
@@ -29,6 +31,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 enum class EstadoVenda {
     Nenhuma,      // no sale on the screen
@@ -126,10 +129,12 @@ struct VendaServidor {
 // is the session's unless given (a read-back kept after the screen moved on).
 VendaServidor VendaServidorLer(const QString& pedido, int empresa = -1);
 // The first step a finished sale still owes under the company's settings
-// (receivables: switch 278; coupon: ParamEmiteCupom with a coupon started and
-// not issued, or a start this program saw fail); Nenhum for a sale that is
-// open, unknown or owes nothing. A sale finished without a coupon on purpose
-// owes none. Throws when the server cannot be read.
+// (receivables: switch 278 and none generated; coupon: ParamEmiteCupom, none
+// issued, and one started, or this workstation's finishing still owing it,
+// VendaDevida); Nenhum for a sale that is open, unknown or owes nothing. A
+// finished sale with no coupon started and no finishing owing one (declined
+// on purpose, or finished elsewhere) owes none. Throws when the server cannot
+// be read.
 PassoFinal PassoDevido(const VendaServidor& v, const QString& pedido);
 PassoFinal PassoDevidoLer(const QString& pedido);
 // Reads the sale from the server; when it owes a step, the sale on the screen
@@ -161,15 +166,30 @@ std::optional<QString> PassoRecusa(const DbError& e);
 // of unknown outcomes.
 QString CupomRegistro(int empresa, const QString& pedido);
 QString TitulosRegistro(int empresa, const QString& pedido);
-// A finishing of the sale was sent from this program and has not concluded:
-// its coupon is owed though the server holds no receipt of it (a sale that
-// concluded without a coupon on purpose owes none), and `caixaAntes` is the
-// highest receipt before it. Forgotten when the sale concludes or is cancelled.
-void CupomDevidoLembrar(const QString& pedido, int caixaAntes);
 // The kind of the sale's cancel batch under its record (Db::VendaRegistro),
 // as enviado["escrita"], is kVendaCancelamento (core/VendaAberta.h).
 // The sale holds a cancel whose outcome is unknown: it may be cancelled, so
 // nothing more is sent for it as an open sale.
 bool VendaCancelamentoPendente(int empresa, const QString& pedido);
-void CupomDevidoEsquecer(const QString& pedido);
-void CuponsDevidosEsquecer();
+
+// The steps a finishing owes once VENDA_FINAL commits, kept on the
+// workstation (core/PassosDevidos) from before it is sent: what they need to
+// be done without the screen. The server's rows say which of them is still to
+// do (a finishing that never committed owes nothing); the entry goes when
+// they are done, declined (a coupon refused by the operator or the server),
+// or the sale is no longer finished. A program stopped in between leaves it
+// for the counter's next opening (VendasDevidasConcluir, sale/UFinalizacao).
+struct VendaDevida {
+    int empresa = 0;
+    QString pedido;
+    QString tipoNome;        // the sale type's name, as the operator knows the sale
+    qint64 vendedor = 0;     // the seller its receivables go with (0: the field was hidden)
+    int caixaAntes = 0;      // the highest cash receipt of the sale before this finishing
+    PassoFinal passo = PassoFinal::Titulos;   // the first step not yet done
+};
+inline const QString kPassoVenda = QStringLiteral("venda.final");
+void VendaDevidaGuardar(const VendaDevida& d);
+std::optional<VendaDevida> VendaDevidaLer(int empresa, const QString& pedido);
+void VendaDevidaRemover(int empresa, const QString& pedido);
+// The company's, oldest first.
+std::vector<VendaDevida> VendasDevidas(int empresa);

@@ -10,6 +10,7 @@
 #include "sale/UInfoQuantVenda.h"
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
 #include <QLineEdit>
@@ -181,7 +182,8 @@ TEST(DevolucaoPesquisa, TheSupervisorOfTheDialogReleasesTheLineTheAddMade)
 // refused after the add (the supervisor lost the right meanwhile) is told
 // with the road that releases it, and the sale's check stops at the line.
 // Its answer lost after the commit, the batch's verdict kept with its token
-// still tells the refusal: the line is never taken as released.
+// still tells the refusal, in the server's words: the line is never taken as
+// released.
 TEST(DevolucaoPesquisa, AReleaseRefusedAfterTheAddIsToldAndTheLineStopsTheSale)
 {
     {
@@ -197,7 +199,9 @@ TEST(DevolucaoPesquisa, AReleaseRefusedAfterTheAddIsToldAndTheLineStopsTheSale)
         const char* motivo;
     } casos[] = {
         {"refusal answered", false, "foi incluída, mas não foi liberada: Usuário sem permissão"},
-        {"refusal with its answer lost", true, "foi incluída, mas não foi liberada: O servidor recusou a liberação da devolução do produto 55"},
+        {"refusal with its answer lost", true,
+         "foi incluída, mas não foi liberada: A resposta do servidor se perdeu, mas a conferência mostra que ele recusou a liberação "
+         "da devolução do produto 55: Usuário sem permissão para realizar esta operação."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -218,3 +222,24 @@ TEST(DevolucaoPesquisa, AReleaseRefusedAfterTheAddIsToldAndTheLineStopsTheSale)
         EXPECT_TRUE(d.t.operador.texts().join('|').contains(QString::fromUtf8("não foi liberada")));
     }
 }
+
+// The release's answer lost and its outcome check failing too: whether the
+// line was released is not known. The operator is told so, never that it was
+// refused (nor to remove it); the outcome waits on the sale for its next move,
+// and the sale's check reads the line from the server.
+TEST(DevolucaoPesquisa, AReleaseWhoseOutcomeIsUnknownIsToldUnknown)
+{
+    DevolucaoPesquisa d;
+    d.t.db.on(kDevLiberacao).row({"che", "men"}, {"S", ""}).lost().once();
+    d.t.db.on(kChecagemToken).dropped().once();
+    d.devolver("chefe", "s3nha");
+    const QString dito = d.t.operador.texts().join('|');
+    ASSERT_EQ(d.t.db.committed(kDevEscrita), 1) << dito.toStdString();
+    EXPECT_TRUE(dito.contains(QString::fromUtf8("A devolução do produto 55 foi incluída, mas não se sabe se foi liberada: "))) << dito.toStdString();
+    EXPECT_FALSE(dito.contains(QString::fromUtf8("não foi liberada"))) << dito.toStdString();
+    EXPECT_FALSE(dito.contains(QString::fromUtf8("Remova-a"))) << dito.toStdString();
+    EXPECT_TRUE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+    d.t.operador.clear();
+    EXPECT_TRUE(DevolucoesLiberadas(Sessao.EmpresaCodigo, 15)) << "committed: the server holds the line released";
+}
+

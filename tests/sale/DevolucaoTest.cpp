@@ -438,11 +438,11 @@ TEST_F(Devolucao, ReleaseDialogTypedAndClickedByTheOperator)
          false, QString::fromUtf8("Usuário sem permissão!")},
         {"no answer", [](FakeRule& r) { r.rows({"che", "men"}, {}); }, false, QString()},
         {"server error", [](FakeRule& r) { r.error("falha no servidor"); }, false, QStringLiteral("falha no servidor")},
-        // The answer lost after the commit: the batch's verdict, kept with its token, decides.
+        // The answer lost after the commit: the batch's verdict, kept with its token with the server's words, decides.
         {"supervisor releases, answer lost", [](FakeRule& r) { r.row({"che", "men"}, {"S", ""}).lost().once(); }, true, QString()},
         {"supervisor refuses, answer lost",
          [](FakeRule& r) { r.row({"che", "men"}, {"N", QString::fromUtf8("Usuário sem permissão!")}).lost().once(); }, false,
-         QString::fromUtf8("O servidor recusou a liberação da devolução do produto 55")},
+         QString::fromUtf8("ele recusou a liberação da devolução do produto 55: Usuário sem permissão!")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

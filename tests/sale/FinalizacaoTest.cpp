@@ -195,8 +195,7 @@ TEST_F(Finalizar, RoadOfOneSaleFromF10ToThePrintDialog)
     EXPECT_EQ(tit.input("EMP").toInt(), 2);
     EXPECT_EQ(tit.input("USU").toInt(), 7);
     EXPECT_EQ(tit.input("VEN").toInt(), 5);
-    EXPECT_EQ(SemPassoCondicao(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom),
-              "EXEC CAIXA_RECEB_INICIO_VENDA_JSON '{\r\"empcod\": 2,\r\"empven\": 2,\r\"codven\": 15,\r\"codusu\": 7\r}'");
+    EXPECT_EQ(SemPassoCondicao(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom), CupomInicio15());
 
     // The coupon with the finishing's inputs, then the reset, then the print of the sale.
     EXPECT_EQ(CupomSATC.CupomEmpresa, 2);
@@ -347,33 +346,41 @@ TEST_F(Finalizar, RefusedCouponStillLetsTheFinishedSaleGo)
     EXPECT_TRUE(db.calls().empty());
 }
 
-// The server declines the coupon's start (no receipt, "Caixa fechado") and
-// the answer is lost after the commit: the token says written, but keeps no
-// receipt. No dialog opens on a receipt that does not exist; the operator is
-// told, the step stays owed, and F10 asks again and shows the server's words.
-TEST_F(Finalizar, ADeclinedCouponStartWhoseAnswerWasLostIsAskedAgain)
+// The server declines the coupon's start (no receipt, "Caixa fechado"),
+// answered or with its answer lost after the commit: the token keeps the
+// refusal and the server's words. The operator reads them, no dialog opens on
+// a receipt that does not exist, and the sale, which owes no coupon the
+// server declined, concludes without the print; nothing is sent again.
+TEST_F(Finalizar, ADeclinedCouponStartIsToldInTheServersWordsAnswerComeOrLost)
 {
-    VendaServidorResponder(db, 15, [](VendaServidorLinha& l) {
-        l.juros = "1.5", l.desconto = "10";
-        l.total = "300";
-        l.caixa = QVariant();   // the declined start opened no receipt
-    });
-    db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {0, "N", "Caixa fechado"});
-    db.on("CAIXA_RECEB_INICIO_VENDA_JSON").lost().once();
-    ASSERT_TRUE(rodar([&] { VendaFinalizar(t); }));
-    const QString dito = operador.texts().join('|');
-    EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-    EXPECT_TRUE(dito.contains(QString::fromUtf8("o servidor não abriu o recibo de caixa e a sua mensagem se perdeu com a resposta")))
-        << dito.toStdString();
-    EXPECT_TRUE(operador.dialogs().empty());
-    EXPECT_EQ(Sessao.VendaPedido, "15");
-
-    operador.clear();
-    ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
-    EXPECT_EQ(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").size(), 2u);
-    EXPECT_EQ(operador.last(), "Caixa fechado");
-    EXPECT_TRUE(operador.dialogs().empty());   // neither the coupon nor the print
-    EXPECT_EQ(Sessao.VendaPedido, "0");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        db.clearCalls();
+        operador.clear();
+        VidaReiniciar();
+        Finalizacao = FinalizacaoEstado{};
+        Venda.VendaAberta = true;
+        Sessao.VendaPedido = "15";
+        VendaServidorResponder(db, 15, [](VendaServidorLinha& l) {
+            l.juros = "1.5", l.desconto = "10";
+            l.total = "300";
+            l.caixa = QVariant();   // the declined start opened no receipt
+        });
+        FakeRule& inicio = db.on("CAIXA_RECEB_INICIO_VENDA_JSON").row({"cod", "che", "men"}, {0, "N", "Caixa fechado"});
+        if (perdida) inicio.lost();
+        inicio.once();
+        ASSERT_TRUE(rodar([&] { EXPECT_TRUE(VendaFinalizar(t)); }));
+        const QString dito = operador.texts().join('|');
+        EXPECT_TRUE(dito.contains(perdida ? QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência mostra que ele recusou o "
+                                                              "início do cupom fiscal da venda 15: Caixa fechado")
+                                          : QStringLiteral("Caixa fechado")))
+            << dito.toStdString();
+        EXPECT_FALSE(dito.contains("gravado")) << dito.toStdString();
+        EXPECT_TRUE(operador.dialogs().empty());   // neither the coupon nor the print
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+        EXPECT_EQ(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").size(), 1u);
+        EXPECT_FALSE(VendaDevidaLer(2, "15").has_value());
+    }
 }
 
 TEST_F(Finalizar, CouponRefusedWithoutItsCnpjEndsTheFinishingBeforeThePrint)

@@ -311,8 +311,7 @@ TEST(Estrada, OneSaleFromTheCodeToThePrintDialog)
     ASSERT_EQ(titulos.size(), 1u);
     EXPECT_EQ(titulos[0].input("PED").toInt(), 15);
     EXPECT_EQ(titulos[0].input("CLI").toInt(), 42);
-    EXPECT_EQ(SemPassoCondicao(t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom),
-              "EXEC CAIXA_RECEB_INICIO_VENDA_JSON '{\r\"empcod\": 2,\r\"empven\": 2,\r\"codven\": 15,\r\"codusu\": 7\r}'");
+    EXPECT_EQ(SemPassoCondicao(t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").at(0).sql, PassoFinal::Cupom), CupomInicio15());
     EXPECT_EQ(cupomEmpresa, 2);
     EXPECT_EQ(cupomCodFat, 88);
     EXPECT_EQ(cupomModelo, "65");

@@ -391,8 +391,8 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
         FakeAnswer a;
         a.columns = QStringList{"cod", "che", "men"};
         a.rows = {{nova.value("CODIGO"), "S", ""}};
-        // What the start's token keeps: the receipt it made and its company.
-        a.valor = nova.value("CODIGO").toString() + "|" + nova.value("EMPCOD").toString();
+        // What the start's token keeps: the receipt it made.
+        a.valor = nova.value("CODIGO");
         return a;
     });
     db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});

@@ -10,9 +10,11 @@
 // makes twice the total, as the server would hold it), and
 // its instalments are the ones the committed payment writes left, never the
 // screen's. `ajustar` changes the row (another workstation, the sales search,
-// an earlier finishing; it sees every sale read).
+// an earlier finishing; it sees every sale read). A step its verdict refused
+// (its token's row 'R') did not happen.
 #include "core/Sessao.h"
 #include "core/VendaAberta.h"
+#include "history/UPesqVendasSql.h"
 #include "platform/db/Condicao.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
@@ -86,18 +88,21 @@ inline FakeRule& VendaServidorResponder(FakeDatabase& db, int pedido = 15,
         VendaServidorLinha l;
         const auto doPedido = [&c](int p) { return c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(p)); };
         if (c.sql.contains(QStringLiteral("S.PEDIDO=%1").arg(pedido))) {
+            // A step the server refused by its verdict committed what the
+            // procedure did before refusing, but did not do the step.
+            const auto aceita = [&db](const FakeCall& f) { return f.token.isEmpty() || db.tokenSituacao(f.token) != u"R"; };
             // The steps committed for this sale (another sale's finishing is not this one's).
-            const auto feitas = [&db, pedido](const char* procedimento) {
+            const auto feitas = [&db, pedido, aceita](const char* procedimento) {
                 int n = 0;
                 for (const FakeCall& f : db.held())
-                    n += f.procedure.compare(QLatin1String(procedimento), Qt::CaseInsensitive) == 0 && f.input("PED").toInt() == pedido ? 1 : 0;
+                    n += f.procedure.compare(QLatin1String(procedimento), Qt::CaseInsensitive) == 0 && f.input("PED").toInt() == pedido && aceita(f) ? 1 : 0;
                 return n;
             };
             l.vendstat = feitas("VENDA_FINAL") > 0 ? "S" : "A";
             l.envfin = feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS") > 0 ? "S" : "N";
             bool inicio = false;
             for (const FakeCall& f : db.held())
-                inicio = inicio || (f.contains(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON")) && f.contains(QStringLiteral("\"codven\": %1,").arg(pedido)));
+                inicio = inicio || (f.contains(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON")) && f.contains(QStringLiteral("\"codven\": %1,").arg(pedido)) && aceita(f));
             if (inicio) {
                 l.caixa = 88;
                 l.caixaEmpresa = 2;
@@ -164,14 +169,28 @@ inline QString SemCondicao(const QString& sql, qint64 pedido = 15, int empresa =
 }
 
 // A step a finished sale owes as its statement reads, without the step's
-// condition around it (company 2 unless given); unchanged, so that a
-// comparison fails, when the condition is not there.
+// condition around it (company 2 unless given), a procedure's outputs back
+// after its call; unchanged, so that a comparison fails, when the condition
+// is not there.
 inline QString SemPassoCondicao(const QString& sql, PassoFinal passo, int caixaAntes = 0, qint64 pedido = 15, int empresa = 2)
 {
     const QString antes = PassoCondicao(empresa, QString::number(pedido), passo, caixaAntes) + QLatin1Char('\n');
     const QString depois = QLatin1Char('\n') + VendaAbertaFim();
-    if (!sql.startsWith(antes) || !sql.endsWith(depois)) return sql;
-    return sql.mid(antes.size(), sql.size() - antes.size() - depois.size());
+    if (!sql.startsWith(antes)) return sql;
+    const qsizetype fim = sql.indexOf(depois, antes.size());
+    if (fim < 0) return sql;
+    const QString resposta = sql.mid(fim + depois.size());
+    if (!resposta.isEmpty() && !resposta.startsWith(QLatin1Char('\n'))) return sql;
+    const QString dentro = sql.mid(antes.size(), fim - antes.size());
+    return resposta.isEmpty() ? dentro : dentro + Db::LoteResposta + resposta.mid(1);
+}
+
+// The coupon start of the sale 15 for company 2 and user 7, as the sales
+// search starts it too: the procedure's row taken into the batch's own
+// variables, where its receipt and its verdict are read.
+inline QString CupomInicio15()
+{
+    return CupomInicioSql(QStringLiteral("{\r\"empcod\": 2,\r\"empven\": 2,\r\"codven\": 15,\r\"codusu\": 7\r}"));
 }
 
 // The instalment edit's update as the server applies it to the modelled

@@ -20,11 +20,15 @@
 #include "tests/support/Relogio.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
+#include "tests/support/Varredura.h"
+#include "core/PassosDevidos.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -32,14 +36,17 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
 
 
 // The sale 15 for customer 42 open on the items page; the server's rows of
-// the sales 15 and 16 follow what it really committed.
+// the sales 15 and 16 follow what it really committed. The workstation keeps
+// its journal and its owed steps, as the program does.
 struct Vida15 {
+    const Varredura::Diario diario;
     TelaVenda t;
 
     // `chaves`: company switches other than the default ones.
@@ -106,6 +113,14 @@ struct Vida15 {
             return 0;
         });
         f().SBPesqVend->click();
+    }
+    // The program started again: the screen destroyed without its close
+    // handlers, what the workstation kept on disk read back, the start-up run.
+    void reiniciar()
+    {
+        t.reiniciar();
+        Db::DiarioRecarregar();
+        t.iniciar();
     }
     // F10 on the verification page until the sale leaves the screen.
     void concluir()
@@ -235,15 +250,22 @@ TEST(VidaVenda, AFinishedSaleOwingAStepIsConcludedOnceWhateverWayTheOperatorTake
                     v.escolher(15);
                     break;
                 case Caminho::Reiniciar:
-                    v.t.telaNova();
-                    v.t.iniciar();
-                    v.escolher(15);
-                    break;
+                    // A new program's opening concludes it, without the screen.
+                    v.reiniciar();
+                    EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+                    EXPECT_TRUE(v.falas().contains(QString::fromUtf8("VENDA Nº 15 foi finalizada, mas o programa parou antes de concluí-la.")))
+                        << v.falas().toStdString();
+                    EXPECT_EQ(v.t.operador.dialogs(), std::vector<QString>{"TFCupomSATC"});
+                    EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
+                    EXPECT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+                    EXPECT_EQ(v.feitas("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
+                    EXPECT_EQ(v.escritasDepois(desde).join("\n").toStdString(), "");
+                    continue;
                 }
                 EXPECT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
                 EXPECT_EQ(Sessao.VendaPedido, "15");
-                // Whatever way it comes back, a new program too: the server's
-                // rows (finished, no coupon) say what it owes, so it is never
+                // Whatever way it comes back, the server's rows and what the
+                // finishing left owed say what it owes, so it is never
                 // re-opened and its coupon is offered.
                 EXPECT_TRUE(VidaFinalizada()) << v.falas().toStdString();
                 for (const FakeCall& c : v.t.db.callsWith("VENDSTAT='A'")) EXPECT_FALSE(c.contains(" AND PEDIDO=15")) << c.sql.toStdString();
@@ -269,7 +291,7 @@ TEST(VidaVenda, AStepWhoseAnswerIsLostIsReadBackAndNotRunAgain)
         Vida15 v;
         v.verificacaoAbrir();
         // The coupon's start keeps its receipt and the receipt's company in its token.
-        if (QString::fromLatin1(alvo).startsWith(QStringLiteral("EXEC"))) v.t.db.on(QLatin1String(alvo)).valor("88|2").lost("HYT00").once();
+        if (QString::fromLatin1(alvo).startsWith(QStringLiteral("EXEC"))) v.t.db.on(QLatin1String(alvo)).valor(88).lost("HYT00").once();
         else v.t.db.proc(QLatin1String(alvo)).lost().once();
         v.t.operador.clear();
         v.tecla(Qt::Key_F10);
@@ -497,10 +519,9 @@ TEST(VidaVenda, ACouponStartedFromTheSalesSearchIsNotStartedAgainByF10)
 
 // A program started again finds the coupon the sale started and did not
 // issue: F10 opens its dialog for the company of the receipt, and nothing
-// says an answer was lost. A sale whose coupon the operator declined is
-// finished on the server with no coupon issued: loaded again after a restart
-// it is read from those rows as finished, its coupon owed, never re-opened
-// for editing; F10 offers the coupon again and a No concludes it.
+// says an answer was lost. A sale whose coupon the operator declined owes
+// nothing: the next opening offers it nothing, and picked in the sales search
+// it is re-opened for editing like any finished sale.
 TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
 {
     {
@@ -553,35 +574,302 @@ TEST(VidaVenda, ALoadedSaleOwesOnlyTheCouponItStarted)
         v.tecla(Qt::Key_F10);
         ASSERT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
         EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        EXPECT_FALSE(VendaDevidaLer(2, "15").has_value()) << "declined: nothing is owed";
         v.carregamentoResponder();
-        v.t.telaNova();
-        v.t.iniciar();
+        v.t.operador.clear();
+        v.reiniciar();
+        EXPECT_FALSE(v.falas().contains(QString::fromUtf8("VENDA Nº 15"))) << v.falas().toStdString();
+        EXPECT_EQ(v.t.operador.questions().size(), 0u);
         v.t.operador.clear();
         v.escolher(15);
-        // On the screen to be concluded, finished: nothing re-opens it.
+        // Re-opened for editing, as a finished sale picked in the search is.
         EXPECT_TRUE(Venda.VendaAberta) << v.falas().toStdString();
-        EXPECT_TRUE(VidaFinalizada()) << v.falas().toStdString();
-        for (const FakeCall& c : v.t.db.callsWith("VENDSTAT='A'")) EXPECT_FALSE(c.contains(" AND PEDIDO=15")) << c.sql.toStdString();
-        // No edit goes to it: an item typed is refused, F10 is what it takes.
-        v.t.operador.clear();
+        EXPECT_FALSE(VidaFinalizada()) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.committed("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=2 AND PEDIDO=15"), 1) << v.falas().toStdString();
         const size_t itens = v.t.db.callsTo("SP_VENDA_PRODUTO").size();
-        v.f().Edit1->setText("789");
-        emit v.f().Edit1->returnPressed();
-        EXPECT_TRUE(v.falas().contains("Tecle F10")) << v.falas().toStdString();
-        EXPECT_EQ(v.t.db.callsTo("SP_VENDA_PRODUTO").size(), itens);
-        // F10 offers the coupon again; declined, the sale concludes, finished.
-        v.t.operador.clear();
-        v.t.operador.answer(false);   // "Deseja mesmo emitir cupom fiscal desta venda?"
-        v.tecla(Qt::Key_F10);
-        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        v.t.produtoDigitar("789");
+        EXPECT_EQ(v.t.db.callsTo("SP_VENDA_PRODUTO").size(), itens + 1) << v.falas().toStdString();
         EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
         EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
     }
 }
 
+namespace {
+// The program stops there, as a killed one does: whatever it was doing goes
+// with it (the test's stand-in for the kill escapes every handler of the road).
+struct ProgramaParou {};
+} // namespace
+
+// The program stops (killed: the screen goes without its close handlers;
+// what the workstation keeps on disk stays) after VENDA_FINAL committed and
+// before the sale concluded. The next opening tells what the sale still owes
+// and does it without the sale on the screen: each step once, the coupon as
+// the finishing offers it, and nothing is owed afterwards. A finishing that
+// never committed owes nothing and nothing is told of it.
+TEST(VidaVenda, AFinishingStoppedBeforeItsStepsIsConcludedAtTheNextOpening)
+{
+    enum class Parada { DepoisDaFinalizacao, NaPerguntaDoCupom, NoDialogoDoCupom, FinalizacaoNaoGravada };
+    struct Caso {
+        const char* nome;
+        Parada parada;
+        const char* falta;   // what the opening says it does now; empty: nothing
+    };
+    const Caso casos[] = {
+        {"right after the finishing committed", Parada::DepoisDaFinalizacao, "os títulos a receber e o cupom fiscal"},
+        {"at the coupon question", Parada::NaPerguntaDoCupom, "o cupom fiscal"},
+        {"in the dialog of the coupon it started", Parada::NoDialogoDoCupom, "o cupom fiscal"},
+        {"the finishing dropped before its commit, its check failing", Parada::FinalizacaoNaoGravada, ""},
+    };
+    const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+    const QString titulos = QStringLiteral("SP_CAIXA_RECEB_VENDAS_TITUTOS");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vida15 v;
+        v.verificacaoAbrir();
+        auto parou = std::make_shared<bool>(false);
+        auto parar = [parou] {
+            if (*parou) return;
+            *parou = true;
+            throw ProgramaParou{};
+        };
+        switch (c.parada) {
+        case Parada::DepoisDaFinalizacao:
+            v.t.db.intercept([&v, parar](const FakeCall& chamada, FakeAnswer&) {
+                if (chamada.contains(kVendaServidorLeitura) && v.feitas("VENDA_FINAL") > 0) parar();
+            });
+            break;
+        case Parada::NaPerguntaDoCupom: v.t.operador.whileAsked("Deseja mesmo emitir cupom fiscal", parar); break;
+        case Parada::NoDialogoDoCupom:
+            v.t.operador.onModal("TFCupomSATC", [parar](QDialog&) {
+                parar();
+                return 1;
+            });
+            break;
+        case Parada::FinalizacaoNaoGravada:
+            v.t.db.proc("VENDA_FINAL").dropped().once();
+            v.t.db.on(kChecagemToken).dropped().once();
+            break;
+        }
+        v.tecla(Qt::Key_F10);
+        v.t.db.intercept({});
+        ASSERT_EQ(v.feitas("VENDA_FINAL"), c.parada == Parada::FinalizacaoNaoGravada ? 0 : 1) << v.falas().toStdString();
+        ASSERT_EQ(*parou, c.parada != Parada::FinalizacaoNaoGravada) << v.falas().toStdString();
+        const int titulosAntes = v.t.db.committed(titulos), iniciosAntes = v.t.db.committed(inicio);
+        ASSERT_EQ(iniciosAntes, c.parada == Parada::NoDialogoDoCupom ? 1 : 0);
+
+        // The next opening.
+        v.t.operador.onModal("TFCupomSATC", [](QDialog&) { return 1; });
+        CupomSATCReiniciar();
+        v.t.operador.clear();
+        const size_t chamadas = v.t.db.calls().size();
+        v.reiniciar();
+        const QString aviso = QString::fromUtf8("VENDA Nº 15 foi finalizada, mas o programa parou antes de concluí-la.\rO que faltava (%1) é feito agora.")
+                                  .arg(QString::fromUtf8(c.falta));
+        EXPECT_FALSE(Venda.VendaAberta) << "done without the sale on the screen";
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+        EXPECT_FALSE(VendaDevidaLer(2, "15").has_value()) << v.falas().toStdString();
+        if (!*c.falta) {
+            EXPECT_FALSE(v.falas().contains(QString::fromUtf8("parou antes de concluí-la"))) << v.falas().toStdString();
+            EXPECT_TRUE(ChamadasDesde(v.t.db, chamadas, titulos).empty());
+            EXPECT_TRUE(ChamadasDesde(v.t.db, chamadas, inicio).empty());
+            continue;
+        }
+        EXPECT_TRUE(v.falas().contains(aviso)) << v.falas().toStdString();
+        EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
+        EXPECT_EQ(v.t.db.committed(titulos), 1) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.committed(inicio), 1) << v.falas().toStdString();
+        EXPECT_EQ(int(ChamadasDesde(v.t.db, chamadas, titulos).size()), 1 - titulosAntes);
+        EXPECT_EQ(int(ChamadasDesde(v.t.db, chamadas, inicio).size()), 1 - iniciosAntes);
+        // The coupon is offered as the finishing offers it; one started opens its dialog only.
+        EXPECT_EQ(v.t.operador.questions().size(), c.parada == Parada::NoDialogoDoCupom ? 0u : 1u);
+        EXPECT_EQ(v.t.operador.dialogs(), std::vector<QString>{"TFCupomSATC"});
+        EXPECT_EQ(CupomSATC.CupomCodFat, 88);
+        EXPECT_EQ(CupomSATC.CupomEmpresa, 2);
+
+        // Opened once more: nothing is owed, nothing told or sent.
+        v.t.operador.clear();
+        const size_t depois = v.t.db.calls().size();
+        v.reiniciar();
+        EXPECT_FALSE(v.falas().contains(QString::fromUtf8("VENDA Nº 15"))) << v.falas().toStdString();
+        EXPECT_TRUE(ChamadasDesde(v.t.db, depois, titulos).empty());
+        EXPECT_TRUE(ChamadasDesde(v.t.db, depois, inicio).empty());
+    }
+}
+
+// Two copies of the program run in one folder. The second finishes the sale
+// 15 and ends before its receivables and coupon; the first ends too. The
+// next start takes the second's journal over, and with it what it owed: the
+// opening concludes the sale, once.
+TEST(VidaVenda, AnEndedCopysOwedSaleIsConcludedByTheCopyThatTakesItsJournal)
+{
+    Vida15 v;
+    const QString diario = v.diario.pasta.filePath("Pendencias.json");
+    // The first copy holds the folder's first journal: this one is the second.
+    Db::DiarioFechar();
+    auto primeira = std::make_unique<QLockFile>(diario + ".trava");
+    ASSERT_TRUE(primeira->tryLock(0));
+    Db::DiarioAbrir(diario);
+    ASSERT_EQ(Db::DiarioArquivo(), v.diario.pasta.filePath("Pendencias-2.json"));
+    v.verificacaoAbrir();
+    v.t.operador.whileAsked("Deseja mesmo emitir cupom fiscal", [parou = false]() mutable {
+        if (parou) return;
+        parou = true;
+        throw ProgramaParou{};
+    });
+    v.tecla(Qt::Key_F10);
+    ASSERT_EQ(v.feitas("VENDA_FINAL"), 1) << v.falas().toStdString();
+    ASSERT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+    ASSERT_TRUE(QFile::exists(v.diario.pasta.filePath("Pendencias-2.passos.json")));
+
+    // Both copies end; the program starts again in the folder.
+    Db::DiarioFechar();
+    primeira.reset();
+    v.t.reiniciar();
+    Db::DiarioAbrir(diario);
+    PassosDevidos::Acolher();
+    ASSERT_EQ(Db::DiarioArquivo(), diario);
+    v.t.operador.clear();
+    v.t.iniciar();
+    EXPECT_TRUE(v.falas().contains(QString::fromUtf8("VENDA Nº 15 foi finalizada, mas o programa parou antes de concluí-la.\r"
+                                                     "O que faltava (o cupom fiscal) é feito agora.")))
+        << v.falas().toStdString();
+    EXPECT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+    EXPECT_EQ(v.t.db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
+    EXPECT_EQ(v.t.operador.dialogs(), std::vector<QString>{"TFCupomSATC"});
+    EXPECT_FALSE(QFile::exists(v.diario.pasta.filePath("Pendencias-2.passos.json")));
+    EXPECT_TRUE(PassosDevidos::Listar(kPassoVenda).empty());
+}
+
+// A procedure of the sale that rolls back its own transaction and returns
+// without an error refuses its write, whether an answer follows it or not:
+// F11's cancel (none), the payment (its rows came first), the finishing (its
+// outputs after it) and the receivables of the finished sale (theirs after
+// it). The operator is told it was refused, nothing is done after it as if it
+// were written, and the server holds the sale as it was.
+TEST(VidaVenda, AProcedureThatRollsBackItsOwnTransactionIsARefusal)
+{
+    enum class Onde { Cancelamento, Pagamento, Finalizacao, Titulos };
+    struct Caso {
+        const char* nome;
+        Onde onde;
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"F11's cancel", Onde::Cancelamento, "VENDA Nº 15 não foi cancelada: O servidor recusou o cancelamento da VENDA Nº 15."},
+        {"the payment", Onde::Pagamento, "Não foi possível gravar o pagamento!\rO servidor recusou o pagamento da venda 15."},
+        {"the finishing, in its own words", Onde::Finalizacao, "Cliente com restrição no crediário."},
+        {"the receivables", Onde::Titulos,
+         "VENDA Nº 15 foi finalizada, mas os títulos a receber não foram gerados: O servidor recusou os títulos a receber da venda 15.\r"
+         "Tecle F10 para tentar de novo."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Vida15 v;
+        FakeDatabase& db = v.t.db;
+        switch (c.onde) {
+        case Onde::Cancelamento:
+            db.on("EXEC VENDA_CANCELAR 15,2").ownRollback().once();
+            v.t.operador.clear();
+            v.tecla(Qt::Key_F11);
+            EXPECT_EQ(db.committed("VENDA_CANCELAR"), 0);
+            EXPECT_TRUE(v.f().TimerAterar.isActive()) << "still an open sale";
+            break;
+        case Onde::Pagamento:
+            db.on("sp_venda_pagamento_json")
+                .row({"che", "men", "VLRTOT_LIQ", "DES_PAGTO", "PAGTO_TOT", "VLRJUR_TOT_INF"}, {"S", "", "300", "0", "300", "0"})
+                .ownRollback()
+                .once();
+            v.t.operador.answer(false);   // "VENDA A Vista ?"
+            v.tecla(Qt::Key_F10);
+            ASSERT_EQ(v.f().cxPageControl2->currentWidget(), v.f().cxTabSheet4) << v.falas().toStdString();
+            v.f().cxComboBox3->setCurrentText("CARTAO");
+            v.f().cxButtonEdit1->setText("3X");
+            v.t.operador.clear();
+            emit v.f().cxButtonEdit1->returnPressed();
+            EXPECT_EQ(db.committed("sp_venda_pagamento_json"), 0);
+            EXPECT_FALSE(Venda.PagamentoGravado);
+            break;
+        case Onde::Finalizacao:
+            db.proc("VENDA_FINAL").outputs({{"CHE", "S"}, {"MEN", QString::fromUtf8("Cliente com restrição no crediário.")}}).ownRollback().once();
+            v.verificacaoAbrir();
+            v.t.operador.clear();
+            v.tecla(Qt::Key_F10);
+            EXPECT_FALSE(VidaFinalizada());
+            EXPECT_FALSE(VendaDevidaLer(2, "15").has_value());
+            EXPECT_TRUE(db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").empty());
+            EXPECT_TRUE(v.f().TimerAterar.isActive()) << "still an open sale";
+            break;
+        case Onde::Titulos:
+            db.proc("SP_CAIXA_RECEB_VENDAS_TITUTOS").ownRollback().once();
+            v.verificacaoAbrir();
+            v.t.operador.clear();
+            v.tecla(Qt::Key_F10);
+            EXPECT_TRUE(VidaFinalizada()) << "finished, its receivables still owed";
+            EXPECT_EQ(Vida.passo, PassoFinal::Titulos);
+            EXPECT_EQ(db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 0);
+            EXPECT_TRUE(db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty()) << "nothing after it as if it were done";
+            ASSERT_TRUE(VendaDevidaLer(2, "15").has_value());
+            EXPECT_EQ(VendaDevidaLer(2, "15")->passo, PassoFinal::Titulos);
+            break;
+        }
+        EXPECT_TRUE(v.falas().contains(QString::fromUtf8(c.dito))) << v.falas().toStdString();
+        EXPECT_FALSE(v.falas().contains("Transaction count after EXECUTE")) << v.falas().toStdString();
+        EXPECT_TRUE(Venda.VendaAberta) << "the sale stays on the screen";
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        if (c.onde != Onde::Titulos) continue;
+        // F10 runs the step still owed, once.
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
+    }
+}
+
+// VENDA_FINAL refuses with 'N' and its words. Answered, or with its answer
+// lost and its token telling the refusal, the operator reads the refusal,
+// never that the finishing was written nor that the sale was re-opened
+// elsewhere; the sale stays open on the screen as it was, owing nothing, and
+// the next F10 finishes it.
+TEST(VidaVenda, AFinishingTheServerRefusesIsToldRefusedAndTheSaleStaysOpen)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        Vida15 v;
+        v.verificacaoAbrir();
+        FakeRule& final = v.t.db.proc("VENDA_FINAL").outputs({{"CHE", "N"}, {"MEN", QString::fromUtf8("Cliente com restrição no crediário.")}});
+        if (perdida) final.lost();
+        final.once();
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        const QString dito = v.falas();
+        EXPECT_TRUE(dito.contains(perdida ? QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência mostra que ele recusou a "
+                                                              "finalização da VENDA Nº 15: Cliente com restrição no crediário.")
+                                          : QString::fromUtf8("Cliente com restrição no crediário.")))
+            << dito.toStdString();
+        EXPECT_FALSE(dito.contains("gravad")) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("reaberta")) << dito.toStdString();
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "15");
+        EXPECT_FALSE(VidaFinalizada());
+        EXPECT_EQ(v.f().cxPageControl2->currentWidget(), v.f().cxTabSheet5);
+        EXPECT_TRUE(v.f().TimerAterar.isActive()) << "still an open sale";
+        EXPECT_FALSE(VendaDevidaLer(2, "15").has_value());
+        EXPECT_TRUE(v.t.db.callsTo("SP_CAIXA_RECEB_VENDAS_TITUTOS").empty());
+        EXPECT_TRUE(v.t.db.callsWith("CAIXA_RECEB_INICIO_VENDA_JSON").empty());
+        EXPECT_TRUE(v.t.operador.dialogs().empty());
+
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.callsTo("VENDA_FINAL").size(), 2u);
+        EXPECT_EQ(v.t.db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+    }
+}
+
 // The coupon start of a re-opened sale whose earlier finishing left the
-// receipt 50 loses its answer: its token keeps the receipt the start made,
-// one above 50. Whatever the operator does next (F10 again, the sale picked
+// receipt 50 loses its answer: its token keeps the receipt the start made
+// (the procedure's own answer, taken in its batch), not the 50. Whatever the operator does next (F10 again, the sale picked
 // again in the search, the screen closed and opened), the sale ends with one
 // start on the server and its dialog for that receipt.
 TEST(VidaVenda, ALostCouponStartKeepsItsOwnReceiptAboveThoseBeforeThisFinishing)
@@ -602,7 +890,7 @@ TEST(VidaVenda, ALostCouponStartKeepsItsOwnReceiptAboveThoseBeforeThisFinishing)
         });
         v.verificacaoAbrir();
         FakeRule& escrita = v.t.db.on(inicio);
-        escrita.valor("88|2");
+        escrita.valor(88);
         c.armar(v.t.db, escrita, QStringLiteral("nenhuma leitura"));
         v.t.operador.clear();
         v.tecla(Qt::Key_F10);
@@ -637,10 +925,8 @@ TEST(VidaVenda, ALostCouponStartKeepsItsOwnReceiptAboveThoseBeforeThisFinishing)
         EXPECT_EQ(v.t.db.committed(inicio), 1);
         EXPECT_EQ(int(v.t.db.callsWith(inicio).size()), c.commitou ? 1 : 2);
         if (c.conferenciaFalhaDeNovo) EXPECT_EQ(iniciosNaSegundaFalha, 1) << "nothing is sent while the server cannot tell";
-        // What the token keeps is the newest live receipt of this sale above 50, read in the start's own transaction.
-        for (const FakeCall& chamada : v.t.db.callsWith(inicio))
-            EXPECT_TRUE(chamada.valorSql.contains("WHERE EMPVEN=2 AND CODVEN=15 AND CANCELADO='N' AND CODIGO>50 ORDER BY CODIGO DESC"))
-                << chamada.valorSql.toStdString();
+        // What the token keeps is the receipt the start itself answered, never one read above a mark.
+        for (const FakeCall& chamada : v.t.db.callsWith(inicio)) EXPECT_EQ(chamada.valorSql, "@COD");
         EXPECT_EQ(CupomSATC.CupomCodFat, 88);
         EXPECT_EQ(CupomSATC.CupomEmpresa, 2);
         ASSERT_GE(v.t.operador.dialogs().size(), 2u);
@@ -863,7 +1149,7 @@ TEST(VidaVenda, TheStatusLineAndTheShopSelectorFollowTheSale)
 // the sale; otherwise the sale stays on the screen and the operator is told why.
 TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
 {
-    enum class Falha { Recusada, Caiu, Perdida, PerdidaSemConferencia, LoteRecusado };
+    enum class Falha { Recusada, Caiu, Perdida, PerdidaSemConferencia, LoteRecusado, RollbackProprio };
     struct Caso {
         const char* nome;
         Falha falha;
@@ -882,6 +1168,9 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
         // The products' update goes with the delete: refused, nothing is deleted.
         {"its products' update refused", Falha::LoteRecusado, false,
          "VENDA Nº 16 não foi excluida: Lock request time out period exceeded"},
+        // Nor when the procedure rolls back its own transaction and returns without an error.
+        {"its products' update rolling back by itself", Falha::RollbackProprio, false,
+         "VENDA Nº 16 não foi excluida: O servidor recusou a exclusão da VENDA Nº 16."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -916,6 +1205,7 @@ TEST(VidaVenda, ARemovedReopenedSaleIsToldDeletedOnlyWhenTheServerDeletedIt)
             db.on(kChecagemToken).dropped().once();
             break;
         case Falha::LoteRecusado: db.on("EXEC VENDA_ATUALIZA_PROD 2,16,").error("Lock request time out period exceeded").once(); break;
+        case Falha::RollbackProprio: db.on("EXEC VENDA_ATUALIZA_PROD 2,16,").ownRollback().once(); break;
         }
         db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
         db.on(lista).rows(colunas, {});
