@@ -231,9 +231,13 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
                 if (VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "@CAI INT="))
                     saldo += Money::fromString(VarrCaixaCampo(l, "VALOR").toString());
             const bool confere = VarrCaixaValor(c.sql, "@VDIN NUMERIC(12,2)=") == saldo;
+            qint64 maior = 0;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
+                if (VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "@CAI INT="))
+                    maior = std::max(maior, VarrCaixaCampo(l, "CAICOD").toLongLong());
             FakeAnswer a;
-            a.columns = QStringList{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf"};
-            a.rows = {{confere ? "S" : "N", "S", "S", "S", "S", "S", QVariant::fromValue(saldo), 0, 0, 0, 0, 0}};
+            a.columns = QStringList{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf", "caimax"};
+            a.rows = {{confere ? "S" : "N", "S", "S", "S", "S", "S", QVariant::fromValue(saldo), 0, 0, 0, 0, 0, maior}};
             return a;
         });
         modelo.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE SITUA='A'", "CAIXA_FRENTE", "N", [](const QVariantMap& l, const FakeCall& c) {
