@@ -249,12 +249,17 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
     return r;
 }
 
-void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario)
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento)
 {
     const QString emp = Numero(empresa, "empresa"), usu = Numero(usuario, "usuário");
+    if (fechamento.isEmpty()) throw std::logic_error("CaixaTransferenciaFechar sem o fechamento a que pertence");
+    // The closing it belongs to is part of what is sent: an earlier closing's
+    // outcome, kept or settled, never stands for this one's.
+    QVariantMap enviado = fechamento;
+    enviado.insert(QStringLiteral("EMPRESA"), emp);
+    enviado.insert(QStringLiteral("USUARIO"), usu);
     Db::Gravar(Db::Registro(QStringLiteral("caixa.transferencia.fechamento"), {emp, usu}),
-               QStringLiteral("o fechamento das transferências do caixa"),
-               Db::Envio{{{QStringLiteral("EMPRESA"), emp}, {QStringLiteral("USUARIO"), usu}}, QString(), {}},
+               QStringLiteral("o fechamento das transferências do caixa"), Db::Envio{enviado, QString(), {}},
                [&] {
                    DM1->Executar(QStringLiteral("EXEC CAIXA_FRENTE_FEICHAR_TRANSF ") + emp + QStringLiteral(",0,") + usu
                                  + QStringLiteral(",0,''"));

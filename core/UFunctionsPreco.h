@@ -5,6 +5,7 @@
 #include "platform/money/Money.h"
 
 #include <QString>
+#include <QVariantMap>
 
 // Results of the price calculators, read by the product form after each call.
 struct PrecoResultado {
@@ -49,8 +50,10 @@ struct ComissaoBaixaResultado {
 // outcome stays unknown is kept with its batch and read back before the next
 // one is sent. Shows no failure itself and never throws.
 ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json);
-// Closes the pending cash transfers of a company and user.
-void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario);
+// Closes the pending cash transfers of a company and user for one till
+// closing, which `fechamento` names (the closing's code, or what names a
+// direct closing): the transfers of another closing are another write.
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento);
 // Settles the PIX payment the bank notified for a transaction id; true when a
 // received-payment notification existed and went to the settlement. Only over
 // a checked link to the central database: otherwise nothing is read, false,

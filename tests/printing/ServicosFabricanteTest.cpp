@@ -86,17 +86,17 @@ TEST_F(ServicosTest, ComissaoSaldoAndCaixaTransferencia)
     db.on("FN_COMISS_INDICADOR_SALDO").rows({"SALDO"}, {{QVariant()}});
     EXPECT_EQ(ComissaoIndicadorSaldo("15", "3"), Money());
 
-    CaixaTransferenciaFechar("3", "12");
+    CaixaTransferenciaFechar("3", "12", {{"CODFECH", 901}});
     EXPECT_EQ(db.calls().back().sql, "EXEC CAIXA_FRENTE_FEICHAR_TRANSF 3,0,12,0,''");
 
     // Codes are numbers or nothing reaches the server.
     db.clearCalls();
     EXPECT_THROW(ComissaoIndicadorSaldo("1) --", "3"), std::invalid_argument);
-    EXPECT_THROW(CaixaTransferenciaFechar("3", "0;drop table CAIXA"), std::invalid_argument);
+    EXPECT_THROW(CaixaTransferenciaFechar("3", "0;drop table CAIXA", {{"CODFECH", 901}}), std::invalid_argument);
     EXPECT_TRUE(db.calls().empty());
 
     db.on("CAIXA_FRENTE_FEICHAR_TRANSF").error("Deadlock");
-    EXPECT_ANY_THROW(CaixaTransferenciaFechar("3", "12"));
+    EXPECT_ANY_THROW(CaixaTransferenciaFechar("3", "12", {{"CODFECH", 902}}));
 }
 
 TEST_F(ServicosTest, PixWebhookBaixar)
