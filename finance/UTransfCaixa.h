@@ -72,6 +72,8 @@ QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa);
 // "concluída" or "desfeita" when the server refused a write for its header; nullopt otherwise.
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e);
 QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo);
+// A header this workstation's own final step finished as the program stopped.
+QString TransferenciaConcluidaAquiMensagem(qint64 transferencia);
 // The records an unknown outcome belongs to: a till user's transfers (a new
 // header, the undo of one that did not finish) and the final step of its transfer.
 QString TransferenciaRegistro(qint64 empresa, qint64 usuario);
@@ -160,7 +162,9 @@ private:
     // (PassosDevidos) while its dialog lives: a dialog that stopped (the
     // program closed or crashed) leaves it, with the cheques it holds, to the
     // next opening, which settles what the journal keeps and undoes it (told).
-    void CabecalhoGuardar();
+    // While the final step is on its way the header is kept marked so: found
+    // finished, it is this workstation's own transfer, never another's.
+    void CabecalhoGuardar(bool finalEnviado = false);
     void CabecalhoDeixadoDesfazer();
     // The header is no longer this dialog's (finished or undone elsewhere):
     // it is forgotten, and the operator told.
