@@ -214,17 +214,11 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
                             .valor.toString();
         } else {
             // No key in the document: the document itself names its record,
-            // and the token tells a lost answer. Found written, the payout
-            // stands, but its number went with the answer: no statement.
+            // and the token tells a lost answer.
             const QString chaveDoc = QString::fromLatin1(QCryptographicHash::hash(json.toUtf8(), QCryptographicHash::Sha256).toHex());
-            const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("comissao.indicador.documento"), {chaveDoc}), oQue,
-                                              Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), {}}, executar, Db::Leitura{});
-            documento = g.valor.toString();
-            if (documento.isEmpty() && (g.respostaPerdida || g.jaGravada)) {
-                r.desfecho = ComissaoBaixa::Gravada;
-                ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o número dela se perdeu com a resposta: o extrato do indicador não foi impresso."));
-                return r;
-            }
+            documento = Db::Gravar(Db::Registro(QStringLiteral("comissao.indicador.documento"), {chaveDoc}), oQue,
+                                   Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), {}}, executar, Db::Leitura{})
+                            .valor.toString();
         }
     } catch (const DbError& e) {
         r.desfecho = e.incerto() ? ComissaoBaixa::Desconhecida : ComissaoBaixa::NaoGravada;
@@ -234,9 +228,14 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
         r.erro = QString::fromUtf8(e.what());
         return r;
     }
-    // The server answered without a payout: nothing stands.
-    if (documento.isEmpty()) return r;
+    // Written: its batch committed, or its token found it so.
     r.desfecho = ComissaoBaixa::Gravada;
+    if (documento.isEmpty()) {
+        // Its number did not come (an answer without it, or lost with the answer): no statement to print by.
+        ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o número dela não chegou do servidor: o extrato do "
+                                  "indicador não foi impresso."));
+        return r;
+    }
     // The payout is recorded: a print that fails is told, not turned into a failed payout.
     try {
         ServicosImpressaoAtual().ExtratoIndicadorImprimir(documento);

@@ -48,7 +48,8 @@ struct ComissaoBaixaResultado {
 // stands. A lost answer is read back (the batch's payout by this user to this
 // referrer, above the company's highest payout before it); a payout whose
 // outcome stays unknown is kept with its batch and read back before the next
-// one is sent. Shows no failure itself and never throws.
+// one is sent. A payout written whose number did not come is recorded all
+// the same (told, no statement). Shows no failure itself and never throws.
 ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json);
 // Closes the pending cash transfers of a company and user for one till
 // closing, which `fechamento` names (the closing's code, or what names a

@@ -172,7 +172,7 @@ TEST(ComissaoBaixa, AnotherPayoutAfterAnUnknownOneIsSentAndTheEarlierTold)
 TEST(ComissaoBaixa, APayoutWithoutAKeyIsToldByItsTokenAndPaidOnce)
 {
     const QString semChave = QStringLiteral("{\r\"valor\": 12.5,\r\"pagamento\" : [\r  {\r    \"pagfor\": 4,\r    \"pagval\": 12.5\r  }\r]\r}");
-    const QString semNumero = QString::fromUtf8("o número dela se perdeu com a resposta");
+    const QString semNumero = QString::fromUtf8("o número dela não chegou do servidor");
     for (const PerdaCaso& c : PerdaTabela()) {
         if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // no dialog of its own: the next call is the next move
         SCOPED_TRACE(PerdaCasoNome(c));

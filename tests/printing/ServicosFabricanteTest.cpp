@@ -72,9 +72,11 @@ TEST_F(ServicosTest, ComissaoBaixaFailures)
     imp.falhar = false;
     db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").error("Saldo insuficiente");
     EXPECT_FALSE(ComissaoIndicadorBaixaGravar("{}"));
-    db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"OUTRA"}, {{1}});
-    EXPECT_FALSE(ComissaoIndicadorBaixaGravar("{}"));
     EXPECT_TRUE(operador.messages().empty());
+    // Written, but answered without its number: recorded, no statement, and told.
+    db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"OUTRA"}, {{1}});
+    EXPECT_TRUE(ComissaoIndicadorBaixaGravar("{}"));
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("foi gravada, mas o número dela não chegou"))) << operador.last().toStdString();
     EXPECT_TRUE(imp.impressos.isEmpty());
 }
 
