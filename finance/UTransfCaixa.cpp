@@ -10,7 +10,6 @@
 #include "UFinanceiroTela.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
-#include "core/VendaAberta.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "printing/UDMPrintBoleto.h"
@@ -162,6 +161,19 @@ QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa)
         QStringLiteral("BEGIN TRANSACTION;"),
         QStringLiteral("IF NOT EXISTS(") + CabecalhoTravado(transferencia, empresa) + QLatin1Char(')') + ForaRecusa(QStringLiteral("desfeita")),
         ConcluidaCondicao(transferencia, empresa),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+QString TransferenciaAbertaFim()
+{
+    return QStringList{
+        QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"),
+        QStringLiteral("END TRY"),
+        QStringLiteral("BEGIN CATCH"),
+        QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION;"),
+        QStringLiteral("THROW;"),
+        QStringLiteral("END CATCH;"),
     }
         .join(QLatin1Char('\n'));
 }
@@ -900,7 +912,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
             TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
             Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
             [&] {
-                const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), VendaAbertaFim());
+                const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), TransferenciaAbertaFim());
                 sp.executar();
                 return QVariant();
             },
@@ -938,7 +950,7 @@ void TFTransfCaixa::LinhaGravarServidor(qint64 forma, const Money& valor)
         TransferenciaFormaRegistro(empresa, transferencia), QString::fromUtf8("a forma de pagamento da transferência"),
         Db::Envio{enviado, QStringLiteral("nº %1").arg(transferencia), {}},
         [&] {
-            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), VendaAbertaFim());
+            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), TransferenciaAbertaFim());
             sp.executar();
             return QVariant();
         },

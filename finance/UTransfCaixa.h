@@ -66,9 +66,12 @@ QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
 Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Money& total);
 // What a line or the final step carries in its batch: the header still there
 // and not finished; refused otherwise with a reason TransferenciaForaMotivo
-// reads. Its end is the sale's condition's (VendaAbertaFim): a procedure that
-// rolls back its own transaction lets its answer through.
+// reads.
 QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa);
+// The condition's end: it commits, or rolls back and passes on every error,
+// a procedure's own rollback (266) included, which the write's frame tells as
+// the server's refusal.
+QString TransferenciaAbertaFim();
 // "concluída" or "desfeita" when the server refused a write for its header; nullopt otherwise.
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e);
 QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo);
