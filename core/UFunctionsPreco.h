@@ -45,10 +45,10 @@ struct ComissaoBaixaResultado {
 };
 // Records a referrer-commission payout (the document passes unchanged) and
 // prints its statement; a failed print is told to the operator but the payout
-// stands. A lost answer is read back (the batch's payout by this user to this
-// referrer, above the company's highest payout before it); a payout whose
-// outcome stays unknown is kept with its batch and read back before the next
-// one is sent. A payout written whose number did not come is recorded all
+// stands. The payout's number, captured in the batch, is kept with the
+// write's token, so a lost answer is told by the token with that number; a
+// payout whose outcome stays unknown is kept with its batch and settled
+// before the next one is sent. A payout written whose number did not come is recorded all
 // the same (told, no statement). Shows no failure itself and never throws.
 ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json);
 // Closes the pending cash transfers of a company and user for one till

@@ -12,6 +12,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -63,8 +64,7 @@ public:
         servidor->tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
                          {{{"CODCOM", 30}, {"EMPCOD", 3}, {"CODVEN", 77}, {"USUCOD", 7}}});
         servidor->escrita(kPayoutComissao, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            QString texto = c.sql.section('\'', 1);
-            texto.chop(1);
+            QString texto = QRegularExpression(QStringLiteral("'((?:[^']|'')*)'")).match(c.sql).captured(1);
             const QJsonObject o = QJsonDocument::fromJson(texto.replace("''", "'").toUtf8()).object();
             t["COMISSAO_INDICACAO"].inserir({{"EMPCOD", o["emp"].toInt()}, {"CODVEN", o["ind"].toInt()}, {"USUCOD", o["usu"].toInt()}});
         });
@@ -89,9 +89,10 @@ public:
         FakeRule& r = db.on(kPayoutComissao);
         switch (p) {
         case PayoutComissao::Recusado: r.error(QString::fromUtf8("Saldo de comissão insuficiente")).once(); break;
-        case PayoutComissao::Perdido: r.lost().once(); break;
+        // The payout the server numbers 31, whose number its token keeps.
+        case PayoutComissao::Perdido: r.row({"CODCOM"}, {31}).lost().once(); break;
         case PayoutComissao::Caiu: r.dropped(QStringLiteral("HYT00")).once(); break;
-        case PayoutComissao::PerdidoSemChecagem: r.lost().once(); break;
+        case PayoutComissao::PerdidoSemChecagem: r.row({"CODCOM"}, {31}).lost().once(); break;
         case PayoutComissao::CaiuSemChecagem: r.dropped(QStringLiteral("HYT00")).once(); break;
         case PayoutComissao::SemNumero: r.rows({"CODCOM"}).once(); break;
         }

@@ -51,7 +51,7 @@ TEST_F(ServicosTest, ComissaoBaixaPassesTheDocumentAndPrintsItsStatement)
     const QString json = "{\"obs\": \"D'Ávila\"}";
     EXPECT_TRUE(ComissaoIndicadorBaixaGravar(json));
     ASSERT_EQ(db.callsTo("SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u);
-    EXPECT_EQ(db.calls().back().sql, "EXEC SP_COMISSAO_INICADOR_BAIXA_JSON '{\"obs\": \"D''Ávila\"}'");
+    EXPECT_TRUE(db.callsTo("SP_COMISSAO_INICADOR_BAIXA_JSON").at(0).contains("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON '{\"obs\": \"D''Ávila\"}';"));
     EXPECT_EQ(imp.impressos, QStringList({"321"}));
     EXPECT_TRUE(operador.messages().empty());
 }
