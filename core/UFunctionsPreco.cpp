@@ -5,7 +5,6 @@
 #include "UServicosFabricante.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
-#include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Ui.h"
@@ -142,17 +141,17 @@ Money ComissaoIndicadorSaldo(const QString& cliente, const QString& empresa)
 
 namespace {
 
-// What names a payout on the server: the company, the settlement batch, the
-// referrer and the user, as the document carries them; nullopt when it does not.
+// What names a payout: the company, the settlement batch and the referrer,
+// as the document carries them; nullopt when it does not.
 struct ComissaoChave {
-    qint64 empresa = 0, baixa = 0, indicador = 0, usuario = 0;
+    qint64 empresa = 0, baixa = 0, indicador = 0;
 };
 std::optional<ComissaoChave> ComissaoChaveLer(const QString& json)
 {
     const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
     ComissaoChave c;
     const std::initializer_list<std::pair<const char*, qint64*>> campos{
-        {"emp", &c.empresa}, {"cod", &c.baixa}, {"ind", &c.indicador}, {"usu", &c.usuario}};
+        {"emp", &c.empresa}, {"cod", &c.baixa}, {"ind", &c.indicador}};
     for (const auto& [campo, valor] : campos) {
         const QJsonValue v = o.value(QLatin1String(campo));
         if (!v.isDouble()) return std::nullopt;
@@ -161,28 +160,20 @@ std::optional<ComissaoChave> ComissaoChaveLer(const QString& json)
     return c;
 }
 
-// The mark: the company's highest payout code before the write (0 when none).
-QVariantMap ComissaoMarca(qint64 empresa)
+// The payout's batch. The procedure answers the payout's number only as a
+// row (CODCOM): captured in the batch, it is a variable the write's token can
+// keep (@CODCOM) and the batch's answer. A procedure answering more columns
+// than that is refused by the server here, with nothing written.
+QString ComissaoBaixaSql(const QString& json)
 {
-    SqlQuery q(&DM1->ADOCExecut);
-    q.setText(QStringLiteral("select isnull(max(CODCOM),0) CODCOM from COMISSAO_INDICACAO where EMPCOD=:EMP"));
-    q.setParam(QStringLiteral("EMP"), empresa);
-    q.open();
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("CODCOM")).asInt();
-    q.close();
-    return {{QStringLiteral("CODCOM"), cod}};
-}
-
-// The payout's row: one of this referrer by this user numbered above the
-// company's highest before it. The row keeps neither the batch nor the
-// amount, so the referrer and the user are what it can be found by.
-Db::Linha ComissaoPagamentoLinha(const ComissaoChave& c)
-{
-    return Db::Linha{QStringLiteral("COMISSAO_INDICACAO"),
-                     {{QStringLiteral("EMPCOD"), c.empresa}},
-                     {{QStringLiteral("CODVEN"), c.indicador}, {QStringLiteral("USUCOD"), c.usuario}},
-                     {},
-                     QStringLiteral("CODCOM")};
+    return QStringList{
+        QStringLiteral("DECLARE @CODCOM INT;"),
+        QStringLiteral("DECLARE @pagamento TABLE(CODCOM INT);"),
+        QStringLiteral("INSERT INTO @pagamento(CODCOM) EXEC SP_COMISSAO_INICADOR_BAIXA_JSON ") + SqlTexto(json) + QLatin1Char(';'),
+        QStringLiteral("SELECT @CODCOM=MAX(CODCOM) FROM @pagamento;"),
+        QStringLiteral("SELECT @CODCOM CODCOM;"),
+    }
+        .join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -191,7 +182,7 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
 {
     ComissaoBaixaResultado r;
     const QString oQue = QStringLiteral("o pagamento da comissão do indicador");
-    const QString sql = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON ") + SqlTexto(json);
+    const QString sql = ComissaoBaixaSql(json);
     const auto executar = [&sql] {
         SqlQuery& q = DM1->Abrir(sql);
         const QString cod = q.isEmpty() || !q.hasField(QStringLiteral("CODCOM")) ? QString() : q.field(QStringLiteral("CODCOM")).asTrimmed();
@@ -200,32 +191,18 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
     };
     QString documento;
     try {
-        if (const std::optional<ComissaoChave> chave = ComissaoChaveLer(json)) {
-            // A payout of this batch whose outcome stayed unknown is read back
-            // first: the same document found stands and nothing is sent
-            // again; another one is told and this one is sent.
-            const QString reg = Db::Registro(QStringLiteral("comissao.indicador.baixa"), {chave->empresa, chave->baixa, chave->indicador});
-            const Db::Linha linha = ComissaoPagamentoLinha(*chave);
-            // The write answers the payout's number, and so does a read-back.
-            const qint64 empresa = chave->empresa;
-            documento = Db::Gravar(reg, oQue,
-                                   Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), [empresa] { return ComissaoMarca(empresa); }},
-                                   executar, Db::ConferirLinhaAcima(linha))
-                            .valor.toString();
-        } else {
-            // No key in the document: the document itself names its record,
-            // and the token tells a lost answer. Found written, the payout
-            // stands, but its number went with the answer: no statement.
-            const QString chaveDoc = QString::fromLatin1(QCryptographicHash::hash(json.toUtf8(), QCryptographicHash::Sha256).toHex());
-            const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("comissao.indicador.documento"), {chaveDoc}), oQue,
-                                              Db::Envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), {}}, executar, Db::Leitura{});
-            documento = g.valor.toString();
-            if (documento.isEmpty() && (g.respostaPerdida || g.jaGravada)) {
-                r.desfecho = ComissaoBaixa::Gravada;
-                ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o número dela se perdeu com a resposta: o extrato do indicador não foi impresso."));
-                return r;
-            }
-        }
+        // A payout of the batch (or, with no key in the document, of the same
+        // document) whose outcome stayed unknown is settled first: the same
+        // document found stands and nothing is sent again; another one is
+        // told and this one is sent. The token keeps the payout's number.
+        const std::optional<ComissaoChave> chave = ComissaoChaveLer(json);
+        const QString reg =
+            chave ? Db::Registro(QStringLiteral("comissao.indicador.baixa"), {chave->empresa, chave->baixa, chave->indicador})
+                  : Db::Registro(QStringLiteral("comissao.indicador.documento"),
+                                 {QString::fromLatin1(QCryptographicHash::hash(json.toUtf8(), QCryptographicHash::Sha256).toHex())});
+        Db::Envio envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), {}};
+        envio.valor = QStringLiteral("@CODCOM");
+        documento = Db::Gravar(reg, oQue, envio, executar, Db::Leitura{}).valor.toString().trimmed();
     } catch (const DbError& e) {
         r.desfecho = e.incerto() ? ComissaoBaixa::Desconhecida : ComissaoBaixa::NaoGravada;
         r.erro = e.incerto() && !e.mensagem().contains(oQue) ? Db::MensagemDesfechoDesconhecido(oQue) : e.mensagem();
@@ -234,9 +211,14 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
         r.erro = QString::fromUtf8(e.what());
         return r;
     }
-    // The server answered without a payout: nothing stands.
-    if (documento.isEmpty()) return r;
+    // Written: its batch committed, or its token found it so.
     r.desfecho = ComissaoBaixa::Gravada;
+    if (documento.isEmpty()) {
+        // Its number did not come (an answer without it, or lost with the answer): no statement to print by.
+        ui::Avisar(QStringLiteral("A baixa da comissão foi gravada, mas o número dela não chegou do servidor: o extrato do "
+                                  "indicador não foi impresso."));
+        return r;
+    }
     // The payout is recorded: a print that fails is told, not turned into a failed payout.
     try {
         ServicosImpressaoAtual().ExtratoIndicadorImprimir(documento);
@@ -249,12 +231,17 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
     return r;
 }
 
-void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario)
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento)
 {
     const QString emp = Numero(empresa, "empresa"), usu = Numero(usuario, "usuário");
+    if (fechamento.isEmpty()) throw std::logic_error("CaixaTransferenciaFechar sem o fechamento a que pertence");
+    // The closing it belongs to is part of what is sent: an earlier closing's
+    // outcome, kept or settled, never stands for this one's.
+    QVariantMap enviado = fechamento;
+    enviado.insert(QStringLiteral("EMPRESA"), emp);
+    enviado.insert(QStringLiteral("USUARIO"), usu);
     Db::Gravar(Db::Registro(QStringLiteral("caixa.transferencia.fechamento"), {emp, usu}),
-               QStringLiteral("o fechamento das transferências do caixa"),
-               Db::Envio{{{QStringLiteral("EMPRESA"), emp}, {QStringLiteral("USUARIO"), usu}}, QString(), {}},
+               QStringLiteral("o fechamento das transferências do caixa"), Db::Envio{enviado, QString(), {}},
                [&] {
                    DM1->Executar(QStringLiteral("EXEC CAIXA_FRENTE_FEICHAR_TRANSF ") + emp + QStringLiteral(",0,") + usu
                                  + QStringLiteral(",0,''"));

@@ -5,6 +5,7 @@
 #include "platform/money/Money.h"
 
 #include <QString>
+#include <QVariantMap>
 
 // Results of the price calculators, read by the product form after each call.
 struct PrecoResultado {
@@ -44,13 +45,16 @@ struct ComissaoBaixaResultado {
 };
 // Records a referrer-commission payout (the document passes unchanged) and
 // prints its statement; a failed print is told to the operator but the payout
-// stands. A lost answer is read back (the batch's payout by this user to this
-// referrer, above the company's highest payout before it); a payout whose
-// outcome stays unknown is kept with its batch and read back before the next
-// one is sent. Shows no failure itself and never throws.
+// stands. The payout's number, captured in the batch, is kept with the
+// write's token, so a lost answer is told by the token with that number; a
+// payout whose outcome stays unknown is kept with its batch and settled
+// before the next one is sent. A payout written whose number did not come is recorded all
+// the same (told, no statement). Shows no failure itself and never throws.
 ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json);
-// Closes the pending cash transfers of a company and user.
-void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario);
+// Closes the pending cash transfers of a company and user for one till
+// closing, which `fechamento` names (the closing's code, or what names a
+// direct closing): the transfers of another closing are another write.
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento);
 // Settles the PIX payment the bank notified for a transaction id; true when a
 // received-payment notification existed and went to the settlement. Only over
 // a checked link to the central database: otherwise nothing is read, false,

@@ -519,35 +519,27 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         }
         if (lido > 0) ui::Informar(QString::fromUtf8("Este cheque já está cadastrado nesta baixa: ele não foi cadastrado de novo."));
     }
-    // The register numbers the cheque: the one stored now is above the
-    // highest of this cheque's key before it, holding what was typed (the
-    // till, sale and seller it may also store are the register's to set).
-    Db::Linha linha{QStringLiteral("LANC_CHEQ"),
-                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("RECEBCHEQ"), baixa}, {QStringLiteral("LANCHEQBANCO"), banco},
-                     {QStringLiteral("LANCHEQAGENCIA"), agencia}, {QStringLiteral("LANCHEQCONTA"), conta}, {QStringLiteral("LANCHEQNUMCHEQ"), numero}},
-                    {{QStringLiteral("LANCHEQVALOR"), QVariant::fromValue(valor)}, {QStringLiteral("LANCHEQVENC"), vencimento}},
-                    {{QStringLiteral("LANCHEQVALOR"), 2}},
-                    QStringLiteral("LANCCHEQ")};
-    for (const char* nome : {"USUCOD", "LANCHEQSITUAC", "LANCHEQTIPCHEQ", "LANCHEQPROPTERC", "LANCHEQCOMP", "LANCHEQSERIE",
-                             "LANCHEQNOMECHEQ", "LANCHEQOBS", "CLIECODIGO", "LANCHEQNOMENOCLIE", "EXCLUIDO"})
-        linha.enviado.insert(QLatin1String(nome), sp.get(QLatin1String(nome)).value());
     if (lido <= 0) {
-        const Db::Gravacao g = Db::Gravar(
-            reg, QStringLiteral("o cheque"),
-            Db::Envio{enviado, QStringLiteral("cheque %1").arg(numero), Db::MarcaNumero(linha)},
-            [&] {
-                sp.executar();
-                return QVariant();
-            },
-            Db::ConferirLinhaAcima(linha));
-        if (g.respostaPerdida) {
-            lido = g.valor.toLongLong();
-        } else {
-            if (sp.get(QStringLiteral("CHE")).asTrimmed().toUpper() == u"N") {
-                ui::Informar(sp.get(QStringLiteral("RES")).asTrimmed());
-                return;
-            }
-            lido = sp.get(QStringLiteral("LANCCHEQ")).asInt();
+        // The register refuses with @CHE 'N' (its words in @RES) and numbers
+        // the cheque in @LANCCHEQ, kept with the write's token: a lost answer
+        // names this cheque, never another one of its key.
+        Db::Envio envio{enviado, QStringLiteral("cheque %1").arg(numero), {}};
+        envio.valor = QStringLiteral("@LANCCHEQ");
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
+        const std::optional<QVariant> feito = financeiro::GravarSalvoRecusa(reg, QStringLiteral("o cheque"), envio, [&] {
+            sp.executar();
+            return QVariant(sp.get(QStringLiteral("LANCCHEQ")).asInt());
+        });
+        if (!feito) return;
+        lido = feito->toLongLong();
+        if (lido <= 0) {
+            // Stored, but its number did not come: the settlement takes it by
+            // its batch; the fiscal note has no cheque to be set on.
+            CadCheq.CadCheqGravou = true;
+            ui::Avisar(QString::fromUtf8("O cheque foi gravado, mas o servidor não disse o número dele: a nota fiscal não foi "
+                                         "gravada no cheque."));
+            accept();
+            return;
         }
     }
     lancamento_ = lido;

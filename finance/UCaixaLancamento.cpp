@@ -79,7 +79,18 @@ QString CaixaLancamentoMontar(const CaixaLancamentoDados& d)
 
 QString CaixaLancamentoGravarSql(const QString& documento)
 {
-    return QStringLiteral("exec sp_caixa_lancamento_json ") + SqlTexto(documento);
+    // The procedure answers the movement's code only as a row: captured in
+    // the batch, it is a variable the write's token can keep (@codigo) and
+    // the batch's answer. A procedure answering more columns than "codigo"
+    // is refused by the server here, with nothing written.
+    return QStringList{
+        QStringLiteral("DECLARE @codigo INT;"),
+        QStringLiteral("DECLARE @lancamento TABLE(codigo INT);"),
+        QStringLiteral("INSERT INTO @lancamento(codigo) exec sp_caixa_lancamento_json ") + SqlTexto(documento) + QLatin1Char(';'),
+        QStringLiteral("SELECT @codigo=MAX(codigo) FROM @lancamento;"),
+        QStringLiteral("SELECT @codigo codigo;"),
+    }
+        .join(QLatin1Char('\n'));
 }
 
 QStringList LiberacaoLoteMontar(const LiberacaoLoteDados& d)
@@ -183,18 +194,6 @@ QString FornecedorCodigoSql(const QString& nome)
     // The same records the list offered: an excluded record or a customer of
     // the same name is never taken for the supplier.
     return QStringLiteral("SELECT CLIECODIGO from CLIENTE WHERE CLIESITUACAO<>'E' AND TIPCAD=2 AND CLIENOME=") + SqlTexto(nome);
-}
-
-QString CaixaMarcaSql(const QString& empresa)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=") + QString::number(CodigoNumero(empresa));
-}
-
-QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca)
-{
-    return QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE WHERE CAICOD>") + QString::number(marca)
-        + QStringLiteral(" AND EMPCODIGO=") + QString::number(CodigoNumero(empresa)) + QStringLiteral(" AND USUCOD=")
-        + QString::number(CodigoNumero(usuario)) + QStringLiteral(" AND CAIDOC=") + QString::number(CodigoNumero(documento));
 }
 
 QString LiberacaoAguardandoSql(const QString& empresa, const QString& usuario, const QString& documento)

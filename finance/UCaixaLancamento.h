@@ -42,7 +42,8 @@ Money CentrosCustoTotal(const std::vector<CentroCustoLinha>& l);
 // CaixaLancamentoJson: every line ends with a carriage return alone, but the
 // closing brace; money written by ValorSqlFormatar; codes as numbers.
 QString CaixaLancamentoMontar(const CaixaLancamentoDados& d);
-// "exec sp_caixa_lancamento_json '<document>'"
+// The batch of "exec sp_caixa_lancamento_json '<document>'" that captures
+// the code the procedure answers as a row into @codigo and answers it.
 QString CaixaLancamentoGravarSql(const QString& documento);
 
 struct LiberacaoLoteDados {
@@ -57,10 +58,6 @@ struct LiberacaoLoteDados {
 // The release batch: answers CHE (status), LIB (request number) and MEN.
 QStringList LiberacaoLoteMontar(const LiberacaoLoteDados& d);
 
-// The code of a movement recorded with its answer lost: the highest code
-// before sending, then the highest of this document made after it.
-QString CaixaMarcaSql(const QString& empresa);
-QString CaixaLancamentoFeitoSql(const QString& empresa, const QString& usuario, const QString& documento, qint64 marca);
 // This till user's request for this same document still awaiting the supervisor.
 QString LiberacaoAguardandoSql(const QString& empresa, const QString& usuario, const QString& documento);
 

@@ -170,6 +170,10 @@ QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& cai
         declaracao += QStringLiteral(",@%1 NUMERIC(12,2)=").arg(QLatin1String(FechamentoEspecies[i].variavel))
             + ValorSqlFormatar(contado[i]);
     QStringList l{declaracao};
+    // The till's highest movement, read before its balances: a movement that
+    // lands while they are summed is above it, and the closing refuses.
+    l << QStringLiteral("DECLARE @CAIMAX INT=(SELECT ISNULL(MAX(C.CAICOD),0) FROM CAIXA_FRENTE C WHERE C.EMPCODIGO=@EMP AND %1)")
+             .arg(caixa != QLatin1String("0") ? QStringLiteral("C.CAIXA=@CAI") : QStringLiteral("C.USUCOD=@USU"));
     const QString condicao = CaixaCondicao(caixa);
     l << QStringLiteral("select case when @VDIN<>dinh then 'N' else 'S' end vdinsn,")
       << QStringLiteral("case when @VBAN <> bank then 'N' else 'S' end vbansn,")
@@ -177,7 +181,7 @@ QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& cai
       << QStringLiteral("case when @VCHA <> cheqa then 'N' else 'S' end vchasn,")
       << QStringLiteral("case when @VCHP <> cheqp then 'N' else 'S' end vchpsn,")
       << QStringLiteral("case when @VCHF <> cheqf then 'N' else 'S' end vchfsn,")
-      << QStringLiteral("dinh,bank,cart,cheqa,cheqp,cheqf from(")
+      << QStringLiteral("dinh,bank,cart,cheqa,cheqp,cheqf,@CAIMAX caimax from(")
       // A till without movement sums to nothing: a balance of zero, so a count
       // other than zero diverges instead of matching whatever was typed.
       << QStringLiteral("select isnull(sum(SALDIN),0) dinh,isnull(sum(SALBAN),0) bank,isnull(sum(SALCAR),0) cart ,"
@@ -211,6 +215,8 @@ void FechamentoRespostaLer(const SqlQuery& q, FechamentoTentativa& t)
         t.confere[i] = q.field(QLatin1String(e.flag)).asTrimmed() != QLatin1String("N");
         t.saldo[i] = q.field(QLatin1String(e.saldo)).asMoney();
     }
+    // Without it the closing could not carry the count's check: the attempt fails.
+    t.movimentoMaior = q.field(QStringLiteral("caimax")).asInt();
 }
 
 QStringList FechamentoConferenciaGravarSql(const QString& conferencia, int empresa, int usuario, const QString& caixaNumero,
@@ -251,11 +257,12 @@ QStringList FechamentoConferenciaGravarSql(const QString& conferencia, int empre
     return {Cabecalho(empresa, usuario), u};
 }
 
-QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const Money& saldoTotal,
+QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const FechamentoTentativa& t,
                                      const QString& usuarioNome, const QString& conferencia)
 {
     const QString caixa = CaixaNumeroSql(caixaNumero);
-    const QString total = ValorSqlFormatar(saldoTotal);
+    const QString total = ValorSqlFormatar(t.saldoTotal());
+    const QString doCaixa = caixa != QLatin1String("0") ? QStringLiteral("CAIXA=") + caixa : QStringLiteral("USUCOD=%1").arg(usuario);
     // One transaction: a closing row never exists without its movements closed.
     return {
         QStringLiteral("SET XACT_ABORT ON"),
@@ -265,7 +272,14 @@ QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& ca
         // closed since the count (by another workstation) gets no empty closing.
         QStringLiteral("IF NOT EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND %2 AND 'A'=SITUA) THROW 51916,'%3',1;")
             .arg(empresa)
-            .arg(caixa != QLatin1String("0") ? QStringLiteral("CAIXA=") + caixa : QStringLiteral("USUCOD=%1").arg(usuario), kFechamentoCaixaFechado),
+            .arg(doCaixa, kFechamentoCaixaFechado),
+        // Nothing moved in the till since the count: the totals are those of
+        // the movements this closing closes, never of fewer.
+        QStringLiteral("IF EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=%1 AND %2 AND CAICOD>%3) THROW 51917,'%4',1;")
+            .arg(empresa)
+            .arg(doCaixa)
+            .arg(t.movimentoMaior)
+            .arg(kFechamentoCaixaMovido),
         QStringLiteral("INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)"),
         QStringLiteral("VALUES(@EMP,1,@USU,GetDate(),@USU,") + total + QLatin1Char(')'),
         // Not @@IDENTITY: a trigger's insert must not give the code.
@@ -460,6 +474,7 @@ void TFFechamentoCaixa::FechamentoDevidoGuardar()
                             {{QStringLiteral("CODFECHA"), FechamentoConferenciaCodigo},
                              {QStringLiteral("CAIXA"), FechamentoCaixaNumero},
                              {QStringLiteral("TENTATIVAS"), FechamentoTentativas},
+                             {QStringLiteral("CAIMAX"), Ultima.movimentoMaior},
                              {QStringLiteral("CONTADO"), Lista(Ultima.contado)},
                              {QStringLiteral("CONFERE"), confere},
                              {QStringLiteral("SALDO"), Lista(Ultima.saldo)}}});
@@ -477,6 +492,7 @@ void TFFechamentoCaixa::FechamentoDevidoRetomar()
         t.saldo[i] = Money::fromString(d.value(QStringLiteral("SALDO")).toList().value(i).toString());
         t.confere[i] = d.value(QStringLiteral("CONFERE")).toList().value(i).toBool();
     }
+    t.movimentoMaior = d.value(QStringLiteral("CAIMAX"), -1).toLongLong();
     // The count that was final is the one the closing takes, not a new blind count.
     Ultima = t;
     FechamentoCaixa.FechamentoValorContado = t.contadoTotal();
@@ -507,8 +523,24 @@ void TFFechamentoCaixa::FechamentoDevidoRetomar()
         ui::Informar(kFechamentoCaixaSemAberto);
         return;
     }
+    if (Ultima.movimentoMaior < 0) {
+        // Kept without the till's highest movement at the count: the closing
+        // could not check that the till is still as counted.
+        ContagemDescartar(QString::fromUtf8("A contagem guardada deste caixa não diz até que lançamento ela contou: "
+                                            "o fechamento não foi gravado.\nConte o caixa de novo."));
+        return;
+    }
     ui::Informar(QString::fromUtf8("O caixa já foi conferido e o fechamento não foi gravado.\n"
                                    "A contagem conferida está na tela: clique em \"Confirmar\" para gravar o fechamento com ela."));
+}
+
+void TFFechamentoCaixa::ContagemDescartar(const QString& porque)
+{
+    PassosDevidos::Remover(kPassoFechamento, FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    fechamentoPendente_ = false;
+    ui::Informar(porque);
+    // A new blind count of the till as it is now, as a new opening makes.
+    FormShow();
 }
 
 void TFFechamentoCaixa::BBConfirmarClick()
@@ -673,18 +705,27 @@ void TFFechamentoCaixa::CaixaFechar()
     // Until the closing is recorded the operator may try it again; the till
     // reads as open to the sale screen meanwhile.
     BBConfirmar->show();
-    const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero,
-                                                     Ultima.saldoTotal(), Sessao.UsuarioNome, FechamentoConferenciaCodigo);
+    const QStringList sql = FechamentoCaixaFecharSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero, Ultima,
+                                                     Sessao.UsuarioNome, FechamentoConferenciaCodigo);
     MemoSql->setPlainText(sql.join(QLatin1Char('\n')));
     // The closing's code is kept with the write's token: a lost answer (now
     // or after the dialog is gone) still names this closing.
     const QString conferencia = FechamentoConferenciaCodigo;
-    Db::Envio envio{{{QStringLiteral("CODFECHA"), conferencia}, {QStringLiteral("VALOR"), QVariant::fromValue(Ultima.saldoTotal())}},
+    Db::Envio envio{{{QStringLiteral("CODFECHA"), conferencia},
+                     {QStringLiteral("VALOR"), QVariant::fromValue(Ultima.saldoTotal())},
+                     {QStringLiteral("CAIMAX"), Ultima.movimentoMaior}},
                     QString(), {}};
     envio.valor = QStringLiteral("@COD");
-    const Db::Gravacao g = Db::Gravar(
-        FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue, envio,
-        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::Leitura{});
+    Db::Gravacao g;
+    try {
+        g = Db::Gravar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue, envio,
+                       [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::Leitura{});
+    } catch (const DbError& e) {
+        if (e.incerto() || !e.mensagem().contains(kFechamentoCaixaMovido)) throw;
+        // The till moved since the count: that count closes nothing any more.
+        ContagemDescartar(kFechamentoContagemNova);
+        return;
+    }
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
     FechadoConcluir(cod);

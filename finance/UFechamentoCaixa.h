@@ -45,6 +45,9 @@ struct FechamentoTentativa {
     std::array<Money, FechamentoEspeciesQtd> contado{};
     std::array<bool, FechamentoEspeciesQtd> confere{};
     std::array<Money, FechamentoEspeciesQtd> saldo{};
+    // The till's highest movement when it was compared: the closing of this
+    // count holds only while the till has none above it.
+    qint64 movimentoMaior = 0;
     Money saldoTotal() const;
     Money contadoTotal() const;
     bool tudoConfere() const;
@@ -57,6 +60,7 @@ QStringList FechamentoAberturaSql(int empresa, int usuario, const QString& usuar
 // number, and attempt rows without a closing get the one made within 20 minutes (or 0).
 QStringList FechamentoAcertoSql(const QString& caixaNumero);
 // The comparison of one attempt (a read); a till number "0" compares the user's own movements.
+// It answers, with the balances, the till's highest movement (caimax), read before them.
 QStringList FechamentoComparacaoSql(int empresa, int usuario, const QString& caixaNumero,
                                     const std::array<Money, FechamentoEspeciesQtd>& contado);
 // Reads the comparison's answer row into the attempt.
@@ -79,7 +83,14 @@ inline const QString kFechamentoCaixaSemAberto =
 // The closing's refusal when the till has no open movement left (closed since the count).
 inline const QString kFechamentoCaixaFechado =
     QString::fromUtf8("O caixa foi fechado depois desta contagem (não há lançamento aberto): este fechamento não foi gravado.");
-QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const Money& saldoTotal,
+// The closing's refusal when the till has a movement above the one it had at
+// the count: the count no longer holds what the closing would close.
+inline const QString kFechamentoCaixaMovido =
+    QString::fromUtf8("O caixa teve lançamentos depois desta contagem: este fechamento não foi gravado.");
+// What the operator is told then: the count is dropped and the dialog counts anew.
+inline const QString kFechamentoContagemNova = kFechamentoCaixaMovido + QString::fromUtf8("\nConte o caixa de novo.");
+// The closing of the count `t` (its balances' total, its till's highest movement).
+QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const FechamentoTentativa& t,
                                      const QString& usuarioNome, const QString& conferencia);
 // A diverging tender's caption: a hint while attempts remain, the balance and
 // the difference after the last one.
@@ -126,6 +137,10 @@ private:
     // the closing is recorded: a reopening, or a restart, offers only that closing.
     void FechamentoDevidoGuardar();
     void FechamentoDevidoRetomar();
+    // The count is no longer the till's (it moved since, or the kept count
+    // cannot tell): its owed closing goes, the operator is told why, and the
+    // dialog starts a new blind count.
+    void ContagemDescartar(const QString& porque);
     // Counted and compared, but the closing itself failed: Confirmar retries only the closing.
     bool fechamentoPendente_ = false;
     // This opening sent its attempt row: one of unknown outcome found written is

@@ -54,4 +54,16 @@ bool EntradaTeclaTratar(QDialog* dialogo, QObject* o, QEvent* e, const std::func
     return true;
 }
 
+std::optional<QVariant> GravarSalvoRecusa(const QString& registro, const QString& oQue, const Db::Envio& envio,
+                                          const std::function<QVariant()>& escrever, const Db::Leitura& leitura)
+{
+    try {
+        return Db::Gravar(registro, oQue, envio, escrever, leitura).valor;
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        ui::Erro(e.mensagem());
+        return std::nullopt;
+    }
+}
+
 } // namespace financeiro

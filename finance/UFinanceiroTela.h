@@ -1,7 +1,11 @@
 #pragma once
 // Pieces the finance dialogs build their screens from.
+#include "platform/db/Pendencia.h"
+
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QEvent;
@@ -21,5 +25,11 @@ QWidget* Painel(QWidget* pai, const QString& legenda, QWidget* campo);
 // the key was taken.
 bool EntradaTeclaTratar(QDialog* dialogo, QObject* o, QEvent* e, const std::function<void()>& confirmar,
                         const std::function<bool(QObject*)>& confirmaNoCampo);
+
+// A write whose server may refuse it (Envio::veredito, or its procedure's own
+// rollback): what it made, or nullopt when the server refused it, which is
+// shown in the server's words (an error box) with nothing done after it.
+std::optional<QVariant> GravarSalvoRecusa(const QString& registro, const QString& oQue, const Db::Envio& envio,
+                                          const std::function<QVariant()>& escrever, const Db::Leitura& leitura = Db::Leitura{});
 
 } // namespace financeiro

@@ -28,6 +28,11 @@ TFInfoPagtoBanc* FInfoPagtoBanc = nullptr;
 
 namespace {
 enum Papel { Forma = Qt::UserRole, Operacao };
+const QString kOQue = QString::fromUtf8("o movimento bancário");
+// SP_CAIXA_BANC refuses with @CHE 'N' and says why in @RES.
+const Db::Veredito kVeredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
+const QString kSemNumero = QString::fromUtf8("O movimento bancário foi gravado, mas o servidor não disse o número dele: confira os "
+                                             "movimentos bancários desta baixa antes de informar o pagamento de novo.");
 }
 
 QString MovimentoRegistro(int empresa, const QString& tipoBaixa, int baixa)
@@ -39,8 +44,11 @@ std::optional<MovimentoFeito> MovimentoPendenteAcertar(int empresa, const QStrin
 {
     const std::optional<Db::Anterior> a = Db::Acertar(MovimentoRegistro(empresa, tipoBaixa, baixa));
     if (!a || !a->gravada) return std::nullopt;
-    // A new movement's read-back found its code; a change names it in what it sent.
-    const qint64 movimento = a->valor.isValid() ? a->valor.toLongLong() : a->enviado.value(QStringLiteral("CAIXBANC")).toLongLong();
+    // A new movement's token kept its number; a change names it in what it sent.
+    const qint64 movimento = a->enviado.contains(QStringLiteral("CAIXBANC")) ? a->enviado.value(QStringLiteral("CAIXBANC")).toLongLong()
+                                                                          : a->valor.toLongLong();
+    // Never movement 0: a movement written whose number is not known is told, not taken.
+    if (movimento <= 0) throw DbError(kSemNumero);
     return MovimentoFeito{a->enviado.value(QStringLiteral("EMPCODIGO")).toLongLong(), movimento,
                           a->enviado.value(QStringLiteral("BANCO")).toInt(), a->enviado.value(QStringLiteral("CONTBAN")).toString()};
 }
@@ -311,38 +319,28 @@ void TFInfoPagtoBanc::BBConfirmarClick()
             v.InfoPagtoBancMovimento = int(anterior->movimento);
             if (!movimentoAlterar(valor, operacao)) return;
         } else {
-            // What is sent and the highest movement of its company before it: the
-            // read-back looks for that row, never for what the screen holds by then.
-            Db::Linha linha;
-            linha.tabela = QStringLiteral("CAIXA_BANC");
-            linha.chave = {{QStringLiteral("EMPCODIGO"), v.InfoPagtoBancContaEmpresa}};
-            linha.numero = QStringLiteral("CAIXBANC");
-            linha.enviado = {{QStringLiteral("CODBAI"), v.InfoPagtoBancBaixa},
-                             {QStringLiteral("TIPBAI"), v.InfoPagtoBancTipoBaixa},
-                             {QStringLiteral("BANCO"), v.InfoPagtoBancBanco},
-                             {QStringLiteral("CONTBAN"), v.InfoPagtoBancConta},
-                             {QStringLiteral("CAIXBANCVALOR"), valor.toSql()},
-                             {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento}};
-            linha.casas = {{QStringLiteral("CAIXBANCVALOR"), 2}};
-            QVariantMap enviado = linha.enviado;
-            enviado.insert(linha.chave);
-            const Db::Gravacao g = Db::Gravar(
-                MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), QStringLiteral("o movimento bancário"),
-                Db::Envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, Db::MarcaNumero(linha)},
-                [&] {
+            // The movement's number is the procedure's @COD, kept with the
+            // write's token: a lost answer names this movement, never another.
+            const QVariantMap enviado{{QStringLiteral("EMPCODIGO"), v.InfoPagtoBancContaEmpresa},
+                                      {QStringLiteral("CODBAI"), v.InfoPagtoBancBaixa},
+                                      {QStringLiteral("TIPBAI"), v.InfoPagtoBancTipoBaixa},
+                                      {QStringLiteral("BANCO"), v.InfoPagtoBancBanco},
+                                      {QStringLiteral("CONTBAN"), v.InfoPagtoBancConta},
+                                      {QStringLiteral("CAIXBANCVALOR"), valor.toSql()},
+                                      {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento}};
+            Db::Envio envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, {}};
+            envio.valor = QStringLiteral("@COD");
+            envio.veredito = kVeredito;
+            const std::optional<QVariant> feito = financeiro::GravarSalvoRecusa(
+                MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), kOQue, envio, [&] {
                     ADOSPCaixaB.executar();
-                    return QVariant();
-                },
-                Db::ConferirLinhaAcima(linha));
-            if (g.respostaPerdida) {
-                v.InfoPagtoBancMovimento = int(g.valor.toLongLong());
-            } else {
-                if (ADOSPCaixaB.che().toUpper() == u"N") {
-                    ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
-                    return;
-                }
-                v.InfoPagtoBancMovimento = int(ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
-            }
+                    return QVariant(ADOSPCaixaB.get(QStringLiteral("COD")).asInt());
+                });
+            if (!feito) return;
+            // Written without its number: no payment row may name movement 0.
+            const qint64 movimento = feito->toLongLong();
+            if (movimento <= 0) throw DbError(kSemNumero);
+            v.InfoPagtoBancMovimento = int(movimento);
         }
     }
     v.InfoPagtoBancValor = valor;
@@ -369,20 +367,16 @@ bool TFInfoPagtoBanc::movimentoAlterar(const Money& valor, const QString& operac
     enviado.insert(QStringLiteral("IAE"), QStringLiteral("A"));
     enviado.insert(QStringLiteral("BANCO"), v.InfoPagtoBancBanco);
     enviado.insert(QStringLiteral("CONTBAN"), v.InfoPagtoBancConta);
-    const Db::Gravacao g =
-        Db::Gravar(MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), QStringLiteral("o movimento bancário"),
-                   Db::Envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, {}},
-                   [this] {
-                       ADOSPCaixaB.executar();
-                       return QVariant();
-                   },
-                   Db::ConferirLinhaAcima(linha));
-    if (g.jaGravada || g.respostaPerdida) return true;
-    if (ADOSPCaixaB.che().toUpper() == u"N") {
-        ui::Erro(ADOSPCaixaB.get(QStringLiteral("RES")).asTrimmed());
-        return false;
-    }
-    return true;
+    Db::Envio envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, {}};
+    envio.veredito = kVeredito;
+    return financeiro::GravarSalvoRecusa(MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), kOQue,
+                                         envio,
+                                         [this] {
+                                             ADOSPCaixaB.executar();
+                                             return QVariant();
+                                         },
+                                         Db::ConferirLinhaAcima(linha))
+        .has_value();
 }
 
 bool TFInfoPagtoBanc::eventFilter(QObject* o, QEvent* e)

@@ -466,23 +466,34 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         q.close();
     };
     if (CODLIB != u"0") {
-        // A known request only refreshes its document; the request's status
-        // (@CHE) is kept with the write's token, so a lost answer still tells it.
+        // A known request only refreshes its document. The supervisor's
+        // refusal ('N', or 'C' cancelled) is the write's verdict, with its
+        // words; an accepted status ('S' approved, 'A' awaiting) is kept with
+        // the write's token, so a lost answer still tells which.
         Db::Envio envio{{{QStringLiteral("CODLIB"), CODLIB}, {QStringLiteral("DOCUMENTO"), documento}}, documento, {}};
         envio.valor = QStringLiteral("@CHE");
-        const Db::Gravacao g = Db::Gravar(reg, QString::fromUtf8("o documento da solicitação de liberação"), envio,
-                                          [&] {
-                                              lerLote();
-                                              return QVariant();
-                                          },
-                                          Db::Leitura{});
-        if (g.respostaPerdida || g.jaGravada) che = g.valor.toString().trimmed().toUpper();
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N' OR @CHE='C'"), QStringLiteral("@RES")};
+        try {
+            const Db::Gravacao g = Db::Gravar(reg, QString::fromUtf8("o documento da solicitação de liberação"), envio,
+                                              [&] {
+                                                  lerLote();
+                                                  return QVariant();
+                                              },
+                                              Db::Leitura{});
+            if (g.respostaPerdida || g.jaGravada) che = g.valor.toString().trimmed().toUpper();
+        } catch (const DbError& e) {
+            if (!e.recusada()) throw;
+            Entrada->setEnabled(false);
+            ui::Erro(e.mensagem());
+            LancamentoNaoAprovado();
+            return;
+        }
     } else {
         // A new request whose outcome is unknown belongs to this till's user,
         // not to the dialog. Its token keeps the status and the number the
         // batch gave it ("A|41"): a lost answer still names this request.
         const QString oQue = QString::fromUtf8("a solicitação de liberação");
-        const Db::Gravacao g = Escrever(reg, oQue, documento, {}, QStringLiteral("@CHE+'|'+CONVERT(varchar(20),@LIB)"), lerLote);
+        const Db::Gravacao g = Escrever(reg, oQue, documento, QStringLiteral("@CHE+'|'+CONVERT(varchar(20),@LIB)"), lerLote);
         if (g.jaGravada || g.respostaPerdida) {
             const QStringList partes = g.valor.toString().split(u'|');
             bool ok = partes.size() == 2;
@@ -523,15 +534,14 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
     else if (status == u"S") CaixaLancamentoGravar(documento);
 }
 
-Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento,
-                                      const std::function<QVariantMap()>& marcar, const QString& valor,
+Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento, const QString& valor,
                                       const std::function<void()>& escrever)
 {
     try {
         // The whole document is what was sent: an earlier unknown write stands
         // for this one only when it sent this same document; another one is
         // told in its own words and this one goes as a write of its own.
-        Db::Envio envio{{{QStringLiteral("DOCUMENTO"), documento}}, QStringLiteral("documento ") + cxDocumento->text().trimmed(), marcar};
+        Db::Envio envio{{{QStringLiteral("DOCUMENTO"), documento}}, QStringLiteral("documento ") + cxDocumento->text().trimmed(), {}};
         envio.valor = valor;
         return Db::Gravar(registro, oQue, envio,
                           [&] {
@@ -546,14 +556,6 @@ Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQ
     }
 }
 
-qint64 TFRetiradaCaix::MarcaLer(const QString& sql, const QString& coluna)
-{
-    SqlQuery& q = DM1->Abrir(sql);
-    const qint64 m = q.eof() ? 0 : q.field(coluna).asInt();
-    q.close();
-    return m;
-}
-
 void TFRetiradaCaix::LancamentoNaoAprovado()
 {
     LBNaoAprovado->setText(QString::fromUtf8("Lancamento não aprovado"));
@@ -563,47 +565,27 @@ void TFRetiradaCaix::LancamentoNaoAprovado()
 
 void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
 {
-    // The movement's code is the server's and its procedure answers it only
-    // as a result: after a lost answer that the token tells written, the
-    // code is read as the till's movement of this document made after the
-    // mark taken before that write was sent. Its unknown outcome belongs to
-    // the till's user.
+    // The movement's code is the procedure's only answer, a row: the batch
+    // captures it (CaixaLancamentoGravarSql) and the write's token keeps it,
+    // so a lost answer still names this movement. Its unknown outcome belongs
+    // to the till's user.
     const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
-    const QString doc = cxDocumento->text().trimmed();
-    QString codigo;
     const QString reg = Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)});
-    // An earlier write of unknown outcome found to be this same one was sent above its own mark.
-    qint64 marca = 0;
-    if (const std::optional<Db::Pendente> p = Db::PendenteLer(reg)) marca = p->marca.value(QStringLiteral("MARCA")).toLongLong();
-    const Db::Gravacao g = Escrever(
-        reg, QString::fromUtf8("o lançamento de caixa"), documento,
-        [&] {
-            marca = MarcaLer(CaixaMarcaSql(empresa), QStringLiteral("M"));
-            return QVariantMap{{QStringLiteral("MARCA"), marca}};
-        },
-        QString(),
-        [&] {
-            SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
-            codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
-            q.close();
-        });
-    if (g.jaGravada || g.respostaPerdida) {
-        qint64 feito = 0;
-        try {
-            feito = MarcaLer(CaixaLancamentoFeitoSql(empresa, usuario, doc, marca), QStringLiteral("COD"));
-        } catch (const DbError&) {
-            // Recorded all the same: only its code is not known here.
-        }
-        if (feito <= 0) {
-            Gravado = true;
-            ui::Erro(QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não pôde ser lido do servidor: "
-                                       "o comprovante não será impresso agora."));
-            return;
-        }
-        codigo = QString::number(feito);
+    QString codigo;
+    const Db::Gravacao g = Escrever(reg, QString::fromUtf8("o lançamento de caixa"), documento, QStringLiteral("@codigo"), [&] {
+        SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
+        codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
+        q.close();
+    });
+    if (g.jaGravada || g.respostaPerdida) codigo = g.valor.toString().trimmed();
+    if (codigo.isEmpty() || codigo == u"0") {
+        // Written (its batch committed), but its code did not come: nothing
+        // to print the voucher by, and nothing is sent again.
+        Gravado = true;
+        ui::Erro(QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não chegou do servidor: "
+                                   "o comprovante não será impresso agora."));
+        return;
     }
-    // Answered without its code, the movement is not known to be recorded.
-    if (codigo.isEmpty()) throw DbError(QString::fromUtf8("O lançamento de caixa não foi gravado."));
     LancamentoCodigo = codigo;
     Gravado = true;
     if (ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"))) {

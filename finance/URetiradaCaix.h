@@ -95,14 +95,11 @@ private:
     bool usuariosCarregados_ = false;
     bool fornecedoresCarregados_ = false;
     // A new movement or request under the lost-answer rule: the record's
-    // pending outcome settled first, then the mark (`marcar`, may be empty),
-    // then the write, whose token keeps `valor` (a T-SQL expression, may be
-    // empty). jaGravada / respostaPerdida: the write is on the server.
-    Db::Gravacao Escrever(const QString& registro, const QString& oQue, const QString& documento,
-                          const std::function<QVariantMap()>& marcar, const QString& valor,
+    // pending outcome settled first, then the write, whose token keeps
+    // `valor` (a T-SQL expression). jaGravada / respostaPerdida: the write
+    // is on the server.
+    Db::Gravacao Escrever(const QString& registro, const QString& oQue, const QString& documento, const QString& valor,
                           const std::function<void()>& escrever);
-    // The first row's `coluna` of a one-row read, 0 when none.
-    qint64 MarcaLer(const QString& sql, const QString& coluna);
     Money pagamentosTotal() const;
     Money centrosTotal() const;
 };

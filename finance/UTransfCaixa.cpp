@@ -10,7 +10,6 @@
 #include "UFinanceiroTela.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
-#include "core/VendaAberta.h"
 #include "core/UFunctions.h"
 #include "platform/db/DbError.h"
 #include "printing/UDMPrintBoleto.h"
@@ -166,6 +165,19 @@ QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa)
         .join(QLatin1Char('\n'));
 }
 
+QString TransferenciaAbertaFim()
+{
+    return QStringList{
+        QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"),
+        QStringLiteral("END TRY"),
+        QStringLiteral("BEGIN CATCH"),
+        QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION;"),
+        QStringLiteral("THROW;"),
+        QStringLiteral("END CATCH;"),
+    }
+        .join(QLatin1Char('\n'));
+}
+
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e)
 {
     static const QRegularExpression re(QStringLiteral("TRANSFERENCIA_FORA (concluida|desfeita)"));
@@ -173,6 +185,13 @@ std::optional<QString> TransferenciaForaMotivo(const std::exception& e)
     const auto m = re.match(db ? db->mensagem() : QString::fromUtf8(e.what()));
     if (!m.hasMatch()) return std::nullopt;
     return m.captured(1) == u"concluida" ? QString::fromUtf8("concluída") : QStringLiteral("desfeita");
+}
+
+QString TransferenciaConcluidaAquiMensagem(qint64 transferencia)
+{
+    return QString::fromUtf8("A transferência %1 foi concluída por esta estação: o programa parou enquanto a gravava, e o "
+                             "comprovante dela não foi impresso.")
+        .arg(transferencia);
 }
 
 QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo)
@@ -184,6 +203,8 @@ QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo)
 
 namespace {
 const QString kPassoCabecalho = QStringLiteral("caixa.transferencia.aberta");
+// The header's final step went out from this workstation and its outcome is not known here.
+const QString kFinalEnviado = QStringLiteral("FINAL");
 
 // The kept header goes once it is finished or undone.
 void CabecalhoEsquecer(qint64 empresa, qint64 usuario, qint64 transferencia)
@@ -584,7 +605,9 @@ void TFTransfCaixa::TransferenciaLinhaEditar(int linha)
 }
 
 namespace {
-bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia);
+// `finalEnviado`: this workstation sent the header's final step and does not
+// know its outcome, so a header found finished is its own.
+bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia, bool finalEnviado = false);
 }
 
 void TFTransfCaixa::TransferenciaIniciar()
@@ -627,12 +650,13 @@ void TFTransfCaixa::TransferenciaIniciar()
     CabecalhoGuardar();
 }
 
-void TFTransfCaixa::CabecalhoGuardar()
+void TFTransfCaixa::CabecalhoGuardar(bool finalEnviado)
 {
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
-    PassosDevidos::Guardar({kPassoCabecalho, TransferenciaRegistro(empresa, usuario),
-                            {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario},
-                             {QStringLiteral("CAICOD"), TransferenciaCodigo.toLongLong()}}});
+    QVariantMap dados{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario},
+                      {QStringLiteral("CAICOD"), TransferenciaCodigo.toLongLong()}};
+    if (finalEnviado) dados.insert(kFinalEnviado, true);
+    PassosDevidos::Guardar({kPassoCabecalho, TransferenciaRegistro(empresa, usuario), dados});
 }
 
 void TFTransfCaixa::CabecalhoDeixadoDesfazer()
@@ -647,8 +671,10 @@ void TFTransfCaixa::CabecalhoDeixadoDesfazer()
     const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoCabecalho, reg);
     if (!p) return;
     const qint64 cod = p->dados.value(QStringLiteral("CAICOD")).toLongLong();
-    // Finished meanwhile by another workstation, the undo is refused and that told.
-    if (!TransferenciaDesfazerGravar(empresa, usuario, cod)) return;
+    // Found finished, the undo is refused and that told: by this workstation
+    // when its own final step was on its way as the program stopped, else by another.
+    const bool finalEnviado = p->dados.value(kFinalEnviado).toBool();
+    if (!TransferenciaDesfazerGravar(empresa, usuario, cod, finalEnviado)) return;
     ui::Informar(QString::fromUtf8("A transferência %1 ficou aberta quando a tela dela foi fechada sem concluí-la, e foi desfeita "
                                    "com os cheques que ela levava.")
                      .arg(cod));
@@ -878,15 +904,24 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     // empty until this step, so finding it there is finding this step.
     Db::Leitura leitura = Db::ConferirLinhaAcima(TransferenciaFinalLinha(transferencia, empresa, total));
     leitura.alemDasLinhas = QStringLiteral("the final step also moves the till's balances and books the treasury or the bank");
-    Db::Gravar(
-        TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
-        Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
-        [&] {
-            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), VendaAbertaFim());
-            sp.executar();
-            return QVariant();
-        },
-        leitura);
+    // Kept before it is sent: a program stopped while it runs leaves the
+    // header marked as finished by this workstation, if the server finished it.
+    CabecalhoGuardar(true);
+    try {
+        Db::Gravar(
+            TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
+            Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
+            [&] {
+                const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), TransferenciaAbertaFim());
+                sp.executar();
+                return QVariant();
+            },
+            leitura);
+    } catch (const DbError& e) {
+        // Known not written: the header is again only open.
+        if (!e.incerto()) CabecalhoGuardar(false);
+        throw;
+    }
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
     CabecalhoEsquecer(empresa, TransfCaixa.TransfCaixaUsuario, transferencia);
@@ -915,7 +950,7 @@ void TFTransfCaixa::LinhaGravarServidor(qint64 forma, const Money& valor)
         TransferenciaFormaRegistro(empresa, transferencia), QString::fromUtf8("a forma de pagamento da transferência"),
         Db::Envio{enviado, QStringLiteral("nº %1").arg(transferencia), {}},
         [&] {
-            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), VendaAbertaFim());
+            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), TransferenciaAbertaFim());
             sp.executar();
             return QVariant();
         },
@@ -986,7 +1021,7 @@ namespace {
 // workstation's journal (past this dialog and the program), and the next
 // dialog settles it before anything of its own, undoing it again when it was
 // not done: the start of the program leaves it to that dialog.
-bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia)
+bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transferencia, bool finalEnviado)
 {
     const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("desfazer")}, {QStringLiteral("CAICOD"), transferencia}};
     auto excluida = [&](const char* tabela, const char* codigo, const char* empresaColuna) {
@@ -1009,7 +1044,8 @@ bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transfer
         // Finished elsewhere meanwhile: it is not this workstation's to undo.
         const std::optional<QString> motivo = TransferenciaForaMotivo(e);
         if (!motivo) throw;
-        ui::Avisar(TransferenciaForaMensagem(transferencia, *motivo));
+        if (finalEnviado && *motivo == QString::fromUtf8("concluída")) ui::Avisar(TransferenciaConcluidaAquiMensagem(transferencia));
+        else ui::Avisar(TransferenciaForaMensagem(transferencia, *motivo));
         CabecalhoEsquecer(empresa, usuario, transferencia);
         return false;
     }

@@ -66,12 +66,17 @@ QString TransferenciaDesfazerSql(qint64 transferencia, qint64 empresa);
 Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Money& total);
 // What a line or the final step carries in its batch: the header still there
 // and not finished; refused otherwise with a reason TransferenciaForaMotivo
-// reads. Its end is the sale's condition's (VendaAbertaFim): a procedure that
-// rolls back its own transaction lets its answer through.
+// reads.
 QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa);
+// The condition's end: it commits, or rolls back and passes on every error,
+// a procedure's own rollback (266) included, which the write's frame tells as
+// the server's refusal.
+QString TransferenciaAbertaFim();
 // "concluída" or "desfeita" when the server refused a write for its header; nullopt otherwise.
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e);
 QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo);
+// A header this workstation's own final step finished as the program stopped.
+QString TransferenciaConcluidaAquiMensagem(qint64 transferencia);
 // The records an unknown outcome belongs to: a till user's transfers (a new
 // header, the undo of one that did not finish) and the final step of its transfer.
 QString TransferenciaRegistro(qint64 empresa, qint64 usuario);
@@ -160,7 +165,9 @@ private:
     // (PassosDevidos) while its dialog lives: a dialog that stopped (the
     // program closed or crashed) leaves it, with the cheques it holds, to the
     // next opening, which settles what the journal keeps and undoes it (told).
-    void CabecalhoGuardar();
+    // While the final step is on its way the header is kept marked so: found
+    // finished, it is this workstation's own transfer, never another's.
+    void CabecalhoGuardar(bool finalEnviado = false);
     void CabecalhoDeixadoDesfazer();
     // The header is no longer this dialog's (finished or undone elsewhere):
     // it is forgotten, and the operator told.

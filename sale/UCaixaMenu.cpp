@@ -54,20 +54,6 @@ void CaixaRelatorioParametros(const QString& caixaNumero)
     ImpParam.ImpDireto = false;
 }
 
-// The code of the last closing this user recorded in the company: the
-// closing's own occurrence (type 21) carries it, and only a closing that
-// committed leaves one.
-qint64 UltimoFechamento(int empresa, int usuario)
-{
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select ISNULL(MAX(CAIDOC),0) COD From CAIXA_FRENTE_OCORECIA Where EMPCODIGO=%1 "
-                                            "and USUCOD=%2 and TIPOCO=21")
-                                 .arg(empresa)
-                                 .arg(usuario));
-    const qint64 cod = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();
-    q.close();
-    return cod;
-}
-
 // Whether the till has no open entry of the closing's filter and the company
 // no open occurrence. A missing answer is no proof of an empty till.
 bool CaixaVazio(int empresa, int usuario, const QString& caixaNumero)
@@ -82,6 +68,30 @@ bool CaixaVazio(int empresa, int usuario, const QString& caixaNumero)
     const bool vazio = !q.isEmpty() && q.field(QStringLiteral("VAZIO")).asTrimmed() == u"S";
     q.close();
     return vazio;
+}
+
+// Which closing a "Fechar Caixa" is: the till's highest movement and the
+// server's day when it was answered. Asked again for a closing whose outcome
+// is unknown, it names the same closing (that closing adds no movement);
+// once the till moved, or on another day, it is another closing, sent as such.
+QVariantMap CaixaFechamentoIdentidade(int empresa, int usuario, const QString& caixaNumero)
+{
+    const QString caixa = CaixaNumeroSql(caixaNumero);
+    const QString filtro = caixa != QLatin1String("0") ? QStringLiteral("CAIXA=") + caixa : QStringLiteral("USUCOD=%1").arg(usuario);
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CAICOD),0) CAIMAX,CONVERT(char(8),GETDATE(),112) DIA FROM CAIXA_FRENTE "
+                                            "WHERE EMPCODIGO=%1 AND %2")
+                                 .arg(empresa)
+                                 .arg(filtro));
+    if (q.isEmpty()) {
+        q.close();
+        throw DbError(QStringLiteral("O caixa não pôde ser lido: nada foi fechado."));
+    }
+    const QVariantMap id{{QStringLiteral("caixa"), caixaNumero},
+                         {QStringLiteral("usuario"), usuario},
+                         {QStringLiteral("CAIMAX"), q.field(QStringLiteral("CAIMAX")).asInt()},
+                         {QStringLiteral("DIA"), q.field(QStringLiteral("DIA")).asTrimmed()}};
+    q.close();
+    return id;
 }
 
 } // namespace
@@ -183,7 +193,8 @@ QString CaixaFechar(const CaixaMenuContexto& c)
             TFFechamentoCaixa d(c.dono);
             ui::ModalExecutar(d);
         }
-        if (FechamentoCaixa.FechamentoConferido && fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
+        if (FechamentoCaixa.FechamentoConferido && fecharTransferencias)
+            CaixaTransferenciaFechar(empresa, usuario, {{QStringLiteral("CODFECH"), FechamentoCaixa.FechamentoCodigo}});
         return FechamentoCaixa.FechamentoConferido ? FechamentoCaixa.FechamentoCodigo : QStringLiteral("0");
     }
 
@@ -192,36 +203,41 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     const QString registro = Db::Registro(QStringLiteral("caixa.fechamento"), {emp, usu});
     QString codigo;
     if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
-    const QVariantMap enviado{{QStringLiteral("caixa"), Sessao.CaixaNumero}, {QStringLiteral("usuario"), usu}};
+    const QVariantMap enviado = CaixaFechamentoIdentidade(emp, usu, Sessao.CaixaNumero);
     // A closing whose answer was lost and could not be checked then is read
     // back before the till is closed again (from this menu or any other window).
-    if (const std::optional<Db::Conferencia> antes = Db::JaGravada(registro, enviado)) codigo = antes->valor.toString();
-    if (codigo.isEmpty()) {
+    const std::optional<Db::Conferencia> antes = Db::JaGravada(registro, enviado);
+    if (antes) codigo = antes->valor.toString();
+    else {
         // The pending transfers are closed first, as they always were.
-        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario);
+        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario, enviado);
         // A till with nothing open has nothing to close: no empty closing is written.
         if (CaixaVazio(emp, usu, Sessao.CaixaNumero)) {
             ui::Informar(QStringLiteral("Não há lançamentos abertos neste caixa: nada foi fechado."));
             return QStringLiteral("0");
         }
         const QStringList lote = CaixaFechamentoLote(emp, usu, Sessao.CaixaNumero, Sessao.UsuarioNome);
+        // The closing's code is kept with the write's token: a lost answer
+        // still names this closing, never another one of the till.
+        Db::Envio envio{enviado, QString(), {}};
+        envio.valor = QStringLiteral("@COD");
         const Db::Gravacao g = Db::Gravar(
-            registro, oQue, Db::Envio{enviado, QString(), [emp, usu] { return QVariantMap{{QStringLiteral("CAIDOC"), UltimoFechamento(emp, usu)}}; }},
+            registro, oQue, envio,
             [&lote]() -> QVariant {
                 SqlQuery& q = DM1->Abrir(lote);
                 const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
                 q.close();
                 return cod;
             },
-            // The closing is an occurrence of kind 21 of this user, numbered above the mark: its number is the code.
-            Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("CAIXA_FRENTE_OCORECIA"),
-                                             {{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("USUCOD"), usu}},
-                                             {{QStringLiteral("TIPOCO"), 21}},
-                                             {},
-                                             QStringLiteral("CAIDOC")}));
+            Db::Leitura{});
         codigo = g.valor.toString();
     }
-    if (codigo.isEmpty() || codigo == QLatin1String("0")) throw DbError(QStringLiteral("O fechamento do caixa não foi gravado."));
+    if (codigo.isEmpty() || codigo == QLatin1String("0")) {
+        // Written (its batch committed), but its code did not come: nothing to print it by.
+        ui::Avisar(QString::fromUtf8("O fechamento do caixa foi gravado, mas o código dele não chegou do servidor: o relatório "
+                                     "do fechamento não foi impresso."));
+        return QStringLiteral("0");
+    }
     FechamentoCaixa.FechamentoCodigo = codigo;
 
     ImpParam.ImpFechamentoCodigo = codigo;

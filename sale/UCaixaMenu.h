@@ -47,10 +47,12 @@ void CaixaA4Imprimir();
 // "0" closes the user's entries; any other, the entries of that register.
 QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNumero, const QString& usuarioNome);
 // "Fechar Caixa". Returns the closing code recorded ("0" when none). After a
-// lost answer the closing is read back (its occurrence of type 21, above the
-// user's last one before it) and never recorded twice; one whose read-back
-// failed stays pending for the user's till until the server tells. A till
-// with nothing open is not closed.
+// lost answer the write's token tells the outcome and keeps the closing's
+// code; the closing is never recorded twice, and one whose outcome could not
+// be told stays pending for the user's till until the server tells. Each
+// closing names itself by the till's highest movement and the server's day:
+// an earlier closing found written never stands for a later one. A till with
+// nothing open is not closed.
 QString CaixaFechar(const CaixaMenuContexto& c);
 
 // The day's sales and the day's totals by payment form.

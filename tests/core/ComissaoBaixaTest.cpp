@@ -5,6 +5,7 @@
 #include "core/UFunctions.h"
 #include "core/UFunctionsPreco.h"
 #include "core/UServicosFabricante.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "tests/support/FakeDatabase.h"
@@ -14,6 +15,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,8 +69,7 @@ void ComissaoPagamentosModelar(FakeDatabase& db, ServidorModelo& servidor)
     servidor.tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
                     {{{"CODCOM", 30}, {"EMPCOD", 3}, {"CODVEN", 77}, {"USUCOD", 7}}, {{"CODCOM", 29}, {"EMPCOD", 5}, {"CODVEN", 88}, {"USUCOD", 7}}});
     const auto documento = [](const FakeCall& c) {
-        QString t = c.sql.section('\'', 1);
-        t.chop(1);
+        QString t = QRegularExpression(QStringLiteral("'((?:[^']|'')*)'")).match(c.sql).captured(1);
         return QJsonDocument::fromJson(t.replace("''", "'").toUtf8()).object();
     };
     servidor.escrita(kPagamento, [documento](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -159,20 +160,18 @@ TEST(ComissaoBaixa, AnotherPayoutAfterAnUnknownOneIsSentAndTheEarlierTold)
             ASSERT_FALSE(operador.texts().isEmpty());
             EXPECT_EQ(operador.texts().first(),
                       Db::MensagemAnterior(QString::fromUtf8("o pagamento da comissão do indicador"), QString(), c.commitou));
-            EXPECT_EQ(db.callsWith(kPagamento).back().sql, kPagamento + " " + SqlTexto(outro));
+            EXPECT_TRUE(db.callsWith(kPagamento).back().contains(kPagamento + " " + SqlTexto(outro) + ";"));
         }
     }
 }
 
 // A payout document that names no batch, referrer or user: the document
-// itself names its record and the token tells a lost answer. Found written,
-// the payout stands but its number went with the answer, so no statement is
-// printed and the operator is told why; the same document again after an
-// unknown outcome is settled first and never paid twice.
+// itself names its record and the token tells a lost answer, with the
+// payout's number it keeps, so its statement prints; the same document again
+// after an unknown outcome is settled first and never paid twice.
 TEST(ComissaoBaixa, APayoutWithoutAKeyIsToldByItsTokenAndPaidOnce)
 {
     const QString semChave = QStringLiteral("{\r\"valor\": 12.5,\r\"pagamento\" : [\r  {\r    \"pagfor\": 4,\r    \"pagval\": 12.5\r  }\r]\r}");
-    const QString semNumero = QString::fromUtf8("o número dela se perdeu com a resposta");
     for (const PerdaCaso& c : PerdaTabela()) {
         if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // no dialog of its own: the next call is the next move
         SCOPED_TRACE(PerdaCasoNome(c));
@@ -189,7 +188,7 @@ TEST(ComissaoBaixa, APayoutWithoutAKeyIsToldByItsTokenAndPaidOnce)
         switch (c.desfecho) {
         case PerdaDesfecho::Recusada: EXPECT_EQ(r.desfecho, ComissaoBaixa::NaoGravada); break;
         case PerdaDesfecho::Gravada:
-            EXPECT_TRUE(operador.texts().join('|').contains(semNumero)) << operador.texts().join('|').toStdString();
+            EXPECT_EQ(operador.texts(), QStringList{Db::MensagemGravadaAposQueda(QString::fromUtf8("o pagamento da comissão do indicador"))});
             break;
         case PerdaDesfecho::NaoGravada:
             EXPECT_EQ(r.desfecho, ComissaoBaixa::NaoGravada);
@@ -204,8 +203,38 @@ TEST(ComissaoBaixa, APayoutWithoutAKeyIsToldByItsTokenAndPaidOnce)
         }
         EXPECT_EQ(db.committed(kPagamento), c.gravadas());
         EXPECT_EQ(db.callsWith(kPagamento).size(), c.recusada ? 2u : c.escritas());
-        // A statement only for a payout whose number came back.
-        const bool respondida = c.desfecho != PerdaDesfecho::Gravada && !c.conferenciaFalhaDeNovo && (c.recusada || !c.commitou);
-        EXPECT_EQ(imp.extratos, respondida ? QStringList{"31"} : QStringList{});
+        // The statement of the payout the server holds, once.
+        EXPECT_EQ(imp.extratos, c.conferenciaFalhaDeNovo ? QStringList{} : QStringList{"31"});
     }
+}
+
+// Another workstation pays the same referrer by the same user while this
+// batch's payout is on its way, and is numbered first (31); this payout (32)
+// commits and its answer is lost. Its number is the one its token kept: its
+// own statement prints, never the other's.
+TEST(ComissaoBaixa, ALostPayoutKeepsItsOwnNumberWhenAnotherIsPaidMeanwhile)
+{
+    ComissaoMundo mundo;
+    ServidorModelo servidor(mundo.db);
+    ComissaoPagamentosModelar(mundo.db, servidor);
+    int envios = 0;
+    mundo.db.on(kPagamento).reply([&](const FakeCall&) {
+        if (envios++ == 0)
+            servidor.tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
+                            {{{"CODCOM", 30}, {"EMPCOD", 3}, {"CODVEN", 77}, {"USUCOD", 7}},
+                             {{"CODCOM", 29}, {"EMPCOD", 5}, {"CODVEN", 88}, {"USUCOD", 7}},
+                             {{"CODCOM", 31}, {"EMPCOD", 3}, {"CODVEN", 88}, {"USUCOD", 7}}});
+        FakeAnswer a;
+        a.columns = QStringList{"CODCOM"};
+        a.rows.push_back({servidor.estado()["COMISSAO_INDICACAO"].proxima - 1});
+        if (envios == 1) {
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = true;
+        }
+        return a;
+    });
+    const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(kDocumento);
+    EXPECT_EQ(r.desfecho, ComissaoBaixa::Gravada) << r.erro.toStdString();
+    ASSERT_EQ(servidor.estado().at("COMISSAO_INDICACAO").linhas.size(), 4u) << "the other's payout 31 and this one's 32";
+    EXPECT_EQ(mundo.imp.extratos, QStringList{"32"});
 }

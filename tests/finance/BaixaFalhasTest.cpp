@@ -374,7 +374,6 @@ TEST_F(BaixaFalhas, ACommissionPayoutThatFailsIsToldAndTheBatchStaysFinished)
     };
     const Caso casos[] = {
         {"server error", [](FakeDatabase& d) { d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").error("Saldo de comissão insuficiente"); }, false},
-        {"no payout answered", [](FakeDatabase& d) { d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"CODCOM"}); }, false},
         {"answer lost, not read back",
          [](FakeDatabase& d) {
              d.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").lost();

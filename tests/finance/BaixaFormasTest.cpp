@@ -926,7 +926,7 @@ TEST_F(Formas, TheCancelUndoesABankMovementNoPaymentRowPointsTo)
         chave(110, "S");
         db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
         if (c.movimentoIncerto) {
-            db.proc("SP_CAIXA_BANC").lost().once();
+            db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}}).lost().once();
             FakeRule& r = db.on(kChecagemToken).dropped();
             if (c.leituraFalhaDeNovo) r.then().dropped();
             r.once();
@@ -1026,7 +1026,8 @@ TEST_F(Formas, ABankMovementWhoseRowWasRefusedIsReopenedOrRemovedBeforeTheFinish
     // A movement whose outcome is unknown (lost, its read-back failing) stops F10.
     recomecar();
     InfoPagtoBancReiniciar();
-    db.proc("SP_CAIXA_BANC").lost().once();
+    // The movement the procedure numbers 321 (its token keeps the number).
+    db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}}).lost().once();
     // The read-back fails at the write and at the first F10.
     db.on(kChecagemToken).dropped().then().dropped().once();
     linhasServidor({}, {});

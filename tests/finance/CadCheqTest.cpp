@@ -48,7 +48,7 @@ public:
     TDM1 dm;
     std::unique_ptr<TFCadCheq> f;
     // The cheques the register stores (LANC_CHEQ, numbered from 900), for the
-    // register's mark and read-back.
+    // fiscal note's read-back.
     ServidorModelo servidor{db};
 
     CadCheqTela()
@@ -123,6 +123,16 @@ public:
         digitar(f->EditNumero, "850123");
         digitar(f->EditSerie, "AA");
         digitar(f->EditVencimento, hoje());
+    }
+    // A case of a table starts with nothing kept, called or told.
+    void recomecar()
+    {
+        Db::PendentesLimpar();
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        CadCheqReiniciar();
+        SetUp();
     }
     FakeCall gravacao() const
     {
@@ -260,7 +270,8 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
         operador.clear();
         CadCheqReiniciar();
         SetUp();
-        c.armar(db, db.proc("SP_CADASTRO_CHEQUES_CAIXA"), leitura);
+        // The register numbers the cheque 900, which the write's token keeps.
+        c.armar(db, db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", 900}, {"CHE", "S"}, {"RES", ""}}), leitura);
         abrir();
         preencher();
         QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
@@ -295,6 +306,33 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
     }
 }
 
+// The register refuses the cheque ('N', its words in @RES), answered or with
+// its answer lost after the refusal committed: the operator reads the
+// server's refusal, never that it was stored; the settlement takes no cheque,
+// no fiscal note is set, and the dialog stays with what was typed.
+TEST_F(CadCheqTela, AChequeTheRegisterRefusedIsToldRefusedEvenWithItsAnswerLost)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        recomecar();
+        FakeRule& recusa = db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", QVariant()}, {"CHE", "N"}, {"RES", "Cheque bloqueado"}});
+        if (perdida) recusa.lost();
+        recusa.once();
+        abrir();
+        preencher();
+        QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        const QString ditos = operador.texts().join('|');
+        EXPECT_EQ(operador.last(), Db::MensagemRecusa(QStringLiteral("o cheque"), QStringLiteral("Cheque bloqueado"), perdida));
+        EXPECT_FALSE(ditos.contains("gravado")) << ditos.toStdString();
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_FALSE(CadCheq.CadCheqGravou);
+        EXPECT_TRUE(db.callsWith("UPDATE LANC_CHEQ SET CODNFE").empty());
+        EXPECT_TRUE(servidor.estado().at("LANC_CHEQ").linhas.empty());
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->EditNumero->text(), "850123");
+    }
+}
+
 // The fiscal note's answer lost, after its commit or before, its read-back
 // failing once or twice, or the note refused; then "Confirmar" again: the
 // cheque stays stored once, the note is set once, and the operator told.
@@ -303,12 +341,7 @@ TEST_F(CadCheqTela, AFiscalNoteWhoseAnswerWasLostIsReadBackAndSetOnce)
     for (const PerdaCaso& c : PerdaTabela()) {
         if (c.seguinte != PerdaSeguinte::MesmoDialogo) continue;   // the note belongs to this dialog's stored cheque
         SCOPED_TRACE(PerdaCasoNome(c));
-        Db::PendentesLimpar();
-        f.reset();
-        db.clearCalls();
-        operador.clear();
-        CadCheqReiniciar();
-        SetUp();
+        recomecar();
         c.armarModelo(db, db.on("UPDATE LANC_CHEQ SET CODNFE"), "UPDATE LANC_CHEQ SET CODNFE", "LANC_CHEQ");
         abrir();
         preencher();

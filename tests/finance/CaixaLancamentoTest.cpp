@@ -36,12 +36,18 @@ TEST(CaixaLancamentoJson, DocumentsMatchTheGoldenTextByteForByte)
     EXPECT_EQ(CaixaLancamentoMontar(t), Golden("lancamento_transferencia.json"));
 }
 
-TEST(CaixaLancamentoJson, TheStatementCarriesTheDocumentAsOneLiteral)
+// The document goes as one literal; the code the procedure answers as a row
+// is captured into the variable the write's token keeps, and answered.
+TEST(CaixaLancamentoJson, TheStatementCarriesTheDocumentAsOneLiteralAndCapturesTheCode)
 {
     const QString doc = Golden("lancamento_centro_custo.json");
     QString esperado = doc;
     esperado.replace("'", "''");
-    EXPECT_EQ(CaixaLancamentoGravarSql(doc), "exec sp_caixa_lancamento_json '" + esperado + "'");
+    EXPECT_EQ(CaixaLancamentoGravarSql(doc), "DECLARE @codigo INT;\n"
+                                             "DECLARE @lancamento TABLE(codigo INT);\n"
+                                             "INSERT INTO @lancamento(codigo) exec sp_caixa_lancamento_json '" + esperado + "';\n"
+                                             "SELECT @codigo=MAX(codigo) FROM @lancamento;\n"
+                                             "SELECT @codigo codigo;");
 }
 
 TEST(CaixaLiberacaoLote, NewRequestIsNumberedUnderLockAndApprovedAtOnceForTheRight)

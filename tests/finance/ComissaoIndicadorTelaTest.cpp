@@ -12,13 +12,14 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
 const QString kPayoutComissao = QStringLiteral("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON");
 const QString kOQueComissao = QString::fromUtf8("o pagamento da comissão do indicador");
 
-enum class PayoutComissao { Recusado, Perdido, Caiu, PerdidoSemChecagem, CaiuSemChecagem };
+enum class PayoutComissao { Recusado, Perdido, Caiu, PerdidoSemChecagem, CaiuSemChecagem, SemNumero };
 
 struct CasoComissao {
     const char* nome;
@@ -26,6 +27,7 @@ struct CasoComissao {
     QString dito;     // what the operator reads last
     int gravados;     // payouts the server holds at the end
     bool extrato;     // the payout's statement is printed, with its number
+    bool pago;        // the batch reports its commission paid
 };
 
 const CasoComissao& casoComissao(int i)
@@ -33,12 +35,15 @@ const CasoComissao& casoComissao(int i)
     static const QString naoGravado = QString::fromUtf8("A baixa foi finalizada, mas o pagamento da comissão do indicador (R$ 12,50) não foi gravado!");
     static const QString naoSabido =
         QString::fromUtf8("A baixa foi finalizada, mas não foi possível saber se o pagamento da comissão do indicador (R$ 12,50) foi gravado");
+    static const QString semNumero = QString::fromUtf8("A baixa da comissão foi gravada, mas o número dela não chegou do servidor");
     static const CasoComissao casos[] = {
-        {"refused", PayoutComissao::Recusado, naoGravado, 0, false},
-        {"committed_answer_lost", PayoutComissao::Perdido, Db::MensagemGravadaAposQueda(kOQueComissao), 1, true},
-        {"dropped_before_commit", PayoutComissao::Caiu, naoGravado, 0, false},
-        {"committed_check_fails", PayoutComissao::PerdidoSemChecagem, naoSabido, 1, false},
-        {"dropped_check_fails", PayoutComissao::CaiuSemChecagem, naoSabido, 0, false},
+        {"refused", PayoutComissao::Recusado, naoGravado, 0, false, false},
+        {"committed_answer_lost", PayoutComissao::Perdido, Db::MensagemGravadaAposQueda(kOQueComissao), 1, true, true},
+        {"dropped_before_commit", PayoutComissao::Caiu, naoGravado, 0, false, false},
+        {"committed_check_fails", PayoutComissao::PerdidoSemChecagem, naoSabido, 1, false, false},
+        {"dropped_check_fails", PayoutComissao::CaiuSemChecagem, naoSabido, 0, false, false},
+        // Written, its answer without the payout's number: paid, no statement to print.
+        {"committed_without_its_number", PayoutComissao::SemNumero, semNumero, 1, false, true},
     };
     return casos[i];
 }
@@ -59,8 +64,7 @@ public:
         servidor->tabela("COMISSAO_INDICACAO", {"CODCOM", "EMPCOD", "CODVEN", "USUCOD"}, "CODCOM",
                          {{{"CODCOM", 30}, {"EMPCOD", 3}, {"CODVEN", 77}, {"USUCOD", 7}}});
         servidor->escrita(kPayoutComissao, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            QString texto = c.sql.section('\'', 1);
-            texto.chop(1);
+            QString texto = QRegularExpression(QStringLiteral("'((?:[^']|'')*)'")).match(c.sql).captured(1);
             const QJsonObject o = QJsonDocument::fromJson(texto.replace("''", "'").toUtf8()).object();
             t["COMISSAO_INDICACAO"].inserir({{"EMPCOD", o["emp"].toInt()}, {"CODVEN", o["ind"].toInt()}, {"USUCOD", o["usu"].toInt()}});
         });
@@ -85,10 +89,12 @@ public:
         FakeRule& r = db.on(kPayoutComissao);
         switch (p) {
         case PayoutComissao::Recusado: r.error(QString::fromUtf8("Saldo de comissão insuficiente")).once(); break;
-        case PayoutComissao::Perdido: r.lost().once(); break;
+        // The payout the server numbers 31, whose number its token keeps.
+        case PayoutComissao::Perdido: r.row({"CODCOM"}, {31}).lost().once(); break;
         case PayoutComissao::Caiu: r.dropped(QStringLiteral("HYT00")).once(); break;
-        case PayoutComissao::PerdidoSemChecagem: r.lost().once(); break;
+        case PayoutComissao::PerdidoSemChecagem: r.row({"CODCOM"}, {31}).lost().once(); break;
         case PayoutComissao::CaiuSemChecagem: r.dropped(QStringLiteral("HYT00")).once(); break;
+        case PayoutComissao::SemNumero: r.rows({"CODCOM"}).once(); break;
         }
         if (p == PayoutComissao::PerdidoSemChecagem || p == PayoutComissao::CaiuSemChecagem) db.on(kChecagemToken).dropped().once();
     }
@@ -113,7 +119,7 @@ TEST_P(ComissaoTela, APayoutRefusedOrLostIsToldAndNeverPaidTwice)
     EXPECT_EQ(payouts(), c.gravados);
     // The statement is the payout's own, printed once its number is known.
     EXPECT_EQ(central.extratos, c.extrato ? QStringList{"31"} : QStringList{});
-    EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, c.extrato ? Money() : Money::fromString(u"12.5")) << "reported paid only when it is";
+    EXPECT_EQ(BaixaSelect.BaixaComissaoUsada, c.pago ? Money() : Money::fromString(u"12.5")) << "reported paid only when it is";
     // The batch stays finished: its receipt printed, the form done, nothing undone.
     EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
     EXPECT_EQ(f->result(), QDialog::Accepted);
@@ -129,6 +135,6 @@ TEST_P(ComissaoTela, APayoutRefusedOrLostIsToldAndNeverPaidTwice)
     EXPECT_EQ(payouts(), c.gravados);
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, ComissaoTela, ::testing::Range(0, 5), [](const ::testing::TestParamInfo<int>& i) {
+INSTANTIATE_TEST_SUITE_P(Casos, ComissaoTela, ::testing::Range(0, 6), [](const ::testing::TestParamInfo<int>& i) {
     return std::string(casoComissao(i.param).nome);
 });

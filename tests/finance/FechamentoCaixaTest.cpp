@@ -25,7 +25,7 @@
 namespace {
 
 const QStringList kResposta{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn",
-                            "dinh",   "bank",   "cart",   "cheqa",  "cheqp",  "cheqf"};
+                            "dinh",   "bank",   "cart",   "cheqa",  "cheqp",  "cheqf", "caimax"};
 
 class Fechamento : public ::testing::Test {
 protected:
@@ -104,6 +104,7 @@ protected:
             QVariantList linha;
             for (int i = 0; i < 6; ++i) linha << (declarado(vars[i]) == Money::fromString(QString::fromLatin1(saldos_[i])) ? "S" : "N");
             for (const char* s : saldos_) linha << s;
+            linha << movimentoMaior(c);
             FakeAnswer a;
             a.columns = kResposta;
             a.rows = {linha};
@@ -136,7 +137,28 @@ protected:
         f->show();
     }
     bool confirmarVisivel() { return !f->findChild<QPushButton*>("BBConfirmar")->isHidden(); }
+    // A case of a table starts with nothing kept, called or told.
+    void recomecar()
+    {
+        Db::PendentesLimpar();
+        FechamentoCaixaReiniciar();
+        impressos.clear();
+        db.clearCalls();
+        operador.clear();
+    }
 
+    // The till's highest movement: the modelled till's, when a case models it; else 800.
+    qint64 movimentoMaior(const FakeCall& c) const
+    {
+        const ServidorModelo::Tabelas t = servidor.estado();
+        const auto it = t.find("CAIXA_FRENTE");
+        if (it == t.end()) return 800;
+        const qint64 caixa = QRegularExpression(R"(@CAI INT=(\d+))").match(c.sql).captured(1).toLongLong();
+        qint64 m = 0;
+        for (const QVariantMap& l : it->second.linhas)
+            if (l.value("EMPCODIGO").toInt() == 2 && l.value("CAIXA").toLongLong() == caixa) m = std::max(m, l.value("CAICOD").toLongLong());
+        return m;
+    }
     std::array<const char*, 6> saldos_{"0", "0", "0", "0", "0", "0"};
     std::unique_ptr<TFFechamentoCaixa> anterior;
 };
@@ -293,6 +315,8 @@ TEST_F(Fechamento, OneCentShortDivergesThreeTimesAndTheThirdClosesWithTheDiffere
                                 "BEGIN TRANSACTION\n"
                                 "IF NOT EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CAIXA=4 AND 'A'=SITUA) "
                                 "THROW 51916,'O caixa foi fechado depois desta contagem (não há lançamento aberto): este fechamento não foi gravado.',1;\n"
+                                "IF EXISTS(SELECT 1 FROM CAIXA_FRENTE WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND CAIXA=4 AND CAICOD>800) "
+                                "THROW 51917,'O caixa teve lançamentos depois desta contagem: este fechamento não foi gravado.',1;\n"
                                 "INSERT INTO CAIXA_FECHAMENTO(EMPCODIGO,TERMIN,USUCOD,CAIDAT,USUCAIX,VALOR)\n"
                                 "VALUES(@EMP,1,@USU,GetDate(),@USU,350.5)\n"
                                 "SELECT @COD=SCOPE_IDENTITY()\n"
@@ -520,10 +544,7 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
         SCOPED_TRACE(c.nome);
         QTemporaryDir pasta;
         Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
-        Db::PendentesLimpar();
-        FechamentoCaixaReiniciar();
-        impressos.clear();
-        db.clearCalls();
+        recomecar();
         db.on(kLeitura).reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = {"COD"};
@@ -590,6 +611,78 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
         f->show();
         EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
         EXPECT_TRUE(operador.texts().isEmpty());
+        f.reset();
+        Db::DiarioFechar();
+    }
+}
+
+// A count whose closing did not go through (refused), kept for the closing;
+// then a sale lands on the till. Confirmed again, in the same dialog or in
+// one opened later, the closing is refused in its own batch, since the till
+// has a movement above the one it had at the count: the operator is told why,
+// the kept count goes, and a new blind count closes the till as it is now.
+TEST_F(Fechamento, AKeptCountNeverClosesMovementsMadeAfterIt)
+{
+    struct Caso {
+        const char* nome;
+        const char* contado;   // typed in cash against a balance of 100
+        int tentativas;
+        bool reaberto;         // "Sair", then "Fechar Caixa" again
+    };
+    const Caso casos[] = {
+        {"third attempt diverging, closing refused, opened again after the sale", "99,99", 3, true},
+        {"every tender matching, closing refused, Confirmar again after the sale", "100", 1, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        recomecar();
+        saldos({"100", "0", "0", "0", "0", "0"});
+        ServidorModelo::Tabela& caixa = servidor.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "CAIXA", "SITUA"}, "CAICOD",
+                                                        {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}}});
+        abrir();
+        for (int i = 0; i < c.tentativas; ++i) {
+            if (i + 1 == c.tentativas) db.on("INSERT INTO CAIXA_FECHAMENTO(").error("Tempo esgotado").once();
+            digitar({c.contado, "", "", "", "", ""});
+            confirmar();
+        }
+        ASSERT_FALSE(FechamentoCaixa.FechamentoConferido);
+        ASSERT_EQ(PassosDevidos::Listar("caixa.fechamento").size(), 1u);
+
+        // A sale of 30 in cash lands on till 4.
+        caixa.linhas.push_back({{"CAICOD", 801}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}});
+        saldos({"130", "0", "0", "0", "0", "0"});
+        if (c.reaberto) {
+            f->findChild<QPushButton*>("BBSair")->click();
+            f.reset();
+            FechamentoCaixaReiniciar();
+            f = std::make_unique<TFFechamentoCaixa>();
+            f->show();
+            ASSERT_TRUE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly()) << "the kept count is offered";
+        }
+        operador.clear();
+        confirmar();
+        EXPECT_EQ(operador.last(), kFechamentoContagemNova);
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 0);
+        EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+        EXPECT_TRUE(impressos.empty());
+        EXPECT_TRUE(PassosDevidos::Listar("caixa.fechamento").empty()) << "the count no longer closes the till";
+        // A new blind count of the till as it is now.
+        EXPECT_EQ(f->FechamentoTentativas, 0);
+        EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+        EXPECT_FALSE(visivel("LBDivergencia") || visivel("LBSucesso") || visivel("lbSituacaoVDIN"));
+        ASSERT_TRUE(confirmarVisivel());
+
+        const size_t marca = db.calls().size();
+        digitar({"130", "", "", "", "", ""});
+        confirmar();
+        const auto fechamento = Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(");
+        ASSERT_EQ(fechamento.size(), 1u);
+        EXPECT_TRUE(fechamento[0].sql.contains("AND CAIXA=4 AND CAICOD>801) THROW 51917")) << fechamento[0].sql.toStdString();
+        EXPECT_TRUE(fechamento[0].sql.contains("VALUES(@EMP,1,@USU,GetDate(),@USU,130)")) << fechamento[0].sql.toStdString();
+        EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+        EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
         f.reset();
         Db::DiarioFechar();
     }

@@ -238,9 +238,9 @@ TEST_F(Banco, TheCardShowsTheBanksLogoOrItsNumberAndNameWithoutOne)
 
 // A new bank movement refused, without an answer, with the read-back failing
 // once or twice; then "Confirmar" again, or "Banco" reopened with another
-// value, or a second entry dialog of the same batch. The read-back looks for
-// what was sent above the mark read before it, never for the screen; one
-// movement on the server, changed to the screen's value when it was found.
+// value, or a second entry dialog of the same batch. The write's token tells
+// the outcome and keeps the movement's number (@COD), never the screen's;
+// one movement on the server, changed to the screen's value when it was found.
 TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
 {
     const auto inclusoes = [this] {
@@ -256,7 +256,8 @@ TEST_F(Banco, ANewMovementWhoseOutcomeIsUnknownIsNeverSentTwice)
         db.clearCalls();
         operador.clear();
         InfoPagtoBancReiniciar();
-        c.armar(db, db.proc("SP_CAIXA_BANC"), "/*conferencia*/ CAIXBANC,BANCO");
+        // The procedure numbers the movement 321, which the write's token keeps.
+        c.armar(db, db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}}), QString());
         abrir("R", "95");
         QTest::keyClicks(f->EditDocumento, "123");
         QTest::keyClick(f->EditDocumento, Qt::Key_Return);
@@ -348,4 +349,42 @@ TEST_F(Banco, AMovementNoRowHoldsIsReopenedAndASetUpThatFailedWritesNothing)
     QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
     EXPECT_TRUE(db.callsTo("SP_CAIXA_BANC").empty());
     EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+}
+
+// SP_CAIXA_BANC refuses the movement ('N', its words in @RES), answered or
+// with its answer lost after the refusal committed: the operator reads the
+// server's refusal, never that it was written; nothing is confirmed, so the
+// settlement writes no payment row for a movement 0, and the batch has no
+// movement on the server. The dialog stays open, and confirmed again once the
+// server accepts, it writes the movement with the number the server gives.
+TEST_F(Banco, AMovementTheServerRefusedIsToldRefusedEvenWithItsAnswerLost)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        Db::PendentesLimpar();
+        f.reset();
+        db.clearCalls();
+        operador.clear();
+        InfoPagtoBancReiniciar();
+        FakeRule& recusa = db.proc("SP_CAIXA_BANC").outputs({{"COD", 0}, {"CHE", "N"}, {"RES", "Conta bloqueada"}});
+        if (perdida) recusa.lost();
+        recusa.once();
+        abrir("R", "95");
+        QTest::keyClicks(f->EditDocumento, "123");
+        QTest::keyClick(f->EditDocumento, Qt::Key_Return);
+        const QString ditos = operador.texts().join('|');
+        EXPECT_EQ(operador.last(), Db::MensagemRecusa(QString::fromUtf8("o movimento bancário"), QStringLiteral("Conta bloqueada"), perdida));
+        EXPECT_FALSE(ditos.contains("gravado")) << ditos.toStdString();
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+        EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancMovimento, 0);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(Db::HaPendente(MovimentoRegistro(3, "R", 55)));
+        ASSERT_EQ(servidor->estado().at("CAIXA_BANC").linhas.size(), 1u) << "only the other batch's movement";
+
+        QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        ASSERT_TRUE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+        EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancMovimento, 321);
+        EXPECT_EQ(db.callsTo("SP_CAIXA_BANC").back().input("IAE").toString(), "I");
+    }
 }

@@ -126,17 +126,26 @@ protected:
         const auto c = db.callsWith("exec sp_caixa_lancamento_json");
         return c.empty() ? QString() : c.back().sql;
     }
-    // The code of movement 1234, recorded with its answer lost, read as the
-    // server holds it: document 1234 above the mark 700 of this company.
-    void conferenciasResponder()
+    // A movement that needs a release confirmed: request 41 is made and the
+    // supervisor has not answered yet; the dialog stays open.
+    void aguardandoConfirmar(const QString& mensagem = QString())
     {
-        db.on("SELECT ISNULL(MAX(CAICOD),0) COD").reply([this](const FakeCall& call) {
-            EXPECT_TRUE(call.sql.endsWith("WHERE CAICOD>700 AND EMPCODIGO=2 AND USUCOD=7 AND CAIDOC=1234")) << call.sql.toStdString();
-            FakeAnswer a;
-            a.columns = {"COD"};
-            a.rows = {{db.committed("exec sp_caixa_lancamento_json") ? 981 : 0}};
-            return a;
+        db.on("@json NVARCHAR(max)=").row(kLote, {"A", 41, mensagem});
+        db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", "A"}});
+        operador.onModal("TFSolicitLiberacao", [](QDialog& d) {
+            static_cast<TFSolicitLiberacao&>(d).FormShow();
+            return int(QDialog::Accepted);
         });
+        liberadaPreencher();
+        botao("BBConfirma")->click();
+    }
+    // The dialog opened with a movement of 20 in cash of the type that needs a release.
+    void liberadaPreencher()
+    {
+        abrir();
+        escolher("cxTipoMov", "RETIRADA LIBERADA");
+        pagamento("DINHEIRO", "20", true);
+        cabecalho();
     }
 };
 
@@ -229,7 +238,8 @@ TEST_F(Movimento, PaymentsAndCostCentreConfirmSendTheGoldenDocumentAndPrintTheVo
 
     QString literal = Golden("lancamento_centro_custo.json");
     literal.replace("'", "''");
-    EXPECT_EQ(gravado(), "exec sp_caixa_lancamento_json '" + literal + "'");
+    EXPECT_TRUE(gravado().contains("INSERT INTO @lancamento(codigo) exec sp_caixa_lancamento_json '" + literal + "';\n"))
+        << gravado().toStdString();
     EXPECT_EQ(f->GradeCentros->rodapeTexto(2), "R$ 75,00");
     EXPECT_EQ(operador.questions(),
               (std::vector<QString>{QString::fromUtf8("Deseja imprimir lançamento?"), QString::fromUtf8("Deseja incluir um novo lançamento?")}));
@@ -274,7 +284,7 @@ TEST_F(Movimento, AnotherMovementKeepsTheDialogOpenAndClearsTheEntry)
     const QString sql = gravado();
     EXPECT_TRUE(sql.contains("\"usutra\": 12,\r\"pagamento\"")) << sql.toStdString();
     EXPECT_TRUE(sql.contains("\"tipo\": \"C\",\r\"centcust\": \"N\",\r\"valor\": 1245.06, \r"));
-    EXPECT_TRUE(sql.endsWith(" \"valor\": 10.5\r}\r    ]\r}'"));
+    EXPECT_TRUE(sql.contains(" \"valor\": 10.5\r}\r    ]\r}';\n"));
     EXPECT_TRUE(impressos.empty());
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->CODMOV, "0");
@@ -508,14 +518,6 @@ TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
     EXPECT_FALSE(f->Gravado);
     EXPECT_TRUE(operador.questions().empty());
 
-    // No code back: nothing is taken as recorded.
-    db.proc("sp_caixa_lancamento_json").rows({"codigo"});
-    operador.clear();
-    botao("BBConfirma")->click();
-    EXPECT_EQ(operador.last(), QString::fromUtf8("O lançamento de caixa não foi gravado."));
-    EXPECT_TRUE(operador.questions().empty());
-    EXPECT_TRUE(f->isVisible());
-
     // A voucher that cannot print does not undo the recording.
     db.proc("sp_caixa_lancamento_json").row({"codigo"}, {982});
     FinanceiroImprimir = [](FinanceiroImpressao) { throw std::runtime_error("Impressora desligada"); };
@@ -528,30 +530,29 @@ TEST_F(Movimento, ServerFailuresLeaveTheDialogAsItWas)
     EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
-// A movement recorded with its answer lost whose code cannot then be read
-// (the read refused, or no movement of the document above the mark): the
-// operator is told it was recorded and no voucher is offered; the dialog
-// closes and nothing is sent again.
-TEST_F(Movimento, AMovementRecordedWhoseCodeCannotBeReadIsNotSentAgain)
+// A movement recorded whose code did not come: the procedure answered no
+// code, or the answer was lost with none for the token to keep. The operator
+// is told it was recorded and no voucher is offered; the dialog closes and
+// nothing is sent again.
+TEST_F(Movimento, AMovementRecordedWhoseCodeDidNotComeIsNotSentAgain)
 {
-    for (const bool recusada : {true, false}) {
-        SCOPED_TRACE(recusada ? "read refused" : "nothing found");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered without a code");
         Db::PendentesLimpar();
         f = std::make_unique<TFRetiradaCaix>();
         db.clearCalls();
         operador.clear();
-        db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"M"}, {700});
-        if (recusada) db.on("SELECT ISNULL(MAX(CAICOD),0) COD").error("Timeout expired").once();
-        else db.on("SELECT ISNULL(MAX(CAICOD),0) COD").row({"COD"}, {0}).once();
-        db.proc("sp_caixa_lancamento_json").lost().once();
+        FakeRule& semCodigo = db.proc("sp_caixa_lancamento_json").rows({"codigo"});
+        if (perdida) semCodigo.lost();
+        semCodigo.once();
         abrir();
         escolher("cxTipoMov", "RETIRADA");
         esperarNiveis();
         pagamento("DINHEIRO", "75", true);
         cabecalho();
         botao("BBConfirma")->click();
-        EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-        EXPECT_EQ(operador.last(), QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não pôde ser lido do servidor: "
+        EXPECT_EQ(db.callsWith(kChecagemToken).size(), perdida ? 1u : 0u);
+        EXPECT_EQ(operador.last(), QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não chegou do servidor: "
                                                      "o comprovante não será impresso agora."));
         EXPECT_TRUE(operador.questions().empty()) << "no voucher offered";
         EXPECT_TRUE(f->Gravado);
@@ -564,8 +565,9 @@ TEST_F(Movimento, AMovementRecordedWhoseCodeCannotBeReadIsNotSentAgain)
 // A movement without release, and a new release request, through every case
 // of a lost answer; the operator's next move in the same dialog (whose fields
 // stay as sent), in the dialog opened again or in a second one. The
-// read-back looks for the document as sent above the mark of this company;
-// one movement (one request) on the server, the operator told.
+// write's token tells the outcome and keeps the movement's code (the
+// request's status and number); one movement (one request) on the server,
+// the operator told.
 TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
 {
     for (const bool liberacao : {false, true})
@@ -577,12 +579,10 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
             db.clearCalls();
             operador.clear();
             const char* escrita = liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
-            db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").row({"M"}, {700});
-            conferenciasResponder();
             // The request is approved at once (the user holds the right); its
-            // token keeps that status and its number.
+            // token keeps that status and its number, a movement's its code.
             db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
-            c.armar(db, liberacao ? db.on(escrita).row(kLote, {"S", 41, ""}).valor("S|41") : db.on(escrita), QString());
+            c.armar(db, liberacao ? db.on(escrita).row(kLote, {"S", 41, ""}).valor("S|41") : db.on(escrita).row({"codigo"}, {981}), QString());
             operador.setDefaultAnswer(false);
             const auto preencher = [&](const char* doc) {
                 abrir();
@@ -630,10 +630,10 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
 
 // Movement (or request) A of document 1234 loses its answer; the operator
 // cancels, opens the dialog again and confirms movement B of document 1235.
-// B is sent under its own mark and gets its own code (and its own request);
+// B is sent as a write of its own and gets its own code (and its own request);
 // A's outcome is told in its own words, never taken for B: A's voucher is not
 // offered, A's request is not adopted.
-TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
+TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentAsItsOwn)
 {
     for (const bool liberacao : {false, true})
         for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
@@ -644,12 +644,6 @@ TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
             operador.clear();
             const char* escrita = liberacao ? "INSERT INTO LIBERACAO_PROCESSOS" : "exec sp_caixa_lancamento_json";
             // The server numbers each movement and request above the last one it holds.
-            db.on("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE WHERE EMPCODIGO=2").reply([this](const FakeCall&) {
-                FakeAnswer a;
-                a.columns = {"M"};
-                a.rows = {{700 + db.committed("exec sp_caixa_lancamento_json")}};
-                return a;
-            });
             db.proc("sp_caixa_lancamento_json").reply([this](const FakeCall&) {
                 FakeAnswer a;
                 a.columns = {"codigo"};
@@ -662,9 +656,8 @@ TEST_F(Movimento, AnotherDocumentAfterAnUnknownOneIsSentUnderItsOwnMark)
                 a.rows = {{"S", 40 + db.committed("INSERT INTO LIBERACAO_PROCESSOS"), ""}};
                 return a;
             });
-            // Only A's code is ever read.
-            conferenciasResponder();
-            c.armar(db, liberacao ? db.on(escrita).valor("S|41") : db.on(escrita), QString());
+            // A is numbered 981 (its token keeps the code).
+            c.armar(db, liberacao ? db.on(escrita).valor("S|41") : db.on(escrita).row({"codigo"}, {981}), QString());
             operador.setDefaultAnswer(false);
             const auto preencher = [&](const char* doc, const char* valor) {
                 abrir();
@@ -814,10 +807,7 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
             static_cast<TFSolicitLiberacao&>(d).FormShow();
             return int(QDialog::Accepted);
         });
-        abrir();
-        escolher("cxTipoMov", "RETIRADA LIBERADA");
-        pagamento("DINHEIRO", "20", true);
-        cabecalho();
+        liberadaPreencher();
         operador.setDefaultAnswer(false);
         botao("BBConfirma")->click();
 
@@ -840,19 +830,44 @@ TEST_F(Movimento, ReleaseRequestEachStatus)
     }
 }
 
+// A request awaiting the supervisor, confirmed again after the supervisor
+// refused it ('N') or it was cancelled ('C'): the refresh's batch answers the
+// refusal, or commits it with its answer lost. The operator reads the
+// server's refusal, never that the request's document was written; the
+// movement is not recorded and only "Cancelar" is left.
+TEST_F(Movimento, ARequestRefusedMeanwhileIsToldRefusedEvenWithItsAnswerLost)
+{
+    const QString aguardando = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
+    for (const char* che : {"N", "C"})
+        for (const bool perdida : {false, true}) {
+            SCOPED_TRACE(std::string(che) + (perdida ? ", answer lost" : ", answered"));
+            Db::PendentesLimpar();
+            f = std::make_unique<TFRetiradaCaix>();
+            db.clearCalls();
+            operador.clear();
+            aguardandoConfirmar(aguardando);
+            ASSERT_EQ(f->CODLIB, "41");
+
+            FakeRule& refresco = db.on("@LIB INT=41,").row(kLote, {che, 41, ""});
+            if (perdida) refresco.lost();
+            refresco.once();
+            operador.clear();
+            botao("BBConfirma")->click();
+            const QString ditos = operador.texts().join('|');
+            EXPECT_TRUE(ditos.contains(QString::fromUtf8("recusou o documento da solicitação de liberação"))) << ditos.toStdString();
+            EXPECT_FALSE(ditos.contains("gravado")) << ditos.toStdString();
+            EXPECT_TRUE(gravado().isEmpty());
+            EXPECT_FALSE(f->Gravado);
+            EXPECT_TRUE(f->LBNaoAprovado->isVisible());
+            EXPECT_FALSE(f->BBConfirma->isEnabled());
+            EXPECT_TRUE(f->isVisible());
+            f->close();
+        }
+}
+
 TEST_F(Movimento, ConfirmingAgainWhileAwaitingRefreshesTheSameRequest)
 {
-    db.on("@json NVARCHAR(max)=").row(kLote, {"A", 41, ""});
-    db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", "A"}});
-    operador.onModal("TFSolicitLiberacao", [](QDialog& d) {
-        static_cast<TFSolicitLiberacao&>(d).FormShow();
-        return int(QDialog::Accepted);
-    });
-    abrir();
-    escolher("cxTipoMov", "RETIRADA LIBERADA");
-    pagamento("DINHEIRO", "20", true);
-    cabecalho();
-    botao("BBConfirma")->click();
+    aguardandoConfirmar();
     EXPECT_TRUE(gravado().isEmpty());
 
     db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});

@@ -2,6 +2,7 @@
 #include "LogosBancos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "finance/PassosDevidos.h"
 #include "finance/UChequeNoCaixa.h"
 #include "finance/ULogiTrans.h"
 #include "finance/UTransfCaixa.h"
@@ -18,6 +19,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -885,6 +887,56 @@ TEST_F(Transferencia, AHeaderLeftByADialogThatStoppedIsUndoneByTheNextOneUnlessI
         Db::PendentesLimpar();
         Db::DiarioFechar();
     }
+}
+
+// The program stops while header 812's final step runs on the server, which
+// finishes it: what the workstation keeps on disk is what it held as the
+// batch went out. The next dialog finds 812 finished: that is this
+// workstation's own transfer, told as such (never "em outra estação"), and
+// nothing of it is undone.
+TEST_F(Transferencia, AFinalStepTheProgramStoppedInIsToldAsThisWorkstationsOwn)
+{
+    QTemporaryDir diario;
+    Db::DiarioAbrir(diario.filePath("Pendencias.json"));
+    const QString passos = PassosDevidos::Arquivo();
+    const QString copia = diario.filePath("no-momento-da-parada");
+    // The disk as the batch reaches the server.
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").reply([&](const FakeCall&) {
+        QFile::remove(copia);
+        EXPECT_TRUE(QFile::copy(passos, copia)) << "the header is kept on disk while its final step runs";
+        return FakeAnswer{};
+    });
+    abrir();
+    w<QPushButton>("BBConfirma")->click();
+    ASSERT_TRUE(f->Concluida);
+    ASSERT_EQ(f->TransferenciaCodigo, "812");
+
+    // The program had stopped there: its disk is as it was then, and it starts again.
+    f.reset();
+    QFile::remove(passos);
+    ASSERT_TRUE(QFile::copy(copia, passos));
+    Db::DiarioRecarregar();
+    Db::DiarioAcertar();
+    TransfCaixaReiniciar();
+    TransfCaixa.TransfCaixaUsuario = 7;
+    operador.clear();
+    abrir();
+    const QString ditos = operador.texts().join('|');
+    EXPECT_FALSE(ditos.contains(QString::fromUtf8("outra estação"))) << ditos.toStdString();
+    // Told here as its own, unless the start already told it from a journal entry of the write.
+    EXPECT_TRUE(operador.texts().isEmpty() || operador.texts() == QStringList{TransferenciaConcluidaAquiMensagem(812)})
+        << ditos.toStdString();
+    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE"), 0) << "a recorded transfer is never undone";
+    ASSERT_EQ(servidor().estado().at("CAIXA_FRENTE").linhas.size(), 1u);
+    EXPECT_EQ(Money::fromVariant(servidor().estado().at("CAIXA_FRENTE").linhas[0].value("VALDEB")), Money(150));
+
+    // Opened once more: nothing is owed or told.
+    f.reset();
+    operador.clear();
+    abrir();
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
+    f.reset();
+    Db::DiarioFechar();
 }
 
 TEST_F(Transferencia, CancellingAFailedTransferWithChequesUndoesItOnceAndSaysTheChequesGo)

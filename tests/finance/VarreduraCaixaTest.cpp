@@ -76,20 +76,6 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
             a.rows = {{cod}};
             return a;
         });
-        // The mark before a movement and the read of the code it made.
-        const auto empresa = [](const char* col) {
-            return [col](const QVariantMap& l, const FakeCall& c) {
-                return VarrCaixaCampo(l, col).toLongLong() == VarrCaixaNumero(c.sql, QLatin1String(col) + u'=');
-            };
-        };
-        modelo.maximo("SELECT ISNULL(MAX(CAICOD),0) M FROM CAIXA_FRENTE", "CAIXA_FRENTE", "CAICOD", "M", empresa("EMPCODIGO"));
-        modelo.maximo("SELECT ISNULL(MAX(CAICOD),0) COD FROM CAIXA_FRENTE", "CAIXA_FRENTE", "CAICOD", "COD",
-                      [](const QVariantMap& l, const FakeCall& c) {
-                          return VarrCaixaCampo(l, "CAICOD").toLongLong() > VarrCaixaNumero(c.sql, "CAICOD>")
-                                 && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO=")
-                                 && VarrCaixaCampo(l, "USUCOD").toLongLong() == VarrCaixaNumero(c.sql, "USUCOD=")
-                                 && VarrCaixaCampo(l, "CAIDOC").toLongLong() == VarrCaixaNumero(c.sql, "CAIDOC=");
-                      });
         // The till user's request for this document still awaiting the supervisor.
         modelo.maximo("SELECT TOP 1 CODLIB LIB FROM LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", "CODLIB", "LIB",
                       [](const QVariantMap& l, const FakeCall& c) {
@@ -231,9 +217,13 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
                 if (VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "@CAI INT="))
                     saldo += Money::fromString(VarrCaixaCampo(l, "VALOR").toString());
             const bool confere = VarrCaixaValor(c.sql, "@VDIN NUMERIC(12,2)=") == saldo;
+            qint64 maior = 0;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
+                if (VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "@CAI INT="))
+                    maior = std::max(maior, VarrCaixaCampo(l, "CAICOD").toLongLong());
             FakeAnswer a;
-            a.columns = QStringList{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf"};
-            a.rows = {{confere ? "S" : "N", "S", "S", "S", "S", "S", QVariant::fromValue(saldo), 0, 0, 0, 0, 0}};
+            a.columns = QStringList{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf", "caimax"};
+            a.rows = {{confere ? "S" : "N", "S", "S", "S", "S", "S", QVariant::fromValue(saldo), 0, 0, 0, 0, 0, maior}};
             return a;
         });
         modelo.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE SITUA='A'", "CAIXA_FRENTE", "N", [](const QVariantMap& l, const FakeCall& c) {

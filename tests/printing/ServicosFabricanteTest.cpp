@@ -51,7 +51,7 @@ TEST_F(ServicosTest, ComissaoBaixaPassesTheDocumentAndPrintsItsStatement)
     const QString json = "{\"obs\": \"D'Ávila\"}";
     EXPECT_TRUE(ComissaoIndicadorBaixaGravar(json));
     ASSERT_EQ(db.callsTo("SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u);
-    EXPECT_EQ(db.calls().back().sql, "EXEC SP_COMISSAO_INICADOR_BAIXA_JSON '{\"obs\": \"D''Ávila\"}'");
+    EXPECT_TRUE(db.callsTo("SP_COMISSAO_INICADOR_BAIXA_JSON").at(0).contains("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON '{\"obs\": \"D''Ávila\"}';"));
     EXPECT_EQ(imp.impressos, QStringList({"321"}));
     EXPECT_TRUE(operador.messages().empty());
 }
@@ -72,9 +72,11 @@ TEST_F(ServicosTest, ComissaoBaixaFailures)
     imp.falhar = false;
     db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").error("Saldo insuficiente");
     EXPECT_FALSE(ComissaoIndicadorBaixaGravar("{}"));
-    db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"OUTRA"}, {{1}});
-    EXPECT_FALSE(ComissaoIndicadorBaixaGravar("{}"));
     EXPECT_TRUE(operador.messages().empty());
+    // Written, but answered without its number: recorded, no statement, and told.
+    db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"OUTRA"}, {{1}});
+    EXPECT_TRUE(ComissaoIndicadorBaixaGravar("{}"));
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("foi gravada, mas o número dela não chegou"))) << operador.last().toStdString();
     EXPECT_TRUE(imp.impressos.isEmpty());
 }
 
@@ -86,17 +88,17 @@ TEST_F(ServicosTest, ComissaoSaldoAndCaixaTransferencia)
     db.on("FN_COMISS_INDICADOR_SALDO").rows({"SALDO"}, {{QVariant()}});
     EXPECT_EQ(ComissaoIndicadorSaldo("15", "3"), Money());
 
-    CaixaTransferenciaFechar("3", "12");
+    CaixaTransferenciaFechar("3", "12", {{"CODFECH", 901}});
     EXPECT_EQ(db.calls().back().sql, "EXEC CAIXA_FRENTE_FEICHAR_TRANSF 3,0,12,0,''");
 
     // Codes are numbers or nothing reaches the server.
     db.clearCalls();
     EXPECT_THROW(ComissaoIndicadorSaldo("1) --", "3"), std::invalid_argument);
-    EXPECT_THROW(CaixaTransferenciaFechar("3", "0;drop table CAIXA"), std::invalid_argument);
+    EXPECT_THROW(CaixaTransferenciaFechar("3", "0;drop table CAIXA", {{"CODFECH", 901}}), std::invalid_argument);
     EXPECT_TRUE(db.calls().empty());
 
     db.on("CAIXA_FRENTE_FEICHAR_TRANSF").error("Deadlock");
-    EXPECT_ANY_THROW(CaixaTransferenciaFechar("3", "12"));
+    EXPECT_ANY_THROW(CaixaTransferenciaFechar("3", "12", {{"CODFECH", 902}}));
 }
 
 TEST_F(ServicosTest, PixWebhookBaixar)

@@ -96,11 +96,11 @@ TEST_F(FimDia, FecharCaixaWithSwitch238TransfersFirstThenCountsAndCloses)
     Chave(t.db, 357, "S");
     t.db.on("CODIGO=282").row({"IMPPROD", "IMPVEND", "IMPCX", "CODCX", "CAIXA"}, {"N", "S", "S", 0, " Usuario ANA"});
     t.db.on("select case when @VDIN<>dinh")
-        .row({"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf"},
-             {"N", "S", "S", "S", "S", "S", "80", "0", "0", "0", "0", "0"})
+        .row({"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf", "caimax"},
+             {"N", "S", "S", "S", "S", "S", "80", "0", "0", "0", "0", "0", 900})
         .then()
-        .row({"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf"},
-             {"S", "S", "S", "S", "S", "S", "80", "0", "0", "0", "0", "0"});
+        .row({"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf", "caimax"},
+             {"S", "S", "S", "S", "S", "S", "80", "0", "0", "0", "0", "0", 900});
     t.db.on("SELECT @COD=ISNULL(MAX(CODFECHA),0)+1").row({"COD"}, {31});
     // The attempts' rows as the server holds them, for the mark read before the first one.
     ServidorModelo servidor(t.db);

@@ -68,7 +68,7 @@ TEST(CaixaLancamentoTela, TillMenuRecordsAMovementForTheSessionUserAndCompany)
     EXPECT_EQ(t.operador.dialogs().back(), "TFRetiradaCaix");
     const auto c = t.db.callsWith("exec sp_caixa_lancamento_json");
     ASSERT_EQ(c.size(), 1u);
-    EXPECT_TRUE(c[0].sql.startsWith("exec sp_caixa_lancamento_json '{\r\"empcod\": 2,\r\"usucx\": 7,\r\"caixa\": 4,\r\"doc\": 15,\r"
+    EXPECT_TRUE(c[0].sql.contains("exec sp_caixa_lancamento_json '{\r\"empcod\": 2,\r\"usucx\": 7,\r\"caixa\": 4,\r\"doc\": 15,\r"
                                     "\"codop\": 5,\r\"operacao\": \"RETIRADA\",\r\"historico\": \"Sangria\",\r\"tipo\": \"D\",\r"
                                     "\"centcust\": \"N\",\r\"valor\": 120.5, \r"))
         << c[0].sql.toStdString();

@@ -9,7 +9,9 @@
 #include "sale/UCaixaMenu.h"
 #include "sale/UDMPE.h"
 #include "sale/UVendaEstado.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QPrintPreviewDialog>
@@ -47,7 +49,16 @@ protected:
         Sessao.CaixaNumero = "3";
         ImpressaoExecutar = [this](ImpressaoMetodo m) { impressos.push_back(m); };
         ctx.ConexaoVerificar = [this] { return conectado; };
+        // Which closing it is: the till's highest movement and the server's day.
+        db.on("CAIMAX,CONVERT(char(8),GETDATE(),112) DIA").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CAIMAX", "DIA"};
+            a.rows = {{movimentoMaior, dia}};
+            return a;
+        });
     }
+    qint64 movimentoMaior = 800;
+    QString dia = "20260511";
     void TearDown() override
     {
         ImpressaoExecutarReiniciar();
@@ -326,4 +337,72 @@ TEST_F(CaixaMenu, Switch357ClosesThePendingTransfersBeforeTheTillIsLookedAt)
         EXPECT_LT(posicao("EXEC CAIXA_FRENTE_FEICHAR_TRANSF"), posicao("END VAZIO"));
         EXPECT_EQ(posicao("INSERT INTO CAIXA_FECHAMENTO") >= 0, !vazio);
     }
+}
+
+// A closing whose answer was lost and whose outcome could not be told, found
+// written at the next morning's start, is that closing. The evening's
+// "Fechar Caixa", after the day's sales (or on another day), is another:
+// the pending transfers and the till are closed again and its own report is
+// printed. Asked again while nothing moved, it is the same closing: found
+// written, nothing is sent and its report is printed.
+TEST_F(CaixaMenu, AClosingFoundWrittenAtTheStartNeverAnswersALaterOne)
+{
+    struct Caso {
+        const char* nome;
+        qint64 movimento;   // the till's highest movement at the later closing
+        const char* dia;    // the server's day then
+        bool outro;         // another closing
+    };
+    const Caso casos[] = {
+        {"the evening after the day's sales", 815, "20260511", true},
+        {"the next day, nothing moved", 800, "20260512", true},
+        {"the same closing asked again", 800, "20260511", false},
+    };
+    for (const bool contando : {false, true}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(contando ? "blind count, " : "direct, ") + c.nome);
+            QTemporaryDir pasta;
+            Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+            Db::PendentesLimpar();
+            FechamentoCaixaReiniciar();
+            db.clearCalls();
+            movimentoMaior = 800;
+            dia = "20260511";
+            chave(357, "S");
+            Sessao.ParamNumerario = contando;
+            QString codigo = "41";
+            operador.onModal("TFFechamentoCaixa", [&codigo](QDialog&) {
+                FechamentoCaixa.FechamentoConferido = true;
+                FechamentoCaixa.FechamentoCodigo = codigo;
+                return int(QDialog::Accepted);
+            });
+            db.on("INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {42});
+            // The first closing's write (the transfers' close after a count) is lost, and so is its check.
+            db.on(contando ? "CAIXA_FRENTE_FEICHAR_TRANSF" : "INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {41}).lost().once();
+            db.on(kChecagemToken).dropped().once();
+            EXPECT_THROW(CaixaFechar(ctx), DbError);
+            // The next morning's start finds it written.
+            Db::DiarioRecarregar();
+            Db::DiarioAcertar();
+            operador.clear();
+            impressos.clear();
+            const size_t antes = db.calls().size();
+            movimentoMaior = c.movimento;
+            dia = c.dia;
+            codigo = c.outro ? "42" : "41";
+            EXPECT_EQ(CaixaFechar(ctx), c.outro ? "42" : "41") << operador.texts().join('|').toStdString();
+            size_t transferencias = 0, fechamentos = 0;
+            const std::vector<FakeCall> todas = db.calls();
+            for (size_t i = antes; i < todas.size(); ++i) {
+                transferencias += todas[i].contains("EXEC CAIXA_FRENTE_FEICHAR_TRANSF 2,0,7,0,''");
+                fechamentos += todas[i].contains("INSERT INTO CAIXA_FECHAMENTO");
+            }
+            EXPECT_EQ(transferencias, c.outro ? 1u : 0u);
+            EXPECT_EQ(fechamentos, c.outro && !contando ? 1u : 0u);
+            if (!contando) EXPECT_EQ(impressos, std::vector<ImpressaoMetodo>{ImpressaoMetodo::CaixaFechamento});
+            if (!contando) EXPECT_EQ(ImpParam.ImpFechamentoCodigo, c.outro ? "42" : "41");
+            Db::DiarioFechar();
+        }
+    }
+    Sessao.ParamNumerario = false;
 }

@@ -614,16 +614,11 @@ TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
         std::vector<QString> impressos;
         ImpressaoExecutar = [&impressos](ImpressaoMetodo) { impressos.push_back(ImpParam.ImpFechamentoCodigo); };
         FakeDatabase& db = t.db;
-        // The closing the server holds is the user's occurrence of kind 21 its batch numbers 41.
-        ServidorModelo servidor(db);
-        servidor.tabela("CAIXA_FRENTE_OCORECIA", {"EMPCODIGO", "USUCOD", "TIPOCO", "CAIDOC"});
-        servidor.escrita("INSERT INTO CAIXA_FECHAMENTO", [](ServidorModelo::Tabelas& tabelas, const FakeCall&) {
-            tabelas["CAIXA_FRENTE_OCORECIA"].inserir(
-                {{"EMPCODIGO", Sessao.EmpresaCodigo}, {"USUCOD", Sessao.UsuarioCodigo}, {"TIPOCO", 21}, {"CAIDOC", 41}});
-        });
+        // The closing's batch numbers it 41; its token keeps that code. Which
+        // closing it is: the till's highest movement and the server's day.
+        db.on("CAIMAX,CONVERT").row({"CAIMAX", "DIA"}, {800, "20260511"});
         db.on("INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {41});
-        falhar(db.on("INSERT INTO CAIXA_FECHAMENTO").once(), falha);
-        db.on("MAX(CAIDOC)").reply([&](const FakeCall&) { return valor("COD", db.committed("INSERT INTO CAIXA_FECHAMENTO") > 0 ? 41 : 0); });
+        falhar(db.on("INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {41}).once(), falha);
         // The read-back right after the lost answer fails too.
         if (falha == Falha::ConferenciaFalha) db.on("/*conferencia*/").error("Login failed").once();
         auto escolher = [&t] {
