@@ -814,7 +814,12 @@ void TFCadClie::ClienteCarregar()
     EditAdmissao->setText(texto(m, "TEMPSERV"));
     EditEndFirma->setText(texto(m, "ENDFIRMA"));
     EditConta->setText(texto(m, "CONTCENCUS"));
-    EditNascimento->setText(texto(m, "CLIENASC"));
+    // A date column (as the server keeps it), shown in its mask.
+    {
+        const QVariant nascimento = m.value(QStringLiteral("CLIENASC"));
+        const bool data = nascimento.metaType().id() == QMetaType::QDate || nascimento.metaType().id() == QMetaType::QDateTime;
+        EditNascimento->setText(data ? nascimento.toDate().toString(QStringLiteral("dd/MM/yyyy")) : texto(m, "CLIENASC"));
+    }
     ObservacaoDefinir(m.value(QStringLiteral("CLIEOBS")).toString(), m.value(QStringLiteral("OBSMARCA")).toLongLong());
     lidoGuardar(m);
     EditRenda->setText(Money::fromVariant(m.value(QStringLiteral("SALARIO"))).toBr());
@@ -1066,14 +1071,28 @@ void TFCadClie::recusar(const CadClieRecusa& r)
         if (auto* w = findChild<QWidget*>(r.campo)) w->setFocus();
 }
 
-void TFCadClie::lidoGuardar(const QVariantMap& linha) { lido_ = ComoLidoColunas(linha, ClienteColunasLidas()); }
-
-std::vector<ComoLido> TFCadClie::comoLido(qint64 marcaObs) const
+void TFCadClie::lidoGuardar(const QVariantMap& linha)
 {
-    if (lido_.isEmpty()) return {};
-    const int c = CadClie.CadClieCodigo;
-    return {ComoLido{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), c}}, lido_, ClienteColunasNumericas(), {}, 0},
-            ComoLido{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), c}}, {}, {}, QStringLiteral("SEGOBS"), marcaObs}};
+    lido_ = ComoLidoLinha(QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}}, ClienteColunas());
+    lido_.ler(linha);
+}
+
+ComoLidoLinha& TFCadClie::lido()
+{
+    // A new customer's row, not read: its saves follow what they set.
+    const QVariantMap chave{{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}};
+    if (!lido_.mesmaChave(chave)) lido_ = ComoLidoLinha(QStringLiteral("CLIENTE"), chave, ClienteColunas());
+    return lido_;
+}
+
+void TFCadClie::LidoSeguir(const QString& registro, const QVariantMap& colunas, const std::function<Db::Gravacao()>& gravar)
+{
+    ComoLidoSeguir(lido(), registro, colunas, gravar);
+}
+
+std::vector<ComoLido> TFCadClie::observacoesComoLidas(qint64 marcaObs) const
+{
+    return {ComoLido{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), CadClie.CadClieCodigo}}, {}, {}, QStringLiteral("SEGOBS"), marcaObs}};
 }
 
 void TFCadClie::alteradoEmOutraEstacao()
@@ -1283,8 +1302,10 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         qint64 marcaObs = observacaoMarca_;
         const std::vector<ObservacaoLinha> obs = ObservacoesLer(CadClie.CadClieCodigo, &marcaObs);
         if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
+        // What the record read follows this save: what it set, once written
+        // (never the row read again: another workstation's may be there).
         try {
-            ClienteAlterarGravar(w, CadClie.CadClieCodigo, comoLido(marcaObs));
+            ClienteAlterarGravar(w, CadClie.CadClieCodigo, lido(), observacoesComoLidas(marcaObs));
         } catch (const DbError& e) {
             if (!ComoLidoAlterado(e)) throw;
             alteradoEmOutraEstacao();
@@ -1293,15 +1314,6 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         ObservacaoDefinir(w.observacao, marcaObs);
         // The change is on the server; the check and the PIX data are owed until written.
         if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaGuardar(CadClie.CadClieCodigo, pixDigitado());
-        // The row as the server holds it now is the one the next save goes over:
-        // what this save sent, and the row read again where it can be.
-        if (!lido_.isEmpty()) {
-            const QVariantMap enviado = ClienteColunasEnviadas(w);
-            for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
-                if (lido_.contains(i.key())) lido_.insert(i.key(), i.value());
-            const auto r = consultar(clienteSql(), {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-            if (!r.empty()) lidoGuardar(r.front());
-        }
     }
     if (CadClie.CadClieInclusao) novoTomar(CadClie.CadClieCodigo);
     CadClie.CadClieGravacaoOk = true;
@@ -1353,7 +1365,7 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         recusar(r);
         return false;
     }
-    CadCliePixGravar(CadClie.CadClieCodigo, pix);
+    CadCliePixGravar(CadClie.CadClieCodigo, pix, lido());
     if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaRemover(CadClie.CadClieCodigo);
     return true;
 }

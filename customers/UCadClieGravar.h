@@ -142,14 +142,15 @@ int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, b
 int ClienteGravar(const CadClieValores& v, int codigo);
 // An existing customer's save (SP_CLIENTE_CADASTRO) under its record's rule:
 // the columns it sets, as sent, are what a lost answer is read back for. Its
-// batch carries `lido` (ComoLido): the row changed elsewhere refuses it whole.
-void ClienteAlterarGravar(const CadClieValores& v, int codigo, const std::vector<ComoLido>& lido = {});
-// The columns of CLIENTE the record's form reads and its save writes back, and
-// which of them are numbers: the save goes only over them as read.
-const QStringList& ClienteColunasLidas();
-const QSet<QString>& ClienteColunasNumericas();
-// The columns of CLIENTE an existing customer's save sets, with the values sent.
+// batch goes only over the row as the form read it (`lido`, which follows
+// it) and `outras` (ComoLido): the row changed elsewhere refuses it whole.
+void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras = {});
+// The customer's row as one list: every column of CLIENTE the record's save
+// writes (SP_CLIENTE_CADASTRO, then the PIX data), each compared as read.
+const ComoLidoColunas& ClienteColunas();
+// The columns of CLIENTE SP_CLIENTE_CADASTRO sets, with the values sent.
 QVariantMap ClienteColunasEnviadas(const CadClieValores& v);
+QString ClienteCadastroRegistro(int codigo);
 
 // Where a refusal sends the operator.
 enum class CadCliePagina { Nenhuma, Dados, Contatos, Parametros, Referencias, Consultas };
@@ -190,8 +191,10 @@ void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix);
 void ClienteGravacaoDevidaRemover(int codigo);
 std::optional<CadCliePix> ClienteGravacaoDevida(int codigo);
 QStringList CadCliePixSql(int codigo, const CadCliePix& p);
-// The PIX data written under the customer's record.
-void CadCliePixGravar(int codigo, const CadCliePix& p);
+// The PIX data written under the customer's record; what the record read follows it.
+void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido);
+QVariantMap CadCliePixColunas(const CadCliePix& p);
+QString CadCliePixRegistro(int codigo);
 // Whether the customer's payment terms are set (CONFPAG), recomputed from its
 // rows of CLIENTE_PAG in one transaction.
 void ClienteConfPagGravar(int codigo);

@@ -1422,11 +1422,10 @@ void TFCadProd::dxBarLargeButton1Click()
     envio.acertarNoProximo = ProdutoNovo();
     // The save goes only over the row as this form read it: another
     // workstation's save since (also one between a lost answer and this F10)
-    // refuses it whole, and the operator sees the server's product.
-    std::vector<ComoLido> lido;
-    if (!ProdutoNovo() && !Reativado && !Lido.isEmpty())   // a product this form opened, not its own placeholder
-        lido.push_back(ComoLido{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto}}, Lido,
-                                ProdutoColunasNumericas(), {}, 0});
+    // refuses it whole, and the operator sees the server's product. A product
+    // this form opened, not its own placeholder.
+    const bool comoLido = !ProdutoNovo() && !Reativado && Lido.lida();
+    const Db::Leitura leitura = ProdutoDocumentoLeitura(doc);
     // From the document on, its own outcome (kept in the journal when
     // unknown) decides what becomes of the placeholder, not the step.
     const qint64 passo = PassoPlaceholder;
@@ -1435,14 +1434,14 @@ void TFCadProd::dxBarLargeButton1Click()
         PassoPlaceholder = 0;
     }
     try {
-        Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio,
-                   [&] {
-                       return ComoLidoEscrever(lido, [&] {
-                           DM1->Executar(sql);
-                           return QVariant();
-                       });
-                   },
-                   ProdutoDocumentoLeitura(doc));
+        const auto escrever = [&] {
+            DM1->Executar(sql);
+            return QVariant();
+        };
+        // What the form read follows this document: what it set once written,
+        // settled first at the next F10 when its outcome stayed unknown.
+        if (comoLido) ComoLidoGravar(Lido, DocumentoRegistro, QStringLiteral("o produto"), envio, leitura.linhas.front().enviado, escrever, leitura);
+        else Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio, escrever, leitura);
     } catch (const DbError& e) {
         // Known not written (or never sent), the placeholder is still owed;
         // an outcome the journal keeps is left to it.
@@ -1452,15 +1451,6 @@ void TFCadProd::dxBarLargeButton1Click()
         ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
         return;
     }
-    // What the server holds now is what the next F10 goes over: what this
-    // document sent, and the row read again where it can be.
-    if (!lido.empty()) {
-        const QVariantMap enviado = ProdutoDocumentoLeitura(doc).linhas.front().enviado;
-        for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
-            if (Lido.contains(i.key())) Lido.insert(i.key(), i.value());
-    }
-    if (!lido.empty())
-        lidoLer(Db::LeituraExecutar(ProdutoCarregarSql(CadProd.CadProdProduto), {}));
     // From here the product is the server's: nothing later removes it.
     DocumentoGravado = true;
     PlaceholderExcluir = false;
@@ -1608,7 +1598,8 @@ void TFCadProd::lidoLer(const ResultSet& r)
     if (r.linhas.empty()) return;
     QVariantMap linha;
     for (int i = 0; i < r.colunas.size(); ++i) linha.insert(r.colunas[i].toUpper(), r.linhas.front().value(i));
-    Lido = ComoLidoColunas(linha, ProdutoColunasLidas());
+    Lido = ComoLidoLinha(QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto}}, ProdutoColunas());
+    Lido.ler(linha);
 }
 
 void TFCadProd::placeholderRemover(qint64 produto)

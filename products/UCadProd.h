@@ -144,8 +144,8 @@ public:
     void placeholderRemover(qint64 produto);
     bool DocumentoGravado = false;        // the product document reached the server
     QString DocumentoRegistro;   // the record the last document F10 sent went under
-    // The product's row as this form last read it: F10 goes only over that row.
-    QVariantMap Lido;
+    // The product's row as this form read it, following its own saves: F10 goes only over that row.
+    ComoLidoLinha Lido;
     void lidoLer(const ResultSet& r);
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock

@@ -2,6 +2,7 @@
 // What the product form decides without its widgets: the settings and load
 // statements, the code lists, the save's checks, the product document, the
 // label rows and the close batch. The form (UCadProd) only wires widgets to it.
+#include "core/ComoLido.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
@@ -175,10 +176,11 @@ struct CopiaTabela {
 std::vector<Db::Linha> CopiaLinhas(const std::vector<CopiaTabela>& tabelas, qint64 produto, qint64 origem);
 // The tables the similar product's copy replaces (ProdutoCopiarSql).
 std::vector<CopiaTabela> ProdutoCopiaTabelas();
-// The columns of PRODUTO the form reads and its document writes back, and
-// which of them are numbers: the save goes only over them as read (ComoLido).
-const QStringList& ProdutoColunasLidas();
-const QSet<QString>& ProdutoColunasNumericas();
+// The product's row as one list: the columns of PRODUTO its document writes,
+// each compared as read by the save (ComoLido), with how the load reads it.
+const ComoLidoColunas& ProdutoColunas();
+// The columns the load reads, in its order (those the list compares among them).
+QStringList ProdutoCargaColunas();
 // The stamp after the document.
 QStringList ProdutoCarimboSql(int usuario, qint64 produto);
 
