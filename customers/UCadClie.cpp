@@ -1157,8 +1157,20 @@ void TFCadClie::novoAnteriorAcertar()
     if (ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem concluir a "
                                         "gravação. Excluir o cliente com os registros gravados nele?")
                           .arg(a->codigo)))
-        ClienteNovoExcluir(a->codigo, std::max(nivel_, 0), true);
+        novoExcluirOferecido(a->codigo, a->abertura);
     else ClienteNovoDevidoGuardar(a->codigo, a->abertura);   // offered again at the next opening
+}
+
+void TFCadClie::novoExcluirOferecido(int codigo, const QString& abertura)
+{
+    try {
+        ClienteNovoExcluir(codigo, std::max(nivel_, 0), true);
+    } catch (const DbError& e) {
+        if (e.incerto()) throw;
+        // Refused (in use by now, or the server's error): it stays, told, and offered again.
+        ClienteNovoDevidoGuardar(codigo, abertura);
+        ui::Avisar(e.mensagem());
+    }
 }
 
 void TFCadClie::novoTomar(int codigo)
@@ -1186,7 +1198,7 @@ void TFCadClie::novoDevidoOferecer()
                                             "(Não: este cadastro continua com ele)")
                               .arg(d.codigo)
                               .arg(texto(r.front(), "CLIENOME")))) {
-            ClienteNovoExcluir(d.codigo, std::max(nivel_, 0), true);
+            novoExcluirOferecido(d.codigo, d.abertura);
             continue;
         }
         // Continued: this record shows what the server holds of it and stays a
@@ -1292,8 +1304,9 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
     if (CadClie.CadClieCodigo == 0) {
         // A new customer gets its code from the server: a first save whose
         // answer was lost is found again, never made a second time.
-        CadClie.CadClieCodigo = ClienteNovoGravar(v, std::max(nivel_, 0), abertura_, QStringLiteral("o cadastro do cliente"),
-                                                  QStringLiteral("@CLIECODIGO"), [&] { return ClienteGravar(v, 0); });
+        CadClie.CadClieCodigo = ClienteNovoCadastroGravar(v, std::max(nivel_, 0), abertura_);
+        // The row it made holds what it sent: the next save goes over that.
+        lido().gravada(ClienteColunasEnviadas(v));
     } else {
         // The observations as the server holds them now: one another workstation
         // added since this record was read (or since a new customer got its
@@ -1470,7 +1483,7 @@ void TFCadClie::done(int r)
             if (ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem "
                                                 "concluir a gravação. Excluir o cliente com os registros gravados nele?")
                                   .arg(achado->codigo)))
-                ui::Protegido([&] { ClienteNovoExcluir(achado->codigo, nivel, true); });
+                ui::Protegido([&] { novoExcluirOferecido(achado->codigo, achado->abertura); });
             else ClienteNovoDevidoGuardar(achado->codigo, achado->abertura);
         }
     }

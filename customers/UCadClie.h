@@ -249,6 +249,8 @@ private:
     // Offers the new customer a stopped program left half-made: removed, or
     // continued in this record.
     void novoDevidoOferecer();
+    // Removes a half-made customer the operator chose to remove; refused, it is told and offered again.
+    void novoExcluirOferecido(int codigo, const QString& abertura);
     // The PIX data as typed.
     CadCliePix pixDigitado() const;
     // Tells a stored customer's save a stopped program left unfinished, with its PIX data typed back.

@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "core/UServicosFabricante.h"
 #include "finance/PassosDevidos.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -110,18 +111,25 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& 
                      .arg(Sessao.EmpresaCodigo));
         return 0;
     }
+    return ClienteNumerarTentando([&] {
+        return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), QStringLiteral("@CLI"), [&] {
+            SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+            const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CLI")).asInt());
+            r.close();
+            return codigo;
+        });
+    });
+}
+
+int ClienteNumerarTentando(const std::function<int()>& gravar)
+{
     // A server whose lock cannot keep two numbers apart (another program
     // numbering customers) refuses the second one whole: it is sent again,
     // numbered anew, and only then said. Each try is a write of its own (its
     // own token): a refused one left nothing.
     for (int tentativa = 1;; ++tentativa) {
         try {
-            return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), QStringLiteral("@CLI"), [&] {
-                SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-                const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CLI")).asInt());
-                r.close();
-                return codigo;
-            });
+            return gravar();
         } catch (const DbError& e) {
             if (e.incerto() || !ChaveDuplicada(e)) throw;
             if (tentativa >= kNumeracaoTentativas)
@@ -131,6 +139,23 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& 
                               e.sql(), e.codigo());
         }
     }
+}
+
+int ClienteNovoCadastroGravar(const CadClieValores& v, int nivel, const QString& abertura)
+{
+    // SP_CLIENTE_CADASTRO numbers a customer sent without a code. Its batch
+    // first takes a lock on the highest code, held to its commit, so two
+    // workstations saving a new customer together number one after the other.
+    static const QString trava = QStringList{QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRY"),
+                                             QStringLiteral("BEGIN TRANSACTION;"), QStringLiteral("DECLARE @TRAVA INT;"),
+                                             QStringLiteral("SELECT @TRAVA=MAX(CLIECODIGO) FROM CLIENTE WITH (UPDLOCK, HOLDLOCK);")}
+                                     .join(QLatin1Char('\n'));
+    return ClienteNumerarTentando([&] {
+        return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cadastro do cliente"), QStringLiteral("@CLIECODIGO"), [&] {
+            const Db::LoteCondicao lote(trava, ComoLidoFim());
+            return ClienteGravar(v, 0);
+        });
+    });
 }
 
 bool ChaveDuplicada(const DbError& e)
@@ -200,6 +225,10 @@ int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertur
     return g.valor.toInt();
 }
 
+namespace {
+const QString kClienteEmUso = QStringLiteral("CLIENTE_EM_USO");
+}
+
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
 {
     static const char* const tabelas[][2] = {
@@ -217,6 +246,11 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
     for (const QString& r : Db::RegistrosGuardados(QStringLiteral("cliente"), codigo))
         if (!r.startsWith(QLatin1String("cliente.novo|"))) Db::Acertar(r);
     QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    // A customer a sale or a receivable names by now is in use: it stays.
+    for (const char* uso : {"SAIDA WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO=", "SAIDA WITH (UPDLOCK, HOLDLOCK) WHERE CLIEFAT=",
+                            "TIT_REC WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO="})
+        lote << QStringLiteral("IF EXISTS(SELECT 1 FROM ") + QLatin1String(uso) + c + QStringLiteral(") THROW 51918,'") + kClienteEmUso +
+                    QStringLiteral("',1;");
     if (laterais)
         for (const auto& [tabela, coluna] : tabelas)
             lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
@@ -234,6 +268,11 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
     } catch (const DbError& e) {
         // An unknown delete is the journal's now: its settling offers the customer again if it stayed.
         if (e.incerto() && Db::HaPendente(ClienteNovoRegistro(nivel))) ClienteNovoDevidoRemover(codigo);
+        if (!e.incerto() && e.mensagem().contains(kClienteEmUso))
+            throw DbError(QString::fromUtf8("O cliente %1 não foi excluído: uma venda ou um título a receber já está gravado em "
+                                            "nome dele. Ele continua no servidor; conclua o cadastro dele e grave.")
+                              .arg(codigo),
+                          e.sql(), e.codigo());
         throw;
     }
     ClienteNovoDevidoRemover(codigo);

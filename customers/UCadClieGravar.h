@@ -51,6 +51,12 @@ constexpr int kNumeracaoEmpresaMaxima = 214;
 constexpr int kNumeracaoTentativas = 3;
 // A refusal for a key already taken (another workstation's row of the same number).
 bool ChaveDuplicada(const DbError& e);
+// A new customer's numbered write, sent again (numbered anew) after a key
+// violation, and told in plain words after kNumeracaoTentativas of them.
+int ClienteNumerarTentando(const std::function<int()>& gravar);
+// A new customer saved without a provisional row: SP_CLIENTE_CADASTRO numbers
+// it under a lock on the highest code (ClienteNovoGravar keeps the code).
+int ClienteNovoCadastroGravar(const CadClieValores& v, int nivel, const QString& abertura);
 // A new customer is one record of this company and user until its code is
 // known (a record opened inside another, through the partner search, is one
 // level deeper and has its own): its provisional row, its first save and the
@@ -84,9 +90,10 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel);
 // (switch 52 past that company: said, nothing sent).
 int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& abertura);
 // Deletes a new customer that was never finished, with the rows written on
-// it (`laterais`), in one transaction. Every outcome the journal holds of a
-// record named by its code is settled first. Its owed step (below) leaves
-// with it, or with its outcome kept in the journal.
+// it (`laterais`), in one transaction, only while no sale or receivable names
+// it (refused, it says so). Every outcome the journal holds of a record named
+// by its code is settled first. Its owed step (below) leaves with it, or with
+// its outcome kept in the journal.
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
 
 // A new customer whose row is on the server and whose save has not ended is a

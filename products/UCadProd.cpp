@@ -714,6 +714,7 @@ void TFCadProd::ProdutoCarregar()
         const int usuario = Sessao.UsuarioCodigo;
         const QString gera = Parametros.geraCodBarra.left(1);
         const Db::Linha linha = ProdutoNovoLinha(usuario);
+        documentoAnteriorAcertar();
         CadProd.CadProdProduto = placeholderDeixado();
         if (CadProd.CadProdProduto <= 0) {
             const Db::Gravacao g = Db::Gravar(
@@ -1400,14 +1401,21 @@ void TFCadProd::dxBarLargeButton1Click()
         const auto p = Db::PendenteLer(reg);
         return p && p->enviado.value(QStringLiteral("PRODUTO")).toLongLong() == CadProd.CadProdProduto;
     };
-    if (ProdutoNovo() && !proprio(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo))) {
-        const auto a = Db::Acertar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    if (ProdutoNovo()) {
+        // Settled when this form opened, or now when the server could not tell then.
+        std::optional<Db::Anterior> a = std::exchange(DocumentoAnterior, std::nullopt);
+        if (!proprio(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo)))
+            if (auto agora = Db::Acertar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo))) a = agora;
         if (a && a->gravada && ProdutoMesmoDocumento(a->enviado, ProdutoDocumentoEnviado(doc), Parametros.geraCodBarra == QLatin1String("S"))) {
             ui::Informar(QStringLiteral("Este produto já está gravado com o código %1; não foi gravado outro.")
                              .arg(a->enviado.value(QStringLiteral("PRODUTO")).toLongLong()));
             reject();
             return;
         }
+        // Not written, its placeholder is no product: it goes (while still one), not left behind beside this one.
+        if (const qint64 deixado = a && !a->gravada ? a->enviado.value(QStringLiteral("PRODUTO")).toLongLong() : 0;
+            deixado > 0 && deixado != CadProd.CadProdProduto)
+            ui::Protegido([&] { placeholderRemover(deixado); });
     }
     const QString sql = ProdutoJsonSql(ProdutoJson(doc), CadProd.CadProdProduto);
     Memo1->appendPlainText(sql);
@@ -1602,26 +1610,60 @@ void TFCadProd::lidoLer(const ResultSet& r)
     Lido.ler(linha);
 }
 
-void TFCadProd::placeholderRemover(qint64 produto)
+bool TFCadProd::placeholderRemover(qint64 produto)
 {
     // A lost answer is read back by the product's row being gone.
     const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {}, {}, {}, true};
-    Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
-               Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
-               [&] {
-                   DM1->Executar(PlaceholderExcluirSql(produto));
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
+                   Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
+                   [&] {
+                       DM1->Executar(PlaceholderExcluirSql(produto));
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        if (e.incerto() || !e.mensagem().contains(kProdutoGravado)) throw;
+        ui::Informar(QString::fromUtf8("O produto %1 já foi gravado por outro cadastro: ele não foi excluído.").arg(produto));
+        return false;
+    }
+    return true;
 }
 
 void TFCadProd::passoGuardar(qint64 produto)
+{
+    passoPlaceholderGuardar(produto);
+    PassoPlaceholder = produto;
+}
+
+void TFCadProd::documentoAnteriorAcertar()
+{
+    DocumentoAnterior.reset();
+    const QString registro = ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    if (!Db::HaPendente(registro)) return;
+    std::optional<Db::Anterior> a;
+    try {
+        a = Db::Acertar(registro);
+    } catch (const DbError&) {
+        return;   // still unknown (told): kept, F10 settles it before it writes
+    }
+    if (!a) return;
+    // Written, F10 still tells the same product typed again.
+    if (a->gravada) {
+        DocumentoAnterior = a;
+        return;
+    }
+    // Not written, its placeholder is offered like one a stopped program left:
+    // the product goes on with its first code, or the empty row goes.
+    if (const qint64 produto = a->enviado.value(QStringLiteral("PRODUTO")).toLongLong(); produto > 0) passoPlaceholderGuardar(produto);
+}
+
+void TFCadProd::passoPlaceholderGuardar(qint64 produto)
 {
     PassosDevidos::Guardar({kPassoPlaceholder, ProdutoPlaceholderRegistro(produto),
                             {{QStringLiteral("PRODUTO"), produto},
                              {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
                              {QStringLiteral("USUARIO"), Sessao.UsuarioCodigo}}});
-    PassoPlaceholder = produto;
 }
 
 qint64 TFCadProd::placeholderDeixado()
@@ -1637,9 +1679,9 @@ qint64 TFCadProd::placeholderDeixado()
                               .arg(produto)))
             return produto;
         try {
-            placeholderRemover(produto);
+            const bool removido = placeholderRemover(produto);
             PassosDevidos::Remover(kPassoPlaceholder, p.registro);
-            ui::Informar(QString::fromUtf8("O produto %1, não gravado, foi excluído.").arg(produto));
+            if (removido) ui::Informar(QString::fromUtf8("O produto %1, não gravado, foi excluído.").arg(produto));
         } catch (const DbError& e) {
             // Unknown, the journal settles it at its next move; refused, it is offered again.
             if (e.incerto()) PassosDevidos::Remover(kPassoPlaceholder, p.registro);
@@ -1693,6 +1735,7 @@ void TFCadProd::FormClose()
     bool passoFica = false;
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
         try {
+            // Saved by another form since, it is a product now: it stays.
             placeholderRemover(produto);
             PlaceholderExcluir = false;
         } catch (const DbError& e) {

@@ -68,11 +68,15 @@ QString GrupoComplementoGravarSql(qint64 produto, qint64 grupo, const QString& d
                  QStringLiteral(",OBRIGATORIOSN=@OBRI,ATIVSN=@ATIVSN,MIMITENS=") + num(minimo) + QStringLiteral(",MAXITENS=") +
                  num(maximo) + QStringLiteral(" WHERE CODPRO=") + num(produto) + QStringLiteral(" AND CODGRU=") + num(grupo);
     } else {
-        l << QStringLiteral("SELECT @COD=ISNULL(MAX(CODGRU),0)+1 FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") + num(produto)
+        // The number is taken under a lock held to the insert's commit: two
+        // workstations adding a group together never take the same one.
+        l << QStringLiteral("SET XACT_ABORT ON") << QStringLiteral("BEGIN TRAN")
+          << QStringLiteral("SELECT @COD=ISNULL(MAX(CODGRU),0)+1 FROM PRODUTO_COMPLEMENTOS_GRUPO WITH (UPDLOCK, HOLDLOCK) WHERE CODPRO=") +
+                 num(produto)
           << QStringLiteral("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO(CODPRO,CODGRU,GRUNOM,OBRIGATORIOSN,ATIVSN,MIMITENS,MAXITENS)")
           << QStringLiteral("VALUES(") + num(produto) + QStringLiteral(",@COD,") + SqlTexto(descricao) + QStringLiteral(",@OBRI,@ATIVSN,") +
                  num(minimo) + QLatin1Char(',') + num(maximo) + QLatin1Char(')')
-          << QStringLiteral("SELECT @COD CODIGO");
+          << QStringLiteral("COMMIT TRAN") << QStringLiteral("SELECT @COD CODIGO");
     }
     return l.join(QLatin1Char('\n'));
 }

@@ -366,11 +366,18 @@ QString LimitesFalhaMensagem(qint64 produto, const DbError& e)
         .arg(e.mensagem());
 }
 
+const QString kProdutoGravado = QStringLiteral("PRODUTO_GRAVADO");
+
 QStringList PlaceholderExcluirSql(qint64 produto)
 {
     const QString c = n(produto);
-    // Every row the unsaved product got while open goes with it, or none does.
-    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    // Every row the unsaved product got while open goes with it, or none does;
+    // and only while it is still a placeholder: one whose document was saved
+    // since (another form went on with it) has a name and stays.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+                  QStringLiteral("IF EXISTS(SELECT 1 FROM PRODUTO WITH (UPDLOCK, HOLDLOCK) WHERE PRODUTO=%1 AND PRODNOME<>'') THROW 51919,'")
+                          .arg(c) +
+                      kProdutoGravado + QStringLiteral("',1;")};
     // A relation made while it was open put a partner in a group with it: a
     // group that would keep one product alone goes whole.
     l << QStringLiteral("Delete R from PRODUTO_RELACIONADOS R Where R.CODREL in (Select CODREL from PRODUTO_RELACIONADOS "

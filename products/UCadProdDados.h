@@ -64,7 +64,10 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem);
 QStringList FecharSql(qint64 produto);
 // What the operator is told when that batch failed (refused) or its outcome is unknown.
 QString LimitesFalhaMensagem(qint64 produto, const DbError& e);
+// The removal of an unsaved placeholder with its rows, refused with
+// kProdutoGravado when its document was saved since (it has a name).
 QStringList PlaceholderExcluirSql(qint64 produto);
+extern const QString kProdutoGravado;
 
 // The change log and the promotions of the product (read-only tabs), keyed :COD and :PRO.
 QString RegistroAlteracoesSql();

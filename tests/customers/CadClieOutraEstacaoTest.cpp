@@ -360,3 +360,47 @@ TEST_F(ClienteNovoNumero, DoisClientesNovosAoMesmoTempoNuncaTomamOMesmoNumero)
     }
 }
 
+
+// A new customer saved with no side record is numbered by SP_CLIENTE_CADASTRO
+// itself: its batch first takes a lock on the highest code, held to its
+// commit, so two workstations saving one each number one after the other; a
+// key violation that still comes (another program numbering) is sent again,
+// and after three in a row told in plain words, nothing written.
+TEST_F(ClienteNovoNumero, UmClienteNovoNumeradoPeloProcedimentoTomaONumeroSobTrava)
+{
+    for (const int violacoes : {0, 1, 3}) {
+        SCOPED_TRACE(violacoes);
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadClieReiniciar();
+        db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+        db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+        if (violacoes > 0) {
+            const QString violacao = "Violation of PRIMARY KEY constraint 'PK_CLIENTE'. Cannot insert duplicate key in object "
+                                     "'dbo.CLIENTE'. The duplicate key value is (10000001).";
+            FakeRule& r = db.proc("SP_CLIENTE_CADASTRO").error(violacao);
+            for (int i = 1; i < violacoes; ++i) r.then().error(violacao);
+            r.once();
+        }
+        TFCadClie f;
+        abrirNovo(f);
+        QTest::keyClicks(f.EditNome, "ANA");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        const auto lotes = db.callsTo("SP_CLIENTE_CADASTRO");
+        ASSERT_EQ(int(lotes.size()), std::min(violacoes + 1, kNumeracaoTentativas));
+        for (const FakeCall& l : lotes) {
+            EXPECT_EQ(l.input("CLIECODIGO").toInt(), 0);
+            const int trava = int(l.sql.indexOf("MAX(CLIECODIGO) FROM CLIENTE WITH (UPDLOCK, HOLDLOCK)"));
+            EXPECT_GE(trava, 0) << l.sql.toStdString();
+            EXPECT_LT(l.sql.indexOf("BEGIN TRANSACTION"), trava);
+            EXPECT_LT(trava, int(l.sql.indexOf("SP_CLIENTE_CADASTRO")));
+        }
+        const QString dito = operador.texts().join('\n');
+        EXPECT_EQ(CadClie.CadClieGravado, violacoes < kNumeracaoTentativas) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("PRIMARY KEY")) << dito.toStdString();
+        if (violacoes >= kNumeracaoTentativas)
+            EXPECT_TRUE(dito.contains(QString::fromUtf8("Outra estação gravou um cliente com o mesmo código"))) << dito.toStdString();
+        if (f.isVisible()) f.reject();
+    }
+}

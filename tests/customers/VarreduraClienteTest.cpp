@@ -313,6 +313,30 @@ TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProxi
     }
 }
 
+// A half-made customer a stopped program left, which a sale names by now (the
+// sale screen took it meanwhile), is not removed when the operator chooses to
+// remove it: the delete's batch refuses, the operator is told why, the
+// customer and its address stay, and it is offered again.
+TEST(VarreduraCliente, OClienteDeixadoPelaMetadeQueUmaVendaJaUsaNaoEExcluido)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoCliente m(true, pasta.path());
+    m.abrir();
+    ASSERT_TRUE(m.passo(0));
+    ProgramaParado(m);
+    m.modelo.tabela("SAIDA", {"PEDIDO", "CLIECODIGO", "CLIEFAT"}, {}, {{{"PEDIDO", 900}, {"CLIECODIGO", 21}, {"CLIEFAT", 21}}});
+    m.modelo.tabela("TIT_REC", {"TITREC", "CLIECODIGO"});
+    m.op.answerTo("O programa parou", true);
+    m.abrir();
+    EXPECT_EQ(ClienteLinhas(m.modelo.estado()), (QStringList{"CLIENTE 20", "CLIENTE 21", "CLIENTE_ENDERECO 21"}));
+    EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("O cliente 21 não foi excluído: uma venda ou um título a receber")))
+        << m.op.texts().join('\n').toStdString();
+    const FakeCall exclusao = m.banco.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=21").back();
+    EXPECT_TRUE(exclusao.contains("IF EXISTS(SELECT 1 FROM TIT_REC WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO=21) THROW"));
+    EXPECT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
+}
+
 // A stored customer's save whose change landed and whose PIX data did not (the
 // indicator's PIX refused as incomplete), the program then stopped: the next
 // opening of that customer says so and brings back the PIX key typed; F3
