@@ -707,27 +707,27 @@ void TFCadProd::ProdutoCarregar()
     }
 
     if (ProdutoNovo()) {
-        // The server numbers the placeholder: a lost answer is read back as a
-        // row of this user above the highest product before it, and one still
-        // unknown is settled by the next new-product form, which takes it as
-        // its own instead of leaving it behind.
+        // The server numbers the placeholder: the number it gave is kept with
+        // the write's token, so a lost answer still gives it (never a product
+        // read above a mark, which another workstation's may be), and one
+        // still unknown is settled by the next new-product form, which takes
+        // it as its own instead of leaving it behind.
         const int usuario = Sessao.UsuarioCodigo;
         const QString gera = Parametros.geraCodBarra.left(1);
-        const Db::Linha linha = ProdutoNovoLinha(usuario);
         documentoAnteriorAcertar();
         CadProd.CadProdProduto = placeholderDeixado();
         if (CadProd.CadProdProduto <= 0) {
-            const Db::Gravacao g = Db::Gravar(
-                ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"),
-                Db::Envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, Db::MarcaNumero(linha)},
-                [&] {
-                    ADOSPIncluir.set(QStringLiteral("COD"), gera);
-                    ADOSPIncluir.set(QStringLiteral("USU"), usuario);
-                    ADOSPIncluir.set(QStringLiteral("PRO"), 0);
-                    ADOSPIncluir.executar();
-                    return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
-                },
-                Db::ConferirLinhaAcima(linha));
+            Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
+            envio.valor = QStringLiteral("@PRO");
+            const Db::Gravacao g = Db::Gravar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"), envio,
+                                              [&] {
+                                                  ADOSPIncluir.set(QStringLiteral("COD"), gera);
+                                                  ADOSPIncluir.set(QStringLiteral("USU"), usuario);
+                                                  ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+                                                  ADOSPIncluir.executar();
+                                                  return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
+                                              },
+                                              Db::Leitura{});
             CadProd.CadProdProduto = g.valor.toInt();
         }
         PlaceholderExcluir = CadProd.CadProdProduto > 0;

@@ -492,21 +492,21 @@ void CadProdComplementos::GrupoComplementoGravar()
         GruposComplementoCarregar();
         return;
     }
-    // The server numbers a new group: one whose answer was lost is a group of
-    // this name and these values above the highest before the write.
-    const Db::Linha novoGrupo{QStringLiteral("PRODUTO_COMPLEMENTOS_GRUPO"), {{QStringLiteral("CODPRO"), produto}}, grupoLinha, {},
-                              QStringLiteral("CODGRU")};
+    // The batch numbers a new group: the number it gave is kept with the
+    // write's token, so a lost answer still gives it (never a group read above
+    // a mark, which another workstation's may be).
+    Db::Envio envio{enviado, QStringLiteral("grupo ") + nome, {}};
+    envio.valor = QStringLiteral("@COD");
     const Db::Gravacao g = Db::Gravar(
-        Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome}), QStringLiteral("o grupo de complementos"),
-        Db::Envio{enviado, QStringLiteral("grupo ") + nome, Db::MarcaNumero(novoGrupo)},
+        Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome}), QStringLiteral("o grupo de complementos"), envio,
         [&] {
             SqlQuery& q = DM1->Abrir(sql);
             const QString c = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
             q.close();
             return QVariant(c);
         },
-        Db::ConferirLinhaAcima(novoGrupo));
-    GrupoAtual = g.valor.toString();
+        Db::Leitura{});
+    GrupoAtual = QString::number(g.valor.toLongLong());
     // Found on the server rather than answered: the list shows what it holds.
     if (g.jaGravada || g.respostaPerdida) GruposComplementoCarregar();
     else

@@ -623,11 +623,6 @@ QString ProdutoNovoRegistro(int empresa, int usuario)
     return Db::Registro(QStringLiteral("produto.novo"), {empresa, usuario});
 }
 
-Db::Linha ProdutoNovoLinha(int usuario)
-{
-    return Db::Linha{QStringLiteral("PRODUTO"), {}, {{QStringLiteral("USUCOD"), usuario}}, {}, QStringLiteral("PRODUTO")};
-}
-
 namespace {
 
 // What the document sets on the product's row, column by column as the

@@ -147,8 +147,6 @@ QString ProdutoNovoRegistro(int empresa, int usuario);
 // its form saves or removes it.
 inline const QString kPassoPlaceholder = QStringLiteral("produto.placeholder");
 inline QString ProdutoPlaceholderRegistro(qint64 produto) { return Db::Registro(kPassoPlaceholder, {produto}); }
-// The placeholder's row as SP_PRODUTO_INCLUIR makes it: numbered by the server, registered by the user.
-Db::Linha ProdutoNovoLinha(int usuario);
 // What the document sets on the product's row, column by column as the
 // server's PRODUTO row keeps it: the values a lost answer is read back for.
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);

@@ -299,6 +299,8 @@ TEST(VarreduraProduto, UmNovoProdutoDeRespostaPerdidaEOMesmoProdutoNaAberturaSeg
         EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
         EXPECT_EQ(m.banco.callsTo("SP_PRODUTO_INCLUIR").size(), 1u);
         EXPECT_EQ(produtos(), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA"));
+        // The number is the token's, never a product read above a mark.
+        EXPECT_TRUE(m.banco.callsWith("/*marca*/").empty());
         m.banco.intercept({});
     }
 }
