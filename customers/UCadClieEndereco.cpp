@@ -235,6 +235,9 @@ void TFCadClie::EnderecoConfirmar()
             // lost answer still gives it, never an address read above a mark.
             Db::Envio envio{enviado, EditEndereco->text() + QLatin1Char(' ') + EditNumero->text(), {}};
             envio.valor = QStringLiteral("@SEG");
+            // The procedure refuses with 'N' in @CHE, its words in @MEN: a
+            // refusal is told as one, its answer come or lost.
+            envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
             const Db::Gravacao g = Db::Gravar(
                 registro, QString::fromUtf8("o endereço"), envio,
                 [&] {
@@ -246,14 +249,16 @@ void TFCadClie::EnderecoConfirmar()
             // A change keeps its sequence; a new address is the one the server numbered.
             sequencia = alterado ? alterado : g.valor.toInt();
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The list as the server has it, when it can be read.
         ui::Protegido([this] { EnderecosAbrir(CadClie.CadClieEnderecoSeq); });
-        throw;
+        if (!e.recusada()) throw;
+        // Refused: the server's words, and the entry stays open as typed.
+        ui::Informar(e.mensagem());
+        return;
     }
     if (respondeu) {
         if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-        if (sp.che() == u"N") return;
         sequencia = int(sp.get(QStringLiteral("SEG")).asInt());
     }
     lateraisGravadas_ = true;

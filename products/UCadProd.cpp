@@ -1506,20 +1506,22 @@ void TFCadProd::dxBarLargeButton1Click()
         Db::Envio envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto},
                          {QStringLiteral("ETIQUETAS"), EtiquetasQuantidade(quantidade)}},
                         QStringLiteral("quantidade ") + quantidadeTexto, {}};
-        // The procedure's verdict stays in the token: a lost answer still tells a refusal.
-        envio.valor = QStringLiteral("@CHE");
-        const Db::Gravacao g = Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
-                                          [&] {
-                                              sp.executar();
-                                              return QVariant();
-                                          },
-                                          Db::Leitura{});
-        const bool semResposta = g.respostaPerdida || g.jaGravada;
-        // A refusal of the stock is said, not passed over as a saved stock.
-        if ((semResposta ? g.valor.toString() : sp.che()).trimmed().toUpper() == QLatin1String("N")) {
-            ui::Erro(!semResposta && !sp.men().trimmed().isEmpty()
-                         ? sp.men()
-                         : QStringLiteral("O estoque inicial não foi lançado!"));
+        // The procedure refuses with 'N' in @CHE, its words in @MEN, declared
+        // with the write: a refusal is told as one, its answer come or lost,
+        // never a saved stock. @MEN goes in as the movement's reason: left as
+        // it was, the server gave no words of its own.
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        try {
+            Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
+                       [&] {
+                           sp.executar();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        } catch (const DbError& e) {
+            if (!e.recusada()) throw;
+            ui::Erro(e.mensagem().trimmed().endsWith(QLatin1String("Estoque inicial")) ? QStringLiteral("O estoque inicial não foi lançado!")
+                                                                                        : e.mensagem());
             return;
         }
         EstoqueInicialLancado = true;
