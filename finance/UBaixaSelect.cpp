@@ -797,6 +797,8 @@ void TFBaixaSelect::BaixaGerar()
                          {QStringLiteral("DAT"), DataCompactaFormatar(BaixaSelect.BaixaData.date())}},
                         QString(), {}};
         envio.valor = QStringLiteral("@COD");
+        // 'N': no batch begun, with the procedure's words, the answer come or lost.
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
         const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu}), QStringLiteral("a baixa"), envio,
                                           [&] {
                                               ADOSPGeraBaixa.executar();
@@ -805,6 +807,12 @@ void TFBaixaSelect::BaixaGerar()
                                           Db::Leitura{});
         perdida = g.jaGravada || g.respostaPerdida;
         lida = g.valor.toLongLong();
+    } catch (const DbError& e) {
+        aguardarFim();
+        if (!e.recusada()) throw;
+        ui::Erro(e.mensagem());
+        pagina(TabSelecao);
+        return;
     } catch (...) {
         aguardarFim();
         throw;
@@ -819,10 +827,6 @@ void TFBaixaSelect::BaixaGerar()
     if (!res.isEmpty()) ui::Informar(res);
     if (che == u"S")
         BaixaSelect.BaixaCodigo = QString::number(perdida ? lida : ADOSPGeraBaixa.get(QStringLiteral("COD")).asInt());
-    if (che == u"N") {
-        pagina(TabSelecao);
-        return;
-    }
     // Without a batch of its own the review would show (and the payments
     // write) rows of batch -1.
     if (baixa() <= 0) {

@@ -398,9 +398,8 @@ bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QS
 QString BaixaRegistro(qint64 empresa, qint64 baixa);
 // Whether the record's settled write was the undo (else it was the finish).
 bool BaixaDesfeita(const Db::Anterior& a);
-// The finish's verdict kept with its token: only the server's 'N' refuses it.
-bool BaixaFinalizacaoAceita(const QVariant& che);
-// An earlier finish of the batch that the server holds and accepted.
+// An earlier finish of the batch that the server holds and accepted (its
+// verdict declared: one refused is never held as written).
 bool BaixaFinalizadaAntes(const Db::Anterior& a);
 bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // The record of the batch's payment and change rows (and its PIX charges).

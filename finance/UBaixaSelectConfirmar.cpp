@@ -669,12 +669,12 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         BaixaPassoGuardar();
         QVariantList enviadas;
         for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
-        // The token keeps the server's verdict: a finish it refused without an
-        // error is not taken for one after a lost answer.
+        // 'N' is the procedure's refusal, with its words: never taken for a
+        // finish, the answer come or lost.
         Db::Envio envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli},
                          {QStringLiteral("PARCELAS"), enviadas}},
                         QString(), {}};
-        envio.valor = QStringLiteral("@CHE");
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
         g = Db::Gravar(
             BaixaRegistro(emp, cod), oQue, envio,
             [&] {
@@ -694,6 +694,11 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
             },
             Db::Leitura{});
     } catch (const DbError& e) {
+        // Refused by the procedure: its words, and F10 again once they are dealt with.
+        if (e.recusada()) {
+            ui::Erro(e.mensagem());
+            return false;
+        }
         // An instalment settled by another batch: the operator is offered the way on.
         parcelaFechada_ = !e.incerto() && e.mensagem().contains(kBaixaParcelaFechada);
         if (parcelaFechada_) return false;
@@ -704,21 +709,13 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         return false;
     }
     if (g.jaGravada || g.respostaPerdida) {
-        if (!BaixaFinalizacaoAceita(g.valor)) {
-            ui::Informar(QString::fromUtf8("Problema na baixa!\nO servidor recusou a finalização da baixa %1; a mensagem dele se perdeu "
-                                           "com a resposta. Confira a baixa e confirme de novo.")
-                             .arg(BaixaSelect.BaixaCodigo));
-            return false;
-        }
         // Finished on the server; its answer (message, payout code) is lost.
         FinalizadaOuRecusada = true;
         FinalizacaoSucesso = true;
         return false;
     }
     const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
-    const QString che = sp.get(QStringLiteral("CHE")).asTrimmed().toUpper();
     if (!res.isEmpty()) ui::Informar(res);
-    if (che == u"N") return false;
     FinalizadaOuRecusada = true;
     FinalizacaoSucesso = true;
     return true;
@@ -822,9 +819,7 @@ QString BaixaRegistro(qint64 empresa, qint64 baixa)
 
 bool BaixaDesfeita(const Db::Anterior& a) { return a.enviado.value(QStringLiteral("DESFAZER")).toBool(); }
 
-bool BaixaFinalizacaoAceita(const QVariant& che) { return che.toString().trimmed().toUpper() != QLatin1String("N"); }
-
-bool BaixaFinalizadaAntes(const Db::Anterior& a) { return a.gravada && !BaixaDesfeita(a) && BaixaFinalizacaoAceita(a.valor); }
+bool BaixaFinalizadaAntes(const Db::Anterior& a) { return a.gravada && !BaixaDesfeita(a); }
 
 bool TFBaixaSelect::BaixaLivre()
 {

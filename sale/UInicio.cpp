@@ -88,7 +88,8 @@ bool SessaoPorParametro(const ParametroInicial& p)
     q.add(Db::GravacaoSituacaoSql());
     q.openAll();
     const ResultSet situacao = q.moreResults().empty() ? ResultSet{} : q.moreResults().back();
-    if (q.isEmpty()) {
+    // No such user: its result set is empty (or absent, ahead of the table's row).
+    if (q.isEmpty() || !q.hasField(QStringLiteral("VEND"))) {
         q.close();
         return false;
     }

@@ -202,16 +202,16 @@ TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
 }
 
 // The finish committed with the server's refusal (no error raised) and its
-// answer lost: the verdict its token keeps is told, the batch stays open and
-// nothing after the finish runs; F10 then finishes it.
+// answer lost: the refusal its token keeps is told with the server's words,
+// the batch stays open and nothing after the finish runs; F10 then finishes it.
 TEST_F(BaixaFalhas, AFinishTheServerRefusedIsNotTakenForOneAfterALostAnswer)
 {
     pagarComTroco();
     db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "N"}, {"RES", "Parcela alterada"}}).lost().once();
     tecla(Qt::Key_F10);
     EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Problema na baixa!\nO servidor recusou a finalização da baixa 55")))
-        << operador.last().toStdString();
+    EXPECT_EQ(operador.last(), Db::MensagemRecusa(QStringLiteral("a baixa 55"), QStringLiteral("Parcela alterada"), true));
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(impressos.empty());
     EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
@@ -300,9 +300,9 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsToldByItsTokenAndNeverMadeTwi
     }
 }
 
-// The start committed without a batch of its own (the server found nothing to
-// settle) and its answer was lost: its number in the token is none, so the
-// operator is told no batch was made and stays on the selection.
+// The start refused by the procedure (it found nothing to settle) with its
+// answer lost: the refusal its token keeps is told with the server's words,
+// and the operator stays on the selection, no batch taken.
 TEST_F(BaixaFalhas, ABatchStartWrittenWithoutABatchIsNotTakenForOne)
 {
     BaixaSelect.BaixaCliente = "11";
@@ -315,7 +315,7 @@ TEST_F(BaixaFalhas, ABatchStartWrittenWithoutABatchIsNotTakenForOne)
     EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
     EXPECT_EQ(pagina(), f->TabSelecao);
     EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
-    EXPECT_EQ(operador.last(), QString::fromUtf8("A baixa não foi criada pelo servidor!"));
+    EXPECT_EQ(operador.last(), Db::MensagemRecusa(QStringLiteral("a baixa"), QStringLiteral("Nenhuma parcela em aberto"), true));
 }
 
 // The surplus of the amount to receive, sent as interest, with its answer lost
