@@ -814,7 +814,12 @@ void TFCadClie::ClienteCarregar()
     EditAdmissao->setText(texto(m, "TEMPSERV"));
     EditEndFirma->setText(texto(m, "ENDFIRMA"));
     EditConta->setText(texto(m, "CONTCENCUS"));
-    EditNascimento->setText(texto(m, "CLIENASC"));
+    // A date column (as the server keeps it), shown in its mask.
+    {
+        const QVariant nascimento = m.value(QStringLiteral("CLIENASC"));
+        const bool data = nascimento.metaType().id() == QMetaType::QDate || nascimento.metaType().id() == QMetaType::QDateTime;
+        EditNascimento->setText(data ? nascimento.toDate().toString(QStringLiteral("dd/MM/yyyy")) : texto(m, "CLIENASC"));
+    }
     ObservacaoDefinir(m.value(QStringLiteral("CLIEOBS")).toString(), m.value(QStringLiteral("OBSMARCA")).toLongLong());
     lidoGuardar(m);
     EditRenda->setText(Money::fromVariant(m.value(QStringLiteral("SALARIO"))).toBr());
@@ -1066,14 +1071,28 @@ void TFCadClie::recusar(const CadClieRecusa& r)
         if (auto* w = findChild<QWidget*>(r.campo)) w->setFocus();
 }
 
-void TFCadClie::lidoGuardar(const QVariantMap& linha) { lido_ = ComoLidoColunas(linha, ClienteColunasLidas()); }
-
-std::vector<ComoLido> TFCadClie::comoLido(qint64 marcaObs) const
+void TFCadClie::lidoGuardar(const QVariantMap& linha)
 {
-    if (lido_.isEmpty()) return {};
-    const int c = CadClie.CadClieCodigo;
-    return {ComoLido{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), c}}, lido_, ClienteColunasNumericas(), {}, 0},
-            ComoLido{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), c}}, {}, {}, QStringLiteral("SEGOBS"), marcaObs}};
+    lido_ = ComoLidoLinha(QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}}, ClienteColunas());
+    lido_.ler(linha);
+}
+
+ComoLidoLinha& TFCadClie::lido()
+{
+    // A new customer's row, not read: its saves follow what they set.
+    const QVariantMap chave{{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}};
+    if (!lido_.mesmaChave(chave)) lido_ = ComoLidoLinha(QStringLiteral("CLIENTE"), chave, ClienteColunas());
+    return lido_;
+}
+
+void TFCadClie::LidoSeguir(const QString& registro, const QVariantMap& colunas, const std::function<Db::Gravacao()>& gravar)
+{
+    ComoLidoSeguir(lido(), registro, colunas, gravar);
+}
+
+std::vector<ComoLido> TFCadClie::observacoesComoLidas(qint64 marcaObs) const
+{
+    return {ComoLido{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), CadClie.CadClieCodigo}}, {}, {}, QStringLiteral("SEGOBS"), marcaObs}};
 }
 
 void TFCadClie::alteradoEmOutraEstacao()
@@ -1138,8 +1157,20 @@ void TFCadClie::novoAnteriorAcertar()
     if (ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem concluir a "
                                         "gravação. Excluir o cliente com os registros gravados nele?")
                           .arg(a->codigo)))
-        ClienteNovoExcluir(a->codigo, std::max(nivel_, 0), true);
+        novoExcluirOferecido(a->codigo, a->abertura);
     else ClienteNovoDevidoGuardar(a->codigo, a->abertura);   // offered again at the next opening
+}
+
+void TFCadClie::novoExcluirOferecido(int codigo, const QString& abertura)
+{
+    try {
+        ClienteNovoExcluir(codigo, std::max(nivel_, 0), true);
+    } catch (const DbError& e) {
+        if (e.incerto()) throw;
+        // Refused (in use by now, or the server's error): it stays, told, and offered again.
+        ClienteNovoDevidoGuardar(codigo, abertura);
+        ui::Avisar(e.mensagem());
+    }
 }
 
 void TFCadClie::novoTomar(int codigo)
@@ -1167,7 +1198,7 @@ void TFCadClie::novoDevidoOferecer()
                                             "(Não: este cadastro continua com ele)")
                               .arg(d.codigo)
                               .arg(texto(r.front(), "CLIENOME")))) {
-            ClienteNovoExcluir(d.codigo, std::max(nivel_, 0), true);
+            novoExcluirOferecido(d.codigo, d.abertura);
             continue;
         }
         // Continued: this record shows what the server holds of it and stays a
@@ -1273,8 +1304,9 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
     if (CadClie.CadClieCodigo == 0) {
         // A new customer gets its code from the server: a first save whose
         // answer was lost is found again, never made a second time.
-        CadClie.CadClieCodigo = ClienteNovoGravar(v, std::max(nivel_, 0), abertura_, QStringLiteral("o cadastro do cliente"),
-                                                  QStringLiteral("@CLIECODIGO"), [&] { return ClienteGravar(v, 0); });
+        CadClie.CadClieCodigo = ClienteNovoCadastroGravar(v, std::max(nivel_, 0), abertura_);
+        // The row it made holds what it sent: the next save goes over that.
+        lido().gravada(ClienteColunasEnviadas(v));
     } else {
         // The observations as the server holds them now: one another workstation
         // added since this record was read (or since a new customer got its
@@ -1283,8 +1315,10 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         qint64 marcaObs = observacaoMarca_;
         const std::vector<ObservacaoLinha> obs = ObservacoesLer(CadClie.CadClieCodigo, &marcaObs);
         if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
+        // What the record read follows this save: what it set, once written
+        // (never the row read again: another workstation's may be there).
         try {
-            ClienteAlterarGravar(w, CadClie.CadClieCodigo, comoLido(marcaObs));
+            ClienteAlterarGravar(w, CadClie.CadClieCodigo, lido(), observacoesComoLidas(marcaObs));
         } catch (const DbError& e) {
             if (!ComoLidoAlterado(e)) throw;
             alteradoEmOutraEstacao();
@@ -1293,15 +1327,6 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         ObservacaoDefinir(w.observacao, marcaObs);
         // The change is on the server; the check and the PIX data are owed until written.
         if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaGuardar(CadClie.CadClieCodigo, pixDigitado());
-        // The row as the server holds it now is the one the next save goes over:
-        // what this save sent, and the row read again where it can be.
-        if (!lido_.isEmpty()) {
-            const QVariantMap enviado = ClienteColunasEnviadas(w);
-            for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
-                if (lido_.contains(i.key())) lido_.insert(i.key(), i.value());
-            const auto r = consultar(clienteSql(), {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
-            if (!r.empty()) lidoGuardar(r.front());
-        }
     }
     if (CadClie.CadClieInclusao) novoTomar(CadClie.CadClieCodigo);
     CadClie.CadClieGravacaoOk = true;
@@ -1353,7 +1378,7 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         recusar(r);
         return false;
     }
-    CadCliePixGravar(CadClie.CadClieCodigo, pix);
+    CadCliePixGravar(CadClie.CadClieCodigo, pix, lido());
     if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaRemover(CadClie.CadClieCodigo);
     return true;
 }
@@ -1458,7 +1483,7 @@ void TFCadClie::done(int r)
             if (ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem "
                                                 "concluir a gravação. Excluir o cliente com os registros gravados nele?")
                                   .arg(achado->codigo)))
-                ui::Protegido([&] { ClienteNovoExcluir(achado->codigo, nivel, true); });
+                ui::Protegido([&] { novoExcluirOferecido(achado->codigo, achado->abertura); });
             else ClienteNovoDevidoGuardar(achado->codigo, achado->abertura);
         }
     }

@@ -185,6 +185,9 @@ public:
     // returns, which the memo would turn into line feeds).
     // `marca`: the highest observation that text holds (-1: unchanged).
     void ObservacaoDefinir(const QString& texto, qint64 marca = -1);
+    // A write of this form to the customer's own row outside its save (the
+    // observations' text): what the record read follows it.
+    void LidoSeguir(const QString& registro, const QVariantMap& colunas, const std::function<Db::Gravacao()>& gravar);
     // Addresses and phones.
     void EnderecosAbrir(int posicionar = -1);
     void EnderecoLimpar();
@@ -246,6 +249,8 @@ private:
     // Offers the new customer a stopped program left half-made: removed, or
     // continued in this record.
     void novoDevidoOferecer();
+    // Removes a half-made customer the operator chose to remove; refused, it is told and offered again.
+    void novoExcluirOferecido(int codigo, const QString& abertura);
     // The PIX data as typed.
     CadCliePix pixDigitado() const;
     // Tells a stored customer's save a stopped program left unfinished, with its PIX data typed back.
@@ -254,11 +259,13 @@ private:
     bool lateraisGravadas_ = false;   // it also wrote addresses or phones
     QString observacao_;              // CLIEOBS as stored, while the memo is not edited
     qint64 observacaoMarca_ = 0;      // the highest observation CLIEOBS was read with
-    // The record's row as this form read it: its save goes only over that row.
-    QVariantMap lido_;
+    // The record's row as this form read it, following its own writes: its save goes only over that row.
+    ComoLidoLinha lido_;
     void lidoGuardar(const QVariantMap& linha);
-    // The save's comparisons: the row as read, no observation added since `marcaObs`.
-    std::vector<ComoLido> comoLido(qint64 marcaObs) const;
+    // The row of the customer now on the form (read or not yet).
+    ComoLidoLinha& lido();
+    // The save's comparison beside the row: no observation added since `marcaObs`.
+    std::vector<ComoLido> observacoesComoLidas(qint64 marcaObs) const;
     // Another workstation changed the record: the server's row is shown and the operator told.
     void alteradoEmOutraEstacao();
 };

@@ -200,10 +200,9 @@ void TFCadClie::EnderecoConfirmar()
     sp.set(QStringLiteral("UF"), pais == Brasil ? CBUF->currentText() : QString());
     sp.set(QStringLiteral("NUM"), EditNumero->text());
     sp.set(QStringLiteral("VAL"), QVariant::fromValue(moeda(EditFrete->text())));
-    // The address the write leaves: a new one is a row with these values
-    // numbered above the customer's highest sequence read just before the
-    // write; a changed one is its row holding them. Every column the write
-    // sets is compared, as the server stores it.
+    // The address the write leaves: a changed one is its row holding these
+    // values, every column compared as the server stores it; a new one is the
+    // sequence the procedure answers.
     const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieEnderecoSeq;
     const QVariantMap enviado{{QStringLiteral("ENDTIP"), tipo},
                               {QStringLiteral("ENDERE"), EditEndereco->text()},
@@ -218,21 +217,29 @@ void TFCadClie::EnderecoConfirmar()
                               {QStringLiteral("VALFRET"), moeda(EditFrete->text()).toSql()}};
     Db::Linha linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}}, enviado, {{QStringLiteral("VALFRET"), 2}}};
     linha.enviado.insert(QStringLiteral("VALFRET"), QVariant::fromValue(moeda(EditFrete->text())));
-    if (alterado) linha.chave.insert(QStringLiteral("SEGEND"), alterado);
-    else linha.numero = QStringLiteral("SEGEND");
-    Db::Leitura leitura = Db::ConferirLinhaAcima(linha);
-    // A change confirmed as the panel shows it is judged against the server.
-    leitura.lerAntes = alterado != 0;
+    linha.chave.insert(QStringLiteral("SEGEND"), alterado);
+    // A change confirmed as the panel shows it is judged against the server;
+    // a new address has no row to read before it.
+    Db::Leitura leitura;
+    if (alterado) {
+        leitura = Db::ConferirLinhaAcima(linha);
+        leitura.lerAntes = true;
+    }
     // A new address of this customer, or the one changed.
     const QString registro = Db::Registro(QStringLiteral("cliente.endereco"), {cliente, alterado});
     int sequencia = 0;
     bool respondeu = false;
     try {
         {
+            // The sequence the procedure gave is kept with the write's token: a
+            // lost answer still gives it, never an address read above a mark.
+            Db::Envio envio{enviado, EditEndereco->text() + QLatin1Char(' ') + EditNumero->text(), {}};
+            envio.valor = QStringLiteral("@SEG");
+            // The procedure refuses with 'N' in @CHE, its words in @MEN: a
+            // refusal is told as one, its answer come or lost.
+            envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
             const Db::Gravacao g = Db::Gravar(
-                registro, QString::fromUtf8("o endereço"),
-                Db::Envio{enviado, EditEndereco->text() + QLatin1Char(' ') + EditNumero->text(),
-                          alterado ? std::function<QVariantMap()>() : Db::MarcaNumero(linha)},
+                registro, QString::fromUtf8("o endereço"), envio,
                 [&] {
                     sp.executar();
                     respondeu = true;
@@ -242,14 +249,16 @@ void TFCadClie::EnderecoConfirmar()
             // A change keeps its sequence; a new address is the one the server numbered.
             sequencia = alterado ? alterado : g.valor.toInt();
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The list as the server has it, when it can be read.
         ui::Protegido([this] { EnderecosAbrir(CadClie.CadClieEnderecoSeq); });
-        throw;
+        if (!e.recusada()) throw;
+        // Refused: the server's words, and the entry stays open as typed.
+        ui::Informar(e.mensagem());
+        return;
     }
     if (respondeu) {
         if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-        if (sp.che() == u"N") return;
         sequencia = int(sp.get(QStringLiteral("SEG")).asInt());
     }
     lateraisGravadas_ = true;

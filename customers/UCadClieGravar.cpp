@@ -6,6 +6,7 @@
 #include "core/UFunctions.h"
 #include "core/UServicosFabricante.h"
 #include "finance/PassosDevidos.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -110,18 +111,25 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& 
                      .arg(Sessao.EmpresaCodigo));
         return 0;
     }
+    return ClienteNumerarTentando([&] {
+        return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), QStringLiteral("@CLI"), [&] {
+            SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+            const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CLI")).asInt());
+            r.close();
+            return codigo;
+        });
+    });
+}
+
+int ClienteNumerarTentando(const std::function<int()>& gravar)
+{
     // A server whose lock cannot keep two numbers apart (another program
     // numbering customers) refuses the second one whole: it is sent again,
     // numbered anew, and only then said. Each try is a write of its own (its
     // own token): a refused one left nothing.
     for (int tentativa = 1;; ++tentativa) {
         try {
-            return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cliente provisório"), QStringLiteral("@CLI"), [&] {
-                SqlQuery& r = DM1->Abrir(ClienteProvisorioSql(v, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-                const int codigo = r.isEmpty() ? 0 : int(r.field(QStringLiteral("CLI")).asInt());
-                r.close();
-                return codigo;
-            });
+            return gravar();
         } catch (const DbError& e) {
             if (e.incerto() || !ChaveDuplicada(e)) throw;
             if (tentativa >= kNumeracaoTentativas)
@@ -131,6 +139,23 @@ int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& 
                               e.sql(), e.codigo());
         }
     }
+}
+
+int ClienteNovoCadastroGravar(const CadClieValores& v, int nivel, const QString& abertura)
+{
+    // SP_CLIENTE_CADASTRO numbers a customer sent without a code. Its batch
+    // first takes a lock on the highest code, held to its commit, so two
+    // workstations saving a new customer together number one after the other.
+    static const QString trava = QStringList{QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRY"),
+                                             QStringLiteral("BEGIN TRANSACTION;"), QStringLiteral("DECLARE @TRAVA INT;"),
+                                             QStringLiteral("SELECT @TRAVA=MAX(CLIECODIGO) FROM CLIENTE WITH (UPDLOCK, HOLDLOCK);")}
+                                     .join(QLatin1Char('\n'));
+    return ClienteNumerarTentando([&] {
+        return ClienteNovoGravar(v, nivel, abertura, QStringLiteral("o cadastro do cliente"), QStringLiteral("@CLIECODIGO"), [&] {
+            const Db::LoteCondicao lote(trava, ComoLidoFim());
+            return ClienteGravar(v, 0);
+        });
+    });
 }
 
 bool ChaveDuplicada(const DbError& e)
@@ -200,6 +225,10 @@ int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertur
     return g.valor.toInt();
 }
 
+namespace {
+const QString kClienteEmUso = QStringLiteral("CLIENTE_EM_USO");
+}
+
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
 {
     static const char* const tabelas[][2] = {
@@ -217,6 +246,11 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
     for (const QString& r : Db::RegistrosGuardados(QStringLiteral("cliente"), codigo))
         if (!r.startsWith(QLatin1String("cliente.novo|"))) Db::Acertar(r);
     QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    // A customer a sale or a receivable names by now is in use: it stays.
+    for (const char* uso : {"SAIDA WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO=", "SAIDA WITH (UPDLOCK, HOLDLOCK) WHERE CLIEFAT=",
+                            "TIT_REC WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO="})
+        lote << QStringLiteral("IF EXISTS(SELECT 1 FROM ") + QLatin1String(uso) + c + QStringLiteral(") THROW 51918,'") + kClienteEmUso +
+                    QStringLiteral("',1;");
     if (laterais)
         for (const auto& [tabela, coluna] : tabelas)
             lote << QStringLiteral("DELETE FROM %1 WHERE %2=").arg(QLatin1String(tabela), QLatin1String(coluna)) + c;
@@ -234,6 +268,11 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
     } catch (const DbError& e) {
         // An unknown delete is the journal's now: its settling offers the customer again if it stayed.
         if (e.incerto() && Db::HaPendente(ClienteNovoRegistro(nivel))) ClienteNovoDevidoRemover(codigo);
+        if (!e.incerto() && e.mensagem().contains(kClienteEmUso))
+            throw DbError(QString::fromUtf8("O cliente %1 não foi excluído: uma venda ou um título a receber já está gravado em "
+                                            "nome dele. Ele continua no servidor; conclua o cadastro dele e grave.")
+                              .arg(codigo),
+                          e.sql(), e.codigo());
         throw;
     }
     ClienteNovoDevidoRemover(codigo);
@@ -449,66 +488,93 @@ int ClienteGravar(const CadClieValores& v, int codigo)
     return int(sp.get(QStringLiteral("CLIECODIGO")).asInt());
 }
 
+const ComoLidoColunas& ClienteColunas()
+{
+    using T = ComoLidoColuna;
+    // Texts at the length SP_CLIENTE_CADASTRO takes them; the dates it turns
+    // from the text typed; the PIX data the save's last step writes.
+    static const ComoLidoColunas c{
+        {QStringLiteral("CLIENOME"), T::Texto, 60},       {QStringLiteral("CLIEFANTASIA"), T::Texto, 40},
+        {QStringLiteral("CLIEFISIJUR"), T::Texto, 1},     {QStringLiteral("CLIEEMAIL"), T::Texto, 100},
+        {QStringLiteral("CLIELIMICRED"), T::Numero},      {QStringLiteral("CLIENASC"), T::Data},
+        {QStringLiteral("PAI"), T::Texto, 50},            {QStringLiteral("MAE"), T::Texto, 50},
+        {QStringLiteral("ESTCIVIL"), T::Texto, 20},       {QStringLiteral("FIRMA"), T::Texto, 40},
+        {QStringLiteral("ENDFIRMA"), T::Texto, 40},       {QStringLiteral("CLASS"), T::Numero},
+        {QStringLiteral("SALARIO"), T::Numero},           {QStringLiteral("CLIEOBS"), T::Texto},
+        {QStringLiteral("VENDEDOR"), T::Numero},          {QStringLiteral("TIPCLIE"), T::Numero},
+        {QStringLiteral("PRODUTORRUAL"), T::Texto, 1},    {QStringLiteral("REGIAO"), T::Numero},
+        {QStringLiteral("HOME"), T::Texto, 30},           {QStringLiteral("GARGO"), T::Texto, 30},
+        {QStringLiteral("TEMPSERV"), T::Texto, 15},       {QStringLiteral("NATURAL"), T::Texto, 40},
+        {QStringLiteral("TRANSP"), T::Numero},            {QStringLiteral("MARKEMP"), T::Numero},
+        {QStringLiteral("CLIECPF"), T::Texto, 22},        {QStringLiteral("CLIECNPJ"), T::Texto, 22},
+        {QStringLiteral("CLIERG"), T::Texto, 22},         {QStringLiteral("CLIEIE"), T::Texto, 22},
+        {QStringLiteral("TIPCAD"), T::Numero},            {QStringLiteral("CONTCENCUS"), T::Texto, 50},
+        {QStringLiteral("PCOMISS"), T::Numero, -1, 2},    {QStringLiteral("ORGEMISS"), T::Texto, 7},
+        {QStringLiteral("DATEMIRG"), T::Data},            {QStringLiteral("PIX_TIPO_CHAVE"), T::Texto},
+        {QStringLiteral("PIX_CHAVE"), T::Texto},          {QStringLiteral("PIX_BENEFICIARIO"), T::Texto},
+        {QStringLiteral("PIX_PARENTESCO"), T::Numero}};
+    return c;
+}
+
 QVariantMap ClienteColunasEnviadas(const CadClieValores& v)
 {
     auto m = [](const Money& x) { return QVariant::fromValue(x); };
+    auto cod = [](const QString& c) { return QVariant(CodigoNumero(c.trimmed())); };
+    const QDate nascimento = QDate::fromString(v.nascimento.trimmed(), QStringLiteral("dd/MM/yyyy"));
     return {{QStringLiteral("CLIENOME"), v.nome},         {QStringLiteral("CLIEFANTASIA"), v.fantasia},
             {QStringLiteral("CLIEFISIJUR"), v.juridica ? QStringLiteral("J") : QStringLiteral("F")},
             {QStringLiteral("CLIEEMAIL"), v.email},       {QStringLiteral("CLIELIMICRED"), m(v.limite)},
+            {QStringLiteral("CLIENASC"), nascimento.isValid() ? QVariant(nascimento) : QVariant()},
             {QStringLiteral("PAI"), v.pai},               {QStringLiteral("MAE"), v.mae},
             {QStringLiteral("ESTCIVIL"), v.estCivil},     {QStringLiteral("FIRMA"), v.firma},
-            {QStringLiteral("ENDFIRMA"), v.endFirma},     {QStringLiteral("SALARIO"), m(v.renda)},
-            {QStringLiteral("CLIEOBS"), v.observacao},    {QStringLiteral("HOME"), v.home},
+            {QStringLiteral("ENDFIRMA"), v.endFirma},     {QStringLiteral("CLASS"), cod(v.classe)},
+            {QStringLiteral("SALARIO"), m(v.renda)},      {QStringLiteral("CLIEOBS"), v.observacao},
+            {QStringLiteral("VENDEDOR"), cod(v.vendedor)}, {QStringLiteral("TIPCLIE"), cod(v.tipoCliente)},
+            {QStringLiteral("PRODUTORRUAL"), v.produtorRural ? QStringLiteral("S") : QStringLiteral("N")},
+            {QStringLiteral("REGIAO"), cod(v.regiao)},    {QStringLiteral("HOME"), v.home},
             {QStringLiteral("GARGO"), v.cargo},           {QStringLiteral("TEMPSERV"), v.admissao},
-            {QStringLiteral("NATURAL"), v.natural}};
+            {QStringLiteral("NATURAL"), v.natural},       {QStringLiteral("TRANSP"), cod(v.transportadora)},
+            {QStringLiteral("MARKEMP"), cod(v.comoConheceu)},
+            // The document and the registration go to the columns of the person's kind.
+            {v.juridica ? QStringLiteral("CLIECNPJ") : QStringLiteral("CLIECPF"), v.documento},
+            {v.juridica ? QStringLiteral("CLIEIE") : QStringLiteral("CLIERG"), v.rgIe},
+            {QStringLiteral("TIPCAD"), v.tipoCadastro},   {QStringLiteral("CONTCENCUS"), v.conta},
+            {QStringLiteral("PCOMISS"), m(v.comissao)},   {QStringLiteral("ORGEMISS"), v.orgaoEmissor},
+            {QStringLiteral("DATEMIRG"), v.emissao.isValid() ? QVariant(v.emissao) : QVariant()}};
 }
 
-const QStringList& ClienteColunasLidas()
+QVariantMap CadCliePixColunas(const CadCliePix& p)
 {
-    static const QStringList c{
-        QStringLiteral("CLIENOME"),   QStringLiteral("CLIEFANTASIA"), QStringLiteral("CLIEFISIJUR"), QStringLiteral("CLIERG"),
-        QStringLiteral("CLIEIE"),     QStringLiteral("CLIECPF"),      QStringLiteral("CLIECNPJ"),    QStringLiteral("CLIEEMAIL"),
-        QStringLiteral("HOME"),       QStringLiteral("NATURAL"),      QStringLiteral("ESTCIVIL"),    QStringLiteral("PAI"),
-        QStringLiteral("MAE"),        QStringLiteral("FIRMA"),        QStringLiteral("GARGO"),       QStringLiteral("TEMPSERV"),
-        QStringLiteral("ENDFIRMA"),   QStringLiteral("CONTCENCUS"),   QStringLiteral("SALARIO"),     QStringLiteral("CLIELIMICRED"),
-        QStringLiteral("PCOMISS"),    QStringLiteral("TIPCLIE"),      QStringLiteral("CLASS"),       QStringLiteral("MARKEMP"),
-        QStringLiteral("VENDEDOR"),   QStringLiteral("REGIAO"),       QStringLiteral("TRANSP"),      QStringLiteral("TIPCAD"),
-        QStringLiteral("ORGEMISS"),   QStringLiteral("PRODUTORRUAL"), QStringLiteral("PIX_TIPO_CHAVE"), QStringLiteral("PIX_CHAVE"),
-        QStringLiteral("PIX_BENEFICIARIO"), QStringLiteral("PIX_PARENTESCO")};
-    return c;
+    return {{QStringLiteral("PIX_TIPO_CHAVE"), p.tipoChave}, {QStringLiteral("PIX_CHAVE"), p.chave},
+            {QStringLiteral("PIX_BENEFICIARIO"), p.beneficiario}, {QStringLiteral("PIX_PARENTESCO"), p.parentesco}};
 }
 
-const QSet<QString>& ClienteColunasNumericas()
-{
-    static const QSet<QString> c{QStringLiteral("SALARIO"), QStringLiteral("CLIELIMICRED"), QStringLiteral("PCOMISS"),
-                                 QStringLiteral("TIPCLIE"), QStringLiteral("CLASS"),        QStringLiteral("MARKEMP"),
-                                 QStringLiteral("VENDEDOR"), QStringLiteral("REGIAO"),      QStringLiteral("TRANSP"),
-                                 QStringLiteral("TIPCAD"),  QStringLiteral("PIX_PARENTESCO")};
-    return c;
-}
+QString CadCliePixRegistro(int codigo) { return Db::Registro(QStringLiteral("cliente.pix"), {codigo}); }
 
-void ClienteAlterarGravar(const CadClieValores& v, int codigo, const std::vector<ComoLido>& lido)
+QString ClienteCadastroRegistro(int codigo) { return Db::Registro(QStringLiteral("cliente.cadastro"), {codigo}); }
+
+void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras)
 {
-    const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, ClienteColunasEnviadas(v)};
+    const QVariantMap colunas = ClienteColunasEnviadas(v);
+    const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, colunas};
     QVariantMap enviado = linha.enviado;
     for (auto i = enviado.begin(); i != enviado.end(); ++i)
         if (i.value().metaType() == QMetaType::fromType<Money>()) i.value() = i.value().value<Money>().toSql();
-    Db::Gravar(Db::Registro(QStringLiteral("cliente.cadastro"), {codigo}), QStringLiteral("o cadastro do cliente"),
-               Db::Envio{enviado, QStringLiteral("cliente %1").arg(codigo), {}},
-               [&] { return ComoLidoEscrever(lido, [&] { return QVariant(ClienteGravar(v, codigo)); }); },
-               Db::ConferirLinhaAcima(linha));
+    ComoLidoGravar(lido, ClienteCadastroRegistro(codigo), QStringLiteral("o cadastro do cliente"),
+                   Db::Envio{enviado, QStringLiteral("cliente %1").arg(codigo), {}}, colunas,
+                   [&] { return QVariant(ClienteGravar(v, codigo)); }, Db::ConferirLinhaAcima(linha), outras);
 }
 
-void CadCliePixGravar(int codigo, const CadCliePix& p)
+void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)
 {
-    const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}},
-                          {{QStringLiteral("PIX_TIPO_CHAVE"), p.tipoChave}, {QStringLiteral("PIX_CHAVE"), p.chave},
-                           {QStringLiteral("PIX_BENEFICIARIO"), p.beneficiario}, {QStringLiteral("PIX_PARENTESCO"), p.parentesco}}};
-    CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.pix"), {codigo}), QStringLiteral("os dados do PIX do indicador"), linha,
-                       [&](const QVariantMap&) {
-                           DM1->Executar(CadCliePixSql(codigo, p));
-                           return QVariant();
-                       });
+    const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, CadCliePixColunas(p)};
+    ComoLidoSeguir(lido, CadCliePixRegistro(codigo), linha.enviado, [&] {
+        return CadClieLinhaGravar(CadCliePixRegistro(codigo), QStringLiteral("os dados do PIX do indicador"), linha,
+                                  [&](const QVariantMap&) {
+                                      DM1->Executar(CadCliePixSql(codigo, p));
+                                      return QVariant();
+                                  });
+    });
 }
 
 void ClienteConfPagGravar(int codigo)

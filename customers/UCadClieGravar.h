@@ -51,6 +51,12 @@ constexpr int kNumeracaoEmpresaMaxima = 214;
 constexpr int kNumeracaoTentativas = 3;
 // A refusal for a key already taken (another workstation's row of the same number).
 bool ChaveDuplicada(const DbError& e);
+// A new customer's numbered write, sent again (numbered anew) after a key
+// violation, and told in plain words after kNumeracaoTentativas of them.
+int ClienteNumerarTentando(const std::function<int()>& gravar);
+// A new customer saved without a provisional row: SP_CLIENTE_CADASTRO numbers
+// it under a lock on the highest code (ClienteNovoGravar keeps the code).
+int ClienteNovoCadastroGravar(const CadClieValores& v, int nivel, const QString& abertura);
 // A new customer is one record of this company and user until its code is
 // known (a record opened inside another, through the partner search, is one
 // level deeper and has its own): its provisional row, its first save and the
@@ -84,9 +90,10 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel);
 // (switch 52 past that company: said, nothing sent).
 int ClienteProvisorioIncluir(const CadClieValores& v, int nivel, const QString& abertura);
 // Deletes a new customer that was never finished, with the rows written on
-// it (`laterais`), in one transaction. Every outcome the journal holds of a
-// record named by its code is settled first. Its owed step (below) leaves
-// with it, or with its outcome kept in the journal.
+// it (`laterais`), in one transaction, only while no sale or receivable names
+// it (refused, it says so). Every outcome the journal holds of a record named
+// by its code is settled first. Its owed step (below) leaves with it, or with
+// its outcome kept in the journal.
 void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
 
 // A new customer whose row is on the server and whose save has not ended is a
@@ -142,14 +149,15 @@ int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, b
 int ClienteGravar(const CadClieValores& v, int codigo);
 // An existing customer's save (SP_CLIENTE_CADASTRO) under its record's rule:
 // the columns it sets, as sent, are what a lost answer is read back for. Its
-// batch carries `lido` (ComoLido): the row changed elsewhere refuses it whole.
-void ClienteAlterarGravar(const CadClieValores& v, int codigo, const std::vector<ComoLido>& lido = {});
-// The columns of CLIENTE the record's form reads and its save writes back, and
-// which of them are numbers: the save goes only over them as read.
-const QStringList& ClienteColunasLidas();
-const QSet<QString>& ClienteColunasNumericas();
-// The columns of CLIENTE an existing customer's save sets, with the values sent.
+// batch goes only over the row as the form read it (`lido`, which follows
+// it) and `outras` (ComoLido): the row changed elsewhere refuses it whole.
+void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras = {});
+// The customer's row as one list: every column of CLIENTE the record's save
+// writes (SP_CLIENTE_CADASTRO, then the PIX data), each compared as read.
+const ComoLidoColunas& ClienteColunas();
+// The columns of CLIENTE SP_CLIENTE_CADASTRO sets, with the values sent.
 QVariantMap ClienteColunasEnviadas(const CadClieValores& v);
+QString ClienteCadastroRegistro(int codigo);
 
 // Where a refusal sends the operator.
 enum class CadCliePagina { Nenhuma, Dados, Contatos, Parametros, Referencias, Consultas };
@@ -190,8 +198,10 @@ void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix);
 void ClienteGravacaoDevidaRemover(int codigo);
 std::optional<CadCliePix> ClienteGravacaoDevida(int codigo);
 QStringList CadCliePixSql(int codigo, const CadCliePix& p);
-// The PIX data written under the customer's record.
-void CadCliePixGravar(int codigo, const CadCliePix& p);
+// The PIX data written under the customer's record; what the record read follows it.
+void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido);
+QVariantMap CadCliePixColunas(const CadCliePix& p);
+QString CadCliePixRegistro(int codigo);
 // Whether the customer's payment terms are set (CONFPAG), recomputed from its
 // rows of CLIENTE_PAG in one transaction.
 void ClienteConfPagGravar(int codigo);

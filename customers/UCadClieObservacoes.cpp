@@ -155,16 +155,20 @@ void TCadClieObservacoes::OkClick()
     // server holds it whatever became of this rebuild.
     const QString texto = ObservacoesTexto(linhas_);
     form_->ObservacaoDefinir(texto, marca_);
-    CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE"), cliente, QStringLiteral("CLIEOBS")}),
-                       QString::fromUtf8("o texto das observações"),
-                       Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), cliente}}, {{QStringLiteral("CLIEOBS"), texto}}, {}, {}},
-                       [&](const QVariantMap&) {
-                           SqlQuery q(&DM1->ADOCExecut);
-                           q.setText(QStringLiteral("UPDATE CLIENTE SET CLIEOBS=:OBS WHERE CLIECODIGO=:CLI"));
-                           q.setParam(QStringLiteral("OBS"), texto);
-                           q.setParam(QStringLiteral("CLI"), cliente);
-                           q.execSql();
-                           return QVariant();
-                       });
+    // The record's own write of its row: what it read follows it.
+    const QString registro = Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE"), cliente, QStringLiteral("CLIEOBS")});
+    const QVariantMap colunas{{QStringLiteral("CLIEOBS"), texto}};
+    form_->LidoSeguir(registro, colunas, [&] {
+        return CadClieLinhaGravar(registro, QString::fromUtf8("o texto das observações"),
+                                  Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), cliente}}, colunas, {}, {}},
+                                  [&](const QVariantMap&) {
+                                      SqlQuery q(&DM1->ADOCExecut);
+                                      q.setText(QStringLiteral("UPDATE CLIENTE SET CLIEOBS=:OBS WHERE CLIECODIGO=:CLI"));
+                                      q.setParam(QStringLiteral("OBS"), texto);
+                                      q.setParam(QStringLiteral("CLI"), cliente);
+                                      q.execSql();
+                                      return QVariant();
+                                  });
+    });
     ui::Informar(QString::fromUtf8("Observação registrada com sucesso!"));
 }

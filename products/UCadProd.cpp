@@ -707,26 +707,27 @@ void TFCadProd::ProdutoCarregar()
     }
 
     if (ProdutoNovo()) {
-        // The server numbers the placeholder: a lost answer is read back as a
-        // row of this user above the highest product before it, and one still
-        // unknown is settled by the next new-product form, which takes it as
-        // its own instead of leaving it behind.
+        // The server numbers the placeholder: the number it gave is kept with
+        // the write's token, so a lost answer still gives it (never a product
+        // read above a mark, which another workstation's may be), and one
+        // still unknown is settled by the next new-product form, which takes
+        // it as its own instead of leaving it behind.
         const int usuario = Sessao.UsuarioCodigo;
         const QString gera = Parametros.geraCodBarra.left(1);
-        const Db::Linha linha = ProdutoNovoLinha(usuario);
+        documentoAnteriorAcertar();
         CadProd.CadProdProduto = placeholderDeixado();
         if (CadProd.CadProdProduto <= 0) {
-            const Db::Gravacao g = Db::Gravar(
-                ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"),
-                Db::Envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, Db::MarcaNumero(linha)},
-                [&] {
-                    ADOSPIncluir.set(QStringLiteral("COD"), gera);
-                    ADOSPIncluir.set(QStringLiteral("USU"), usuario);
-                    ADOSPIncluir.set(QStringLiteral("PRO"), 0);
-                    ADOSPIncluir.executar();
-                    return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
-                },
-                Db::ConferirLinhaAcima(linha));
+            Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
+            envio.valor = QStringLiteral("@PRO");
+            const Db::Gravacao g = Db::Gravar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"), envio,
+                                              [&] {
+                                                  ADOSPIncluir.set(QStringLiteral("COD"), gera);
+                                                  ADOSPIncluir.set(QStringLiteral("USU"), usuario);
+                                                  ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+                                                  ADOSPIncluir.executar();
+                                                  return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
+                                              },
+                                              Db::Leitura{});
             CadProd.CadProdProduto = g.valor.toInt();
         }
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
@@ -1400,14 +1401,21 @@ void TFCadProd::dxBarLargeButton1Click()
         const auto p = Db::PendenteLer(reg);
         return p && p->enviado.value(QStringLiteral("PRODUTO")).toLongLong() == CadProd.CadProdProduto;
     };
-    if (ProdutoNovo() && !proprio(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo))) {
-        const auto a = Db::Acertar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    if (ProdutoNovo()) {
+        // Settled when this form opened, or now when the server could not tell then.
+        std::optional<Db::Anterior> a = std::exchange(DocumentoAnterior, std::nullopt);
+        if (!proprio(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo)))
+            if (auto agora = Db::Acertar(ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo))) a = agora;
         if (a && a->gravada && ProdutoMesmoDocumento(a->enviado, ProdutoDocumentoEnviado(doc), Parametros.geraCodBarra == QLatin1String("S"))) {
             ui::Informar(QStringLiteral("Este produto já está gravado com o código %1; não foi gravado outro.")
                              .arg(a->enviado.value(QStringLiteral("PRODUTO")).toLongLong()));
             reject();
             return;
         }
+        // Not written, its placeholder is no product: it goes (while still one), not left behind beside this one.
+        if (const qint64 deixado = a && !a->gravada ? a->enviado.value(QStringLiteral("PRODUTO")).toLongLong() : 0;
+            deixado > 0 && deixado != CadProd.CadProdProduto)
+            ui::Protegido([&] { placeholderRemover(deixado); });
     }
     const QString sql = ProdutoJsonSql(ProdutoJson(doc), CadProd.CadProdProduto);
     Memo1->appendPlainText(sql);
@@ -1422,11 +1430,10 @@ void TFCadProd::dxBarLargeButton1Click()
     envio.acertarNoProximo = ProdutoNovo();
     // The save goes only over the row as this form read it: another
     // workstation's save since (also one between a lost answer and this F10)
-    // refuses it whole, and the operator sees the server's product.
-    std::vector<ComoLido> lido;
-    if (!ProdutoNovo() && !Reativado && !Lido.isEmpty())   // a product this form opened, not its own placeholder
-        lido.push_back(ComoLido{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto}}, Lido,
-                                ProdutoColunasNumericas(), {}, 0});
+    // refuses it whole, and the operator sees the server's product. A product
+    // this form opened, not its own placeholder.
+    const bool comoLido = !ProdutoNovo() && !Reativado && Lido.lida();
+    const Db::Leitura leitura = ProdutoDocumentoLeitura(doc);
     // From the document on, its own outcome (kept in the journal when
     // unknown) decides what becomes of the placeholder, not the step.
     const qint64 passo = PassoPlaceholder;
@@ -1435,14 +1442,14 @@ void TFCadProd::dxBarLargeButton1Click()
         PassoPlaceholder = 0;
     }
     try {
-        Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio,
-                   [&] {
-                       return ComoLidoEscrever(lido, [&] {
-                           DM1->Executar(sql);
-                           return QVariant();
-                       });
-                   },
-                   ProdutoDocumentoLeitura(doc));
+        const auto escrever = [&] {
+            DM1->Executar(sql);
+            return QVariant();
+        };
+        // What the form read follows this document: what it set once written,
+        // settled first at the next F10 when its outcome stayed unknown.
+        if (comoLido) ComoLidoGravar(Lido, DocumentoRegistro, QStringLiteral("o produto"), envio, leitura.linhas.front().enviado, escrever, leitura);
+        else Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio, escrever, leitura);
     } catch (const DbError& e) {
         // Known not written (or never sent), the placeholder is still owed;
         // an outcome the journal keeps is left to it.
@@ -1452,15 +1459,6 @@ void TFCadProd::dxBarLargeButton1Click()
         ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
         return;
     }
-    // What the server holds now is what the next F10 goes over: what this
-    // document sent, and the row read again where it can be.
-    if (!lido.empty()) {
-        const QVariantMap enviado = ProdutoDocumentoLeitura(doc).linhas.front().enviado;
-        for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
-            if (Lido.contains(i.key())) Lido.insert(i.key(), i.value());
-    }
-    if (!lido.empty())
-        lidoLer(Db::LeituraExecutar(ProdutoCarregarSql(CadProd.CadProdProduto), {}));
     // From here the product is the server's: nothing later removes it.
     DocumentoGravado = true;
     PlaceholderExcluir = false;
@@ -1508,20 +1506,22 @@ void TFCadProd::dxBarLargeButton1Click()
         Db::Envio envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto},
                          {QStringLiteral("ETIQUETAS"), EtiquetasQuantidade(quantidade)}},
                         QStringLiteral("quantidade ") + quantidadeTexto, {}};
-        // The procedure's verdict stays in the token: a lost answer still tells a refusal.
-        envio.valor = QStringLiteral("@CHE");
-        const Db::Gravacao g = Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
-                                          [&] {
-                                              sp.executar();
-                                              return QVariant();
-                                          },
-                                          Db::Leitura{});
-        const bool semResposta = g.respostaPerdida || g.jaGravada;
-        // A refusal of the stock is said, not passed over as a saved stock.
-        if ((semResposta ? g.valor.toString() : sp.che()).trimmed().toUpper() == QLatin1String("N")) {
-            ui::Erro(!semResposta && !sp.men().trimmed().isEmpty()
-                         ? sp.men()
-                         : QStringLiteral("O estoque inicial não foi lançado!"));
+        // The procedure refuses with 'N' in @CHE, its words in @MEN, declared
+        // with the write: a refusal is told as one, its answer come or lost,
+        // never a saved stock. @MEN goes in as the movement's reason: left as
+        // it was, the server gave no words of its own.
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        try {
+            Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
+                       [&] {
+                           sp.executar();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        } catch (const DbError& e) {
+            if (!e.recusada()) throw;
+            ui::Erro(e.mensagem().trimmed().endsWith(QLatin1String("Estoque inicial")) ? QStringLiteral("O estoque inicial não foi lançado!")
+                                                                                        : e.mensagem());
             return;
         }
         EstoqueInicialLancado = true;
@@ -1608,29 +1608,64 @@ void TFCadProd::lidoLer(const ResultSet& r)
     if (r.linhas.empty()) return;
     QVariantMap linha;
     for (int i = 0; i < r.colunas.size(); ++i) linha.insert(r.colunas[i].toUpper(), r.linhas.front().value(i));
-    Lido = ComoLidoColunas(linha, ProdutoColunasLidas());
+    Lido = ComoLidoLinha(QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto}}, ProdutoColunas());
+    Lido.ler(linha);
 }
 
-void TFCadProd::placeholderRemover(qint64 produto)
+bool TFCadProd::placeholderRemover(qint64 produto)
 {
     // A lost answer is read back by the product's row being gone.
     const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {}, {}, {}, true};
-    Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
-               Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
-               [&] {
-                   DM1->Executar(PlaceholderExcluirSql(produto));
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
+                   Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
+                   [&] {
+                       DM1->Executar(PlaceholderExcluirSql(produto));
+                       return QVariant();
+                   },
+                   Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        if (e.incerto() || !e.mensagem().contains(kProdutoGravado)) throw;
+        ui::Informar(QString::fromUtf8("O produto %1 já foi gravado por outro cadastro: ele não foi excluído.").arg(produto));
+        return false;
+    }
+    return true;
 }
 
 void TFCadProd::passoGuardar(qint64 produto)
+{
+    passoPlaceholderGuardar(produto);
+    PassoPlaceholder = produto;
+}
+
+void TFCadProd::documentoAnteriorAcertar()
+{
+    DocumentoAnterior.reset();
+    const QString registro = ProdutoNovoDocumentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    if (!Db::HaPendente(registro)) return;
+    std::optional<Db::Anterior> a;
+    try {
+        a = Db::Acertar(registro);
+    } catch (const DbError&) {
+        return;   // still unknown (told): kept, F10 settles it before it writes
+    }
+    if (!a) return;
+    // Written, F10 still tells the same product typed again.
+    if (a->gravada) {
+        DocumentoAnterior = a;
+        return;
+    }
+    // Not written, its placeholder is offered like one a stopped program left:
+    // the product goes on with its first code, or the empty row goes.
+    if (const qint64 produto = a->enviado.value(QStringLiteral("PRODUTO")).toLongLong(); produto > 0) passoPlaceholderGuardar(produto);
+}
+
+void TFCadProd::passoPlaceholderGuardar(qint64 produto)
 {
     PassosDevidos::Guardar({kPassoPlaceholder, ProdutoPlaceholderRegistro(produto),
                             {{QStringLiteral("PRODUTO"), produto},
                              {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
                              {QStringLiteral("USUARIO"), Sessao.UsuarioCodigo}}});
-    PassoPlaceholder = produto;
 }
 
 qint64 TFCadProd::placeholderDeixado()
@@ -1646,9 +1681,9 @@ qint64 TFCadProd::placeholderDeixado()
                               .arg(produto)))
             return produto;
         try {
-            placeholderRemover(produto);
+            const bool removido = placeholderRemover(produto);
             PassosDevidos::Remover(kPassoPlaceholder, p.registro);
-            ui::Informar(QString::fromUtf8("O produto %1, não gravado, foi excluído.").arg(produto));
+            if (removido) ui::Informar(QString::fromUtf8("O produto %1, não gravado, foi excluído.").arg(produto));
         } catch (const DbError& e) {
             // Unknown, the journal settles it at its next move; refused, it is offered again.
             if (e.incerto()) PassosDevidos::Remover(kPassoPlaceholder, p.registro);
@@ -1702,6 +1737,7 @@ void TFCadProd::FormClose()
     bool passoFica = false;
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
         try {
+            // Saved by another form since, it is a product now: it stays.
             placeholderRemover(produto);
             PlaceholderExcluir = false;
         } catch (const DbError& e) {

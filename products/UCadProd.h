@@ -140,12 +140,20 @@ public:
     qint64 placeholderDeixado();
     qint64 PassoPlaceholder = 0;   // the placeholder this form keeps as a step owed (0: none)
     void passoGuardar(qint64 produto);
-    // Removes an unsaved placeholder with every row it got (throws DbError).
-    void placeholderRemover(qint64 produto);
+    static void passoPlaceholderGuardar(qint64 produto);
+    // The user's earlier new product whose document stayed unknown when its
+    // form closed, settled as this one opens: written, kept for F10 (the same
+    // product typed again is not made twice); not written, its placeholder is
+    // offered as one a stopped program left (continued, or removed).
+    void documentoAnteriorAcertar();
+    std::optional<Db::Anterior> DocumentoAnterior;
+    // Removes an unsaved placeholder with every row it got (throws DbError);
+    // false: its document was saved since by another form, so it stays (told).
+    bool placeholderRemover(qint64 produto);
     bool DocumentoGravado = false;        // the product document reached the server
     QString DocumentoRegistro;   // the record the last document F10 sent went under
-    // The product's row as this form last read it: F10 goes only over that row.
-    QVariantMap Lido;
+    // The product's row as this form read it, following its own saves: F10 goes only over that row.
+    ComoLidoLinha Lido;
     void lidoLer(const ResultSet& r);
     // What a save that failed later already did, so F10 again does not do it twice.
     bool EstoqueInicialLancado = false;   // SP_CONTAGEM_ESTOQUE posted the initial stock

@@ -68,11 +68,15 @@ QString GrupoComplementoGravarSql(qint64 produto, qint64 grupo, const QString& d
                  QStringLiteral(",OBRIGATORIOSN=@OBRI,ATIVSN=@ATIVSN,MIMITENS=") + num(minimo) + QStringLiteral(",MAXITENS=") +
                  num(maximo) + QStringLiteral(" WHERE CODPRO=") + num(produto) + QStringLiteral(" AND CODGRU=") + num(grupo);
     } else {
-        l << QStringLiteral("SELECT @COD=ISNULL(MAX(CODGRU),0)+1 FROM PRODUTO_COMPLEMENTOS_GRUPO WHERE CODPRO=") + num(produto)
+        // The number is taken under a lock held to the insert's commit: two
+        // workstations adding a group together never take the same one.
+        l << QStringLiteral("SET XACT_ABORT ON") << QStringLiteral("BEGIN TRAN")
+          << QStringLiteral("SELECT @COD=ISNULL(MAX(CODGRU),0)+1 FROM PRODUTO_COMPLEMENTOS_GRUPO WITH (UPDLOCK, HOLDLOCK) WHERE CODPRO=") +
+                 num(produto)
           << QStringLiteral("INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO(CODPRO,CODGRU,GRUNOM,OBRIGATORIOSN,ATIVSN,MIMITENS,MAXITENS)")
           << QStringLiteral("VALUES(") + num(produto) + QStringLiteral(",@COD,") + SqlTexto(descricao) + QStringLiteral(",@OBRI,@ATIVSN,") +
                  num(minimo) + QLatin1Char(',') + num(maximo) + QLatin1Char(')')
-          << QStringLiteral("SELECT @COD CODIGO");
+          << QStringLiteral("COMMIT TRAN") << QStringLiteral("SELECT @COD CODIGO");
     }
     return l.join(QLatin1Char('\n'));
 }
@@ -488,21 +492,21 @@ void CadProdComplementos::GrupoComplementoGravar()
         GruposComplementoCarregar();
         return;
     }
-    // The server numbers a new group: one whose answer was lost is a group of
-    // this name and these values above the highest before the write.
-    const Db::Linha novoGrupo{QStringLiteral("PRODUTO_COMPLEMENTOS_GRUPO"), {{QStringLiteral("CODPRO"), produto}}, grupoLinha, {},
-                              QStringLiteral("CODGRU")};
+    // The batch numbers a new group: the number it gave is kept with the
+    // write's token, so a lost answer still gives it (never a group read above
+    // a mark, which another workstation's may be).
+    Db::Envio envio{enviado, QStringLiteral("grupo ") + nome, {}};
+    envio.valor = QStringLiteral("@COD");
     const Db::Gravacao g = Db::Gravar(
-        Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome}), QStringLiteral("o grupo de complementos"),
-        Db::Envio{enviado, QStringLiteral("grupo ") + nome, Db::MarcaNumero(novoGrupo)},
+        Db::Registro(QStringLiteral("produto.complemento.grupo.novo"), {produto, nome}), QStringLiteral("o grupo de complementos"), envio,
         [&] {
             SqlQuery& q = DM1->Abrir(sql);
             const QString c = q.isEmpty() ? QStringLiteral("0") : q.field(QStringLiteral("CODIGO")).asTrimmed();
             q.close();
             return QVariant(c);
         },
-        Db::ConferirLinhaAcima(novoGrupo));
-    GrupoAtual = g.valor.toString();
+        Db::Leitura{});
+    GrupoAtual = QString::number(g.valor.toLongLong());
     // Found on the server rather than answered: the list shows what it holds.
     if (g.jaGravada || g.respostaPerdida) GruposComplementoCarregar();
     else

@@ -170,12 +170,14 @@ QString ServicosSql()
                           "Order by SERCOD");
 }
 
-QString ServicoNumeroSql() { return QStringLiteral("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD From PRODUTO_SERV_EXT Where PROCOD = :PRO"); }
-
 QString ServicoInserirSql()
 {
-    return QStringLiteral("Insert into PRODUTO_SERV_EXT(PROCOD,SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02)"
-                          "Values(:PRO,:SER,:DESCRI,:TITD01,:TITD02,:DESC01,:DESC02)");
+    return QStringList{QStringLiteral("DECLARE @PRO INT=:PRO,@SER INT"), QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+                       QStringLiteral("SELECT @SER=ISNULL(MAX(SERCOD),0)+1 FROM PRODUTO_SERV_EXT WITH (UPDLOCK, HOLDLOCK) WHERE PROCOD=@PRO"),
+                       QStringLiteral("Insert into PRODUTO_SERV_EXT(PROCOD,SERCOD,DESCRI,TITD01,TITD02,DESC01,DESC02)"
+                                      "Values(@PRO,@SER,:DESCRI,:TITD01,:TITD02,:DESC01,:DESC02)"),
+                       QStringLiteral("COMMIT TRAN"), QStringLiteral("SELECT @SER SER")}
+        .join(QLatin1Char('\n'));
 }
 
 QString ServicoAtualizarSql()
@@ -772,7 +774,7 @@ void CadProdComposicao::ServicoIniciar(bool novo)
         const qint64 antes = novo ? -1 : ADOQServExtr->valor(linha, 5).toLongLong();
         cxTabSheet13Show();
         if (novo && a->gravada && a->enviado.value(QStringLiteral("TIPO")) == QStringLiteral("incluir")) {
-            ServicosMostrar(a->enviado.value(QStringLiteral("SER")).toLongLong());
+            ServicosMostrar(a->valor.toLongLong());
             return;
         }
         if (!novo) {
@@ -786,12 +788,8 @@ void CadProdComposicao::ServicoIniciar(bool novo)
     const int atual = cxGrid1->linhaAtual();
     servicoNovo_ = novo;
     if (novo) {
-        // Numbered within the product: one more than its last service.
-        SqlQuery q(&f_->ADOCTabelas);
-        q.setText(ServicoNumeroSql());
-        q.setParam(QStringLiteral("PRO"), CadProd.CadProdProduto);
-        q.open();
-        servicoNumero_ = q.isEmpty() ? 1 : std::max<qint64>(1, q.field(QStringLiteral("SERCOD")).asInt());
+        // Numbered by its own batch: the number is the server's when it is written.
+        servicoNumero_ = 0;
         for (QLineEdit* e : {ServDESCRI, ServTITD01, ServTITD02, ServDESC01, ServDESC02}) e->clear();
     } else
         servicoNumero_ = ADOQServExtr->valor(atual, 5).toLongLong();
@@ -806,61 +804,66 @@ void CadProdComposicao::cxBConfirmarClick()
         FocoDefinir(ServDESCRI);
         return;
     }
-    const qint64 produto = CadProd.CadProdProduto, numero = servicoNumero_;
-    const QVariantMap p{{QStringLiteral("PRO"), produto}, {QStringLiteral("SER"), numero},
-                        {QStringLiteral("DESCRI"), ServDESCRI->text()},  {QStringLiteral("TITD01"), ServTITD01->text()},
-                        {QStringLiteral("TITD02"), ServTITD02->text()},  {QStringLiteral("DESC01"), ServDESC01->text()},
-                        {QStringLiteral("DESC02"), ServDESC02->text()}};
-    // The services of a product share one record: their numbers follow each
-    // other. An earlier write of the record whose outcome stayed unknown is
-    // settled first: found written, the service it inserted is this one's
-    // number, so this confirm changes it (sent again unchanged, it stands).
+    const qint64 produto = CadProd.CadProdProduto;
+    QVariantMap p{{QStringLiteral("PRO"), produto},
+                  {QStringLiteral("DESCRI"), ServDESCRI->text()},  {QStringLiteral("TITD01"), ServTITD01->text()},
+                  {QStringLiteral("TITD02"), ServTITD02->text()},  {QStringLiteral("DESC01"), ServDESC01->text()},
+                  {QStringLiteral("DESC02"), ServDESC02->text()}};
+    // The services of a product share one record. An earlier write of the
+    // record whose outcome stayed unknown is settled first: found written, the
+    // new service it inserted is this editing's (its number is the one its
+    // token kept), so this confirm changes it (sent again unchanged, it stands).
     QVariantMap enviado = p;
     enviado.insert(QStringLiteral("TIPO"), servicoNovo_ ? QStringLiteral("incluir") : QStringLiteral("alterar"));
+    if (!servicoNovo_) enviado.insert(QStringLiteral("SER"), servicoNumero_);
     if (const std::optional<Db::Anterior> a = Db::Acertar(servicosRegistro())) {
-        if (a->gravada && servicoNovo_ && a->enviado.value(QStringLiteral("TIPO")) == QStringLiteral("incluir")
-            && a->enviado.value(QStringLiteral("SER")).toLongLong() == numero) {
+        if (a->gravada && servicoNovo_ && a->enviado.value(QStringLiteral("TIPO")) == QStringLiteral("incluir")) {
             servicoNovo_ = false;
+            servicoNumero_ = a->valor.toLongLong();
             if (a->enviado == enviado) {
-                ServicosMostrar(numero);
+                ServicosMostrar(servicoNumero_);
                 return;
             }
             enviado.insert(QStringLiteral("TIPO"), QStringLiteral("alterar"));
+            enviado.insert(QStringLiteral("SER"), servicoNumero_);
         }
     }
     const bool novo = servicoNovo_;
-    // A write whose answer was lost is looked for by its number and every
-    // value it sets; a new one only above the highest number read just before
-    // it, so a row another station numbered first is never taken for it.
-    Db::Linha linha{QStringLiteral("PRODUTO_SERV_EXT"),
-                    {{QStringLiteral("PROCOD"), produto}},
-                    {{QStringLiteral("DESCRI"), p.value(QStringLiteral("DESCRI"))},
-                     {QStringLiteral("TITD01"), p.value(QStringLiteral("TITD01"))},
-                     {QStringLiteral("TITD02"), p.value(QStringLiteral("TITD02"))},
-                     {QStringLiteral("DESC01"), p.value(QStringLiteral("DESC01"))},
-                     {QStringLiteral("DESC02"), p.value(QStringLiteral("DESC02"))}}};
-    std::function<QVariantMap()> marcar;
-    if (novo) {
-        linha.numero = QStringLiteral("SERCOD");
-        linha.enviado.insert(QStringLiteral("SERCOD"), numero);
-        marcar = Db::MarcaNumero(linha);
-    } else {
-        linha.chave.insert(QStringLiteral("SERCOD"), numero);
-    }
-    ProdutoLinhaGravar(
-        servicosRegistro(), novo ? QString::fromUtf8("o serviço") : QString::fromUtf8("a alteração do serviço"),
-        Db::Envio{enviado, QStringLiteral("serviço %1, \"%2\"").arg(numero).arg(ServDESCRI->text().trimmed()), marcar},
+    const QString descricao = QStringLiteral("\"%1\"").arg(ServDESCRI->text().trimmed());
+    Db::Envio envio{enviado, novo ? QString::fromUtf8("serviço ") + descricao
+                                  : QString::fromUtf8("serviço %1, ").arg(servicoNumero_) + descricao, {}};
+    // The number a new service got is kept with the write's token: a lost
+    // answer still gives it, never a service read above a mark.
+    if (novo) envio.valor = QStringLiteral("@SER");
+    else p.insert(QStringLiteral("SER"), servicoNumero_);
+    // A change whose answer was lost is looked for by its number and every value it sets.
+    Db::Leitura leitura;
+    if (!novo)
+        leitura = Db::ConferirLinhaAcima(Db::Linha{QStringLiteral("PRODUTO_SERV_EXT"),
+                                                   {{QStringLiteral("PROCOD"), produto}, {QStringLiteral("SERCOD"), servicoNumero_}},
+                                                   {{QStringLiteral("DESCRI"), p.value(QStringLiteral("DESCRI"))},
+                                                    {QStringLiteral("TITD01"), p.value(QStringLiteral("TITD01"))},
+                                                    {QStringLiteral("TITD02"), p.value(QStringLiteral("TITD02"))},
+                                                    {QStringLiteral("DESC01"), p.value(QStringLiteral("DESC01"))},
+                                                    {QStringLiteral("DESC02"), p.value(QStringLiteral("DESC02"))}}});
+    const QVariant numero = ProdutoLinhaGravar(
+        servicosRegistro(), novo ? QString::fromUtf8("o serviço") : QString::fromUtf8("a alteração do serviço"), envio,
         [&] {
             SqlQuery q(&DM1->ADOCExecut);
             q.setText(novo ? ServicoInserirSql() : ServicoAtualizarSql());
             for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
-            q.execSql();
-            return QVariant();
+            if (!novo) {
+                q.execSql();
+                return QVariant();
+            }
+            q.open();
+            return QVariant(q.isEmpty() ? 0 : q.field(QStringLiteral("SER")).asInt());
         },
-        Db::ConferirLinhaAcima(linha));
+        leitura);
     // Written: from now on this editing can only change that number.
+    if (novo) servicoNumero_ = numero.toLongLong();
     servicoNovo_ = false;
-    ServicosMostrar(numero);
+    ServicosMostrar(servicoNumero_);
 }
 
 void CadProdComposicao::ServicosMostrar(qint64 numero)

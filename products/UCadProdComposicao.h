@@ -64,8 +64,10 @@ struct MateriaPrimaImpressa {
 void MateriaPrimaRelatorioMontar(report::Report& r, const QString& produto, const std::vector<MateriaPrimaImpressa>& linhas);
 
 QString ServicosSql();          // :PRO
-QString ServicoNumeroSql();     // :PRO, the next SERCOD
-QString ServicoInserirSql();    // :PRO, :SER, :DESCRI, :TITD01, :TITD02, :DESC01, :DESC02
+// A new service numbered inside its batch, under a lock held to the insert's
+// commit (one more than the product's last): :PRO, :DESCRI, :TITD01, :TITD02,
+// :DESC01, :DESC02; answers SER, and @SER holds it.
+QString ServicoInserirSql();
 QString ServicoAtualizarSql();  // the same
 QString ServicoExcluirSql();    // :PRO, :SER
 
@@ -128,6 +130,6 @@ private:
     TFCadProd* f_;
     bool listasLidas_ = false;
     bool buscaLigada_ = false;
-    bool servicoNovo_ = true;        // the editing inserts servicoNumero_ (false: changes it)
-    qint64 servicoNumero_ = 0;
+    bool servicoNovo_ = true;        // the editing inserts a new service (false: changes servicoNumero_)
+    qint64 servicoNumero_ = 0;       // the service changed (0 for a new one until the server numbers it)
 };

@@ -1,5 +1,6 @@
 #include "UCadProdDados.h"
 
+#include "core/ComoLido.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
@@ -86,19 +87,149 @@ QStringList ReparosSql()
             QStringLiteral("UPDATE PRODUTO SET VALCOMPATUAL=PRODULTPCCOMP WHERE VALCOMPATUAL IS NULL"), QStringLiteral("COMMIT TRAN")};
 }
 
+namespace {
+
+using Tipo = ComoLidoColuna::Tipo;
+using Valor = QVariant (*)(const ProdutoDocumento&);
+QVariant dinheiro(const Money& m) { return QVariant::fromValue(m); }
+QVariant codigo(const QString& c) { return QVariant(CodigoNumero(c)); }
+// A code the document leaves out when empty sets nothing.
+QVariant codigoSeHouver(const QString& c) { return c.trimmed().isEmpty() ? QVariant() : codigo(c); }
+
+// The product's row as one list, in the order the load reads it: each column,
+// what the load reads it from (empty: the product's own column; else a join's
+// name or a value only shown), what the load reads for NULL, and, for a
+// column the document writes, its value there (the save compares it as read).
+struct CargaColuna {
+    const char* nome;
+    const char* expressao;
+    Tipo tipo;
+    Valor documento;
+    const char* nulo = nullptr;
+};
+
+#define DOC(x) [](const ProdutoDocumento& d) { return QVariant(d.x); }
+#define DIN(x) [](const ProdutoDocumento& d) { return dinheiro(d.x); }
+#define COD(x) [](const ProdutoDocumento& d) { return codigoSeHouver(d.x); }
+const std::vector<CargaColuna>& carga()
+{
+    static const std::vector<CargaColuna> c{
+        {"TIPOCAD", "", Tipo::Numero, DOC(tipocad)},
+        {"PRODCODBARRA", "", Tipo::Texto, DOC(prodcodbarra)},
+        {"CODINTERNO", "", Tipo::Texto, DOC(codinterno)},
+        {"CODFINAME", "", Tipo::Texto, DOC(codfiname)},
+        {"PRODNOME", "", Tipo::Texto, DOC(prodnome)},
+        {"PRODDESRED", "", Tipo::Texto, DOC(proddesred)},
+        {"ATLICAC", "", Tipo::Texto, DOC(atlicac)},
+        {"COMISSINDI", "", Tipo::Numero, DIN(comissindi)},
+        {"PRODVOLUME", "", Tipo::Numero, DIN(prodvolume)},
+        {"PRODPESOL", "", Tipo::Numero, DIN(prodpesol)},
+        {"PRODPESOB", "", Tipo::Numero, DIN(prodpesob)},
+        {"PERCENT_PERCA", "", Tipo::Numero, nullptr},
+        {"PRODCUSTMEDIO", "", Tipo::Numero, DIN(prodcustmedio)},
+        {"PRODULTPCCOMP", "", Tipo::Numero, DIN(produltpccomp)},
+        {"VALCOMPATUAL", "", Tipo::Numero, nullptr},
+        {"PRODMARG", "", Tipo::Numero, DIN(prodmarg)},
+        {"PRODLUCRO", "", Tipo::Numero, DIN(prodlucro)},
+        {"PRODPRECVEND", "", Tipo::Numero, DIN(prodprecvend)},
+        {"VLRAVISTA", "", Tipo::Numero, DIN(vlravista)},
+        {"VALTAB2", "", Tipo::Numero, DIN(valt2)},
+        {"QTDATACADO", "", Tipo::Numero, DOC(qtdatacado)},
+        {"PRODVALVEND2", "", Tipo::Numero, DIN(prodvalvend2)},
+        {"DESCONTMAX", "", Tipo::Numero, DIN(descontmax)},
+        {"DESCONTAPP", "", Tipo::Numero, nullptr},
+        {"GARANTIAMES", "", Tipo::Numero, nullptr},
+        {"CLASSFFISC", "", Tipo::Texto, DOC(classffisc)},
+        {"CEST", "", Tipo::Texto, DOC(cest)},
+        {"CFOPD", "", Tipo::Texto, DOC(cfopd)},
+        {"CFOPF", "", Tipo::Texto, DOC(cfopf)},
+        {"PRODFOTO", "", Tipo::Texto, DOC(prodfoto)},
+        {"GRUPO", "", Tipo::Numero, COD(grupo)},
+        {"GRUPNOME", "G.GRUPNOME", Tipo::Texto, nullptr},
+        {"SUBGRUPO", "", Tipo::Numero, COD(subgrupo)},
+        {"SUBGNOME", "S.SUBGNOME", Tipo::Texto, nullptr},
+        {"FABRICANTE", "", Tipo::Numero, COD(fabricante)},
+        {"FABRNOME", "F.FABRNOME", Tipo::Texto, nullptr},
+        {"CODCOLECAO", "", Tipo::Numero, COD(codcolecao)},
+        {"NOMCOL", "NOMCOL", Tipo::Texto, nullptr},
+        {"COMISS", "", Tipo::Numero, COD(comiss)},
+        {"DESCOM", "DESCOM", Tipo::Texto, nullptr},
+        {"PERCOM", "PERCOM", Tipo::Numero, nullptr},
+        {"COR", "", Tipo::Numero, COD(cor)},
+        {"CORDES", "CORDES", Tipo::Texto, nullptr},
+        {"PRODMOEDA", "ISNULL(P.PRODMOEDA,1)", Tipo::Numero, COD(prodmoeda), "1"},
+        {"MOEDA", "ISNULL(MOEDA,'Reais')", Tipo::Texto, nullptr},
+        {"CBV", "ISNULL(CAMBIO,1)", Tipo::Numero, nullptr},
+        {"CBC", "ISNULL(CAMBCOMP,1)", Tipo::Numero, nullptr},
+        {"PRODUNDVEND", "", Tipo::Texto, DOC(produndvend)},
+        {"UNIVEN", "UV.UNIDNOME", Tipo::Texto, nullptr},
+        {"PRODUNDCOMP", "", Tipo::Texto, DOC(produndcomp)},
+        {"UNICOM", "UC.UNIDNOME", Tipo::Texto, nullptr},
+        {"EMP", "", Tipo::Numero, [](const ProdutoDocumento& d) { return codigo(d.emp); }},
+        {"EMPFANTASIA", "EMPFANTASIA", Tipo::Texto, nullptr},
+        {"CODMONTAG", "", Tipo::Numero, COD(codmontag)},
+        {"DESTAB", "DESTAB", Tipo::Texto, nullptr},
+        {"VALTAB", "VALTAB", Tipo::Numero, nullptr},
+        {"FORALINHA", "", Tipo::Texto, DOC(foralinha)},
+        {"ATUALTABELFORN", "", Tipo::Texto, DOC(atualtabelforn)},
+        {"DESCRVARISN", "", Tipo::Texto, DOC(descrvarisn)},
+        {"TRAVDEVOL", "", Tipo::Texto, DOC(travdevol)},
+        {"WEBPAG", "", Tipo::Texto, DOC(webpag)},
+        {"INFOQTDV", "", Tipo::Texto, DOC(infoqtdv)},
+        {"TINTOMETRIA", "ISNULL(P.TINTOMETRIA,'N')", Tipo::Texto, DOC(tintometria), "N"},
+        {"MEDIDA", "", Tipo::Texto, DOC(medida)},
+        {"BASE", "", Tipo::Texto, DOC(base)},
+        {"PRODTNOME", "", Tipo::Texto, DOC(prodtnome)},
+        {"CORANTE", "", Tipo::Texto, DOC(corante)},
+        {"EUC_TIP", "ISNULL(P.EUC_TIP,'N')", Tipo::Texto, DOC(euc_tip), "N"},
+        {"EUC_EMBA", "", Tipo::Texto, DOC(euc_embala)},
+        {"EUC_BASE", "", Tipo::Texto, DOC(euc_base)},
+        {"EUC_PROD", "", Tipo::Texto, DOC(euc_pro)},
+        {"EUC_CORANT", "", Tipo::Texto, DOC(euc_corant)},
+        {"EMBALAGE", "ISNULL(P.EMBALAGE,1)", Tipo::Numero, [](const ProdutoDocumento& d) { return codigo(d.embalage); }, "1"},
+        {"INCLUIO", "UI.USUARIO", Tipo::Texto, nullptr},
+        {"PRODDATCAD", "", Tipo::Data, nullptr},
+        {"ALTEROU", "UA.USUARIO", Tipo::Texto, nullptr},
+        {"DATALTER", "", Tipo::Data, nullptr},
+    };
+    return c;
+}
+#undef DOC
+#undef DIN
+#undef COD
+
+}  // namespace
+
+QStringList ProdutoCargaColunas()
+{
+    QStringList r;
+    for (const CargaColuna& c : carga()) r << QLatin1String(c.nome);
+    return r;
+}
+
+const ComoLidoColunas& ProdutoColunas()
+{
+    static const ComoLidoColunas c = [] {
+        ComoLidoColunas r;
+        for (const CargaColuna& k : carga())
+            if (k.documento) r.push_back({QLatin1String(k.nome), k.tipo, -1, -1, k.nulo ? QVariant(QLatin1String(k.nulo)) : QVariant()});
+        return r;
+    }();
+    return c;
+}
+
 QString ProdutoCarregarSql(qint64 produto)
 {
-    return QStringLiteral(
-               "Select TIPOCAD,PRODCODBARRA,CODINTERNO,CODFINAME,PRODNOME,PRODDESRED,ATLICAC,COMISSINDI,PRODVOLUME,PRODPESOL,"
-               "PRODPESOB,PERCENT_PERCA,PRODCUSTMEDIO,PRODULTPCCOMP,VALCOMPATUAL,PRODMARG,PRODLUCRO,PRODPRECVEND,VLRAVISTA,"
-               "VALTAB2,QTDATACADO,PRODVALVEND2,DESCONTMAX,DESCONTAPP,GARANTIAMES,CLASSFFISC,CEST,CFOPD,CFOPF,PRODFOTO,"
-               "P.GRUPO,GRUPNOME,P.SUBGRUPO,SUBGNOME,FABRICANTE,FABRNOME,CODCOLECAO,NOMCOL,COMISS,DESCOM,PERCOM,COR,CORDES,"
-               "ISNULL(PRODMOEDA,1) PRODMOEDA,ISNULL(MOEDA,'Reais') MOEDA,ISNULL(CAMBIO,1) CBV,ISNULL(CAMBCOMP,1) CBC,"
-               "PRODUNDVEND,UV.UNIDNOME UNIVEN,PRODUNDCOMP,UC.UNIDNOME UNICOM,EMP,EMPFANTASIA,CODMONTAG,DESTAB,VALTAB,"
-               "FORALINHA,ATUALTABELFORN,DESCRVARISN,TRAVDEVOL,WEBPAG,INFOQTDV,ISNULL(TINTOMETRIA,'N') TINTOMETRIA,MEDIDA,"
-               "BASE,PRODTNOME,CORANTE,ISNULL(EUC_TIP,'N') EUC_TIP,EUC_EMBA,EUC_BASE,EUC_PROD,EUC_CORANT,"
-               "ISNULL(P.EMBALAGE,1) EMBALAGE,UI.USUARIO INCLUIO,PRODDATCAD,UA.USUARIO ALTEROU,DATALTER "
-               "From PRODUTO P left join GRUPO G on G.GRUPO=P.GRUPO left join SUBGRUPO S on S.GRUPO=P.GRUPO and "
+    QStringList colunas;
+    for (const CargaColuna& c : carga()) {
+        const QString nome = QLatin1String(c.nome);
+        // The product's own columns through its alias: a joined table may have one of the same name.
+        const QString expressao = *c.expressao ? QLatin1String(c.expressao) : QStringLiteral("P.") + nome;
+        colunas << (expressao == nome ? nome : expressao + QLatin1Char(' ') + nome);
+    }
+    return QStringLiteral("Select ") + colunas.join(QLatin1Char(',')) +
+           QStringLiteral(
+               " From PRODUTO P left join GRUPO G on G.GRUPO=P.GRUPO left join SUBGRUPO S on S.GRUPO=P.GRUPO and "
                "S.SUBGRUPO=P.SUBGRUPO left join FABRICANTE F on F.FABRICANTE=P.FABRICANTE left join COLECAO on "
                "CODCOL=CODCOLECAO left join PRODUTO_COMISSAO on CODCOM=COMISS left join MAQCOR on MAQCOR=COR left join "
                "MOEDA M on M.CODIGO=PRODMOEDA left join UNIDADE UV on UV.UNIDADE=P.PRODUNDVEND left join UNIDADE UC on "
@@ -165,34 +296,6 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem)
             QStringLiteral("INSERT INTO PRODUTO_OPCIONAL(CODPRO,CODOPC,CODTIP,QUAOPC,VALUNI)SELECT ") + c +
                 QStringLiteral(",CODOPC,CODTIP,QUAOPC,VALUNI FROM PRODUTO_OPCIONAL WHERE CODPRO=") + o,
             QStringLiteral("COMMIT TRAN")};
-}
-
-const QStringList& ProdutoColunasLidas()
-{
-    // Not the columns the load reads through ISNULL (shown, never as stored).
-    static const QStringList c{
-        QStringLiteral("PRODNOME"),      QStringLiteral("PRODDESRED"),    QStringLiteral("PRODPRECVEND"), QStringLiteral("PRODLUCRO"),
-        QStringLiteral("PRODPESOL"),     QStringLiteral("PRODPESOB"),     QStringLiteral("PRODVOLUME"),   QStringLiteral("PRODFOTO"),
-        QStringLiteral("PRODCUSTMEDIO"), QStringLiteral("PRODUNDCOMP"),   QStringLiteral("PRODUNDVEND"),  QStringLiteral("PRODULTPCCOMP"),
-        QStringLiteral("PRODCODBARRA"),  QStringLiteral("PRODVALVEND2"),  QStringLiteral("CODINTERNO"),   QStringLiteral("CLASSFFISC"),
-        QStringLiteral("DESCONTMAX"),    QStringLiteral("CODFINAME"),     QStringLiteral("CFOPD"),        QStringLiteral("CFOPF"),
-        QStringLiteral("VLRAVISTA"),     QStringLiteral("PRODMARG"),      QStringLiteral("CEST"),         QStringLiteral("VALTAB2"),
-        QStringLiteral("QTDATACADO"),    QStringLiteral("COMISSINDI"),    QStringLiteral("TIPOCAD"),      QStringLiteral("GRUPO"),
-        QStringLiteral("SUBGRUPO"),      QStringLiteral("FABRICANTE"),    QStringLiteral("COR"),          QStringLiteral("COMISS"),
-        QStringLiteral("CODCOLECAO"),    QStringLiteral("CODMONTAG")};
-    return c;
-}
-
-const QSet<QString>& ProdutoColunasNumericas()
-{
-    static const QSet<QString> c{
-        QStringLiteral("PRODPRECVEND"), QStringLiteral("PRODLUCRO"),    QStringLiteral("PRODPESOL"),  QStringLiteral("PRODPESOB"),
-        QStringLiteral("PRODVOLUME"),   QStringLiteral("PRODCUSTMEDIO"), QStringLiteral("PRODULTPCCOMP"), QStringLiteral("PRODVALVEND2"),
-        QStringLiteral("DESCONTMAX"),   QStringLiteral("VLRAVISTA"),    QStringLiteral("PRODMARG"),   QStringLiteral("VALTAB2"),
-        QStringLiteral("QTDATACADO"),   QStringLiteral("COMISSINDI"),   QStringLiteral("TIPOCAD"),    QStringLiteral("GRUPO"),
-        QStringLiteral("SUBGRUPO"),     QStringLiteral("FABRICANTE"),   QStringLiteral("COR"),        QStringLiteral("COMISS"),
-        QStringLiteral("CODCOLECAO"),   QStringLiteral("CODMONTAG")};
-    return c;
 }
 
 std::vector<CopiaTabela> ProdutoCopiaTabelas()
@@ -263,11 +366,18 @@ QString LimitesFalhaMensagem(qint64 produto, const DbError& e)
         .arg(e.mensagem());
 }
 
+const QString kProdutoGravado = QStringLiteral("PRODUTO_GRAVADO");
+
 QStringList PlaceholderExcluirSql(qint64 produto)
 {
     const QString c = n(produto);
-    // Every row the unsaved product got while open goes with it, or none does.
-    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    // Every row the unsaved product got while open goes with it, or none does;
+    // and only while it is still a placeholder: one whose document was saved
+    // since (another form went on with it) has a name and stays.
+    QStringList l{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
+                  QStringLiteral("IF EXISTS(SELECT 1 FROM PRODUTO WITH (UPDLOCK, HOLDLOCK) WHERE PRODUTO=%1 AND PRODNOME<>'') THROW 51919,'")
+                          .arg(c) +
+                      kProdutoGravado + QStringLiteral("',1;")};
     // A relation made while it was open put a partner in a group with it: a
     // group that would keep one product alone goes whole.
     l << QStringLiteral("Delete R from PRODUTO_RELACIONADOS R Where R.CODREL in (Select CODREL from PRODUTO_RELACIONADOS "
@@ -513,50 +623,17 @@ QString ProdutoNovoRegistro(int empresa, int usuario)
     return Db::Registro(QStringLiteral("produto.novo"), {empresa, usuario});
 }
 
-Db::Linha ProdutoNovoLinha(int usuario)
-{
-    return Db::Linha{QStringLiteral("PRODUTO"), {}, {{QStringLiteral("USUCOD"), usuario}}, {}, QStringLiteral("PRODUTO")};
-}
-
 namespace {
 
-// What the document sets on the product's row, as the row keeps each column:
-// texts as sent, amounts as the amount, codes as numbers.
+// What the document sets on the product's row, column by column as the
+// server's PRODUTO row keeps it: texts as sent, amounts as the amount, codes
+// as numbers; a code left out of the document sets nothing.
 QVariantMap colunasDocumento(const ProdutoDocumento& d)
 {
-    auto v = [](const Money& m) { return QVariant::fromValue(m); };
-    auto c = [](const QString& s) { return QVariant(CodigoNumero(s)); };
-    QVariantMap l{
-        {QStringLiteral("PRODNOME"), d.prodnome},           {QStringLiteral("PRODDESRED"), d.proddesred},
-        {QStringLiteral("PRODPRECVEND"), v(d.prodprecvend)}, {QStringLiteral("PRODLUCRO"), v(d.prodlucro)},
-        {QStringLiteral("PRODPESOL"), v(d.prodpesol)},       {QStringLiteral("PRODPESOB"), v(d.prodpesob)},
-        {QStringLiteral("PRODVOLUME"), v(d.prodvolume)},     {QStringLiteral("PRODFOTO"), d.prodfoto},
-        {QStringLiteral("PRODCUSTMEDIO"), v(d.prodcustmedio)}, {QStringLiteral("PRODUNDCOMP"), d.produndcomp},
-        {QStringLiteral("PRODUNDVEND"), d.produndvend},     {QStringLiteral("PRODULTPCCOMP"), v(d.produltpccomp)},
-        {QStringLiteral("PRODCODBARRA"), d.prodcodbarra},   {QStringLiteral("PRODVALVEND2"), v(d.prodvalvend2)},
-        {QStringLiteral("CODINTERNO"), d.codinterno},       {QStringLiteral("CLASSFFISC"), d.classffisc},
-        {QStringLiteral("DESCONTMAX"), v(d.descontmax)},     {QStringLiteral("ATUALTABELFORN"), d.atualtabelforn},
-        {QStringLiteral("CODFINAME"), d.codfiname},         {QStringLiteral("DESCRVARISN"), d.descrvarisn},
-        {QStringLiteral("ATLICAC"), d.atlicac},             {QStringLiteral("CFOPD"), d.cfopd},
-        {QStringLiteral("CFOPF"), d.cfopf},                 {QStringLiteral("EMP"), c(d.emp)},
-        {QStringLiteral("VLRAVISTA"), v(d.vlravista)},       {QStringLiteral("TIPOCAD"), d.tipocad},
-        {QStringLiteral("FORALINHA"), d.foralinha},         {QStringLiteral("PRODMARG"), v(d.prodmarg)},
-        {QStringLiteral("WEBPAG"), d.webpag},               {QStringLiteral("TRAVDEVOL"), d.travdevol},
-        {QStringLiteral("CEST"), d.cest},                   {QStringLiteral("VALTAB2"), v(d.valt2)},
-        {QStringLiteral("TINTOMETRIA"), d.tintometria},     {QStringLiteral("CORANTE"), d.corante},
-        {QStringLiteral("PRODTNOME"), d.prodtnome},         {QStringLiteral("BASE"), d.base},
-        {QStringLiteral("MEDIDA"), d.medida},               {QStringLiteral("EUC_TIP"), d.euc_tip},
-        {QStringLiteral("EUC_CORANT"), d.euc_corant},       {QStringLiteral("EUC_EMBA"), d.euc_embala},
-        {QStringLiteral("EUC_BASE"), d.euc_base},           {QStringLiteral("EUC_PROD"), d.euc_pro},
-        {QStringLiteral("COMISSINDI"), v(d.comissindi)},     {QStringLiteral("INFOQTDV"), d.infoqtdv},
-        {QStringLiteral("EMBALAGE"), c(d.embalage)},         {QStringLiteral("QTDATACADO"), d.qtdatacado},
-    };
-    // Codes the document leaves out when empty set nothing.
-    const std::pair<const char*, const QString*> codigos[] = {
-        {"FABRICANTE", &d.fabricante}, {"GRUPO", &d.grupo}, {"SUBGRUPO", &d.subgrupo}, {"PRODMOEDA", &d.prodmoeda},
-        {"COR", &d.cor},               {"COMISS", &d.comiss}, {"CODMONTAG", &d.codmontag}, {"CODCOLECAO", &d.codcolecao}};
-    for (const auto& [coluna, valor] : codigos)
-        if (!valor->trimmed().isEmpty()) l.insert(QLatin1String(coluna), c(*valor));
+    QVariantMap l;
+    for (const CargaColuna& c : carga())
+        if (c.documento)
+            if (const QVariant v = c.documento(d); v.isValid()) l.insert(QLatin1String(c.nome), v);
     return l;
 }
 

@@ -2,6 +2,7 @@
 // What the product form decides without its widgets: the settings and load
 // statements, the code lists, the save's checks, the product document, the
 // label rows and the close batch. The form (UCadProd) only wires widgets to it.
+#include "core/ComoLido.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
@@ -63,7 +64,10 @@ QStringList ProdutoCopiarSql(qint64 produto, qint64 origem);
 QStringList FecharSql(qint64 produto);
 // What the operator is told when that batch failed (refused) or its outcome is unknown.
 QString LimitesFalhaMensagem(qint64 produto, const DbError& e);
+// The removal of an unsaved placeholder with its rows, refused with
+// kProdutoGravado when its document was saved since (it has a name).
 QStringList PlaceholderExcluirSql(qint64 produto);
+extern const QString kProdutoGravado;
 
 // The change log and the promotions of the product (read-only tabs), keyed :COD and :PRO.
 QString RegistroAlteracoesSql();
@@ -143,8 +147,6 @@ QString ProdutoNovoRegistro(int empresa, int usuario);
 // its form saves or removes it.
 inline const QString kPassoPlaceholder = QStringLiteral("produto.placeholder");
 inline QString ProdutoPlaceholderRegistro(qint64 produto) { return Db::Registro(kPassoPlaceholder, {produto}); }
-// The placeholder's row as SP_PRODUTO_INCLUIR makes it: numbered by the server, registered by the user.
-Db::Linha ProdutoNovoLinha(int usuario);
 // What the document sets on the product's row, column by column as the
 // server's PRODUTO row keeps it: the values a lost answer is read back for.
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);
@@ -175,10 +177,11 @@ struct CopiaTabela {
 std::vector<Db::Linha> CopiaLinhas(const std::vector<CopiaTabela>& tabelas, qint64 produto, qint64 origem);
 // The tables the similar product's copy replaces (ProdutoCopiarSql).
 std::vector<CopiaTabela> ProdutoCopiaTabelas();
-// The columns of PRODUTO the form reads and its document writes back, and
-// which of them are numbers: the save goes only over them as read (ComoLido).
-const QStringList& ProdutoColunasLidas();
-const QSet<QString>& ProdutoColunasNumericas();
+// The product's row as one list: the columns of PRODUTO its document writes,
+// each compared as read by the save (ComoLido), with how the load reads it.
+const ComoLidoColunas& ProdutoColunas();
+// The columns the load reads, in its order (those the list compares among them).
+QStringList ProdutoCargaColunas();
 // The stamp after the document.
 QStringList ProdutoCarimboSql(int usuario, qint64 produto);
 

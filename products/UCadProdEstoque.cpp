@@ -36,7 +36,7 @@ QString EstocagemSql()
         "QUANTCOMP,QULTCOMP,MEDIA3MES,MEDIA6MES,MEDIA12MES,VENDAMES,DBO.FN_SUGESTAO_COMPRA(MEDIA3MES,QESTOQ,STAVEN,30) SUGESTAO,"
         "EXCESSO,DESMAX,VALVENP,VALMED,VALCUS,VALVENA,VLRTAB3,VLRTAB4 "
         "From PRODUTO_LOCAL PL left join DEPOSITO D on D.DEPOSITO=PL.DEPOSITO "
-        "Where PL.PRODUTO = :PRO and D.ATIVO = 'S' Order by DEPONOME");
+        "Where PL.PRODUTO = :PRO and (D.ATIVO = 'S' or D.DEPOSITO <> 0) Order by DEPONOME");
 }
 
 QString DepositosSql() { return QStringLiteral("Select DEPOSITO,DEPONOME from DEPOSITO Where DEPOSITO <> 0 Order by DEPONOME"); }
@@ -72,6 +72,19 @@ QString EstoqueCelulaSql(const QString& coluna)
 {
     if (!kEditaveis.contains(coluna)) return {};
     return QStringLiteral("Update PRODUTO_LOCAL set ") + coluna + QStringLiteral("=:VAL Where PRODUTO=:PRO and DEPOSITO=:DEP");
+}
+
+const ComoLidoColunas& EstoqueColunas()
+{
+    using T = ComoLidoColuna;
+    static const ComoLidoColunas c{
+        {QStringLiteral("LOCALIZ"), T::Texto, 15},      {QStringLiteral("ESTMIN"), T::Numero, -1, 3},
+        {QStringLiteral("ESTMAX"), T::Numero, -1, 3},   {QStringLiteral("TEMENT"), T::Texto},
+        {QStringLiteral("MOSTSN"), T::Texto},           {QStringLiteral("VALVENP"), T::Numero},
+        {QStringLiteral("VALVENA"), T::Numero},         {QStringLiteral("VLRTAB3"), T::Numero},
+        {QStringLiteral("VLRTAB4"), T::Numero},         {QStringLiteral("DESMAX"), T::Numero},
+        {QStringLiteral("VALCUS"), T::Numero},          {QStringLiteral("VALMED"), T::Numero}};
+    return c;
 }
 
 QString EstoqueDataTexto(const QVariant& v)
@@ -327,7 +340,26 @@ void CadProdEstoque::Abrir()
     }
     for (ValorEdit* e : {cxCurrencyEdit16, cxCurrencyEdit13, cxCurrencyEdit14, cxCurrencyEdit15}) e->setEnabled(PrecoGravavel());
     if (f_->ProdutoNovo()) BBCancelClick();
+    lidas_.clear();
     EstocagemAbrir();
+}
+
+ComoLidoLinha& CadProdEstoque::linhaLida(qint64 deposito)
+{
+    const auto it = lidas_.find(deposito);
+    if (it != lidas_.end()) return it->second;
+    // As the list shows it: its row of the deposit, or none.
+    ComoLidoLinha l(QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto}, {QStringLiteral("DEPOSITO"), deposito}},
+                    EstoqueColunas());
+    l.lerAusente();
+    for (int r = 0; r < ADOQEstocagem->rowCount(); ++r) {
+        if (depositoDaLinha(r) != deposito) continue;
+        QVariantMap linha;
+        for (int c = kColunasTotal - 1; c >= 0; --c) linha.insert(QLatin1String(kColunas[c].campo), ADOQEstocagem->valor(r, c));
+        l.ler(linha);
+        break;
+    }
+    return lidas_.emplace(deposito, std::move(l)).first->second;
 }
 
 void CadProdEstoque::EstocagemAbrir(qint64 deposito)
@@ -427,7 +459,6 @@ bool CadProdEstoque::BBConfClick()
     // The fields may hold another store's prices (the row focused last): without
     // the right they are not this store's to write.
     const bool precos = PrecoGravavel();
-    const QString sql = existe ? EstoqueAtualizarSql(precos) : EstoqueInserirSql(precos);
     Db::Linha linha{QStringLiteral("PRODUTO_LOCAL"),
                     {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}},
                     {{QStringLiteral("LOCALIZ"), Edit15->text().left(15)},
@@ -441,63 +472,30 @@ bool CadProdEstoque::BBConfClick()
             {"VALVENP", cxCurrencyEdit16}, {"VALVENA", cxCurrencyEdit13}, {"VLRTAB3", cxCurrencyEdit14}, {"VLRTAB4", cxCurrencyEdit15}};
         for (const auto& [coluna, campo] : campos) linha.enviado.insert(QString::fromLatin1(coluna), QVariant::fromValue(campo->valor()));
     }
-    // A row the list shows goes only over it as listed: another workstation's
-    // change since refuses the write, and the list shows the server's rows.
-    std::vector<ComoLido> lidas;
-    for (int r = 0; existe && r < ADOQEstocagem->rowCount(); ++r) {
-        if (depositoDaLinha(r) != deposito) continue;
-        ComoLido l{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}, {}, {}, 0};
-        for (int c = 0; c < kColunasTotal; ++c)
-            if (linha.enviado.contains(QLatin1String(kColunas[c].campo))) {
-                l.lido.insert(QLatin1String(kColunas[c].campo), ADOQEstocagem->valor(r, c));
-                if (kColunas[c].tipo == Tipo::Preco || kColunas[c].tipo == Tipo::Numero) l.numericas.insert(QLatin1String(kColunas[c].campo));
-            }
-        lidas.push_back(std::move(l));
-        break;
-    }
-    // A row that exists and the list does not show (an inactive deposit's, or
-    // one another workstation made since the list was read) was never read:
-    // it is not written over; the list is read again and the operator told.
-    // This form's own earlier write still unknown is the write's to settle.
-    if (existe && lidas.empty() && !Db::HaPendente(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}))) {
-        ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
-        bool mostrada = false;
-        for (int r = 0; r < ADOQEstocagem->rowCount(); ++r) mostrada = mostrada || depositoDaLinha(r) == deposito;
-        f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
-        ui::Informar(mostrada ? QString::fromUtf8("O depósito %1 já tem uma linha deste produto, gravada em outra estação: ela é "
-                                                  "mostrada agora. Nada foi gravado; confirme de novo para alterá-la.")
-                                    .arg(nome)
-                              : QString::fromUtf8("O depósito %1 está inativo: a linha deste produto nele não é mostrada e não "
-                                                  "foi alterada.")
-                                    .arg(nome));
-        return false;
-    }
-    // A row absent when asked goes in only where it is still absent.
-    if (!existe) {
-        ComoLido l{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}, {}, {}, 0};
-        l.ausente = true;
-        lidas.push_back(std::move(l));
-    }
-    // The store's row of the product, made or changed: a lost answer is read
-    // back by every value sent, and an earlier row whose outcome stayed unknown
-    // is settled first (the same values found there stand: nothing is sent).
+    // The row goes only over it as the list showed it (or, absent there, in
+    // only where it is still absent); after this tab's own write, over what
+    // that write set. Another workstation's change since refuses the write,
+    // and the list shows the server's rows. The store's row of the product,
+    // made or changed: an earlier write of it whose outcome stayed unknown is
+    // settled first (the same values found there stand: nothing is sent).
+    ComoLidoLinha& lida = linhaLida(deposito);
     try {
-        Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a linha do depósito"),
-                   Db::Envio{linha.enviado, QStringLiteral("depósito ") + nome, {}},
-                   [&] {
-                       return ComoLidoEscrever(lidas, [&] {
+        ComoLidoGravar(lida, Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a linha do depósito"),
+                       Db::Envio{linha.enviado, QStringLiteral("depósito ") + nome, {}}, linha.enviado,
+                       [&] {
+                           // A row this tab's own write left is changed, not inserted again.
+                           const bool nova = !existe && !lida.lida();
                            SqlQuery q(&DM1->ADOCExecut);
-                           q.setText(sql);
+                           q.setText(nova ? EstoqueInserirSql(precos) : EstoqueAtualizarSql(precos));
                            for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
                            bindLinha(q, produto, deposito);
                            q.execSql();
                            return QVariant();
-                       });
-                   },
-                   Db::ConferirLinhaAcima(linha));
+                       },
+                       Db::ConferirLinhaAcima(linha));
     } catch (const DbError& e) {
         const QString oQue = QString::fromUtf8("O depósito ") + nome;
-        if (!AlteradaFora(e, deposito, existe ? ComoLidoMensagem(oQue) : ComoLidoMensagemGravadoFora(oQue + QStringLiteral(" foi gravado"))))
+        if (!AlteradaFora(e, deposito, lida.ausente() ? ComoLidoMensagemGravadoFora(oQue + QStringLiteral(" foi gravado")) : ComoLidoMensagem(oQue)))
             throw;
         return false;
     }
@@ -525,34 +523,23 @@ void CadProdEstoque::LocalEstoqueExcluir()
     const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
     Db::Linha excluida{QStringLiteral("PRODUTO_LOCAL"), {{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}}, {}};
     excluida.exclusao = true;
-    // The row goes only as the list showed what this tab writes of it:
-    // another workstation's change since refuses the delete.
-    static const QStringList escritas = {QStringLiteral("MOSTSN"), QStringLiteral("LOCALIZ"), QStringLiteral("VALVENP"),
-                                         QStringLiteral("VALVENA"), QStringLiteral("VLRTAB3"), QStringLiteral("VLRTAB4"),
-                                         QStringLiteral("DESMAX"), QStringLiteral("VALCUS"), QStringLiteral("VALMED"),
-                                         QStringLiteral("ESTMAX"), QStringLiteral("TEMENT"), QStringLiteral("ESTMIN")};
-    ComoLido lido{QStringLiteral("PRODUTO_LOCAL"), excluida.chave, {}, {}, {}, 0};
-    for (int c = 0; c < kColunasTotal; ++c) {
-        const QString campo = QString::fromLatin1(kColunas[c].campo);
-        if (!escritas.contains(campo) || lido.lido.contains(campo)) continue;
-        lido.lido.insert(campo, ADOQEstocagem->valor(linha, c));
-        if (kColunas[c].tipo == Tipo::Preco || kColunas[c].tipo == Tipo::Numero) lido.numericas.insert(campo);
-    }
+    // The row goes only as the list showed what this tab writes of it (or as
+    // this tab's own write left it): another workstation's change since
+    // refuses the delete. Gone is gone: a lost answer is read back by the row
+    // being no longer there.
     const QString nome = ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed();
-    // Gone is gone: a lost answer is read back by the row being no longer there.
     try {
-        Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("a exclusão do depósito"),
-                   Db::Envio{{{QStringLiteral("EXCLUIR"), deposito}}, QStringLiteral("depósito ") + nome, {}},
-                   [&] {
-                       return ComoLidoEscrever({lido}, [&] {
+        ComoLidoGravar(linhaLida(deposito), Db::Registro(QStringLiteral("produto.local"), {produto, deposito}),
+                       QStringLiteral("a exclusão do depósito"),
+                       Db::Envio{{{QStringLiteral("EXCLUIR"), deposito}}, QStringLiteral("depósito ") + nome, {}}, {},
+                       [&] {
                            SqlQuery q(&DM1->ADOCExecut);
                            q.setText(EstoqueExcluirSql());
                            bindLinha(q, produto, deposito);
                            q.execSql();
                            return QVariant();
-                       });
-                   },
-                   Db::ConferirLinhaAcima(excluida));
+                       },
+                       Db::ConferirLinhaAcima(excluida));
     } catch (const DbError& e) {
         if (!AlteradaFora(e, deposito, ComoLidoMensagem(QString::fromUtf8("O depósito ") + nome))) throw;
         return;
@@ -564,7 +551,8 @@ void CadProdEstoque::LocalEstoqueExcluir()
 bool CadProdEstoque::AlteradaFora(const DbError& e, qint64 deposito, const QString& mensagem)
 {
     if (!ComoLidoAlterado(e)) return false;
-    // Nothing was written: the list shows the server's rows, then the operator is told.
+    // Nothing was written: the list shows the server's rows, as read now, then the operator is told.
+    lidas_.clear();
     ui::Protegido([this, deposito] { EstocagemAbrir(deposito); });
     f_->cxPageControl1->setCurrentWidget(f_->cxTabSheet2);
     ui::Informar(mensagem);
@@ -592,34 +580,34 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
     // One store's row of the product: a lost answer is read back by the value
     // the column holds now (already holding it, nothing is sent), and the list
     // shows the server's row after a failure.
-    Db::Leitura lida = Db::ConferirLinhaAcima(celula);
-    lida.lerAntes = true;
-    // The cell goes only over the value the grid showed: another
-    // workstation's change since refuses it, and the list shows the server's row.
-    ComoLido lido{QStringLiteral("PRODUTO_LOCAL"), celula.chave, {{campo, ADOQEstocagem->valor(linha, coluna)}}, {}, {}, 0};
-    if (kColunas[coluna].tipo == Tipo::Preco || kColunas[coluna].tipo == Tipo::Numero) lido.numericas.insert(campo);
+    Db::Leitura lidaCelula = Db::ConferirLinhaAcima(celula);
+    lidaCelula.lerAntes = true;
+    // The cell goes only over the row as the grid showed it (or as this tab's
+    // own write left it): another workstation's change since refuses it, and
+    // the list shows the server's row.
+    ComoLidoLinha& lida = linhaLida(deposito);
     bool alterada = false;
     const bool feito = ui::Protegido([&] {
         try {
-            Db::Gravar(Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
-                       Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
-                                 QString::fromUtf8(kColunas[coluna].titulo), {}},
-                       [&] {
-                           return ComoLidoEscrever({lido}, [&] {
+            ComoLidoGravar(lida, Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
+                           Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
+                                     QString::fromUtf8(kColunas[coluna].titulo), {}},
+                           {{campo, valor}},
+                           [&] {
                                SqlQuery q(&DM1->ADOCExecut);
                                q.setText(sql);
                                for (auto i = p.begin(); i != p.end(); ++i) q.setParam(i.key(), i.value());
                                q.execSql();
                                return QVariant();
-                           });
-                       },
-                       lida);
+                           },
+                           lidaCelula);
         } catch (const DbError& e) {
             if (!ComoLidoAlterado(e)) throw;
             alterada = true;
         }
     });
     if (alterada) {
+        lidas_.clear();
         QTimer::singleShot(0, this, [this, deposito] { ui::Protegido([this, deposito] { EstocagemAbrir(deposito); }); });
         ui::Informar(ComoLidoMensagem(QString::fromUtf8("O depósito ") + ADOQEstocagem->valor(linha, kColunaDeposito).toString().trimmed()));
         return false;

@@ -3,12 +3,14 @@
 // deposit (PRODUTO_LOCAL), written at once by "Confirmar", removed by Delete,
 // its store prices, discounts, costs and showroom flag edited in the grid.
 // The statements are functions; CadProdEstoque wires them to the page.
+#include "core/ComoLido.h"
 #include "platform/money/Money.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <map>
 
 class DbError;
 class TFCadProd;
@@ -21,7 +23,7 @@ class ValorEdit;
 
 // --- Statements ----------------------------------------------------------------------
 
-QString EstocagemSql();      // :PRO; active deposits only, by name
+QString EstocagemSql();      // :PRO; by name: every deposit the tab offers and every active one
 QString DepositosSql();      // never deposit 0
 QString LocalExisteSql();    // :PRO, :DEP
 // Insert and update of one row, every value bound: :LOCALIZ, :ESTMIN, :ESTMAX,
@@ -33,6 +35,9 @@ QString EstoqueExcluirSql();  // :PRO, :DEP
 // One cell edited in the grid (:VAL, :PRO, :DEP); empty for a column the grid
 // may not write.
 QString EstoqueCelulaSql(const QString& coluna);
+// A deposit's row as one list: every column this tab writes (Confirmar, a
+// cell), each compared as read by every write of the row (Delete too).
+const ComoLidoColunas& EstoqueColunas();
 
 // A date of the row as shown: empty when unset (also the zero date 30/12/1899).
 QString EstoqueDataTexto(const QVariant& v);
@@ -84,6 +89,10 @@ private:
     bool AlteradaFora(const DbError& e, qint64 deposito, const QString& mensagem);
     int depositoIndice(const QString& nome) const;
     qint64 depositoDaLinha(int linha) const;
+    // What the tab read of a deposit's row (the list, or as this tab's own
+    // writes left it since: a list read again does not replace those).
+    ComoLidoLinha& linhaLida(qint64 deposito);
+    std::map<qint64, ComoLidoLinha> lidas_;
     TFCadProd* f_;
     int colDeposito_ = -1;
 };

@@ -191,30 +191,29 @@ void CadProdOpcoes::OpcaoAdicionar(OpcaoTipo t)
         return;
     }
     const qint64 codigo = c->currentData().toLongLong(), produto = CadProd.CadProdProduto;
-    // The batch refuses an option the product already holds (@CHE 'N'): its
-    // token keeps that verdict, so a lost answer still tells it.
+    // The batch refuses an option the product already holds ('N' in @CHE,
+    // its words in @MEN), declared with the write: a refusal is told as one,
+    // its answer come or lost.
     Db::Envio envio{{{QStringLiteral("TIPO"), QStringLiteral("incluir")}}, QString(), {}};
-    envio.valor = QStringLiteral("@CHE");
-    QString che, men;
-    const Db::Gravacao g = Db::Gravar(
-        opcaoRegistro(t, codigo), QStringLiteral("o item \"") + c->currentText() + QLatin1Char('"'), envio,
-        [&] {
-            SqlQuery& q = DM1->Abrir(OpcaoAdicionarSql(t, codigo, produto));
-            che = q.isEmpty() ? QStringLiteral("S") : q.field(QStringLiteral("che")).asTrimmed().toUpper();
-            men = q.isEmpty() ? QString() : q.field(QStringLiteral("men")).asTrimmed();
-            q.close();
-            return QVariant();
-        },
-        Db::Leitura{});
-    const bool semResposta = g.respostaPerdida || g.jaGravada;
-    if (semResposta) {
-        che = g.valor.toString().trimmed().toUpper();
-        men = L(d.repetido);
-    }
-    if (che == QLatin1String("N")) {
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    bool perdida = false;
+    try {
+        Db::Gravar(opcaoRegistro(t, codigo), QStringLiteral("o item \"") + c->currentText() + QLatin1Char('"'), envio,
+                   [&] {
+                       try {
+                           DM1->Abrir(OpcaoAdicionarSql(t, codigo, produto)).close();
+                       } catch (const DbError& e) {
+                           perdida = e.incerto();
+                           throw;
+                       }
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
         // Refused without its answer: the list shows the row the server holds.
-        if (semResposta) ListaAbrir(t);
-        ui::Informar(men);
+        if (perdida) ListaAbrir(t);
+        ui::Informar(e.mensagem());
         FocoDefinir(c);
         return;
     }

@@ -299,8 +299,38 @@ bool CadProdPrecos::eventFilter(QObject* o, QEvent* e)
     return QObject::eventFilter(o, e);
 }
 
+const ComoLidoColunas& CondPagtoColunas()
+{
+    using T = ComoLidoColuna;
+    static const ComoLidoColunas c{{QStringLiteral("JURAPA"), T::Numero},        {QStringLiteral("TAXJUR"), T::Numero, -1, 4},
+                                   {QStringLiteral("PERENT"), T::Numero, -1, 4}, {QStringLiteral("TAXESP"), T::Numero, -1, 4},
+                                   {QStringLiteral("JURAP2"), T::Numero}};
+    return c;
+}
+
+ComoLidoLinha& CadProdPrecos::linhaLida(const QVariant& forma)
+{
+    const QString chave = forma.toString();
+    const auto it = lidas_.find(chave);
+    if (it != lidas_.end()) return it->second;
+    // As the list shows it: its row of the form of payment, or none.
+    ComoLidoLinha l(QStringLiteral("PRODUTO_COND_PAG"), {{QStringLiteral("PROCOD"), CadProd.CadProdProduto}, {QStringLiteral("FORPAG"), forma}},
+                    CondPagtoColunas());
+    l.lerAusente();
+    const char* const colunas[] = {"JURAPA", "TAXJUR", "PERENT", "TAXESP", "JURAP2"};
+    for (int r = 0; r < ADOQCondPagto->rowCount(); ++r) {
+        if (ADOQCondPagto->valor(r, 0).toString().trimmed() != cxLookupComboBox1->currentText().trimmed()) continue;
+        QVariantMap linha;
+        for (int i = 0; i < 5; ++i) linha.insert(QLatin1String(colunas[i]), ADOQCondPagto->valor(r, i + 1));
+        l.ler(linha);
+        break;
+    }
+    return lidas_.emplace(chave, std::move(l)).first->second;
+}
+
 void CadProdPrecos::Limpar()
 {
+    lidas_.clear();
     painel = PrecoPainel{};
     MoedaNome.clear();
     MontagemNome.clear();
@@ -528,36 +558,17 @@ void CadProdPrecos::BBConfirmarClick()
                      {QStringLiteral("TAXESP"), v.taxesp},
                      {QStringLiteral("PERENT"), v.perent}},
                     {{QStringLiteral("TAXJUR"), 4}, {QStringLiteral("TAXESP"), 4}, {QStringLiteral("PERENT"), 4}}};
-    // A row the list shows goes only over it as listed: another workstation's
-    // change since refuses the write, and the list shows the server's rows.
-    // A row the list does not show goes in only where it is still absent.
-    std::vector<ComoLido> lidas;
-    const char* const colunas[] = {"JURAPA", "TAXJUR", "PERENT", "TAXESP", "JURAP2"};
-    const int grade[] = {1, 2, 3, 4, 5};
-    for (int r = 0; r < ADOQCondPagto->rowCount(); ++r) {
-        if (ADOQCondPagto->valor(r, 0).toString().trimmed() != cxLookupComboBox1->currentText().trimmed()) continue;
-        ComoLido l{QStringLiteral("PRODUTO_COND_PAG"), {{QStringLiteral("PROCOD"), produto}, {QStringLiteral("FORPAG"), forma}}, {}, {}, {}, 0};
-        for (int i = 0; i < 5; ++i) {
-            l.lido.insert(QLatin1String(colunas[i]), ADOQCondPagto->valor(r, grade[i]));
-            l.numericas.insert(QLatin1String(colunas[i]));
-        }
-        lidas.push_back(std::move(l));
-        break;
-    }
-    const bool novaLinha = lidas.empty();
-    if (novaLinha) {
-        ComoLido l{QStringLiteral("PRODUTO_COND_PAG"), {{QStringLiteral("PROCOD"), produto}, {QStringLiteral("FORPAG"), forma}}, {}, {}, {}, 0};
-        l.ausente = true;
-        lidas.push_back(std::move(l));
-    }
-    // The product's row of the payment form, made or changed: a lost answer is
-    // read back by every value sent, and an earlier one still unknown is
-    // settled first (the same values found there stand: nothing is sent).
+    // A row the list shows goes only over it as listed, one it does not show
+    // in only where it is still absent; after this tab's own write, over what
+    // that write set. Another workstation's change since refuses the write,
+    // and the list shows the server's rows. An earlier write of the row whose
+    // outcome stayed unknown is settled first (the same values found there
+    // stand: nothing is sent).
+    ComoLidoLinha& lida = linhaLida(forma);
     try {
-        Db::Gravar(Db::Registro(QStringLiteral("produto.condicao"), {produto, forma}), QStringLiteral("a condição de pagamento"),
-                   Db::Envio{linha.enviado, cxLookupComboBox1->currentText(), {}},
-                   [&] {
-                       return ComoLidoEscrever(lidas, [&] {
+        ComoLidoGravar(lida, Db::Registro(QStringLiteral("produto.condicao"), {produto, forma}), QStringLiteral("a condição de pagamento"),
+                       Db::Envio{linha.enviado, cxLookupComboBox1->currentText(), {}}, linha.enviado,
+                       [&] {
                            SqlQuery q(&DM1->ADOCExecut);
                            q.setText(CondPagtoGravarSql());
                            q.setParam(QStringLiteral("PRO"), produto);
@@ -565,12 +576,14 @@ void CadProdPrecos::BBConfirmarClick()
                            for (auto i = linha.enviado.cbegin(); i != linha.enviado.cend(); ++i) q.setParam(i.key(), i.value());
                            q.execSql();
                            return QVariant();
-                       });
-                   },
-                   Db::ConferirLinhaAcima(linha));
+                       },
+                       Db::ConferirLinhaAcima(linha));
     } catch (const DbError& e) {
         if (!ComoLidoAlterado(e)) throw;
         const QString nome = QString::fromUtf8("A condição de pagamento ") + cxLookupComboBox1->currentText().trimmed();
+        const bool novaLinha = lida.ausente();
+        // Nothing was written: the list shows the server's rows, as read now.
+        lidas_.clear();
         ui::Protegido([this] { cxTabSheet17Show(); });
         ui::Informar(novaLinha ? ComoLidoMensagemGravadoFora(nome + QStringLiteral(" foi gravada")) : ComoLidoMensagem(nome));
         return;

@@ -4,11 +4,13 @@
 // the currency and assembly table with their rates, and the rows of
 // PRODUTO_COND_PAG. The arithmetic is in PrecoPainel and its functions (no
 // widgets); CadProdPrecos wires them to the form.
+#include "core/ComoLido.h"
 #include "platform/money/Money.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <optional>
 
 class TFCadProd;
@@ -123,6 +125,14 @@ protected:
 private:
     void ler();
     void mostrar();
+    // What the tab read of a form of payment's row (the list, or as this
+    // tab's own writes left it since: a list read again does not replace those).
+    ComoLidoLinha& linhaLida(const QVariant& forma);
+    std::map<QString, ComoLidoLinha> lidas_;
     TFCadProd* f_;
     bool formasLidas_ = false;
 };
+
+// A product's row of a form of payment as one list: every column "Confirmar"
+// writes, each compared as read.
+const ComoLidoColunas& CondPagtoColunas();

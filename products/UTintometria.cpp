@@ -280,31 +280,34 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
             if (alteracao.servidorTem()) throw DbError(QStringLiteral("Nada foi alterado no item."));
             return QVariantMap();
         };
-        // The procedure's verdict is kept with the token: a change it refused
-        // whose answer was lost is told refused, never taken as made.
-        envio.valor = QStringLiteral("@CHE");
     }
+    // The procedure refuses the item with 'N' in @CHE, its words in @MEN,
+    // declared with the write: a refusal is told as one, its answer come or
+    // lost, never taken as an item added or changed.
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     bool respondeu = false;
-    const Db::Gravacao g = VendaAbertaGravar(
-        empresa, pedido, QStringLiteral("o item tingido"), envio,
-        [&] {
-            sp.executar();
-            respondeu = true;
-            return QVariant();
-        },
-        leitura);
+    Db::Gravacao g;
+    try {
+        g = VendaAbertaGravar(
+            empresa, pedido, QStringLiteral("o item tingido"), envio,
+            [&] {
+                sp.executar();
+                respondeu = true;
+                return QVariant();
+            },
+            leitura);
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        ui::Informar(e.mensagem());
+        return false;
+    }
     if (!respondeu) {
-        if (!novo && g.valor.toString().trimmed() == u"N") {
-            ui::Informar(QStringLiteral("O servidor recusou a alteração do item %1; a mensagem dele se perdeu com a resposta.").arg(itemAlterado));
-            return false;
-        }
         // A new item's number is the one its token kept; a change is of the item it names.
         if (item) *item = novo ? g.valor.toInt() : itemAlterado;
         return true;
     }
     const QString men = sp.men();
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.che() == QLatin1String("N")) return false;
     if (item) *item = int(sp.get(QStringLiteral("ITE")).asInt());
     return true;
 }

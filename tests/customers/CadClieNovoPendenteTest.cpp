@@ -163,13 +163,17 @@ TEST_F(CadClieNovo, APrimeiraGravacaoFicaUmaVezComOCodigoDoSeuToken)
             QTest::keyClick(primeiro->EditNome, Qt::Key_F3);
             switch (caso.desfecho) {
             case PerdaDesfecho::Gravada: EXPECT_FALSE(primeiro->isVisible()) << textos(); break;
-            case PerdaDesfecho::Recusada: EXPECT_TRUE(disse("PRIMARY KEY")) << textos(); break;
+            // The refusal is a key violation: the procedure numbers the customer again at once.
+            case PerdaDesfecho::Recusada:
+                EXPECT_FALSE(primeiro->isVisible()) << textos();
+                EXPECT_FALSE(disse("PRIMARY KEY")) << textos();
+                break;
             case PerdaDesfecho::NaoGravada: EXPECT_TRUE(disse("não foi gravado")) << textos(); break;
             case PerdaDesfecho::Incerta: EXPECT_TRUE(disse("não foi possível saber")) << textos(); break;
             }
             std::unique_ptr<TFCadClie> outro;
             TFCadClie* proximo = primeiro.get();
-            if (caso.desfecho != PerdaDesfecho::Gravada) {
+            if (caso.desfecho != PerdaDesfecho::Gravada && caso.desfecho != PerdaDesfecho::Recusada) {
                 EXPECT_TRUE(primeiro->isVisible());
                 if (caso.seguinte != PerdaSeguinte::MesmoDialogo) {
                     if (caso.seguinte == PerdaSeguinte::Reaberto) {

@@ -3,7 +3,9 @@
 // an observation added elsewhere stays in the text the save writes, and two
 // new customers started together never take one number.
 #include "CadClieSupport.h"
+#include "core/ComoLido.h"
 #include "customers/UCadClieGravar.h"
+#include "tests/support/RespostaPerdida.h"
 #include "platform/money/Money.h"
 
 #include <QPushButton>
@@ -11,6 +13,8 @@
 namespace {
 
 using Tabelas = ServidorModelo::Tabelas;
+const QStringList kOutraEstacaoColunas = {"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIELIMICRED",
+                              "CLIEEMAIL",  "CLIEOBS",  "CLIENASC",    "DATEMIRG"};
 
 class ClienteOutraEstacao : public CadClieAlterar {
 protected:
@@ -22,18 +26,16 @@ protected:
     {
         CadClieAlterar::SetUp();
         servidor = std::make_unique<ServidorModelo>(db);
-        clientes = &servidor->tabela("CLIENTE", {"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIELIMICRED", "CLIEEMAIL", "CLIEOBS"},
-                                     {},
-                                     {{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5},
-                                       {"CLIELIMICRED", "100.00"}, {"CLIEEMAIL", ""}, {"CLIEOBS", ""}}});
+        clientes = &servidor->tabela(
+            "CLIENTE", kOutraEstacaoColunas, {},
+            {{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5}, {"CLIELIMICRED", "100.00"}, {"CLIEEMAIL", ""},
+              {"CLIEOBS", ""}, {"CLIENASC", QDateTime(QDate(1980, 3, 15), QTime(0, 0))}, {"DATEMIRG", QVariant()}}});
         observacoes = &servidor->tabela("CLIENTE_OBSERV", {"CLICOD", "SEGOBS", "CLIOBS", "USUARIO", "DATLAN"}, "SEGOBS");
         // The save sets the customer's columns from what it was given.
         servidor->escrita("SP_CLIENTE_CADASTRO", [](Tabelas& t, const FakeCall& c) {
             if (c.procedure != "SP_CLIENTE_CADASTRO") return;
             const qint64 codigo = c.input("CLIECODIGO").toLongLong();
-            QVariantMap v;
-            for (const char* coluna : {"CLIENOME", "CLIEEMAIL", "CLIEOBS", "CLIEFISIJUR"}) v.insert(coluna, c.input(coluna));
-            v.insert("CLIELIMICRED", Money::fromVariant(c.input("CLIELIMICRED")).toFixed(2));
+            const QVariantMap v = ClienteCadastroColunas(c);
             t["CLIENTE"].alterar([codigo](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == codigo; }, v);
         });
         db.proc("SP_CLIENTE_CADASTRO").reply([](const FakeCall& c) {
@@ -52,16 +54,25 @@ protected:
             qint64 marca = 0;
             for (const QVariantMap& o : t.at("CLIENTE_OBSERV").linhas) marca = std::max(marca, o["SEGOBS"].toLongLong());
             FakeAnswer a;
-            a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIELIMICRED", "CLIEEMAIL", "CLIEOBS", "OBSMARCA"};
-            for (const QVariantMap& l : t.at("CLIENTE").linhas)
-                a.rows.push_back({l["CLIECODIGO"], l["CLIENOME"], l["CLIEFISIJUR"], l["TIPCAD"], l["CLIELIMICRED"], l["CLIEEMAIL"],
-                                  l["CLIEOBS"], marca});
+            a.columns = kOutraEstacaoColunas + QStringList{"OBSMARCA"};
+            for (const QVariantMap& l : t.at("CLIENTE").linhas) {
+                QVariantList r;
+                for (const QString& k : kOutraEstacaoColunas) r << l.value(k);
+                a.rows.push_back(r << marca);
+            }
             return a;
         });
         const auto doCliente = [](const QVariantMap& l, const FakeCall& c) { return l.value("CLICOD") == c.binds.value(0); };
         servidor->linhas("FROM CLIENTE_OBSERV LEFT JOIN USUARIO", "CLIENTE_OBSERV", {"SEGOBS", "CLIOBS", "USUARIO", "DATLAN"}, doCliente);
     }
     QVariantMap noServidor() const { return servidor->estado().at("CLIENTE").linhas.front(); }
+    // The writes the road sent so far (another workstation's change lands before the next ones).
+    int escritas() const
+    {
+        int n = 0;
+        for (const FakeCall& c : db.calls()) n += servidor->escreve(c) ? 1 : 0;
+        return n;
+    }
     void digitarEmail(TFCadClie& f, const QString& email)
     {
         f.EditEmail->setFocus();
@@ -123,7 +134,8 @@ TEST_F(ClienteOutraEstacao, SemOutraEstacaoOCadastroEGravadoComoLido)
 }
 
 // Another workstation adds an observation (its row, and the text it rebuilds)
-// while this record is open: the save keeps it in the text it writes.
+// while this record is open: the save is refused over the text written
+// elsewhere, and saved again it keeps that observation in the text it writes.
 TEST_F(ClienteOutraEstacao, UmaObservacaoIncluidaEmOutraEstacaoFicaNoTextoGravado)
 {
     TFCadClie f;
@@ -133,6 +145,11 @@ TEST_F(ClienteOutraEstacao, UmaObservacaoIncluidaEmOutraEstacaoFicaNoTextoGravad
     clientes->linhas.front()["CLIEOBS"] = QString("BETO - 15/12/2026 10:30\rLIGAR ANTES DE ENTREGAR\r");
     digitarEmail(f, "jose@exemplo.com.br");
     QTest::keyClick(f.EditNome, Qt::Key_F3);
+    // The text was written elsewhere since read: refused, the server's customer shown; saved again over it.
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("alterado em outra estação"))) << operador.last().toStdString();
+    EXPECT_FALSE(CadClie.CadClieGravado);
+    digitarEmail(f, "jose@exemplo.com.br");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
     EXPECT_TRUE(CadClie.CadClieGravado);
     const QString enviado = db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIEOBS").toString();
     EXPECT_TRUE(enviado.contains("LIGAR ANTES DE ENTREGAR")) << enviado.toStdString();
@@ -140,6 +157,139 @@ TEST_F(ClienteOutraEstacao, UmaObservacaoIncluidaEmOutraEstacaoFicaNoTextoGravad
     EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@exemplo.com.br");
     // The batch also refuses an observation added between that read and the save.
     EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").back().contains("CLIENTE_OBSERV WITH (UPDLOCK, HOLDLOCK) WHERE CLICOD=20 AND SEGOBS>1)"));
+}
+
+// The columns the save writes are compared as read, the dates and the
+// observation text among them: another workstation's birth date, issue date
+// or observation text saved while this record was open is never written over
+// by this one's save of another field; the operator is told and sees it.
+TEST_F(ClienteOutraEstacao, ONascimentoAEmissaoEAObservacaoGravadosEmOutraEstacaoNaoSaoSobrescritos)
+{
+    struct Caso {
+        const char* coluna;
+        QVariant outra;   // what the other workstation saved
+    };
+    const Caso casos[] = {{"CLIENASC", QDateTime(QDate(1981, 4, 16), QTime(0, 0))},
+                          {"DATEMIRG", QDateTime(QDate(2015, 3, 1), QTime(0, 0))},
+                          {"CLIEOBS", QString("PAGA SEMPRE EM DINHEIRO")}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.coluna);
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        clientes->linhas.front() = QVariantMap{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5},
+                                              {"CLIELIMICRED", "100.00"}, {"CLIEEMAIL", ""}, {"CLIEOBS", ""},
+                                              {"CLIENASC", QDateTime(QDate(1980, 3, 15), QTime(0, 0))}, {"DATEMIRG", QVariant()}};
+        TFCadClie f;
+        abrir(f);
+        EXPECT_EQ(f.EditNascimento->text(), "15/03/1980");
+        clientes->linhas.front()[c.coluna] = c.outra;
+        digitarEmail(f, "jose@exemplo.com.br");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        EXPECT_EQ(noServidor()[c.coluna], c.outra);
+        EXPECT_EQ(noServidor()["CLIEEMAIL"].toString(), "");
+        EXPECT_TRUE(operador.last().contains(QString::fromUtf8("alterado em outra estação"))) << operador.texts().join('\n').toStdString();
+        EXPECT_FALSE(CadClie.CadClieGravado);
+        // Saved again over what the server now shows, the other's value stays.
+        digitarEmail(f, "jose@exemplo.com.br");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        EXPECT_TRUE(CadClie.CadClieGravado) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(noServidor()[c.coluna], c.outra);
+        EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@exemplo.com.br");
+    }
+}
+
+// This workstation's own save whose answer was lost and whose outcome check
+// failed is settled before the next F3: committed, what the record read is
+// what it set, so the next save (another e-mail) goes over it and is never
+// told "alterado em outra estação"; dropped, the next save goes over the row
+// as first read.
+TEST_F(ClienteOutraEstacao, ASuaPropriaGravacaoDesconhecidaNaoEOutraEstacao)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        clientes->linhas.front()["CLIEEMAIL"] = "";
+        TFCadClie f;
+        abrir(f);
+        FakeRule& gravar = db.proc("SP_CLIENTE_CADASTRO");
+        (commitou ? gravar.lost() : gravar.dropped()).once();
+        db.on(kChecagemToken).dropped().once();
+        digitarEmail(f, "jose@exemplo.com.br");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        ASSERT_TRUE(f.isVisible());
+        ASSERT_TRUE(operador.last().contains(QString::fromUtf8("Não se sabe"))) << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(noServidor()["CLIEEMAIL"].toString(), commitou ? "jose@exemplo.com.br" : "");
+
+        operador.clear();
+        digitarEmail(f, "jose@loja.com.br");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        const QString dito = operador.texts().join('\n');
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("outra estação"))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(commitou ? "foi gravado" : "não foi gravado"))) << dito.toStdString();
+        EXPECT_TRUE(CadClie.CadClieGravado) << dito.toStdString();
+        EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@loja.com.br");
+        EXPECT_EQ(noServidor()["CLIENOME"], "JOSE");
+    }
+}
+
+// After its own save, what the record read is what that save set, never the
+// row read again: another workstation's change landing right after it (while
+// the server's check keeps the record open) is not taken for "as read", so the
+// next F3 is refused over it instead of writing over it.
+TEST_F(ClienteOutraEstacao, DepoisDaSuaGravacaoOLidoEOQueEleGravouNaoOQueOutraEstacaoGravou)
+{
+    TFCadClie f;
+    abrir(f);
+    // The server's check keeps the record open once (a credit consultation is due).
+    db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 20}, {"RES", ""}, {"CODRET", 3}}).once();
+    // Another workstation renames the customer just after this save's change.
+    servidor->outraEstacao(escritas() + 1, [](Tabelas& t, const FakeCall&) {
+        t["CLIENTE"].alterar([](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == 20; }, {{"CLIENOME", "JOSE DA SILVA"}});
+    });
+    digitarEmail(f, "jose@exemplo.com.br");
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    ASSERT_TRUE(f.isVisible());
+    EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@exemplo.com.br");
+    EXPECT_EQ(noServidor()["CLIENOME"], "JOSE DA SILVA");
+
+    operador.clear();
+    QTest::keyClick(f.EditNome, Qt::Key_F3);
+    EXPECT_EQ(noServidor()["CLIENOME"], "JOSE DA SILVA");
+    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("alterado em outra estação"))) << operador.texts().join('\n').toStdString();
+    EXPECT_FALSE(CadClie.CadClieGravado);
+    EXPECT_EQ(f.EditNome->text(), "JOSE DA SILVA");
+}
+
+// The customer's row is one list: every column its save writes (the
+// procedure's, then the PIX data) is compared as read by the save's batch.
+TEST(ClienteColunasLista, CadaColunaQueOCadastroGravaEComparadaComoLida)
+{
+    CadClieValores v;
+    v.juridica = false;
+    v.nascimento = "15/03/1980";
+    v.emissao = QDate(2015, 3, 1);
+    v.observacao = "PAGA EM DIA";
+    QVariantMap escritas = ClienteColunasEnviadas(v);
+    escritas.insert(CadCliePixColunas(CadCliePix{}));
+    v.juridica = true;
+    escritas.insert(ClienteColunasEnviadas(v));
+    ComoLidoLinha lida(QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), 20}}, ClienteColunas());
+    lida.ler({});
+    const QString condicao = ComoLidoCondicao(lida.condicao());
+    for (auto i = escritas.cbegin(); i != escritas.cend(); ++i) {
+        EXPECT_TRUE(lida.tem(i.key())) << i.key().toStdString();
+        EXPECT_TRUE(condicao.contains(QStringLiteral(" AND ") + i.key() + QStringLiteral("<>"))) << i.key().toStdString();
+    }
+    for (const char* c : {"CLIENASC", "CLIEOBS", "DATEMIRG", "CLIECPF", "CLIECNPJ", "CLIERG", "CLIEIE"})
+        EXPECT_TRUE(escritas.contains(QLatin1String(c))) << c;
+    // As the server keeps it: a birth date typed is the date, a name at the procedure's length.
+    lida.gravada({{"CLIENASC", QDate(1980, 3, 15)}, {"CLIENOME", QString(70, 'A')}});
+    EXPECT_EQ(lida.valor("CLIENASC"), QVariant(QDateTime(QDate(1980, 3, 15), QTime(0, 0))));
+    EXPECT_EQ(lida.valor("CLIENOME").toString().size(), 60);
+    EXPECT_TRUE(ComoLidoCondicao(lida.condicao()).contains("CLIENASC<>'1980-03-15T00:00:00.000'"));
 }
 
 namespace {
@@ -210,3 +360,47 @@ TEST_F(ClienteNovoNumero, DoisClientesNovosAoMesmoTempoNuncaTomamOMesmoNumero)
     }
 }
 
+
+// A new customer saved with no side record is numbered by SP_CLIENTE_CADASTRO
+// itself: its batch first takes a lock on the highest code, held to its
+// commit, so two workstations saving one each number one after the other; a
+// key violation that still comes (another program numbering) is sent again,
+// and after three in a row told in plain words, nothing written.
+TEST_F(ClienteNovoNumero, UmClienteNovoNumeradoPeloProcedimentoTomaONumeroSobTrava)
+{
+    for (const int violacoes : {0, 1, 3}) {
+        SCOPED_TRACE(violacoes);
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadClieReiniciar();
+        db.proc("SP_CLIENTE_CADASTRO").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+        db.proc("SP_CLIENTE_CADASTRO_1").outputs({{"CLIECODIGO", 10000001}, {"RES", ""}, {"CODRET", 0}});
+        if (violacoes > 0) {
+            const QString violacao = "Violation of PRIMARY KEY constraint 'PK_CLIENTE'. Cannot insert duplicate key in object "
+                                     "'dbo.CLIENTE'. The duplicate key value is (10000001).";
+            FakeRule& r = db.proc("SP_CLIENTE_CADASTRO").error(violacao);
+            for (int i = 1; i < violacoes; ++i) r.then().error(violacao);
+            r.once();
+        }
+        TFCadClie f;
+        abrirNovo(f);
+        QTest::keyClicks(f.EditNome, "ANA");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        const auto lotes = db.callsTo("SP_CLIENTE_CADASTRO");
+        ASSERT_EQ(int(lotes.size()), std::min(violacoes + 1, kNumeracaoTentativas));
+        for (const FakeCall& l : lotes) {
+            EXPECT_EQ(l.input("CLIECODIGO").toInt(), 0);
+            const int trava = int(l.sql.indexOf("MAX(CLIECODIGO) FROM CLIENTE WITH (UPDLOCK, HOLDLOCK)"));
+            EXPECT_GE(trava, 0) << l.sql.toStdString();
+            EXPECT_LT(l.sql.indexOf("BEGIN TRANSACTION"), trava);
+            EXPECT_LT(trava, int(l.sql.indexOf("SP_CLIENTE_CADASTRO")));
+        }
+        const QString dito = operador.texts().join('\n');
+        EXPECT_EQ(CadClie.CadClieGravado, violacoes < kNumeracaoTentativas) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("PRIMARY KEY")) << dito.toStdString();
+        if (violacoes >= kNumeracaoTentativas)
+            EXPECT_TRUE(dito.contains(QString::fromUtf8("Outra estação gravou um cliente com o mesmo código"))) << dito.toStdString();
+        if (f.isVisible()) f.reject();
+    }
+}

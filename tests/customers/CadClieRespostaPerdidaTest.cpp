@@ -285,6 +285,8 @@ TEST_F(CadClieRespostaPerdida, UmaLinhaDeOutraEstacaoNaoETomadaPelaEscritaPerdid
         c.confirmar(f);
         EXPECT_EQ(db.committed(c.escrita), 1) << operador.texts().join(" | ").toStdString();
         EXPECT_EQ(modelo->estado().at(tabela).linhas.size(), 2u);
+        // The address's sequence is its token's, never one read above a mark.
+        if (c.procedimento) EXPECT_TRUE(db.callsWith("/*marca*/ ISNULL(MAX(SEGEND)").empty());
         operador.setDefaultAnswer(true);
         f.reject();
     }

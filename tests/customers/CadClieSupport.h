@@ -200,6 +200,31 @@ inline void PrecoEspecialModelar(ServidorModelo& servidor)
     });
 }
 
+// Every column SP_CLIENTE_CADASTRO sets, from its parameters, as it writes
+// them: the document and registration to the person kind's columns, the
+// dates turned from their texts (blank: none), the amounts at their places.
+inline QVariantMap ClienteCadastroColunas(const FakeCall& c)
+{
+    const bool juridica = c.input("CLIEFISIJUR").toString() == "J";
+    const std::map<QString, QString> parametro = {
+        {juridica ? "CLIECNPJ" : "CLIECPF", "DOMENT1"}, {juridica ? "CLIEIE" : "CLIERG", "DOMENT2"}, {"CONTCENCUS", "CONTA"},
+        {"ORGEMISS", "ORGEMI"}, {"PRODUTORRUAL", "PRODUTOR"}};
+    QVariantMap v;
+    for (const char* coluna : {"CLIENOME", "CLIEFANTASIA", "CLIEFISIJUR", "CLIEEMAIL", "PAI", "MAE", "ESTCIVIL", "FIRMA", "ENDFIRMA",
+                               "CLIEOBS", "HOME", "GARGO", "TEMPSERV", "NATURAL", "CLASS", "VENDEDOR", "TIPCLIE", "REGIAO", "TRANSP",
+                               "MARKEMP", "TIPCAD"})
+        v.insert(coluna, c.input(coluna));
+    for (const auto& [coluna, p] : parametro) v.insert(coluna, c.input(p));
+    v.insert("CLIELIMICRED", Money::fromVariant(c.input("CLIELIMICRED")).toFixed(2));
+    v.insert("SALARIO", Money::fromVariant(c.input("SALARIO")).toFixed(2));
+    v.insert("PCOMISS", Money::fromVariant(c.input("PCOMI")).toFixed(2));
+    const QDate nascimento = QDate::fromString(c.input("CLIENASC").toString(), "dd/MM/yyyy");
+    v.insert("CLIENASC", nascimento.isValid() ? QVariant(QDateTime(nascimento, QTime(0, 0))) : QVariant());
+    const QDate emissao = QDate::fromString(c.input("DATEMI").toString(), "yyyyMMdd");
+    v.insert("DATEMIRG", emissao.isValid() ? QVariant(QDateTime(emissao, QTime(0, 0))) : QVariant());
+    return v;
+}
+
 // What a new customer's writes do to CLIENTE on the server model: the first
 // save (SP_CLIENTE_CADASTRO for code 0) or the provisional row makes `codigo`,
 // the delete of an unfinished one removes it.

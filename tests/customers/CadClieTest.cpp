@@ -867,6 +867,13 @@ TEST_F(CadClieAlterar, EnderecoEstrangeiroExcluirETelefoneAlterado)
     QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
     EXPECT_EQ(operador.last(), "Endereço bloqueado");
     EXPECT_FALSE(f.GradeEnderecos->isEnabled());
+    // Refused with its answer lost: the words its token kept, never "gravado", the entry still open.
+    operador.clear();
+    db.proc("SP_CLIENTE_ENDERECO").outputs({{"CHE", "N"}, {"MEN", "Endereço bloqueado"}, {"SEG", 1}, {"CLI", 20}}).lost().once();
+    QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+    EXPECT_TRUE(operador.last().endsWith(QString::fromUtf8("Endereço bloqueado"))) << operador.last().toStdString();
+    EXPECT_FALSE(operador.texts().join('|').contains("foi gravado")) << operador.texts().join('|').toStdString();
+    EXPECT_FALSE(f.GradeEnderecos->isEnabled());
     QTest::mouseClick(f.BEnderecoCancela, Qt::LeftButton);
     EXPECT_TRUE(f.GradeEnderecos->isEnabled());
 

@@ -85,9 +85,7 @@ struct MundoCliente : Varredura::Mundo {
             if (c.procedure != "SP_CLIENTE_CADASTRO") return;
             const qint64 codigo = c.input("CLIECODIGO").toLongLong();
             // Every column the save sets, as the procedure writes them.
-            QVariantMap valores{{"TIPCAD", c.input("TIPCAD").toInt()}};
-            for (const QString& coluna : ClienteColunasEnviadas(CadClieValores{}).keys()) valores.insert(coluna, c.input(coluna));
-            valores.insert("CLIELIMICRED", Money::fromVariant(c.input("CLIELIMICRED")).toFixed(2));
+            const QVariantMap valores = ClienteCadastroColunas(c);
             if (codigo == 0) {
                 QVariantMap l = valores;
                 l.insert({{"CLIECODIGO", proximo(t)}, {"USUCOD", 7}, {"CLIEMP", 1}, {"CLIEFISIJUR", "F"}});
@@ -112,24 +110,32 @@ struct MundoCliente : Varredura::Mundo {
             return a;
         });
         modelo.escrita("UPDATE CLIENTE SET PIX_TIPO_CHAVE", [](Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression d(R"(@COD INT=(\d+)\s+UPDATE CLIENTE SET PIX_TIPO_CHAVE='([^']*)',PIX_CHAVE='((?:[^']|'')*)')");
+            static const QRegularExpression d(R"(@COD INT=(\d+)\s+UPDATE CLIENTE SET PIX_TIPO_CHAVE='([^']*)',PIX_CHAVE='((?:[^']|'')*)',)"
+                                              R"(PIX_BENEFICIARIO='((?:[^']|'')*)',PIX_PARENTESCO=(-?\d+))");
             const auto m = d.match(c.sql);
             ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
             t["CLIENTE"].alterar([&](const QVariantMap& l) { return l["CLIECODIGO"].toLongLong() == m.captured(1).toLongLong(); },
-                                 {{"PIX_TIPO_CHAVE", m.captured(2)}, {"PIX_CHAVE", ClienteTexto(m.captured(3))}});
+                                 {{"PIX_TIPO_CHAVE", m.captured(2)}, {"PIX_CHAVE", ClienteTexto(m.captured(3))},
+                                  {"PIX_BENEFICIARIO", ClienteTexto(m.captured(4))}, {"PIX_PARENTESCO", m.captured(5).toInt()}});
         });
         // Whether a half-made customer a stopped program left is still there, and whose.
         modelo.linhas("SELECT CLIENOME,USUCOD FROM CLIENTE WHERE CLIECODIGO=", "CLIENTE", {"CLIENOME", "USUCOD"},
                       [](const QVariantMap& l, const FakeCall& c) { return l["CLIECODIGO"] == c.binds.value(0); });
+        // The record's load reads every column of the customer's row as the server holds it.
         banco.on("FROM CLIENTE C LEFT JOIN USUARIO UC").reply([this](const FakeCall& c) {
             FakeAnswer a;
-            a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIESITUACAO", "CLIELIMICRED", "CLIEOBS", "OBSMARCA"};
+            QStringList colunas{"CLIECODIGO"};
+            for (const ComoLidoColuna& k : ClienteColunas()) colunas << k.nome;
+            a.columns = colunas + QStringList{"CLIESITUACAO", "OBSMARCA"};
             const Tabelas t = modelo.estado();
             qint64 marca = 0;
             for (const QVariantMap& o : t.at("CLIENTE_OBSERV").linhas) marca = std::max(marca, o["SEGOBS"].toLongLong());
             for (const QVariantMap& l : t.at("CLIENTE").linhas)
-                if (c.sql.contains(QStringLiteral("C.CLIECODIGO=%1").arg(l["CLIECODIGO"].toLongLong())) || c.binds.contains(l["CLIECODIGO"]))
-                    a.rows.push_back({l["CLIECODIGO"], l["CLIENOME"], l["CLIEFISIJUR"], l["TIPCAD"], "L", l["CLIELIMICRED"], l["CLIEOBS"], marca});
+                if (c.sql.contains(QStringLiteral("C.CLIECODIGO=%1").arg(l["CLIECODIGO"].toLongLong())) || c.binds.contains(l["CLIECODIGO"])) {
+                    QVariantList r;
+                    for (const QString& k : colunas) r << l.value(k);
+                    a.rows.push_back(r << "L" << marca);
+                }
             return a;
         });
 
@@ -305,6 +311,30 @@ TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProxi
         EXPECT_EQ(ClienteLinhas(m.modelo.estado()), reta);
         EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
     }
+}
+
+// A half-made customer a stopped program left, which a sale names by now (the
+// sale screen took it meanwhile), is not removed when the operator chooses to
+// remove it: the delete's batch refuses, the operator is told why, the
+// customer and its address stay, and it is offered again.
+TEST(VarreduraCliente, OClienteDeixadoPelaMetadeQueUmaVendaJaUsaNaoEExcluido)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoCliente m(true, pasta.path());
+    m.abrir();
+    ASSERT_TRUE(m.passo(0));
+    ProgramaParado(m);
+    m.modelo.tabela("SAIDA", {"PEDIDO", "CLIECODIGO", "CLIEFAT"}, {}, {{{"PEDIDO", 900}, {"CLIECODIGO", 21}, {"CLIEFAT", 21}}});
+    m.modelo.tabela("TIT_REC", {"TITREC", "CLIECODIGO"});
+    m.op.answerTo("O programa parou", true);
+    m.abrir();
+    EXPECT_EQ(ClienteLinhas(m.modelo.estado()), (QStringList{"CLIENTE 20", "CLIENTE 21", "CLIENTE_ENDERECO 21"}));
+    EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("O cliente 21 não foi excluído: uma venda ou um título a receber")))
+        << m.op.texts().join('\n').toStdString();
+    const FakeCall exclusao = m.banco.callsWith("DELETE FROM CLIENTE WHERE CLIECODIGO=21").back();
+    EXPECT_TRUE(exclusao.contains("IF EXISTS(SELECT 1 FROM TIT_REC WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO=21) THROW"));
+    EXPECT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
 }
 
 // A stored customer's save whose change landed and whose PIX data did not (the

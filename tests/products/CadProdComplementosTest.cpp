@@ -241,6 +241,8 @@ TEST_F(CadProdComplementosTela, AGroupAndAnItemWhoseAnswersWereLostAreWrittenOnc
                 return a;
             });
             FakeRule& r = db.on(qual == Qual::Grupo ? "INSERT INTO PRODUTO_COMPLEMENTOS_GRUPO" : "INSERT INTO PRODUTO_COMPLEMENTOS(");
+            // A group's number as its token keeps it.
+            if (qual == Qual::Grupo) r.valor(1);
             (perdida ? r.lost() : r.dropped()).once();
             TFCadProd f;
             abrir(f);
@@ -264,6 +266,8 @@ TEST_F(CadProdComplementosTela, AGroupAndAnItemWhoseAnswersWereLostAreWrittenOnc
             EXPECT_EQ(c->GrupoAtual, "1");
             EXPECT_EQ(c->Grupos->rowCount(), 1);
             EXPECT_EQ(c->Itens->rowCount(), 1);
+            // The group's number is its token's, never a group read above a mark.
+            EXPECT_TRUE(db.callsWith("/*marca*/ ISNULL(MAX(CODGRU)").empty());
             f.reject();
         }
 }

@@ -237,7 +237,7 @@ TEST_F(CadProdComposicaoTela, ServicesAreNumberedWithinTheProduct)
     abrir(f);
     f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
     CadProdComposicao* c = f.Composicao;
-    db.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").row({"SERCOD"}, {1});
+    db.on("SELECT @SER SER").row({"SER"}, {1});
     QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
     QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
     EXPECT_EQ(operador.last(), QString::fromUtf8("Descrição do Serviço deve ser informado!"));
@@ -249,8 +249,10 @@ TEST_F(CadProdComposicaoTela, ServicesAreNumberedWithinTheProduct)
     QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
     const auto ins = db.callsWith("Insert into PRODUTO_SERV_EXT");
     ASSERT_EQ(ins.size(), 1u);
-    EXPECT_EQ(ins[0].binds, (QVariantList{900, 1, "MONTAGEM D'AGUA", "Prazo", "", "", ""}));
-    EXPECT_EQ(db.callsWith("ISNULL(MAX(SERCOD),0)").at(0).binds, QVariantList{900});
+    EXPECT_EQ(ins[0].binds, (QVariantList{900, "MONTAGEM D'AGUA", "Prazo", "", "", ""}));
+    // Numbered inside the batch, under a lock held to the insert's commit.
+    EXPECT_TRUE(ins[0].contains("SELECT @SER=ISNULL(MAX(SERCOD),0)+1 FROM PRODUTO_SERV_EXT WITH (UPDLOCK, HOLDLOCK) WHERE PROCOD=@PRO"));
+    EXPECT_LT(ins[0].sql.indexOf("BEGIN TRAN"), ins[0].sql.indexOf("SELECT @SER="));
     EXPECT_EQ(c->ADOQServExtr->rowCount(), 1);
     EXPECT_TRUE(c->cxGrid1->isEnabled());
     // Removed after asking.
@@ -367,9 +369,18 @@ struct ServicosServidor {
         auto doServico = [](const QVariant& pro, const QVariant& ser) {
             return [pro, ser](const QVariantMap& l) { return l["PROCOD"] == pro && l["SERCOD"].toLongLong() == ser.toLongLong(); };
         };
+        // A batch that numbers the service takes one more than the product's
+        // last; one that sends a number inserts that one.
         modelo.escrita("Insert into PRODUTO_SERV_EXT", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            QVariantMap m;
-            for (int i = 0; i < 7; ++i) m[colunas[i]] = c.binds[i];
+            QVariantMap m{{"PROCOD", c.binds[0]}};
+            const bool numera = c.contains("SELECT @SER=");
+            if (numera) {
+                qint64 maior = 0;
+                for (const QVariantMap& l : t["PRODUTO_SERV_EXT"].linhas)
+                    if (l["PROCOD"] == c.binds[0]) maior = std::max(maior, l["SERCOD"].toLongLong());
+                m["SERCOD"] = maior + 1;
+            }
+            for (int i = numera ? 2 : 1; i < 7; ++i) m[colunas[i]] = c.binds[numera ? i - 1 : i];
             t["PRODUTO_SERV_EXT"].inserir(m);
         });
         modelo.escrita("Update PRODUTO_SERV_EXT", [doServico](ServidorModelo::Tabelas& t, const FakeCall& c) {
@@ -380,14 +391,24 @@ struct ServicosServidor {
         modelo.escrita("Delete from PRODUTO_SERV_EXT", [doServico](ServidorModelo::Tabelas& t, const FakeCall& c) {
             t["PRODUTO_SERV_EXT"].excluir(doServico(c.binds[0], c.binds[1]));
         });
-        db.on("Insert into PRODUTO_SERV_EXT").reply([this](const FakeCall& c) {
-            // The tables already hold the insert being answered: a second row of its number is the violation.
-            int n = 0;
-            for (const QVariantMap& l : servicos()) n += l["SERCOD"].toLongLong() == c.binds[1].toLongLong() ? 1 : 0;
+        db.on("Insert into PRODUTO_SERV_EXT").reply([this](const FakeCall&) {
+            // The tables already hold the insert being answered: a second row of
+            // a number is the violation; the number it holds is its answer.
+            std::map<qint64, int> numeros;
+            qint64 maior = 0;
+            for (const QVariantMap& l : servicos()) {
+                maior = std::max(maior, l["SERCOD"].toLongLong());
+                ++numeros[l["SERCOD"].toLongLong()];
+            }
             FakeAnswer a;
-            if (n > 1) a.error = "Violation of PRIMARY KEY constraint";
+            for (const auto& [numero, vezes] : numeros)
+                if (vezes > 1) a.error = "Violation of PRIMARY KEY constraint";
+            a.columns = {"SER"};
+            a.rows = {{maior}};
+            a.valor = maior;
             return a;
         });
+        // What the product's services were once numbered from, before a new one was typed.
         db.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").reply([this](const FakeCall&) {
             qint64 maior = 0;
             for (const QVariantMap& l : servicos()) maior = std::max(maior, l["SERCOD"].toLongLong());
@@ -425,7 +446,8 @@ TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
         CadProdComposicao* c = f.Composicao;
         EXPECT_EQ(c->ADOQServExtr->rowCount(), 1);
-        caso.armar(db, db.on("Insert into PRODUTO_SERV_EXT"), "/*conferencia*/");
+        // The number the batch gave, as its token keeps it.
+        caso.armar(db, db.on("Insert into PRODUTO_SERV_EXT").valor(2), "/*conferencia*/");
         QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
         QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
         QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
@@ -440,8 +462,8 @@ TEST_F(CadProdComposicaoTela, ANewServiceWhoseAnswerWasLostIsStoredOnce)
         }
         const QString dito = operador.texts().join("|");
         if (caso.conferenciaFalha)
-            EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.commitou ? "serviço 2, \"MONTAGEM\", foi gravado"
-                                                                      : "serviço 2, \"MONTAGEM\", não foi gravado")))
+            EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.commitou ? "serviço \"MONTAGEM\", foi gravado"
+                                                                      : "serviço \"MONTAGEM\", não foi gravado")))
                 << dito.toStdString();
         if (caso.commitou) {
             // Told it is there and seeing it in the list, the operator leaves it.
@@ -491,7 +513,7 @@ TEST_F(CadProdComposicaoTela, ANewServiceFoundWrittenIsChangedByTheNextConfirm)
         abrir(f);
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
         CadProdComposicao* c = f.Composicao;
-        db.on("Insert into PRODUTO_SERV_EXT").lost().once();
+        db.on("Insert into PRODUTO_SERV_EXT").valor(2).lost().once();
         db.on("/*conferencia*/").dropped().once();
         QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
         QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
@@ -505,7 +527,7 @@ TEST_F(CadProdComposicaoTela, ANewServiceFoundWrittenIsChangedByTheNextConfirm)
         QTest::keyClicks(c->ServDESCRI, k.acrescimo);
         QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
         const QString dito = operador.texts().join("|");
-        EXPECT_TRUE(dito.contains(QString::fromUtf8("serviço 2, \"MONTAGEM\", foi gravado"))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(QString::fromUtf8("serviço \"MONTAGEM\", foi gravado"))) << dito.toStdString();
         if (k.perdaDaAlteracao == 1) EXPECT_TRUE(dito.contains("A resposta do servidor se perdeu")) << dito.toStdString();
         if (k.perdaDaAlteracao == 2) EXPECT_TRUE(dito.contains(QString::fromUtf8("não foi gravado"))) << dito.toStdString();
         EXPECT_EQ(db.callsWith("Insert into PRODUTO_SERV_EXT").size(), 1u);
@@ -554,4 +576,28 @@ TEST_F(CadProdComposicaoTela, AChangedServiceIsReadBackByEveryValue)
         db.clearRules();
         SetUp();
     }
+}
+
+// A new service is numbered by its own batch under a lock: another
+// workstation's service added between "Incluir" and "Confirmar" keeps its
+// number, and this one takes the next, with no key violation.
+TEST_F(CadProdComposicaoTela, ANewServiceIsNumberedByItsOwnBatch)
+{
+    ServicosServidor servidor(db, {{1, "PINTURA", "", "", "", ""}});
+    TFCadProd f;
+    abrir(f);
+    f.cxPageControl1->setCurrentWidget(f.cxTabSheet13);
+    CadProdComposicao* c = f.Composicao;
+    QTest::mouseClick(c->dxBarButton1, Qt::LeftButton);
+    QTest::keyClicks(c->ServDESCRI, "MONTAGEM");
+    servidor.modelo.outraEstacao(0, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["PRODUTO_SERV_EXT"].inserir({{"PROCOD", 900}, {"SERCOD", 2}, {"DESCRI", "ENTREGA"}});
+    });
+    QTest::mouseClick(c->cxBConfirmar, Qt::LeftButton);
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join("|").toStdString();
+    std::map<QString, qint64> numeros;
+    for (const QVariantMap& l : servidor.servicos()) numeros[l["DESCRI"].toString()] = l["SERCOD"].toLongLong();
+    EXPECT_EQ(numeros, (std::map<QString, qint64>{{"PINTURA", 1}, {"ENTREGA", 2}, {"MONTAGEM", 3}}));
+    EXPECT_EQ(c->ADOQServExtr->rowCount(), 3);
+    EXPECT_FALSE(c->cxBConfirmar->isVisible());
 }

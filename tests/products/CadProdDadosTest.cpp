@@ -1,8 +1,10 @@
 // The product form's rules without widgets: the product document, the save's
 // checks in order, the label rows and the lookup cache.
+#include "core/ComoLido.h"
 #include "products/UCadProdDados.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,4 +151,44 @@ TEST(CadProdListas, LookupOnlyWhenTheNameChangedAndNamesQuoted)
               QString::fromUtf8("Select GRUPO from GRUPO Where GRUPNOME='D''Ávila''; drop table X --'"));
     EXPECT_EQ(SubgrupoConsultaSql("4; drop", "A'B"), "Select SUBGRUPO from SUBGRUPO Where GRUPO=0 and SUBGNOME='A''B'");
     EXPECT_EQ(CodigoBarrasOutroSql(5, "7'1"), "Select PRODUTO,PRODNOME,PRODATIV,PRODCODBARRA From PRODUTO Where PRODUTO<>5 and PRODCODBARRA='7''1'");
+}
+
+// The product's row is one list: the document writes only columns the save
+// compares as read (the load reads each of them), and every member of the
+// document is such a column or one of the procedure's own fixed members.
+// A member added to the document without its column in the list fails here.
+TEST(ProdutoColunas, CadaColunaQueODocumentoGravaEComparadaComoLida)
+{
+    ProdutoDocumento d = tipico();
+    d.codmontag = "5";   // every code present: none left out of the document
+    const QVariantMap escritas = ProdutoDocumentoLeitura(d).linhas.front().enviado;
+    ComoLidoLinha lida(QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), 5501}}, ProdutoColunas());
+    lida.ler({{QStringLiteral("PRODMOEDA"), 1}});
+    const QString condicao = ComoLidoCondicao(lida.condicao());
+    const QStringList carga = ProdutoCargaColunas();
+    for (auto i = escritas.cbegin(); i != escritas.cend(); ++i) {
+        EXPECT_TRUE(lida.tem(i.key())) << i.key().toStdString();
+        EXPECT_TRUE(condicao.contains(QStringLiteral(" AND ") + i.key() + QStringLiteral("<>"))) << i.key().toStdString();
+        EXPECT_TRUE(carga.contains(i.key())) << i.key().toStdString();
+    }
+    // The twenty the document wrote uncompared before among them.
+    for (const char* c : {"ATLICAC", "EMP", "FORALINHA", "ATUALTABELFORN", "DESCRVARISN", "TRAVDEVOL", "WEBPAG", "INFOQTDV", "PRODMOEDA",
+                          "EMBALAGE", "TINTOMETRIA", "EUC_TIP", "MEDIDA", "BASE", "PRODTNOME", "CORANTE", "EUC_EMBA", "EUC_BASE",
+                          "EUC_PROD", "EUC_CORANT"})
+        EXPECT_TRUE(escritas.contains(QLatin1String(c))) << c;
+    // The document's members: the procedure's fixed ones, or a column of the list.
+    const QStringList fixos = {"produto", "prodicmsved", "prodipivend", "prodestoqmin", "usucod", "prodtime", "quantmaxest",
+                               "usualt", "valorg", "vipesq", "sitestoq", "qestoque", "confpro"};
+    const std::map<QString, QString> nomes = {{"valt2", "VALTAB2"}, {"euc_embala", "EUC_EMBA"}, {"euc_pro", "EUC_PROD"}};
+    static const QRegularExpression membro(QStringLiteral("\"(\\w+)\": "));
+    for (auto m = membro.globalMatch(ProdutoJson(d)); m.hasNext();) {
+        const QString chave = m.next().captured(1);
+        if (fixos.contains(chave)) continue;
+        const auto n = nomes.find(chave);
+        const QString coluna = n != nomes.end() ? n->second : chave.toUpper();
+        EXPECT_TRUE(escritas.contains(coluna)) << chave.toStdString();
+    }
+    // A column the load reads through ISNULL: NULL reads as its default, and is as read too.
+    EXPECT_TRUE(condicao.contains("PRODMOEDA<>1")) << condicao.toStdString();
+    EXPECT_FALSE(condicao.contains("PRODMOEDA IS NULL")) << condicao.toStdString();
 }

@@ -95,6 +95,13 @@ public:
             t["PRODUTO_LOCAL"].excluir(daLinha(c, 0));
         });
     }
+    // Whether a deposit's row exists, read from the rows the server holds.
+    static void localExisteModelar(ServidorModelo& m)
+    {
+        m.linhas("Select LOCALIZ from PRODUTO_LOCAL", "PRODUTO_LOCAL", {"LOCALIZ"}, [](const QVariantMap& l, const FakeCall& q) {
+            return l["PRODUTO"].toInt() == q.binds.value(0).toInt() && l["DEPOSITO"].toInt() == q.binds.value(1).toInt();
+        });
+    }
     CadProdEstoque* aba(TFCadProd& f)
     {
         f.cxPageControl1->setCurrentWidget(f.cxTabSheet2);
@@ -478,7 +485,7 @@ TEST_F(CadProdEstoqueTela, AnotherStoresPricesInTheFieldsNeedThePriceRight)
         else QTest::mouseClick(e->BBConf, Qt::LeftButton);
         const auto upd = db.callsWith("Update PRODUTO_LOCAL set LOCALIZ=");
         ASSERT_EQ(upd.size(), 1u) << operador.texts().join(" / ").toStdString();
-        EXPECT_EQ(upd[0].sql.contains("VALVENP"), c.precos) << upd[0].sql.toStdString();
+        EXPECT_EQ(upd[0].sql.contains("VALVENP=?"), c.precos) << upd[0].sql.toStdString();
         EXPECT_EQ(binds(upd[0]).mid(upd[0].binds.size() - 2), (QStringList{"900", "2"}));
         if (c.precos) EXPECT_EQ(binds(upd[0]).mid(5, 4), (QStringList{"10", "9", "8", "7"}));
         else EXPECT_EQ(upd[0].binds.size(), 7);
@@ -506,9 +513,7 @@ TEST_F(CadProdEstoqueTela, AnotherSaveOfTheRowBetweenTheLostAnswerAndItsCheckNev
                                   {"ESTMAX", 5}, {"TEMENT", ""}, {"MOSTSN", "N"}, {"VALVENP", 10}, {"VALVENA", 0}, {"VLRTAB3", 0},
                                   {"VLRTAB4", 0}}});
         modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem);
-        modelo.linhas("Select LOCALIZ from PRODUTO_LOCAL", "PRODUTO_LOCAL", {"LOCALIZ"}, [](const QVariantMap& l, const FakeCall& c) {
-            return l["PRODUTO"] == c.binds.value(0) && l["DEPOSITO"] == c.binds.value(1);
-        });
+        localExisteModelar(modelo);
         const auto linha = [&modelo] { return modelo.estado().at("PRODUTO_LOCAL").linhas.at(0); };
         // Just after this batch, whether the server kept it: before its outcome check.
         modelo.outraEstacao(1, [](ServidorModelo::Tabelas& t, const FakeCall&) {
@@ -601,10 +606,10 @@ TEST_F(CadProdEstoqueTela, ADepositRowSavedElsewhereAfterTheQuestionIsNeverWritt
     EXPECT_EQ(e->Edit15->text(), "OUTRA");
 }
 
-// The tab writes only rows it showed, each over the row as it showed it: an
-// inactive deposit's row (never listed), a row another workstation made after
-// the list was read, and a cell another workstation changed meanwhile are
-// left as the server holds them, and the operator is told which.
+// The tab writes each row over the row as it showed it: a row another
+// workstation made after the list was read, a cell and a row another
+// workstation changed meanwhile are left as the server holds them, and the
+// operator is told which.
 TEST_F(CadProdEstoqueTela, ARowTheListDidNotShowOrThatChangedElsewhereIsNeverWrittenOver)
 {
     struct Caso {
@@ -618,10 +623,9 @@ TEST_F(CadProdEstoqueTela, ARowTheListDidNotShowOrThatChangedElsewhereIsNeverWri
     const QVariantMap loja{{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "A1"}, {"VALVENP", "10"}, {"MOSTSN", "N"}};
     const QVariantMap central{{"PRODUTO", 900}, {"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "C9"}, {"ESTMAX", 9}};
     const Caso casos[] = {
-        {"an inactive deposit's row", {1}, {loja, central}, {}, Caso::Campos, "O depósito DEPOSITO CENTRAL está inativo"},
         {"a row made elsewhere since the list was read", {1, 2}, {loja},
          [central](ServidorModelo::Tabelas& t) { t["PRODUTO_LOCAL"].inserir(central); }, Caso::Campos,
-         "O depósito DEPOSITO CENTRAL já tem uma linha deste produto, gravada em outra estação"},
+         "O depósito DEPOSITO CENTRAL foi gravado em outra estação enquanto esta tela estava aberta: nada foi gravado aqui"},
         {"a store price changed elsewhere", {1, 2}, {loja},
          [](ServidorModelo::Tabelas& t) {
              t["PRODUTO_LOCAL"].alterar([](const QVariantMap& l) { return l["DEPOSITO"].toInt() == 1; }, {{"VALVENP", "11"}});
@@ -643,9 +647,7 @@ TEST_F(CadProdEstoqueTela, ARowTheListDidNotShowOrThatChangedElsewhereIsNeverWri
         const std::set<int> ativos = c.ativos;
         modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem,
                       [ativos](const QVariantMap& l, const FakeCall&) { return ativos.count(l["DEPOSITO"].toInt()) > 0; });
-        modelo.linhas("Select LOCALIZ from PRODUTO_LOCAL", "PRODUTO_LOCAL", {"LOCALIZ"}, [](const QVariantMap& l, const FakeCall& q) {
-            return l["PRODUTO"].toInt() == q.binds.value(0).toInt() && l["DEPOSITO"].toInt() == q.binds.value(1).toInt();
-        });
+        localExisteModelar(modelo);
         CadProd.CadProdProduto = 900;
         TFCadProd f;
         abrir(f);
@@ -674,13 +676,86 @@ TEST_F(CadProdEstoqueTela, ARowTheListDidNotShowOrThatChangedElsewhereIsNeverWri
             e->Edit15->selectAll();
             QTest::keyClicks(e->Edit15, "B2");
             QTest::mouseClick(e->BBConf, Qt::LeftButton);
-            EXPECT_TRUE(db.callsWith("Update PRODUTO_LOCAL set LOCALIZ=").empty());
         }
         QCoreApplication::processEvents();
         EXPECT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8(c.aviso))) << operador.texts().join('\n').toStdString();
         const auto depois = modelo.estado().at("PRODUTO_LOCAL").linhas;
         ASSERT_EQ(depois.size(), servidor.size());
         for (size_t i = 0; i < depois.size(); ++i) EXPECT_EQ(depois[i], servidor[i]);
+        QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
+    }
+}
+
+// The deposit list offers every deposit, inactive ones too; the product's row
+// in an inactive deposit is shown in the grid (as the list's query reads it),
+// so Confirmar on it changes it over the row as shown, and F10 goes on.
+TEST_F(CadProdEstoqueTela, AnInactiveDepositsRowIsShownAndSavedOverAsShown)
+{
+    const QVariantMap loja{{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "A1"}, {"MOSTSN", "N"}};
+    const QVariantMap central{{"PRODUTO", 900}, {"DEPOSITO", 2}, {"DEPONOME", "DEPOSITO CENTRAL"}, {"LOCALIZ", "C9"}, {"ESTMAX", 9},
+                              {"MOSTSN", "N"}};
+    ServidorModelo modelo(db);
+    servidorEstoque(modelo, {loja, central});
+    // DEPOSITO CENTRAL is inactive: the list's query decides whether its row shows.
+    modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem, [](const QVariantMap& l, const FakeCall& q) {
+        const int deposito = l["DEPOSITO"].toInt();
+        return deposito == 1 || (q.contains("D.DEPOSITO <> 0") && deposito != 0);
+    });
+    localExisteModelar(modelo);
+    CadProd.CadProdProduto = 900;
+    TFCadProd f;
+    abrir(f);
+    CadProdEstoque* e = aba(f);
+    ASSERT_EQ(e->ADOQEstocagem->rowCount(), 2);
+    escolher(e->cxLookupComboBox7, "DEPOSITO CENTRAL");
+    e->Edit15->setFocus();
+    e->Edit15->selectAll();
+    QTest::keyClicks(e->Edit15, "B2");
+    QTest::mouseClick(e->BBConf, Qt::LeftButton);
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('\n').toStdString();
+    const ServidorModelo::Tabelas t = modelo.estado();
+    for (const QVariantMap& l : t.at("PRODUTO_LOCAL").linhas)
+        if (l["DEPOSITO"].toInt() == 2) EXPECT_EQ(l["LOCALIZ"].toString(), "B2");
+}
+
+// This tab's own Confirmar whose answer was lost and whose outcome check
+// failed is settled at the next one: committed, what the tab read of the row
+// is what it set, so Confirmar with another location goes over it (never
+// "alterado em outra estação"); dropped, over the row as first shown.
+TEST_F(CadProdEstoqueTela, ItsOwnRowOfUnknownOutcomeIsNeverAnotherWorkstations)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        recomecar();
+        ServidorModelo modelo(db);
+        servidorEstoque(modelo, {{{"PRODUTO", 900}, {"DEPOSITO", 1}, {"DEPONOME", "LOJA"}, {"LOCALIZ", "A1"}, {"ESTMIN", 1},
+                                  {"ESTMAX", 5}, {"TEMENT", ""}, {"MOSTSN", "N"}, {"VALVENP", 10}, {"VALVENA", 0}, {"VLRTAB3", 0},
+                                  {"VLRTAB4", 0}}});
+        modelo.linhas("From PRODUTO_LOCAL PL", "PRODUTO_LOCAL", kEstocagem);
+        localExisteModelar(modelo);
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        CadProdEstoque* e = aba(f);
+        ASSERT_EQ(e->Edit15->text(), "A1");
+        const auto local = [&](const char* texto) {
+            e->Edit15->setFocus();
+            e->Edit15->selectAll();
+            QTest::keyClicks(e->Edit15, texto);
+            QTest::mouseClick(e->BBConf, Qt::LeftButton);
+        };
+        FakeRule& lote = db.on("Update PRODUTO_LOCAL set LOCALIZ=");
+        (commitou ? lote.lost() : lote.dropped(QStringLiteral("HYT00"))).once();
+        db.on(kChecagemToken).dropped().once();
+        local("B2");
+        const auto linha = [&modelo] { return modelo.estado().at("PRODUTO_LOCAL").linhas.at(0); };
+        EXPECT_EQ(linha()["LOCALIZ"].toString(), commitou ? "B2" : "A1");
+
+        operador.clear();
+        local("C3");
+        const QString dito = operador.texts().join('\n');
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("outra estação"))) << dito.toStdString();
+        EXPECT_EQ(linha()["LOCALIZ"].toString(), "C3") << dito.toStdString();
         QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
     }
 }

@@ -195,6 +195,8 @@ TEST_F(CadProdOpcoesTela, TheBatchsVerdictOnALostAnswerComesFromItsToken)
         EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
         EXPECT_EQ(db.callsWith("DECLARE @CODCOU INT=5,@CODPRO INT=900").size(), 1u);
         EXPECT_EQ(dito.contains("Este Couro ja esta informado para este produto!"), outraEstacao) << dito.toStdString();
+        // A refusal is told as one, never as written first.
+        EXPECT_EQ(dito.contains("foi gravado"), !outraEstacao) << dito.toStdString();
         EXPECT_EQ(f.findChild<Grade*>("cxGrid8")->modelo()->rowCount(), 1) << dito.toStdString();
         f.reject();
         db.clearRules();

@@ -128,3 +128,85 @@ TEST(CadProdOutraEstacao, OutraEstacaoEntreARespostaPerdidaEAConferenciaNaoDecid
         EXPECT_EQ(m.f->cxTextEdit5->text(), "TINTA ACRILICA FOSCA");
     }
 }
+
+// Every column the document writes is compared as read, the twenty it once
+// wrote uncompared among them: another workstation marks the product out of
+// line, changes its currency, its tinting or its package while this form is
+// open; this one's F10 with a new price is refused, the other's value stays.
+TEST(CadProdOutraEstacao, CadaColunaQueODocumentoGravaGravadaEmOutraEstacaoNaoESobrescrita)
+{
+    const std::pair<const char*, QVariant> colunas[] = {
+        {"ATLICAC", "USO EXTERNO"}, {"EMP", 5},         {"FORALINHA", "S"},    {"ATUALTABELFORN", "S"}, {"DESCRVARISN", "S"},
+        {"TRAVDEVOL", "S"},         {"WEBPAG", "S"},    {"INFOQTDV", "S"},     {"PRODMOEDA", 2},        {"EMBALAGE", 6},
+        {"TINTOMETRIA", "B"},       {"EUC_TIP", "C"},   {"MEDIDA", "18"},      {"BASE", "A"},           {"PRODTNOME", "ACRILICO"},
+        {"CORANTE", "AZUL"},        {"EUC_EMBA", "3.6"}, {"EUC_BASE", "B"},    {"EUC_PROD", "E100"},    {"EUC_CORANT", "7"}};
+    for (const auto& [coluna, valor] : colunas) {
+        SCOPED_TRACE(coluna);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(false, pasta.path());
+        m.abrir();   // product 101 read, 20,00 typed
+        OutraEstacaoGrava(m, {{QLatin1String(coluna), valor}});
+        m.gravar();
+        EXPECT_EQ(Produto101(m)[QLatin1String(coluna)], valor);
+        EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(10));
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.f->isVisible());
+    }
+}
+
+// This workstation's own document whose answer was lost and whose outcome
+// check failed is settled at the next F10: committed, what the form read is
+// what it set, so F10 with another price goes over it (never "alterado em
+// outra estação"); dropped, over the product as first read.
+TEST(CadProdOutraEstacao, OProprioDocumentoDeDesfechoDesconhecidoNaoEOutraEstacao)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(false, pasta.path());
+        m.abrir();   // product 101 read, 20,00 typed
+        FakeRule& documento = m.banco.on("exec sp_produto_json");
+        (commitou ? documento.lost() : documento.dropped(QStringLiteral("HYT00"))).once();
+        m.banco.on(kChecagemToken).dropped().once();
+        m.gravar();
+        ASSERT_TRUE(m.f->isVisible());
+        EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(commitou ? 20 : 10));
+        m.op.clear();
+        m.digitar(m.f->cxCurrencyEdit32, "30,00");
+        m.gravar();
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("outra estação"))) << dito.toStdString();
+        EXPECT_FALSE(m.f->isVisible()) << dito.toStdString();
+        EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(30));
+    }
+}
+
+// After its own document, what the form read is what that document set, never
+// the row read again: another workstation's rename landing just after it
+// (while the stamp's failure keeps the form open) is not taken for "as read",
+// so the next F10 is refused over it instead of writing the old name back.
+TEST(CadProdOutraEstacao, DepoisDoProprioDocumentoOLidoEOQueEleGravou)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProduto m(false, pasta.path());
+    m.abrir();   // product 101 read, 20,00 typed
+    int escritas = 0;
+    for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
+    m.modelo.outraEstacao(escritas + 1, [](VpTabelas& t, const FakeCall&) {
+        t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 101; }, {{"PRODNOME", "TINTA ACRILICA FOSCA"}});
+    });
+    m.banco.on("Update PRODUTO Set DATALTER=getdate()").error("Deadlock victim").once();
+    m.gravar();
+    ASSERT_TRUE(m.f->isVisible());
+    EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(20));
+    EXPECT_EQ(Produto101(m)["PRODNOME"].toString(), "TINTA ACRILICA FOSCA");
+    m.op.clear();
+    m.gravar();
+    EXPECT_EQ(Produto101(m)["PRODNOME"].toString(), "TINTA ACRILICA FOSCA");
+    EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+    ASSERT_TRUE(m.f->isVisible());
+    EXPECT_EQ(m.f->cxTextEdit5->text(), "TINTA ACRILICA FOSCA");
+}

@@ -158,6 +158,8 @@ TEST(CadProdPrecos, LookupNamesAreQuoted)
 
 namespace {
 
+const QStringList kCondicaoColunas = {"PROCOD", "FORPAG", "JURAPA", "TAXJUR", "JURAP2", "TAXESP", "PERENT"};
+
 class CadProdPrecosTela : public CadProdTela {
 public:
     void digitar(ValorEdit* e, const QString& texto, QWidget* depois)
@@ -166,6 +168,31 @@ public:
         e->selectAll();
         QTest::keyClicks(e, texto);
         depois->setFocus();
+    }
+    // The product's payment terms on the server model: the batch changes the
+    // row of its key or inserts it; the tab's list is read from the rows.
+    void condicoesModelar(ServidorModelo& modelo)
+    {
+        const QStringList colunas = kCondicaoColunas;
+        modelo.tabela("PRODUTO_COND_PAG", colunas);
+        modelo.escrita("INSERT INTO PRODUTO_COND_PAG(", [colunas](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            QVariantMap l;
+            for (int i = 0; i < colunas.size(); ++i) l[colunas[i]] = c.binds.value(i);
+            auto chave = [&l](const QVariantMap& x) { return x["PROCOD"].toLongLong() == l["PROCOD"].toLongLong() && x["FORPAG"].toInt() == l["FORPAG"].toInt(); };
+            if (t["PRODUTO_COND_PAG"].alterar(chave, l) == 0) t["PRODUTO_COND_PAG"].inserir(l);
+        });
+        db.on("FROM FORMA_PAGTO Order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO"}, {{1, "A VISTA"}, {5, "CARTAO"}});
+        db.on("FROM PRODUTO_COND_PAG INNER JOIN FORMA_PAGTO").reply([&modelo, colunas](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = colunas + QStringList{"FORMPAGTIPO"};
+            const ServidorModelo::Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO_COND_PAG").linhas) {
+                QVariantList r;
+                for (const QString& k : colunas) r << l.value(k);
+                a.rows.push_back(r << (l["FORPAG"].toInt() == 5 ? "CARTAO" : "A VISTA"));
+            }
+            return a;
+        });
     }
 };
 
@@ -337,31 +364,12 @@ TEST_F(CadProdPrecosTela, APaymentTermSavedElsewhereSinceTheListWasReadIsNeverWr
         {"saved elsewhere between the list's read and Confirmar", true, false},
         {"saved elsewhere between a dropped write and Confirmar again", true, true},
     };
-    const QStringList colunas = {"PROCOD", "FORPAG", "JURAPA", "TAXJUR", "JURAP2", "TAXESP", "PERENT"};
     const QVariantMap daOutra{{"PROCOD", 900}, {"FORPAG", 5}, {"JURAPA", 6}, {"TAXJUR", "1.5"}};
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         recomecar();
         ServidorModelo modelo(db);
-        modelo.tabela("PRODUTO_COND_PAG", colunas);
-        modelo.escrita("INSERT INTO PRODUTO_COND_PAG(", [colunas](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            QVariantMap l;
-            for (int i = 0; i < colunas.size(); ++i) l[colunas[i]] = c.binds.value(i);
-            auto chave = [&l](const QVariantMap& x) { return x["PROCOD"].toLongLong() == l["PROCOD"].toLongLong() && x["FORPAG"].toInt() == l["FORPAG"].toInt(); };
-            if (t["PRODUTO_COND_PAG"].alterar(chave, l) == 0) t["PRODUTO_COND_PAG"].inserir(l);
-        });
-        db.on("FROM FORMA_PAGTO Order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO"}, {{1, "A VISTA"}, {5, "CARTAO"}});
-        db.on("FROM PRODUTO_COND_PAG INNER JOIN FORMA_PAGTO").reply([&modelo, colunas](const FakeCall&) {
-            FakeAnswer a;
-            a.columns = colunas + QStringList{"FORMPAGTIPO"};
-            const ServidorModelo::Tabelas t = modelo.estado();
-            for (const QVariantMap& l : t.at("PRODUTO_COND_PAG").linhas) {
-                QVariantList r;
-                for (const QString& k : colunas) r << l.value(k);
-                a.rows.push_back(r << (l["FORPAG"].toInt() == 5 ? "CARTAO" : "A VISTA"));
-            }
-            return a;
-        });
+        condicoesModelar(modelo);
         const auto linha = [&modelo] {
             const auto l = modelo.estado().at("PRODUTO_COND_PAG").linhas;
             return l.empty() ? QVariantMap() : l.front();
@@ -423,5 +431,45 @@ TEST_F(CadProdPrecosTela, APaymentTermSavedElsewhereSinceTheListWasReadIsNeverWr
         EXPECT_EQ(Money::fromVariant(linha()["TAXJUR"]), M("2.5"));
         EXPECT_EQ(modelo.estado().at("PRODUTO_COND_PAG").linhas.size(), 1u);
         EXPECT_EQ(grade->modelo()->valor(0, 1).toInt(), 3);
+    }
+}
+
+// This tab's own Confirmar whose answer was lost and whose outcome check
+// failed is settled at the next one: committed, the row it inserted is what
+// the tab read, so Confirmar with another rate changes it (never "gravada em
+// outra estação"); dropped, it goes in where the row is still absent.
+TEST_F(CadProdPrecosTela, ItsOwnPaymentTermOfUnknownOutcomeIsNeverAnotherWorkstations)
+{
+    for (const bool commitou : {true, false}) {
+        SCOPED_TRACE(commitou ? "committed, answer lost" : "dropped before its commit");
+        recomecar();
+        ServidorModelo modelo(db);
+        condicoesModelar(modelo);
+        CadProd.CadProdProduto = 900;
+        TFCadProd f;
+        abrir(f);
+        f.cxPageControl1->setCurrentWidget(f.cxTabSheet17);
+        auto* forma = f.findChild<QComboBox*>("cxLookupComboBox1");
+        auto* confirmar = f.findChild<QPushButton*>("BBConfirmar");
+        auto* taxa = f.findChild<ValorEdit*>("cxCurrencyEdit1");
+        forma->setCurrentIndex(1);
+        f.findChild<QSpinBox*>("cxSpinEdit1")->setValue(3);
+        digitar(taxa, "2,5", confirmar);
+        FakeRule& lote = db.on("INSERT INTO PRODUTO_COND_PAG(");
+        (commitou ? lote.lost() : lote.dropped(QStringLiteral("HYT00"))).once();
+        db.on(kChecagemToken).dropped().once();
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        EXPECT_EQ(modelo.estado().at("PRODUTO_COND_PAG").linhas.size(), commitou ? 1u : 0u);
+
+        operador.clear();
+        forma->setCurrentIndex(1);
+        digitar(taxa, "3,5", confirmar);
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        const QString dito = operador.texts().join('\n');
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("outra estação"))) << dito.toStdString();
+        const auto linhas = modelo.estado().at("PRODUTO_COND_PAG").linhas;
+        ASSERT_EQ(linhas.size(), 1u) << dito.toStdString();
+        EXPECT_EQ(Money::fromVariant(linhas.front()["TAXJUR"]), M("3.5"));
+        QTest::keyClick(f.cxTextEdit2, Qt::Key_F11);
     }
 }

@@ -324,8 +324,8 @@ TEST_F(CadProdRespostaPerdida, EtiquetasDeOutraEstacaoAntesDaConferenciaNaoDecid
 }
 
 // The initial stock the procedure refused (@CHE 'N') whose answer was lost
-// after its commit: the token's row keeps the verdict, so the operator is told
-// the stock was not posted, the form stays and queues no labels. Taken
+// after its commit: the token's row keeps the verdict and its words, so the
+// operator is told the refusal, the form stays and queues no labels. Taken
 // (@CHE 'S'), the save finishes with its labels queued once.
 TEST_F(CadProdRespostaPerdida, OVeredictoDoEstoqueInicialComARespostaPerdidaVemDoToken)
 {
@@ -338,7 +338,9 @@ TEST_F(CadProdRespostaPerdida, OVeredictoDoEstoqueInicialComARespostaPerdidaVemD
         const bool recusado = che == std::string("N");
         const QString dito = operador.texts().join(" | ");
         EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-        EXPECT_EQ(contou("O estoque inicial não foi lançado!"), recusado) << dito.toStdString();
+        // Refused: the words its token kept, never told written first.
+        EXPECT_EQ(contou("recusou o estoque inicial: Depósito bloqueado"), recusado) << dito.toStdString();
+        EXPECT_EQ(contou("foi gravado"), !recusado) << dito.toStdString();
         EXPECT_EQ(f.isVisible(), recusado) << dito.toStdString();
         EXPECT_EQ(CadProd.CadProdGravado, !recusado);
         EXPECT_EQ(db.committed("Insert Into ETIQUETA_CODB"), recusado ? 0 : 1);

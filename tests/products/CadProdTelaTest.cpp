@@ -561,21 +561,30 @@ TEST_F(CadProdTela, PhotoIsTheFolderAndTheFileName)
     EXPECT_FALSE(f.cxImage1->pixmap().isNull());
 }
 
+// The initial stock refused by its procedure ('N' in @CHE), its answer come
+// or lost: the server's words are told, never that the stock was written,
+// no label is queued, and the saved product stays.
 TEST_F(CadProdTela, RefusedInitialStockIsSaidAndTheSavedProductStays)
 {
-    db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "N"}, {"MEN", "Deposito bloqueado"}});
-    TFCadProd f;
-    CadProd.CadProdInclusao = true;
-    abrir(f);
-    preencher(f);
-    QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
-    EXPECT_EQ(operador.last(), "Deposito bloqueado");
-    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
-    EXPECT_TRUE(db.callsWith("ETIQUETA_CODB").empty());
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_FALSE(CadProd.CadProdGravado);
-    QTest::keyClick(f.cxTextEdit5, Qt::Key_F11);
-    EXPECT_FALSE(excluido(5501));
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        recomecar();
+        FakeRule& r = db.proc("SP_CONTAGEM_ESTOQUE").outputs({{"CHE", "N"}, {"MEN", "Deposito bloqueado"}});
+        if (perdida) r.lost().once();
+        TFCadProd f;
+        CadProd.CadProdInclusao = true;
+        abrir(f);
+        preencher(f);
+        QTest::keyClick(f.cxTextEdit5, Qt::Key_F10);
+        EXPECT_TRUE(operador.last().endsWith("Deposito bloqueado")) << operador.last().toStdString();
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_FALSE(operador.texts().join('\n').contains("foi gravado")) << operador.texts().join('\n').toStdString();
+        EXPECT_TRUE(db.callsWith("ETIQUETA_CODB").empty());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_FALSE(CadProd.CadProdGravado);
+        QTest::keyClick(f.cxTextEdit5, Qt::Key_F11);
+        EXPECT_FALSE(excluido(5501));
+    }
 }
 
 // A save that fails after the initial stock or at the labels: the form stays

@@ -181,6 +181,14 @@ TEST_F(TintometriaTela, EachAnswerOfTheWritingProcedure)
     EXPECT_FALSE(Tintometria.TintometriaIncluiu);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(lista()->rowCount(), 2);
+    // Refused with its answer lost: the refusal its token kept, never an item added.
+    operador.clear();
+    db.proc(kGravar).outputs({{"CHE", "N"}, {"MEN", "Pedido fechado"}, {"ITE", 0}}).lost().once();
+    w<QPushButton>("BConfirmar")->click();
+    EXPECT_TRUE(operador.last().endsWith("Pedido fechado")) << operador.last().toStdString();
+    EXPECT_FALSE(operador.texts().join('|').contains("foi gravado")) << operador.texts().join('|').toStdString();
+    EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+    EXPECT_TRUE(d->isVisible());
 
     db.proc(kGravar).error("deadlock victim");
     w<QPushButton>("BConfirmar")->click();
@@ -460,7 +468,7 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
     const Caso casos[] = {
         {"colour changed, committed", "A13", true, "A resposta do servidor se perdeu", true, "A13"},
         {"colour changed, dropped", "A13", false, "não foi gravado", false, "A12B"},
-        {"colour refused, committed", "A14", true, "O servidor recusou a alteração do item 2", false, "A12B"},
+        {"colour refused, committed", "A14", true, "Cor recusada", false, "A12B"},
         {"nothing changed", "A12B", true, "Nada foi alterado no item.", false, "A12B"},
         {"nothing changed, an item add pending", "A12B", true, "O item 789 anterior foi gravado(a).|Nada foi alterado no item.", false, "A12B",
          true},
@@ -495,6 +503,8 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
         w<QPushButton>("BConfirmar")->click();
         const QString dito = operador.texts().join('|');
         EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
+        // A refusal is told as one, never as written first.
+        if (recusa) EXPECT_FALSE(dito.contains("foi gravado")) << dito.toStdString();
         EXPECT_EQ(Tintometria.TintometriaIncluiu, c.incluiu);
         // The item the sale goes on with is the one changed, as before the write.
         EXPECT_EQ(Tintometria.TintometriaItem, 2);

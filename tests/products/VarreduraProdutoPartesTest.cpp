@@ -173,7 +173,19 @@ struct MundoPartes : MundoProduto {
                 return l["PROCOD"].toLongLong() == v["PROCOD"].toLongLong() && l["SERCOD"].toLongLong() == v["SERCOD"].toLongLong();
             };
         };
-        modelo.escrita("Insert into PRODUTO_SERV_EXT(", [](PtTabelas& t, const FakeCall& c) { t["PRODUTO_SERV_EXT"].inserir(PtBinds(c)); });
+        // The batch numbers a new service: one more than the product's last.
+        const auto maior = [](const PtTabelas& t, const QVariant& produto) {
+            qint64 m = 0;
+            for (const QVariantMap& l : t.at("PRODUTO_SERV_EXT").linhas)
+                if (l["PROCOD"].toLongLong() == produto.toLongLong()) m = std::max(m, l["SERCOD"].toLongLong());
+            return m;
+        };
+        modelo.escrita("Insert into PRODUTO_SERV_EXT(", [maior](PtTabelas& t, const FakeCall& c) {
+            QVariantMap v{{"PROCOD", c.binds.value(0)}, {"SERCOD", maior(t, c.binds.value(0)) + 1}};
+            const QStringList textos{"DESCRI", "TITD01", "TITD02", "DESC01", "DESC02"};
+            for (int i = 0; i < textos.size(); ++i) v[textos[i]] = c.binds.value(i + 1);
+            t["PRODUTO_SERV_EXT"].inserir(v);
+        });
         modelo.escrita("Update PRODUTO_SERV_EXT set", [deste](PtTabelas& t, const FakeCall& c) {
             const QVariantMap v = PtBinds(c);
             t["PRODUTO_SERV_EXT"].alterar(deste(v), v);
@@ -193,14 +205,11 @@ struct MundoPartes : MundoProduto {
                 }
             return a;
         });
-        banco.on("Select ISNULL(MAX(SERCOD),0) + 1 SERCOD").reply([this](const FakeCall& c) {
-            qint64 m = 0;
-            const PtTabelas t = modelo.estado();
-            for (const QVariantMap& l : t.at("PRODUTO_SERV_EXT").linhas)
-                if (l["PROCOD"].toLongLong() == c.binds.value(0).toLongLong()) m = std::max(m, l["SERCOD"].toLongLong());
+        // The insert answers the number it took (the tables already hold it).
+        banco.on("SELECT @SER SER").reply([this, maior](const FakeCall& c) {
             FakeAnswer a;
-            a.columns = QStringList{"SERCOD"};
-            a.rows = {{m + 1}};
+            a.columns = QStringList{"SER"};
+            a.rows = {{maior(modelo.estado(), c.binds.value(0))}};
             return a;
         });
     }

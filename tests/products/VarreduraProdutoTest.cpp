@@ -125,6 +125,36 @@ void ProdutoVarrer(bool novo)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
+
+// The product's rows as "code:name", in the server's order.
+QString VpProdutos(const MundoProduto& m)
+{
+    QStringList produtos;
+    const VpTabelas t = m.modelo.estado();
+    for (const QVariantMap& r : t.at("PRODUTO").linhas) produtos << r["PRODUTO"].toString() + ":" + r["PRODNOME"].toString();
+    return produtos.join(' ');
+}
+
+// For FakeDatabase::intercept: the first document loses its answer, after its
+// commit or before it, and the next two outcome checks fail.
+std::function<void(const FakeCall&, FakeAnswer&)> VpDocumentoPerdidoDuasVezes(bool commitou)
+{
+    auto perdeu = std::make_shared<bool>(false);
+    auto falhas = std::make_shared<int>(0);
+    return [=](const FakeCall& c, FakeAnswer& a) {
+        if (!*perdeu && c.contains("exec sp_produto_json")) {
+            *perdeu = true;
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = commitou;
+        } else if (*perdeu && *falhas < 2 && c.contains(kChecagemToken)) {
+            ++*falhas;
+            a = FakeAnswer{};
+            a.error = QStringLiteral("Tempo de espera esgotado");
+        }
+    };
+}
+
 TEST(VarreduraProduto, UmProdutoNovoComPrecoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(true); }
 
 // The program stopped with a new product's form open, after the server made
@@ -165,14 +195,63 @@ TEST(VarreduraProduto, OProdutoNovoDeixadoPorUmProgramaParadoEOferecidoNaAbertur
         EXPECT_EQ(m.f->Label2->text(), k.codigo);
         m.gravar();
         EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
-        QStringList produtos;
-        const VpTabelas t = m.modelo.estado();
-        for (const QVariantMap& r : t.at("PRODUTO").linhas) produtos << r["PRODUTO"].toString() + ":" + r["PRODNOME"].toString();
-        EXPECT_EQ(produtos.join(' '), QString::fromUtf8(k.produtos));
+        EXPECT_EQ(VpProdutos(m), QString::fromUtf8(k.produtos));
         // The next opening offers only what is still left behind.
         const size_t antes = m.op.questions().size();
         m.carregar();
         EXPECT_EQ(m.op.questions().size(), antes + (k.remocaoRecusada ? 1u : 0u));
+    }
+}
+
+// A placeholder a stopped program left, which another form went on with and
+// saved meanwhile, is a product now: declined at the next opening, its
+// removal is refused by its own batch (no longer a placeholder), the operator
+// is told, and it is not offered again.
+TEST(VarreduraProduto, UmPlaceholderJaGravadoPorOutroCadastroNaoEExcluido)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProduto m(true, pasta.path());
+    ASSERT_TRUE(m.carregar());
+    ASSERT_EQ(m.f->Label2->text(), "102");
+    m.reiniciar();   // stopped: no close handler removed it
+    int escritas = 0;
+    for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
+    m.modelo.outraEstacao(escritas, [](VpTabelas& t, const FakeCall&) {
+        t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 102; }, {{"PRODNOME", "VERNIZ"}});
+    });
+    m.op.answerTo(QString::fromUtf8("O produto 102 foi começado nesta estação e não foi gravado"), false);
+    m.abrir();
+    EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("O produto 102 já foi gravado por outro cadastro: ele não foi excluído.")))
+        << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(VpProdutos(m), "101:TINTA ACRILICA 102:VERNIZ 103:");
+    const size_t antes = m.op.questions().size();
+    m.carregar();
+    EXPECT_EQ(m.op.questions().size(), antes);
+}
+
+// A new product whose document was found not written after its form closed
+// (its answer lost, its check failing at F10 and again at the close) leaves
+// no empty row behind: the next new product's opening settles it and offers
+// its placeholder, so the product typed again keeps that first code whether
+// the operator continues it or removes it.
+TEST(VarreduraProduto, UmDocumentoNaoGravadoNaoDeixaOPlaceholderParaTras)
+{
+    for (const bool continua : {true, false}) {
+        SCOPED_TRACE(continua ? "continued" : "removed");
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(true, pasta.path());
+        m.banco.intercept(VpDocumentoPerdidoDuasVezes(false));
+        m.percorrer();
+        ASSERT_TRUE(m.f->isVisible());
+        m.op.answerTo(QString::fromUtf8("O produto 102 foi começado nesta estação e não foi gravado"), continua);
+        m.percorrer();   // F11 (the product kept: unknown), then the same product typed again and F10
+        const QString ditos = m.op.texts().join('\n');
+        EXPECT_TRUE(ditos.contains("O produto 102 foi mantido.")) << ditos.toStdString();
+        EXPECT_FALSE(m.f->isVisible()) << ditos.toStdString();
+        EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA")) << ditos.toStdString();
+        m.banco.intercept({});
     }
 }
 
@@ -220,6 +299,8 @@ TEST(VarreduraProduto, UmNovoProdutoDeRespostaPerdidaEOMesmoProdutoNaAberturaSeg
         EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
         EXPECT_EQ(m.banco.callsTo("SP_PRODUTO_INCLUIR").size(), 1u);
         EXPECT_EQ(produtos(), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA"));
+        // The number is the token's, never a product read above a mark.
+        EXPECT_TRUE(m.banco.callsWith("/*marca*/").empty());
         m.banco.intercept({});
     }
 }
@@ -259,20 +340,7 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
                 l["PRODCODBARRA"] = "2000" + l["PRODUTO"].toString();
             });
         }
-        bool perdeu = false;
-        int falhas = 0;
-        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
-            if (!perdeu && c.contains("exec sp_produto_json")) {
-                perdeu = true;
-                a = FakeAnswer{};
-                a.linkState = QStringLiteral("08S01");
-                a.lostAfterCommit = k.commitou;
-            } else if (perdeu && falhas < 2 && c.contains(kChecagemToken)) {
-                ++falhas;
-                a = FakeAnswer{};
-                a.error = QStringLiteral("Tempo de espera esgotado");
-            }
-        });
+        m.banco.intercept(VpDocumentoPerdidoDuasVezes(k.commitou));
         m.percorrer();
         ASSERT_TRUE(m.f->isVisible());
         EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("não foi possível saber se o produto foi gravado"))) << m.op.last().toStdString();
