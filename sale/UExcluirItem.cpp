@@ -1,6 +1,8 @@
 #include "UExcluirItem.h"
 
 #include "UDMPE.h"
+#include "UItemEdicao.h"
+#include "UTabelaModelo.h"
 #include "UListaLeitura.h"
 #include "UPagamento.h"
 #include "UVendaEscritas.h"
@@ -12,10 +14,33 @@
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
 
+#include <QAbstractItemView>
+
 ItensGanchos ItensAtualizacao;
 
 namespace {
 QObject* itensLista() { return ItensAtualizacao.ItensLista ? ItensAtualizacao.ItensLista() : nullptr; }
+
+// A line the server removed leaves the list at once: the reload after it may
+// fail and keep the rows read before, and the removed one would then be
+// offered for a second removal.
+void linhaRetirar(const ItemLinha& linha)
+{
+    auto* vista = qobject_cast<QAbstractItemView*>(itensLista());
+    auto* m = vista ? qobject_cast<TabelaModelo*>(vista->model()) : nullptr;
+    if (!m) return;
+    for (int r = m->rowCount() - 1; r >= 0; --r)
+        if (m->valor(r, ItemColuna::Tipo).toString() == linha.tipo && m->valor(r, ItemColuna::Item).toInt() == linha.item) m->remover(r);
+}
+
+// The screen after a removal the server holds.
+bool linhaRemovidaMostrar(const ItemLinha& linha)
+{
+    linhaRetirar(linha);
+    const bool restam = VendaItensRecarregar();
+    if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
+    return true;
+}
 } // namespace
 
 bool VendaItensRecarregar()
@@ -69,11 +94,7 @@ bool ItemExcluir(const ItemLinha& linha)
     const QVariantMap enviado{{QStringLiteral("tipo"), linha.tipo}, {QStringLiteral("item"), linha.item}, {QStringLiteral("produto"), linha.produto}};
     // The same removal again after its answer was lost is that removal: found
     // written it stands (told), nothing is asked or sent again.
-    if (VendaJaGravada(Sessao.EmpresaCodigo, Sessao.VendaPedido, VendaEscrita::ItemExclusao, enviado)) {
-        const bool restam = VendaItensRecarregar();
-        if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
-        return true;
-    }
+    if (VendaJaGravada(Sessao.EmpresaCodigo, Sessao.VendaPedido, VendaEscrita::ItemExclusao, enviado)) return linhaRemovidaMostrar(linha);
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir este item?"))) return false;
     StoredProc& sp = DMPE->ADOSPProdutoExcluirItem;
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
@@ -111,7 +132,5 @@ bool ItemExcluir(const ItemLinha& linha)
         if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
         if (Venda.ProcStatus == u"N") return false;
     }
-    const bool restam = VendaItensRecarregar();
-    if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
-    return true;
+    return linhaRemovidaMostrar(linha);
 }

@@ -599,6 +599,65 @@ TEST(RespostaPerdidaVenda, ARemovalFoundWrittenIsNotSentAgain)
     EXPECT_TRUE(Venda.VendaAberta);
 }
 
+// Alt+U on the second of two lines, the removal written (answered, or its
+// answer lost and its token found written) while the list's reload that
+// follows fails: the removed line leaves the list all the same, and the next
+// Alt+U removes the line that is left, never the removed one a second time.
+TEST(RespostaPerdidaVenda, ARemovalWrittenLeavesTheListEvenWhenItsReloadFails)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TFPrincipal& f = VendaComLinhas(t, "V");
+        FakeDatabase& db = t.db;
+        const QString remocao = QStringLiteral("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]");
+        // Each add makes the next line.
+        db.proc("SP_VENDA_PRODUTO").reply([&db](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"ITE", db.committed("[SP_VENDA_PRODUTO]") + 1}, {"PRO", 77}};
+            return a;
+        });
+        // The line just added is read by its number.
+        db.on("TABPRECO,INFOQTDV").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
+                                    "SAIDPRODVALUN", "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+            const int item = QRegularExpression("and ITEM=(\\d+)").match(c.sql).captured(1).toInt();
+            a.rows.push_back({"V", 77, item, "789", "TINTA BRANCA", "UN", "1", "100", "0", "0", "100", "N", 1, "N"});
+            return a;
+        });
+        t.produtoDigitar("789");
+        t.produtoDigitar("789");
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
+        const int fica = f.cxGrid2TableView1->valor(0, ItemColuna::Item).toInt();
+        const int sai = f.cxGrid2TableView1->valor(1, ItemColuna::Item).toInt();
+        ASSERT_NE(fica, sai);
+        ServidorModelo modelo(db);
+        LinhasModelar(modelo);
+        FakeRule& r = db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        if (perdida) r.lost();
+        r.once();
+        db.on("SELECT 'V' TIPO, S.ITEM").error("Login failed").once();
+        t.operador.clear();
+        t.operador.setDefaultAnswer(true);
+        f.cxGrid2->selectRow(1);
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        ASSERT_EQ(db.committed(remocao), 1) << dito(t.operador).toStdString();
+        EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("não pôde ser lida de novo"))) << dito(t.operador).toStdString();
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1) << "the removed line left the list";
+        EXPECT_EQ(f.cxGrid2TableView1->valor(0, ItemColuna::Item).toInt(), fica);
+
+        db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        t.operador.clear();
+        f.cxGrid2->selectRow(0);
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        const auto enviadas = db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR");
+        ASSERT_EQ(enviadas.size(), 2u) << dito(t.operador).toStdString();
+        EXPECT_EQ(enviadas[0].input("ITE").toInt(), sai);
+        EXPECT_EQ(enviadas[1].input("ITE").toInt(), fica);
+    }
+}
+
 // "Fechar Caixa" of the sale screen's till menu, without the blind count: the
 // closing's answer is lost or refused, then the operator chooses it again.
 TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
