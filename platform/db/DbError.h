@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 // A failed database operation: the driver's or server's text, and the statement.
@@ -15,6 +16,14 @@ public:
     // committed it. A refused statement (the server answered with an error) is
     // not uncertain: with one transaction and XACT_ABORT nothing of it stays.
     bool incerto() const { return incerto_; }
+    // The server refused the write by its verdict or by rolling back its own
+    // transaction (Db::Gravar tells it in its own words).
+    bool recusada() const
+    {
+        for (const QString& c : codigo_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (c.trimmed() == QLatin1String("59001") || c.trimmed() == QLatin1String("59266")) return true;
+        return false;
+    }
 
 private:
     QString mensagem_, sql_, codigo_;

@@ -135,6 +135,16 @@ thread_local int g_leituraDeclarada = 0;
 
 } // namespace
 
+const std::vector<Declarada>& ProcedimentosVeredito()
+{
+    // Each answers its refusal in an output or a row instead of an error:
+    // without its verdict declared, a refusal whose answer was lost would
+    // read as written.
+    static const std::vector<Declarada> l{
+    };
+    return l;
+}
+
 QString SqlSemLiterais(const QString& s)
 {
     QString r;
@@ -165,6 +175,25 @@ QString SqlSemLiterais(const QString& s)
 
 namespace {
 QString escritaDoLote(const QString& sql, const QString& conexao, bool comPermitidas);
+const QRegularExpression& execNome()
+{
+    // A name: [x], x.y, #t, @t.
+    static const QRegularExpression exec(
+        QStringLiteral(R"(\bEXEC(?:UTE)?(?:\s*(\()|\s+(?:@\w+\s*=\s*)?)((?:\[[^\]]+\]|[#@]?[\w$]+)(?:\s*\.\s*(?:\[[^\]]+\]|[\w$]*))*))"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return exec;
+}
+}
+
+QStringList ProcedimentosDoLote(const QString& sql)
+{
+    QStringList r;
+    for (auto it = execNome().globalMatch(SqlSemLiterais(sql)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1) == u"(" || m.captured(2).startsWith(QLatin1Char('@'))) continue;
+        r << nomeLimpo(m.captured(2));
+    }
+    return r;
 }
 
 QString EscritaDoLote(const QString& sql, const QString& conexao) { return escritaDoLote(sql, conexao, true); }
@@ -303,10 +332,12 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
     const QString texto = LoteCondicionar(original);
     const QString escrita = EscritaDoLote(original, conexao);
     EscopoGravar* e = g_escopo;
-    // An allowed write to another database inside the frame still goes
-    // without the token: the frame must not take the token's answer for it.
+    // An allowed write to another database inside the frame goes without the
+    // token: when it is the frame's only write, the token's answer is not its
+    // own. One beside the frame's own write (a log line of an error, harmless
+    // to repeat) leaves the token's answer to that write.
     if (e && !e->token_.isEmpty() && !GravacaoNoBanco(servidor, banco) && !escritaDoLote(original, conexao, false).isEmpty())
-        e->semToken_ = true;
+        e->outroBanco_ = true;
     if (escrita.isEmpty()) return texto;
     if (!e && g_leituraDeclarada > 0) return texto;
     if (!e) {
@@ -327,18 +358,26 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
         return texto;
     }
     e->enviou_ = true;
+    if (e->recusaSql_.trimmed().isEmpty())
+        for (const QString& p : ProcedimentosDoLote(original))
+            if (declarada(ProcedimentosVeredito(), p)) {
+                foraTratar(QStringLiteral("Procedimento que recusa sem erro chamado sem o seu veredito (Db::Veredito)"),
+                           QStringLiteral("EXEC ") + p, original, conexao);
+                break;
+            }
     QString resposta;
     bool temResposta = false;
     const QString dentro = LoteCondicionarPartes(original, &resposta, &temResposta);
-    return GravacaoEnvolver(dentro, resposta, temResposta, e->token_, e->valorSql_);
+    return GravacaoEnvolver(dentro, resposta, temResposta, e->token_, e->valorSql_, e->recusaSql_, e->mensagemSql_);
 }
 
 
 LeituraDeclarada::LeituraDeclarada(const char* porque) : porque_(porque) { ++g_leituraDeclarada; }
 LeituraDeclarada::~LeituraDeclarada() { --g_leituraDeclarada; }
 
-EscopoGravar::EscopoGravar(QString token, QString valorSql)
-    : token_(std::move(token)), valorSql_(std::move(valorSql)), anterior_(g_escopo)
+EscopoGravar::EscopoGravar(QString token, QString valorSql, QString recusaSql, QString mensagemSql)
+    : token_(std::move(token)), valorSql_(std::move(valorSql)), recusaSql_(std::move(recusaSql)),
+      mensagemSql_(std::move(mensagemSql)), anterior_(g_escopo)
 {
     g_escopo = this;
 }

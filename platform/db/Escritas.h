@@ -38,6 +38,12 @@ struct Declarada {
 const std::vector<Declarada>& ProcedimentosLeitura();
 // Writes allowed outside Db::Gravar: their repetition is harmless by nature.
 const std::vector<Declarada>& EscritasPermitidas();
+// Procedures that refuse without an error (a verdict in an output, 'N'): a
+// Db::Gravar that calls one declares its verdict (Envio::veredito), or the
+// batch is handled as a write outside the frame (an error in the tests).
+const std::vector<Declarada>& ProcedimentosVeredito();
+// The procedures a batch calls by name, as the server would run them.
+QStringList ProcedimentosDoLote(const QString& sql);
 
 // The batch's first writing statement outside the allowed list, as its start
 // ("UPDATE PRODUTO", "EXEC SP_VENDA_PRODUTO"); empty when it writes nothing.
@@ -92,7 +98,7 @@ private:
 // channel's own tests) batches run as inside the frame, carrying nothing.
 class EscopoGravar {
 public:
-    explicit EscopoGravar(QString token = {}, QString valorSql = {});
+    explicit EscopoGravar(QString token = {}, QString valorSql = {}, QString recusaSql = {}, QString mensagemSql = {});
     ~EscopoGravar();
     EscopoGravar(const EscopoGravar&) = delete;
     EscopoGravar& operator=(const EscopoGravar&) = delete;
@@ -100,13 +106,14 @@ public:
     bool enviou() const { return enviou_; }
     // Whether a writing batch went out without its token (another database,
     // a second write): its outcome cannot be told by the token.
-    bool semToken() const { return semToken_; }
+    bool semToken() const { return semToken_ || (outroBanco_ && !enviou_); }
 
 private:
     friend QString EscritaPreparar(const QString&, const QString&, const QString&, const QString&);
-    QString token_, valorSql_;
+    QString token_, valorSql_, recusaSql_, mensagemSql_;
     bool enviou_ = false;
     bool semToken_ = false;
+    bool outroBanco_ = false;   // an allowed write to another database went inside it
     EscopoGravar* anterior_;
 };
 bool DentroDeGravar();

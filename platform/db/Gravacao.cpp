@@ -1,6 +1,8 @@
 #include "Gravacao.h"
 
 #include "Conferencia.h"
+#include "Escritas.h"
+#include "SqlConnection.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -19,15 +21,39 @@ QString g_estacao;
 int g_usuario = 0;
 
 const QString kTabela = QStringLiteral("BALCAO_GRAVACAO");
-const QString kInicio = QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n");
-// The end. With an answer after it (a procedure's outputs), the server's 266
-// for a procedure that rolled back its own transaction is let through, so that
-// its own @CHE/@MEN come back; without one, 266 is the batch's error, as a
-// refusal the client sees, never a silent success.
+// The session's own XACT_ABORT is noted first and put back at the end, in
+// the same batch: a write costs one round trip, with no restore after it.
+const QString kInicio = QStringLiteral(
+    "DECLARE @BALCAO_RECUSA nvarchar(2048), @BALCAO_XA int = @@OPTIONS & 16384;\nSET XACT_ABORT ON;\nBEGIN TRY\n"
+    "BEGIN TRANSACTION;\n");
+const QString kVolta = QStringLiteral("IF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/");
+// The end: a procedure that rolled back its own transaction (266) is a
+// refusal with its own words, whether or not an answer follows.
 const QString kFimInicio = QStringLiteral(
-    "IF @@TRANCOUNT > 0 COMMIT TRANSACTION;\nEND TRY\nBEGIN CATCH\nIF @@TRANCOUNT > 0 BEGIN ROLLBACK TRANSACTION; THROW; END;\n");
-const QString kFimResposta = kFimInicio + QStringLiteral("IF ERROR_NUMBER()<>266 THROW;\nEND CATCH; /*gravacao*/");
-const QString kFim = kFimInicio + QStringLiteral("THROW;\nEND CATCH; /*gravacao*/");
+    "IF @@TRANCOUNT > 0 COMMIT TRANSACTION;\nEND TRY\nBEGIN CATCH\nIF @@TRANCOUNT > 0 BEGIN ROLLBACK TRANSACTION; THROW; END;\n"
+    "IF ERROR_NUMBER()<>266 THROW;\n");
+const QString kFimMarca = QStringLiteral("END CATCH; /*gravacao*/");
+const QString kRecusaMarca = QStringLiteral("IF @BALCAO_RECUSA IS NOT NULL THROW 59001, @BALCAO_RECUSA, 1; /*gravacao*/");
+
+// The server's words as the refusal's message: never empty, so THROW takes it.
+QString palavrasSql(const QString& mensagemSql)
+{
+    if (mensagemSql.trimmed().isEmpty()) return QStringLiteral("N'%1'").arg(GravacaoRecusaSemPalavras);
+    return QStringLiteral("ISNULL(NULLIF(LTRIM(RTRIM(CONVERT(nvarchar(2000),%1))),N''),N'%2')")
+        .arg(mensagemSql.trimmed(), GravacaoRecusaSemPalavras);
+}
+
+QString fimSql(const QString& mensagemSql)
+{
+    return kFimInicio + QStringLiteral("SET @BALCAO_RECUSA=%1;\nTHROW 59266, @BALCAO_RECUSA, 1;\n").arg(palavrasSql(mensagemSql))
+           + kFimMarca;
+}
+
+void umaLinha(const QString& sql, const char* oQue)
+{
+    if (sql.contains(QLatin1Char('\n')) || sql.contains(QLatin1Char('\r')))
+        throw std::logic_error(std::string(oQue) + " de uma gravação tem de caber numa linha");
+}
 
 // The station's name as a literal: only letters, digits and . _ - survive,
 // so nothing in it can be taken for a parameter or end the literal.
@@ -149,17 +175,30 @@ bool GravacaoNoBanco(const QString& servidor, const QString& banco)
 QString GravacaoNovoToken() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 QString GravacaoEnvolver(const QString& lote, const QString& resposta, bool temResposta, const QString& token,
-                         const QString& valorSql)
+                         const QString& valorSql, const QString& recusaSql, const QString& mensagemSql)
 {
     if (!tokenValido(token)) throw std::logic_error("token de gravação malformado");
-    if (valorSql.contains(QLatin1Char('\n')) || valorSql.contains(QLatin1Char('\r')))
-        throw std::logic_error("a expressão do valor de uma gravação tem de caber numa linha");
+    umaLinha(valorSql, "a expressão do valor");
+    umaLinha(recusaSql, "a condição da recusa");
+    umaLinha(mensagemSql, "a mensagem da recusa");
+    if (recusaSql.trimmed().isEmpty() && !mensagemSql.trimmed().isEmpty())
+        throw std::logic_error("a mensagem de uma recusa sem a condição da recusa");
     QString t = kInicio + insercao(token, QStringLiteral("G")) + QStringLiteral(" /*gravacao*/\n") + lote + QLatin1Char('\n');
     if (!valorSql.trimmed().isEmpty())
         t += QStringLiteral("UPDATE BALCAO_GRAVACAO SET VALOR=CONVERT(nvarchar(400),%1) WHERE TOKEN='%2'; /*gravacao*/\n")
                  .arg(valorSql.trimmed(), token);
-    if (temResposta) return t + kFimResposta + QLatin1Char('\n') + resposta;
-    return t + kFim;
+    const bool veredito = !recusaSql.trimmed().isEmpty();
+    // The refusal is kept in the token's row, in the write's own transaction:
+    // a lost answer still tells it, with the server's words.
+    if (veredito)
+        t += QStringLiteral("IF (%1) BEGIN SET @BALCAO_RECUSA=%2; UPDATE BALCAO_GRAVACAO SET SITUACAO='R',"
+                            "VALOR=LEFT(@BALCAO_RECUSA,400) WHERE TOKEN='%3'; END; /*gravacao*/\n")
+                 .arg(recusaSql.trimmed(), palavrasSql(mensagemSql), token);
+    t += fimSql(mensagemSql);
+    if (veredito) t += QLatin1Char('\n') + kRecusaMarca;
+    t += QLatin1Char('\n') + kVolta;
+    if (temResposta) t += QLatin1Char('\n') + resposta;
+    return t;
 }
 
 bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* erro)
@@ -168,6 +207,10 @@ bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* e
         R"(^INSERT INTO BALCAO_GRAVACAO\(TOKEN,ESTACAO,USUCOD,SITUACAO\) VALUES\('([0-9A-F-]{36})',N'([\w.\-]*)',(-?\d+),'G'\); /\*gravacao\*/\n)"));
     static const QRegularExpression valor(QStringLiteral(
         R"(\nUPDATE BALCAO_GRAVACAO SET VALOR=CONVERT\(nvarchar\(400\),([^\n]*)\) WHERE TOKEN='([0-9A-F-]{36})'; /\*gravacao\*/\n$)"));
+    static const QRegularExpression recusa(QStringLiteral(
+        R"(\nIF \(([^\n]*)\) BEGIN SET @BALCAO_RECUSA=([^\n]*); UPDATE BALCAO_GRAVACAO SET SITUACAO='R',VALOR=LEFT\(@BALCAO_RECUSA,400\) WHERE TOKEN='([0-9A-F-]{36})'; END; /\*gravacao\*/\n$)"));
+    static const QRegularExpression fim(QStringLiteral(
+        R"(\nIF @@TRANCOUNT > 0 COMMIT TRANSACTION;\nEND TRY\nBEGIN CATCH\nIF @@TRANCOUNT > 0 BEGIN ROLLBACK TRANSACTION; THROW; END;\nIF ERROR_NUMBER\(\)<>266 THROW;\nSET @BALCAO_RECUSA=([^\n]*);\nTHROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /\*gravacao\*/)"));
     if (!texto.startsWith(kInicio + QStringLiteral("INSERT INTO BALCAO_GRAVACAO"))) {
         if (texto.contains(QStringLiteral("/*gravacao*/"))) *erro = QStringLiteral("marca de gravação fora do invólucro");
         return false;
@@ -179,26 +222,56 @@ bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* e
         return false;
     }
     resto = resto.mid(m.capturedLength());
-    // Without an answer the batch ends with the end; with one, the end lets 266 through.
-    const bool semResposta = resto.endsWith(QLatin1Char('\n') + kFim);
-    const QString& oFim = semResposta ? kFim : kFimResposta;
-    const qsizetype fim = semResposta ? resto.size() - kFim.size() - 1 : resto.indexOf(QLatin1Char('\n') + kFimResposta);
-    if (fim < 0 || resto.indexOf(QStringLiteral("END CATCH; /*gravacao*/"), fim + oFim.size()) >= 0
-        || resto.left(fim).contains(QStringLiteral("END CATCH; /*gravacao*/"))) {
+    QRegularExpressionMatchIterator fins = fim.globalMatch(resto);
+    if (!fins.hasNext()) {
         *erro = QStringLiteral("o invólucro não termina uma vez com a confirmação");
         return false;
     }
-    QString depois = resto.mid(fim + 1 + oFim.size());
-    const bool temResposta = !semResposta;
-    if (temResposta && !depois.startsWith(QLatin1Char('\n'))) {
-        *erro = QStringLiteral("a resposta depois do invólucro não começa numa linha");
+    const auto f = fins.next();
+    if (fins.hasNext() || resto.indexOf(kFimMarca, f.capturedEnd()) >= 0 || resto.left(f.capturedStart()).contains(kFimMarca)) {
+        *erro = QStringLiteral("o invólucro não termina uma vez com a confirmação");
         return false;
     }
-    resto = resto.left(fim + 1);   // the batch, and the value's line, each ending with its line break
+    QString depois = resto.mid(f.capturedEnd());
+    resto = resto.left(f.capturedStart() + 1);   // the batch, and the wrapper's lines, each ending with its line break
     g->token = m.captured(1);
     g->estacao = m.captured(2);
     g->usuario = m.captured(3).toInt();
     g->valorSql.clear();
+    g->recusaSql.clear();
+    g->mensagemSql.clear();
+    const auto r = recusa.match(resto);
+    if (r.hasMatch()) {
+        if (r.captured(3) != g->token) {
+            *erro = QStringLiteral("a recusa da gravação aponta outro token");
+            return false;
+        }
+        if (!depois.startsWith(QLatin1Char('\n') + kRecusaMarca)) {
+            *erro = QStringLiteral("a recusa da gravação não é dita depois da confirmação");
+            return false;
+        }
+        depois = depois.mid(1 + kRecusaMarca.size());
+        g->recusaSql = r.captured(1);
+        resto = resto.left(r.capturedStart() + 1);
+    }
+    if (!depois.startsWith(QLatin1Char('\n') + kVolta)) {
+        *erro = QStringLiteral("o invólucro não devolve a opção da sessão");
+        return false;
+    }
+    depois = depois.mid(1 + kVolta.size());
+    // The words the verdict and the 266 keep are one expression.
+    const QString palavras = f.captured(1);
+    if (r.hasMatch() && r.captured(2) != palavras) {
+        *erro = QStringLiteral("a recusa e o fim da gravação guardam palavras diferentes");
+        return false;
+    }
+    static const QRegularExpression palavrasDeclaradas(QStringLiteral(
+        R"(^ISNULL\(NULLIF\(LTRIM\(RTRIM\(CONVERT\(nvarchar\(2000\),(.*)\)\)\),N''\),N'-'\)$)"));
+    if (const auto p = palavrasDeclaradas.match(palavras); p.hasMatch()) g->mensagemSql = p.captured(1);
+    else if (palavras != QStringLiteral("N'%1'").arg(GravacaoRecusaSemPalavras)) {
+        *erro = QStringLiteral("as palavras da recusa malformadas");
+        return false;
+    }
     const auto v = valor.match(resto);
     if (v.hasMatch()) {
         if (v.captured(2) != g->token) {
@@ -208,12 +281,54 @@ bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* e
         g->valorSql = v.captured(1);
         resto = resto.left(v.capturedStart() + 1);
     }
+    const bool temResposta = !depois.isEmpty();
+    if (temResposta && !depois.startsWith(QLatin1Char('\n'))) {
+        *erro = QStringLiteral("a resposta depois do invólucro não começa numa linha");
+        return false;
+    }
     resto.chop(1);
-    if (resto.contains(QStringLiteral("/*gravacao*/")) || depois.contains(QStringLiteral("/*gravacao*/"))) {
+    if (resto.contains(QStringLiteral("/*gravacao*/")) || depois.contains(QStringLiteral("/*gravacao*/"))
+        || resto.contains(QStringLiteral("@BALCAO_RECUSA"), Qt::CaseInsensitive) || resto.contains(QStringLiteral("@BALCAO_XA"), Qt::CaseInsensitive)) {
         *erro = QStringLiteral("marca de gravação dentro do lote");
         return false;
     }
     g->lote = temResposta ? resto + depois : resto;
+    return true;
+}
+
+bool GravacaoAlteraSessao(const QString& texto)
+{
+    GravacaoEnvolvida g;
+    QString erro;
+    if (!GravacaoDesembrulhar(texto, &g, &erro)) return alteraSessao(texto);
+    // The wrapper puts XACT_ABORT back and ends its transaction itself; the
+    // caller's own XACT_ABORT, and BEGINs its COMMITs count down, change
+    // nothing after it. Anything else the batch sets is restored as ever.
+    static const QRegularExpression xa(QStringLiteral(R"(\bSET\s+XACT_ABORT\s+(ON|OFF)\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression inicio(QStringLiteral(R"(\bBEGIN\s+TRAN(?:SACTION)?\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fim(QStringLiteral(R"(\bCOMMIT(?:\s+TRAN(?:SACTION)?)?\b)"), QRegularExpression::CaseInsensitiveOption);
+    QString lote = SqlSemLiterais(g.lote);
+    lote.remove(xa);
+    const auto contar = [&](const QRegularExpression& re) {
+        int n = 0;
+        for (auto it = re.globalMatch(lote); it.hasNext(); it.next()) ++n;
+        return n;
+    };
+    if (contar(inicio) == contar(fim)) lote.remove(inicio);
+    return alteraSessao(lote);
+}
+
+bool GravacaoRecusa(const DbError& e, QString* palavras)
+{
+    if (!e.recusada()) return false;
+    if (palavras) {
+        // The driver's prefixes ("[FreeTDS][SQL Server]") are not the server's words.
+        static const QRegularExpression prefixo(QStringLiteral(R"(^(\s*\[[^\]]*\])+\s*)"));
+        QString p = e.mensagem();
+        p.remove(prefixo);
+        p = p.trimmed();
+        *palavras = p == GravacaoRecusaSemPalavras ? QString() : p;
+    }
     return true;
 }
 
@@ -248,7 +363,16 @@ Conferencia GravacaoConferir(const QString& token)
         if (r.linhas.empty()) throw DbError(QStringLiteral("O token da gravação não está mais no servidor."), {}, {}, true);
         // An earlier check's blocked row: not written, for good.
         const QVariantList& l = r.linhas.front();
-        if (l.value(0).toString().trimmed() != u"G") return Conferencia{false, {}};
+        const QString situacao = l.value(0).toString().trimmed();
+        // Committed, refused by its verdict: the server's words are its VALOR.
+        if (situacao == u"R") {
+            Conferencia c;
+            c.recusada = true;
+            c.mensagem = l.value(1).toString().trimmed();
+            if (c.mensagem == GravacaoRecusaSemPalavras) c.mensagem.clear();
+            return c;
+        }
+        if (situacao != u"G") return Conferencia{false, {}};
         return Conferencia{true, l.value(1)};
     }
     return Conferencia{false, {}};

@@ -5,32 +5,43 @@
 // writing batch it runs goes inside a transaction of its own whose first
 // statement inserts the token into the program's table BALCAO_GRAVACAO:
 //
+//   DECLARE @BALCAO_RECUSA nvarchar(2048), @BALCAO_XA int = @@OPTIONS & 16384;
 //   SET XACT_ABORT ON;
 //   BEGIN TRY
 //   BEGIN TRANSACTION;
 //   INSERT INTO BALCAO_GRAVACAO(TOKEN,ESTACAO,USUCOD,SITUACAO) VALUES('<token>',N'<station>',<user>,'G'); /*gravacao*/
 //   <the batch, with the condition held on the thread>
 //   UPDATE BALCAO_GRAVACAO SET VALOR=CONVERT(nvarchar(400),<expression>) WHERE TOKEN='<token>'; /*gravacao*/  -- when asked
+//   IF (<refusal>) BEGIN SET @BALCAO_RECUSA=<words>; UPDATE BALCAO_GRAVACAO SET SITUACAO='R',VALOR=... END; /*gravacao*/
 //   IF @@TRANCOUNT > 0 COMMIT TRANSACTION;
 //   END TRY
 //   BEGIN CATCH
 //   IF @@TRANCOUNT > 0 BEGIN ROLLBACK TRANSACTION; THROW; END;
-//   IF ERROR_NUMBER()<>266 THROW;      -- only with an answer after it; else THROW;
+//   IF ERROR_NUMBER()<>266 THROW;
+//   SET @BALCAO_RECUSA=<words>;
+//   THROW 59266, @BALCAO_RECUSA, 1;
 //   END CATCH; /*gravacao*/
+//   IF @BALCAO_RECUSA IS NOT NULL THROW 59001, @BALCAO_RECUSA, 1; /*gravacao*/  -- with a verdict
+//   IF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/   -- the session's own option, put back
 //   <the batch's answer after its LoteResposta mark, if any: a procedure's outputs>
 //
-// A procedure that rolls back its own transaction takes the token with it
+// A refusal is part of the outcome. A procedure that answers a verdict
+// (Db::Veredito) keeps what it did before refusing, as the shop's database
+// expects: the batch commits, the token's row says 'R' with the server's
+// words, and the client gets them as error 59001 after the commit. A
+// procedure that rolls back its own transaction takes the token with it
 // (not written, right) and, returning inside the caller's transaction, makes
-// the server raise 266: with an answer to come (its @CHE, @MEN) the CATCH
-// lets that one through, so the answer still comes back; without one it is
-// the batch's error. Any other error rolls back and reaches the client as it
-// came. Nested BEGIN/COMMIT only count down.
+// the server raise 266, which the CATCH turns into 59266 with the procedure's
+// words, answer to come or not: a refusal, never a silent success. Any other
+// error rolls back and reaches the client as it came. Nested BEGIN/COMMIT
+// only count down.
 // So the token is on the server exactly when the batch committed: a batch
 // that rolls back (its own procedure's ROLLBACK, XACT_ABORT at an error, the
 // link dropping before the commit) takes the token with it.
 //
 // The outcome check inserts the same token as blocked ('B'). A key violation
-// means the write committed (its VALOR is read from the token's row);
+// means the write committed (its VALOR is read from the token's row; 'R':
+// committed refused, VALOR the server's words);
 // success means it did not and never can: its own insert of the token would
 // now fail and roll it back. While the lost write's transaction still runs,
 // the check waits on its lock on the token's key, so it cannot answer early.
@@ -74,10 +85,20 @@ void GravacaoBancoDefinir(const QString& servidor, const QString& banco);
 bool GravacaoNoBanco(const QString& servidor, const QString& banco);
 
 QString GravacaoNovoToken();
-// The batch inside the token's transaction (`valorSql` may be empty): `lote`
-// goes inside, `resposta` after the end (temResposta: the batch had a mark).
+// The batch inside the token's transaction (`valorSql`, `recusaSql` and
+// `mensagemSql` may be empty; see Db::Veredito): `lote` goes inside,
+// `resposta` after the end (temResposta: the batch had a mark).
 QString GravacaoEnvolver(const QString& lote, const QString& resposta, bool temResposta, const QString& token,
-                         const QString& valorSql);
+                         const QString& valorSql, const QString& recusaSql = {}, const QString& mensagemSql = {});
+// Whether a batch as sent leaves the session changed, so that it must be
+// restored: for a wrapped write, only what the caller's batch changes beyond
+// the wrapper's own XACT_ABORT and transaction, which it puts back itself.
+bool GravacaoAlteraSessao(const QString& texto);
+// The words a refusal's error carries when the server gave none.
+inline const QString GravacaoRecusaSemPalavras = QStringLiteral("-");
+// Whether a server error is a refusal the wrapper made (59001: a verdict;
+// 59266: a procedure's own rollback), and its words (empty: none).
+bool GravacaoRecusa(const DbError& e, QString* palavras = nullptr);
 // The wrapper taken off, strictly: the caller's batch, the token and the
 // expression. A text that starts as a wrapper and breaks its form is an error
 // (`erro` says why); a text that is no wrapper gives false and no error.
@@ -85,6 +106,8 @@ struct GravacaoEnvolvida {
     QString lote;   // as LoteCondicionar gives it: the answer after a line break
     QString token;
     QString valorSql;
+    QString recusaSql;     // the verdict declared (empty: none)
+    QString mensagemSql;
     QString estacao;
     int usuario = 0;
 };
@@ -94,7 +117,8 @@ bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* e
 QString GravacaoConferenciaSql(const QString& token);
 QString GravacaoValorSql(const QString& token);
 // Whether the token is on the server: a key violation on the blocked insert
-// means written (with VALOR); a successful insert means not, for good.
+// means written (with VALOR), or refused by its verdict (recusada, with the
+// server's words); a successful insert means not, for good.
 // Throws DbError when the server cannot tell.
 Conferencia GravacaoConferir(const QString& token);
 // A primary key or unique index violation (2627, 2601).

@@ -21,8 +21,13 @@ namespace Db {
 
 // What a read-back found on the server.
 struct Conferencia {
+    Conferencia(bool g = false, QVariant v = {}) : gravada(g), valor(std::move(v)) {}
     bool gravada = false;
     QVariant valor;   // what the write made there, when the caller needs it (a code)
+    // The batch committed but the server refused the write by its verdict
+    // (never gravada): its words, when it gave any.
+    bool recusada = false;
+    QString mensagem;
 };
 
 struct Linha {

@@ -494,6 +494,13 @@ void diarioLerTravado()
     if (acolheu) diarioGravarTravado();
 }
 
+// A token older than those the server keeps: nothing can tell it any more.
+bool velho(const Pendente& p)
+{
+    return !p.token.isEmpty() && !p.achada && p.devido.nome.isEmpty() && p.momento.isValid()
+           && p.momento.addDays(kGravacaoDias - 1) < QDateTime::currentDateTime();
+}
+
 bool semConferencia(const QString& registro)
 {
     QMutexLocker l(&mutex);
@@ -538,9 +545,9 @@ std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = n
     const Acerto acerto(registro);
     const std::optional<Pendente> p = PendenteLer(registro);
     if (!p) return std::nullopt;
-    if (semConferencia(registro)) {
+    if (semConferencia(registro) || velho(*p)) {
         // Nothing can tell it any more: told once, it no longer holds the record.
-        ui::Informar(MensagemSemConferencia(p->oQue, p->documento));
+        ui::Informar(velho(*p) ? MensagemVelha(p->oQue, p->documento) : MensagemSemConferencia(p->oQue, p->documento));
         esquecer(registro);
         return std::nullopt;
     }
@@ -557,7 +564,8 @@ std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = n
         }
     }
     esquecer(registro);
-    return Anterior{c.gravada, c.valor, p->enviado, p->oQue, p->documento};
+    Anterior a{c.gravada, c.valor, c.recusada, c.mensagem, p->enviado, p->oQue, p->documento};
+    return a;
 }
 
 bool mesmoEnvio(const QVariantMap& a, const QVariantMap& b) { return !a.isEmpty() && a == b; }
@@ -754,8 +762,8 @@ int DiarioAcertar()
             if (emAcerto().count(registro)) continue;
             const auto it = pendentes().find(registro);
             if (it != pendentes().end() && it->second.doDiario) p = it->second.p;
-            if (p && !it->second.semConferencia.isEmpty()) {
-                avisos << MensagemSemConferencia(p->oQue, p->documento);
+            if (p && (!it->second.semConferencia.isEmpty() || velho(*p))) {
+                avisos << (velho(*p) ? MensagemVelha(p->oQue, p->documento) : MensagemSemConferencia(p->oQue, p->documento));
                 pendentes().erase(it);
                 diarioGravarTravado();
                 continue;
@@ -779,7 +787,7 @@ int DiarioAcertar()
             ++restantes;
             continue;
         }
-        contados << MensagemAnterior(p->oQue, p->documento, achada->gravada);
+        contados << MensagemAnterior(p->oQue, p->documento, *achada);
         const auto it = pendentes().find(registro);
         if (it == pendentes().end()) continue;
         if (achada->gravada) {
@@ -842,6 +850,16 @@ QString MensagemSemConferencia(const QString& oQue, const QString& documento)
         .arg(s);
 }
 
+QString MensagemVelha(const QString& oQue, const QString& documento)
+{
+    QString s = oQue;
+    if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
+    return QStringLiteral("O resultado de %1 ficou desconhecido há mais de %2 dias, e o servidor não guarda mais como "
+                          "conferi-lo: confira no servidor antes de repetir.")
+        .arg(s)
+        .arg(kGravacaoDias - 1);
+}
+
 QString MensagemDiarioFalha(const QString& porque)
 {
     return porque + QStringLiteral("\nResultados desconhecidos de gravações não podem ser guardados nesta estação: "
@@ -871,20 +889,42 @@ QString MensagemAindaDesconhecido(const QString& oQue)
         .arg(oQue);
 }
 
-QString MensagemAnterior(const QString& oQue, const QString& documento, bool gravada)
+QString MensagemAnterior(const QString& oQue, const QString& documento, const Conferencia& c)
 {
     QString s = oQue + QStringLiteral(" anterior");
     if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
-    s += gravada ? QStringLiteral(" foi gravado(a).") : QStringLiteral(" não foi gravado(a).");
+    if (c.recusada)
+        s += c.mensagem.isEmpty() ? QStringLiteral(" foi recusado(a) pelo servidor: nada dele(a) foi gravado.")
+                                  : QStringLiteral(" foi recusado(a) pelo servidor: ") + c.mensagem;
+    else
+        s += c.gravada ? QStringLiteral(" foi gravado(a).") : QStringLiteral(" não foi gravado(a).");
     s[0] = s[0].toUpper();
     return s;
 }
+
+QString MensagemRecusa(const QString& oQue, const QString& palavras, bool perdida)
+{
+    if (!perdida) return palavras.isEmpty() ? QStringLiteral("O servidor recusou %1.").arg(oQue) : palavras;
+    if (palavras.isEmpty())
+        return QStringLiteral("O servidor recusou %1; a mensagem dele se perdeu com a resposta.").arg(oQue);
+    return QStringLiteral("A resposta do servidor se perdeu, mas a conferência mostra que ele recusou %1: %2").arg(oQue, palavras);
+}
+
+namespace {
+Conferencia conferenciaDe(const Anterior& a)
+{
+    Conferencia c{a.gravada, a.valor};
+    c.recusada = a.recusada;
+    c.mensagem = a.mensagem;
+    return c;
+}
+} // namespace
 
 std::optional<Anterior> Acertar(const QString& registro)
 {
     bool contado = false;
     std::optional<Anterior> a = acertarCalado(registro, &contado);
-    if (a && !contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
+    if (a && !contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
     return a;
 }
 
@@ -897,7 +937,7 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
         if (!contado) ui::Informar(MensagemGravadaAposQueda(a->oQue));
         return Conferencia{true, a->valor};
     }
-    if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, a->gravada));
+    if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
     return std::nullopt;
 }
 
@@ -950,7 +990,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     const QDateTime momento = QDateTime::currentDateTime();
     bool semToken = false;
     try {
-        const EscopoGravar escopo(token, envio.valor);
+        const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql);
         try {
             g.valor = escrever();
         } catch (const DbError&) {
@@ -959,6 +999,8 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         }
         return g;
     } catch (const DbError& e) {
+        QString palavras;
+        if (!semToken && GravacaoRecusa(e, &palavras)) throw DbError(MensagemRecusa(oQue, palavras, false), e.sql(), e.codigo());
         if (!e.incerto()) throw;
     }
     g.respostaPerdida = true;
@@ -974,6 +1016,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         PendenteGuardar(registro, std::move(p));
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
+    if (c.recusada) throw DbError(MensagemRecusa(oQue, c.mensagem, true), {}, QStringLiteral("59001"));
     if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
     ui::Informar(MensagemGravadaAposQueda(oQue));
     g.valor = c.valor;

@@ -51,6 +51,21 @@ QString Registro(const QString& tipo, std::initializer_list<QVariant> chave);
 // move on it settles whatever it holds. `enviado` says which write it was.
 inline QString VendaRegistro(int empresa, qint64 pedido) { return Registro(QStringLiteral("venda"), {empresa, pedido}); }
 
+// How a write's server refuses without an error: a procedure that answers
+// its verdict in an output ('N'), a batch that keeps a count it requires.
+// Declared once with the write; the frame decides (Gravacao.h): the batch
+// commits what the procedure did before refusing, the token's row keeps the
+// refusal and its words, and Db::Gravar throws DbError (recusada) with them,
+// the answer come or lost. Empty recusaSql: an error is its only refusal.
+struct Veredito {
+    // A T-SQL condition of one line, true when refused, evaluated at the end
+    // of the write's batch in its transaction: "@CHE='N'", "@N=0" (the batch
+    // kept SET @N=@@ROWCOUNT itself).
+    QString recusaSql;
+    // A T-SQL expression of one line for the server's words ("@MEN"; may be empty).
+    QString mensagemSql;
+};
+
 // What a write sends.
 struct Envio {
     // Every value the write sets, and what kind of write it is where a record
@@ -72,6 +87,7 @@ struct Envio {
     // transaction. Empty: a written outcome answers the value its rows show
     // (Db::Linha::numero), if any.
     QString valor;
+    Veredito veredito;
 };
 
 struct Pendente {
@@ -112,6 +128,8 @@ void PendentesLimpar();
 struct Anterior {
     bool gravada = false;   // the server holds that earlier write (not this one)
     QVariant valor;
+    bool recusada = false;  // its batch committed but the server refused it (never gravada)
+    QString mensagem;       // the server's words for that refusal, when it gave any
     QVariantMap enviado;    // what that earlier write sent
     QString oQue;
     QString documento;
@@ -200,6 +218,9 @@ QString MensagemAindaDesconhecidasNaPartida(int n);
 // An entry an older program kept, settled by a read-back this one no longer
 // has: it cannot be told, so it is told as such once and leaves the journal.
 QString MensagemSemConferencia(const QString& oQue, const QString& documento);
+// An unknown outcome older than the tokens the server keeps (kGravacaoDias):
+// told once, and it no longer holds its record.
+QString MensagemVelha(const QString& oQue, const QString& documento);
 QString MensagemDiarioFalha(const QString& porque);
 QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado);
 // Every record with an unknown outcome (its key), oldest first; one the start
@@ -211,7 +232,15 @@ QStringList PendentesRegistros();
 QStringList RegistrosGuardados(const QString& tipo, const QVariant& valor);
 
 QString MensagemAindaDesconhecido(const QString& oQue);
-// "O lançamento de caixa anterior, documento 1234, foi gravado(a)." / "não foi gravado(a)."
-QString MensagemAnterior(const QString& oQue, const QString& documento, bool gravada);
+// "O lançamento de caixa anterior, documento 1234, foi gravado(a)." / "não foi gravado(a)." /
+// "... foi recusado(a) pelo servidor: <palavras>"
+QString MensagemAnterior(const QString& oQue, const QString& documento, const Conferencia& c);
+inline QString MensagemAnterior(const QString& oQue, const QString& documento, bool gravada)
+{
+    return MensagemAnterior(oQue, documento, Conferencia{gravada, {}});
+}
+// A refusal: the server's words when they came (`perdida`: from the token
+// after the answer was lost), else that they were lost or that it gave none.
+QString MensagemRecusa(const QString& oQue, const QString& palavras, bool perdida);
 
 } // namespace Db

@@ -1,4 +1,5 @@
 #include "SqlQuery.h"
+#include "Gravacao.h"
 #include "Condicao.h"
 #include "DbError.h"
 #include "Escritas.h"
@@ -273,5 +274,6 @@ void SqlQuery::executar(bool comResultado, int*, bool todos)
     if (q.lastError().isValid()) falhar(q.lastError(), Etapa::Resultados);
     ativo_ = comResultado;
     q.finish();
-    if (Db::alteraSessao(texto)) conexao_->sessaoRestaurar();
+    static const QString semContagem = QStringLiteral("SET NOCOUNT ON;\n");
+    if (Db::GravacaoAlteraSessao(texto.startsWith(semContagem) ? texto.mid(semContagem.size()) : texto)) conexao_->sessaoRestaurar();
 }

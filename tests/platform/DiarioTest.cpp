@@ -1,6 +1,7 @@
 // The workstation's journal: one per running copy of the program, tied to
 // its database, owner-only, and told when it cannot keep what it must.
 #include "platform/db/DbError.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -321,4 +323,33 @@ TEST_F(Diario, ARemovedRecordFindsEveryOutcomeHeldForItsKeySettledOnesIncluded)
     EXPECT_EQ(Db::RegistrosGuardados("cliente.pix", 70), QStringList{"cliente.pix|70"});
 }
 
+} // namespace
+
+namespace {
+// An outcome older than the tokens the server keeps can no longer be told:
+// the start says so once, in words that send the operator to the server, and
+// it no longer blocks its record (its next write is sent, and no wrong "the
+// server did not answer" is told).
+TEST_F(Diario, AnOutcomeOlderThanTheTokensIsToldOnceAndDropped)
+{
+    for (const bool naPartida : {true, false}) {
+        SCOPED_TRACE(naPartida ? "na partida" : "no próximo passo");
+        operador.clear();
+        Db::DiarioAbrir(arquivo());
+        Db::Pendente p{QStringLiteral("o fechamento do caixa"), {{"DIA", 1}}, {}, {}, QStringLiteral("caixa 3"), {}, false, {}};
+        p.token = QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E");
+        p.momento = QDateTime::currentDateTime().addDays(-Db::kGravacaoDias - 5);
+        Db::PendenteGuardar(QStringLiteral("caixa|3"), p);
+        Db::DiarioRecarregar();
+        if (naPartida) EXPECT_EQ(Db::DiarioAcertar(), 0);
+        else EXPECT_FALSE(Db::Acertar(QStringLiteral("caixa|3")).has_value());
+        EXPECT_EQ(tudoDito().count(Db::MensagemVelha(QStringLiteral("o fechamento do caixa"), QStringLiteral("caixa 3"))), 1)
+            << tudoDito().toStdString();
+        EXPECT_FALSE(tudoDito().contains(QStringLiteral("não respondeu")));
+        EXPECT_FALSE(Db::HaPendente(QStringLiteral("caixa|3")));
+        EXPECT_TRUE(db.callsWith(QStringLiteral("/*conferencia*/")).empty());
+        EXPECT_FALSE(registrosNoArquivo(arquivo()).contains(QStringLiteral("caixa|3")));
+        Db::DiarioFechar();
+    }
+}
 } // namespace

@@ -77,8 +77,7 @@ TEST_F(GravacaoToken, OInvolucroVaiInteiroEOFalsoComoOServidorGuarda)
     EXPECT_EQ(g.lote, lote + QStringLiteral("\nSELECT @CHE AS [CHE];"));
     EXPECT_EQ(g.token, token);
     EXPECT_EQ(g.valorSql, QStringLiteral("@CHE"));
-    // The answer after the mark goes after the transaction's end, where a
-    // procedure's own rollback (266) still lets it through.
+    // The answer after the mark goes after the transaction's end.
     EXPECT_GT(envolvido.indexOf(QStringLiteral("SELECT @CHE AS [CHE];")), envolvido.indexOf(QStringLiteral("END CATCH; /*gravacao*/")));
     EXPECT_LT(envolvido.indexOf(QStringLiteral("INSERT INTO BALCAO_GRAVACAO")), envolvido.indexOf(lote));
 
@@ -107,13 +106,119 @@ TEST_F(GravacaoToken, OInvolucroVaiInteiroEOFalsoComoOServidorGuarda)
     erro.clear();
     EXPECT_FALSE(Db::GravacaoDesembrulhar(QStringLiteral("UPDATE A SET B=1"), &g, &erro));
     EXPECT_TRUE(erro.isEmpty());
-    // Without an answer after it, nothing is let through: 266 is the batch's error.
+    // With an answer or without, a procedure's own rollback (266) is never
+    // let through: it is the refusal the frame tells.
     const QString semResposta = Db::GravacaoEnvolver(QStringLiteral("UPDATE A SET B=1"), {}, false, token, {});
-    EXPECT_TRUE(semResposta.endsWith(QStringLiteral("THROW;\nEND CATCH; /*gravacao*/"))) << qPrintable(semResposta);
-    EXPECT_FALSE(semResposta.contains(QStringLiteral("266")));
+    EXPECT_TRUE(semResposta.endsWith(QStringLiteral("THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/"))) << qPrintable(semResposta);
+    EXPECT_TRUE(envolvido.contains(QStringLiteral(
+        "THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/\nIF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/\nSELECT @CHE AS [CHE];")));
     ASSERT_TRUE(Db::GravacaoDesembrulhar(semResposta, &g, &erro)) << qPrintable(erro);
     EXPECT_EQ(g.lote, QStringLiteral("UPDATE A SET B=1"));
     EXPECT_TRUE(g.valorSql.isEmpty());
+    EXPECT_TRUE(g.recusaSql.isEmpty());
+
+    // A verdict: kept in the token's row inside the transaction, told after the commit, before the answer.
+    const QString comVeredito = Db::GravacaoEnvolver(lote, QStringLiteral("SELECT @CHE AS [CHE];"), true, token, QStringLiteral("@COD"),
+                                                     QStringLiteral("@CHE='N'"), QStringLiteral("@MEN"));
+    ASSERT_TRUE(Db::GravacaoDesembrulhar(comVeredito, &g, &erro)) << qPrintable(erro);
+    EXPECT_EQ(g.lote, lote + QStringLiteral("\nSELECT @CHE AS [CHE];"));
+    EXPECT_EQ(g.valorSql, QStringLiteral("@COD"));
+    EXPECT_EQ(g.recusaSql, QStringLiteral("@CHE='N'"));
+    EXPECT_EQ(g.mensagemSql, QStringLiteral("@MEN"));
+    const auto antes = [&](const QString& a, const QString& b) { return comVeredito.indexOf(a) < comVeredito.indexOf(b); };
+    EXPECT_TRUE(antes(QStringLiteral("SET SITUACAO='R'"), QStringLiteral("COMMIT TRANSACTION")));
+    EXPECT_TRUE(antes(QStringLiteral("END CATCH; /*gravacao*/"), QStringLiteral("THROW 59001")));
+    EXPECT_TRUE(antes(QStringLiteral("THROW 59001"), QStringLiteral("SELECT @CHE AS [CHE];")));
+    QString outraRecusa = comVeredito;
+    outraRecusa.replace(QStringLiteral("VALOR=LEFT(@BALCAO_RECUSA,400) WHERE TOKEN='") + token,
+                        QStringLiteral("VALOR=LEFT(@BALCAO_RECUSA,400) WHERE TOKEN='") + Db::GravacaoNovoToken());
+    QString semAviso = comVeredito;
+    semAviso.remove(QStringLiteral("\nIF @BALCAO_RECUSA IS NOT NULL THROW 59001, @BALCAO_RECUSA, 1; /*gravacao*/"));
+    for (const QString& t : {outraRecusa, semAviso}) {
+        erro.clear();
+        EXPECT_FALSE(Db::GravacaoDesembrulhar(t, &g, &erro));
+        EXPECT_FALSE(erro.isEmpty());
+    }
+    // A batch that names the wrapper's own variable is refused, never wrapped as the caller's.
+    erro.clear();
+    EXPECT_FALSE(Db::GravacaoDesembrulhar(Db::GravacaoEnvolver(QStringLiteral("SET @BALCAO_RECUSA=NULL"), {}, false, token, {}), &g, &erro));
+    EXPECT_THROW(Db::GravacaoEnvolver(lote, {}, false, token, {}, {}, QStringLiteral("@MEN")), std::logic_error);
+}
+
+// A refusal is part of the write's outcome: told in the server's words, the
+// answer come or lost, never "gravado"; what the procedure did before
+// refusing stays, as the shop's database expects.
+TEST_F(GravacaoToken, ARecusaEParteDoDesfecho)
+{
+    struct Caso {
+        const char* nome;
+        std::map<QString, QVariant> saidas;
+        bool perdida;        // the answer is lost after the commit
+        bool propriaVolta;   // the procedure rolls back its own transaction
+        QString esperado;    // what the operator reads ("": accepted)
+    };
+    const QString oQue = QStringLiteral("a inclusão do item");
+    const QString faturado = QString::fromUtf8("Item já faturado");
+    const Caso casos[] = {
+        {"aceita", {{"CHE", "S"}, {"MEN", ""}}, false, false, {}},
+        {"aceita, resposta perdida", {{"CHE", "S"}, {"MEN", ""}}, true, false, Db::MensagemGravadaAposQueda(oQue)},
+        {"recusada com palavras", {{"CHE", "N"}, {"MEN", faturado}}, false, false, faturado},
+        {"recusada em minúscula e com brancos", {{"CHE", "n "}, {"MEN", faturado}}, false, false, faturado},
+        {"recusada sem palavras", {{"CHE", "N"}, {"MEN", ""}}, false, false, Db::MensagemRecusa(oQue, {}, false)},
+        {"recusada, resposta perdida: as palavras vêm do token", {{"CHE", "N"}, {"MEN", faturado}}, true, false,
+         Db::MensagemRecusa(oQue, faturado, true)},
+        {"recusada sem palavras, resposta perdida", {{"CHE", "N"}}, true, false, Db::MensagemRecusa(oQue, {}, true)},
+        {"desfez a própria transação", {{"CHE", "N"}, {"MEN", faturado}}, false, true, faturado},
+        {"desfez a própria transação, resposta perdida", {{"CHE", "N"}, {"MEN", faturado}}, true, true,
+         Db::MensagemNadaGravado(oQue)},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        FakeRule& r = db.proc(QStringLiteral("SP_VENDA_PRODUTO")).outputs(k.saidas).affected(1);
+        if (k.propriaVolta) r.ownRollback();
+        if (k.perdida) r.lost();
+        r.once();
+        StoredProc sp(&c, QStringLiteral("SP_VENDA_PRODUTO"));
+        sp.entrada(QStringLiteral("PRO"), ParamTipo::Integer).resposta();
+        sp.set(QStringLiteral("PRO"), 3);
+        Db::Envio envio{{{QStringLiteral("PRO"), 3}}, {}, {}};
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        bool recusada = false, incerta = false;
+        const QString msg = mensagemDe([&] {
+            try {
+                Db::Gravar(QStringLiteral("venda|1"), oQue, envio,
+                           [&] {
+                               sp.executar();
+                               return QVariant();
+                           },
+                           Db::Leitura{});
+            } catch (const DbError& e) {
+                recusada = e.recusada();
+                incerta = e.incerto();
+                throw;
+            }
+        });
+        const QString dito = msg.isEmpty() ? operador.texts().join('|') : msg;
+        EXPECT_EQ(dito, k.esperado);
+        // Nothing says "gravado" before a refusal.
+        if (!msg.isEmpty()) {
+            EXPECT_TRUE(operador.texts().isEmpty()) << qPrintable(operador.texts().join('|'));
+            EXPECT_FALSE(incerta);
+        }
+        EXPECT_EQ(recusada, !msg.isEmpty() && !(k.propriaVolta && k.perdida));
+        // A verdict's refusal keeps what the procedure did; its own rollback keeps nothing.
+        const bool mantida = !k.propriaVolta;
+        EXPECT_EQ(db.committed(QStringLiteral("SP_VENDA_PRODUTO")), mantida ? 1 : 0);
+        const FakeCall chamada = db.callsTo(QStringLiteral("SP_VENDA_PRODUTO")).at(0);
+        const bool refusedByVerdict = !msg.isEmpty() && !k.propriaVolta;
+        // Its own rollback takes the token with it (the check then blocks it: 'B').
+        const QString situacao = db.tokenSituacao(chamada.token);
+        if (k.propriaVolta) EXPECT_TRUE(situacao.isEmpty() || situacao == u"B") << qPrintable(situacao);
+        else EXPECT_EQ(situacao, refusedByVerdict ? QStringLiteral("R") : QStringLiteral("G"));
+    }
 }
 
 TEST_F(GravacaoToken, CadaDesfechoVemDoToken)
@@ -208,41 +313,6 @@ TEST_F(GravacaoToken, OsLotesDoProgramaDentroDaTransacaoDoToken)
         EXPECT_TRUE(msg.isEmpty()) << qPrintable(msg);
         EXPECT_EQ(db.committed(QStringLiteral("UPDATE SAIDA")), 1);
     }
-    // A procedure that rolls back its own transaction: the token goes with it,
-    // and its own answer (@CHE, @MEN) still comes back, no 266 error.
-    {
-        db.clearCalls();
-        db.proc(QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR"))
-            .outputs({{"CHE", "N"}, {"MEN", QString::fromUtf8("Item já faturado")}})
-            .ownRollback()
-            .once();
-        StoredProc sp(&c, QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR"));
-        sp.entrada(QStringLiteral("ITE"), ParamTipo::Integer).resposta();
-        sp.set(QStringLiteral("ITE"), 3);
-        Db::Gravar(QStringLiteral("venda|1"), QStringLiteral("a remoção do item"), Db::Envio{{{QStringLiteral("ITE"), 3}}, {}, {}},
-                   [&] {
-                       sp.executar();
-                       return QVariant();
-                   },
-                   Db::Leitura{});
-        EXPECT_EQ(sp.che(), QStringLiteral("N"));
-        EXPECT_EQ(sp.men(), QString::fromUtf8("Item já faturado"));
-        const FakeCall chamada = db.callsTo(QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR")).at(0);
-        EXPECT_TRUE(chamada.sql.endsWith(QStringLiteral("\nSELECT @CHE AS [CHE], @MEN AS [MEN];"))) << qPrintable(chamada.sql);
-        EXPECT_EQ(db.tokenSituacao(chamada.token), QString());
-        // Its answer lost as well: the check finds no token, "not written".
-        db.clearCalls();
-        db.proc(QStringLiteral("SP_VENDA_PRODUTO_ITEM_EXCLUIR")).ownRollback().lost().once();
-        const QString msg = mensagemDe([&] {
-            Db::Gravar(QStringLiteral("venda|1"), QStringLiteral("a remoção do item"), Db::Envio{{{QStringLiteral("ITE"), 3}}, {}, {}},
-                       [&] {
-                           sp.executar();
-                           return QVariant();
-                       },
-                       Db::Leitura{});
-        });
-        EXPECT_EQ(msg, Db::MensagemNadaGravado(QStringLiteral("a remoção do item")));
-    }
     // A procedure with no answer of its own that rolls back: the server's 266
     // is a refusal the operator sees, never a silent success.
     {
@@ -261,7 +331,8 @@ TEST_F(GravacaoToken, OsLotesDoProgramaDentroDaTransacaoDoToken)
             ADD_FAILURE() << "a rolled back procedure was taken for done";
         } catch (const DbError& e) {
             EXPECT_FALSE(e.incerto());
-            EXPECT_TRUE(e.mensagem().contains(QStringLiteral("Transaction count"))) << qPrintable(e.mensagem());
+            EXPECT_TRUE(e.recusada());
+            EXPECT_EQ(e.mensagem(), Db::MensagemRecusa(QStringLiteral("o cancelamento"), {}, false));
         }
         EXPECT_EQ(db.committed(QStringLiteral("VENDA_CANCELAR")), 0);
     }
@@ -296,6 +367,54 @@ TEST_F(GravacaoToken, AConferenciaQueFalhaGuardaOTokenNoDiario)
     EXPECT_TRUE(g.jaGravada);
     EXPECT_EQ(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).size(), 1u);
     EXPECT_EQ(db.committed(QStringLiteral("INSERT INTO CAIXA_LANC")), 1);
+}
+
+// A refusal whose answer was lost and whose check failed is settled later
+// as a refusal, in the server's words: at the program's start, or at the
+// record's next move; never "foi gravado".
+TEST_F(GravacaoToken, UmaRecusaAcertadaDepoisEDitaRecusada)
+{
+    const QString faturado = QString::fromUtf8("Item já faturado");
+    for (const bool naPartida : {true, false}) {
+        SCOPED_TRACE(naPartida ? "na partida" : "no próximo passo");
+        db.clearCalls();
+        db.clearRules();
+        operador.clear();
+        Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias-%1.json").arg(naPartida)));
+        db.proc(QStringLiteral("SP_VENDA_PRODUTO")).outputs({{"CHE", "N"}, {"MEN", faturado}}).lost().once();
+        db.on(QStringLiteral("/*conferencia*/")).dropped().once();
+        StoredProc sp(&c, QStringLiteral("SP_VENDA_PRODUTO"));
+        sp.entrada(QStringLiteral("PRO"), ParamTipo::Integer).resposta();
+        sp.set(QStringLiteral("PRO"), 3);
+        Db::Envio envio{{{QStringLiteral("PRO"), 3}}, QStringLiteral("produto 3"), {}};
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        const auto gravar = [&] {
+            return mensagemDe([&] {
+                Db::Gravar(QStringLiteral("venda|1"), QStringLiteral("a inclusão do item"), envio,
+                           [&] {
+                               sp.executar();
+                               return QVariant();
+                           },
+                           Db::Leitura{});
+            });
+        };
+        EXPECT_EQ(gravar(), Db::MensagemDesfechoDesconhecido(QStringLiteral("a inclusão do item")));
+        Db::DiarioRecarregar();
+        const QString recusada = QString::fromUtf8("A inclusão do item anterior, produto 3, foi recusado(a) pelo servidor: ") + faturado;
+        if (naPartida) {
+            EXPECT_EQ(Db::DiarioAcertar(), 0);
+            EXPECT_TRUE(operador.last().contains(recusada)) << qPrintable(operador.last());
+            EXPECT_FALSE(Db::HaPendente(QStringLiteral("venda|1")));
+        } else {
+            // The next move tells it, and the new attempt goes out as its own write.
+            gravar();
+            EXPECT_EQ(operador.texts().value(0), recusada);
+            EXPECT_EQ(db.callsTo(QStringLiteral("SP_VENDA_PRODUTO")).size(), 2u);
+        }
+        EXPECT_FALSE(operador.texts().join('|').contains(QStringLiteral("foi gravado")));
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+    }
 }
 
 TEST_F(GravacaoToken, SemATabelaNadaEEnviado)
@@ -378,6 +497,80 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
     }
     if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
     else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
+    Db::GravacaoBancoDefinir({}, {});
+}
+
+// A write is one round trip: the wrapper puts the session's XACT_ABORT back
+// in its own batch, so nothing is sent after it; a batch that changes the
+// session beyond the wrapper's own (a language, a transaction left open) is
+// still put back after it.
+TEST_F(GravacaoToken, UmaEscritaEUmaIdaAoServidor)
+{
+    struct Caso {
+        const char* nome;
+        QString lote;
+        bool restaura;
+    };
+    const Caso casos[] = {
+        {"um comando", QStringLiteral("UPDATE CAIXA SET SALDO=1"), false},
+        {"sua própria transação e XACT_ABORT", QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRANSACTION;\nUPDATE CAIXA SET SALDO=1;\nCOMMIT TRANSACTION;"), false},
+        {"a palavra num texto", QStringLiteral("UPDATE CAIXA SET OBS='SET LANGUAGE' WHERE 1=1"), false},
+        {"outro idioma", QStringLiteral("SET LANGUAGE Portuguese;\nUPDATE CAIXA SET SALDO=1"), true},
+        {"uma transação deixada aberta", QStringLiteral("BEGIN TRANSACTION;\nUPDATE CAIXA SET SALDO=1"), true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        db.clearCalls();
+        const int antes = int(db.sessionStatements().size());
+        Db::Gravar(QStringLiteral("caixa|2"), kOQue, Db::Envio{{{QStringLiteral("SALDO"), 1}}, {}, {}},
+                   [&] {
+                       SqlQuery q(&c);
+                       q.setText(k.lote);
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+        const QStringList depois = db.sessionStatements().mid(antes);
+        EXPECT_EQ(!depois.isEmpty() && depois.last().startsWith(Db::RestauroInicio), k.restaura) << qPrintable(depois.join('|'));
+        // The next batch finds XACT_ABORT as the login left it.
+        SqlQuery l(&c);
+        l.setText(QStringLiteral("SELECT 1 AS UM"));
+        l.open();
+        EXPECT_FALSE(db.calls().back().xactAbort);
+        EXPECT_FALSE(db.calls().back().inTransaction);
+    }
+}
+
+// A log line sent to the maker's database while a write runs (an error the
+// screen logged) is harmless to repeat: the write's own token still tells
+// its lost answer, and the journal keeps it when the check fails.
+TEST_F(GravacaoToken, UmaLinhaDeLogNaoDesligaOToken)
+{
+    ConnectionSpec suporte = specTeste();
+    suporte.database = QStringLiteral("suporte");
+    Db::GravacaoBancoDefinir(specTeste().server, specTeste().database);
+    SqlConnection log{"ADOCSuporte", suporte};
+    Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json")));
+    db.on(QStringLiteral("INSERT INTO CAIXA_LANC")).lost().once();
+    db.on(QStringLiteral("/*conferencia*/")).dropped().once();
+    const QString msg = mensagemDe([&] {
+        Db::Envio envio{{{QStringLiteral("DOC"), 5}}, QStringLiteral("documento 5"), {}};
+        Db::Gravar(QStringLiteral("caixa|1"), kOQue, envio,
+                   [&] {
+                       SqlQuery l(&log);
+                       l.setText(QStringLiteral("INSERT INTO erro_sql(texto) VALUES('x')"));
+                       l.execSql();
+                       SqlQuery q(&c);
+                       q.setText(QStringLiteral("INSERT INTO CAIXA_LANC(DOC) VALUES(5);"));
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    });
+    EXPECT_EQ(msg, Db::MensagemDesfechoDesconhecido(kOQue));
+    EXPECT_FALSE(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).at(0).token.isEmpty());
+    EXPECT_FALSE(db.callsWith(QStringLiteral("'B') /*conferencia*/")).empty());
+    EXPECT_TRUE(Db::HaPendente(QStringLiteral("caixa|1")));
     Db::GravacaoBancoDefinir({}, {});
 }
 

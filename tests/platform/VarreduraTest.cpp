@@ -7,6 +7,7 @@
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/ConexaoTeste.h"
 #include "tests/support/Varredura.h"
@@ -163,7 +164,9 @@ TEST(Varredura, UmaEscritaNoDonoComAConferenciaDoQueFoiEnviadoPassaEmTodasAsExec
 {
     const Varredura::Relatorio r = varredura(false).rodar();
     EXPECT_EQ(r.escritas, 1);
-    EXPECT_EQ(r.execucoes, 1 + 1 * ((int(std::size(Varredura::kPerdas)) - 1) * 3 + 2));   // the late commit: two next moves
+    // The late commit: two next moves; a plain statement with no verdict meets
+    // neither a verdict's refusal nor a procedure's own rollback.
+    EXPECT_EQ(r.execucoes, 1 + 1 * ((int(std::size(Varredura::kPerdas)) - 3) * 3 + 2));
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
@@ -179,6 +182,91 @@ TEST(Varredura, UmaEscritaReenviadaAsCegasEApanhada)
             dobrada = true;
     }
     EXPECT_TRUE(dobrada) << r.tabela();
+}
+
+// A procedure that answers its verdict: an item refused for want of stock.
+// The road prints the item's slip only for an item taken. Swept with the
+// verdict refused and its answer lost, and with the procedure rolling back
+// its own transaction: the slip is never printed for a refused item, and the
+// operator is told. The blind dialog takes any answer that came back for
+// the item taken and prints the slip: the own rollback catches it.
+struct ExecucaoItem : Varredura::Mundo {
+    SqlConnection c{"ADOCExecut", specTeste()};
+    bool cego = false;
+    bool incluido = false;
+
+    explicit ExecucaoItem(bool cego_) : cego(cego_)
+    {
+        Db::PendentesLimpar();
+        LeitorDaConexao(&c);
+        modelo.tabela("SAIDA_PROD", {"ITEM", "PRODUTO"}, "ITEM");
+        modelo.tabela("COMPROVANTE", {"NUM", "PRODUTO"}, "NUM");
+        modelo.escrita("SP_VENDA_PRODUTO", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            t["SAIDA_PROD"].inserir({{"PRODUTO", call.input("PRO")}});
+        });
+        modelo.escrita("insert into COMPROVANTE", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            t["COMPROVANTE"].inserir({{"PRODUTO", call.binds.value(0)}});
+        });
+        banco.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}});
+    }
+    ~ExecucaoItem() override { Db::LeitorDefinir({}); }
+    void incluir()
+    {
+        try {
+            StoredProc sp(&c, QStringLiteral("SP_VENDA_PRODUTO"));
+            sp.entrada(QStringLiteral("PRO"), ParamTipo::Integer).resposta();
+            sp.set(QStringLiteral("PRO"), 7);
+            Db::Envio envio{{{QStringLiteral("PRO"), 7}}, QStringLiteral("produto 7"), {}};
+            if (!cego) envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+            Db::Gravar(QStringLiteral("venda|7"), QStringLiteral("a inclusão do item"), envio,
+                       [&] {
+                           // The blind dialog reads its answer as it came, a rollback's error taken for a refusal of nothing.
+                           if (!cego) return sp.executar(), QVariant();
+                           try {
+                               sp.executar();
+                           } catch (const DbError& e) {
+                               if (!e.recusada()) throw;
+                           }
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+            incluido = true;
+            const Db::Linha l{"COMPROVANTE", {}, {{"PRODUTO", 7}}, {}, "NUM"};
+            Db::Gravar(QStringLiteral("comprovante|7"), QStringLiteral("o comprovante"), Db::Envio{l.enviado, {}, Db::MarcaNumero(l)},
+                       [&] {
+                           SqlQuery q(&c);
+                           q.setText(QStringLiteral("insert into COMPROVANTE (PRODUTO) values (:P)"));
+                           q.setParam(QStringLiteral("P"), 7);
+                           q.execSql();
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(l));
+        } catch (const DbError& e) {
+            ui::Erro(e.mensagem());
+        }
+    }
+    void percorrer() override { incluir(); }
+};
+
+TEST(Varredura, UmaRecusaPeloVereditoOuPelaPropriaVoltaNuncaSegueComoFeita)
+{
+    for (const bool cego : {false, true}) {
+        SCOPED_TRACE(cego ? "às cegas" : "com o veredito");
+        Varredura v{QStringLiteral("item"), [cego] { return std::make_unique<ExecucaoItem>(cego); }};
+        v.proximo(QStringLiteral("Incluir de novo"), [](Varredura::Execucao& e) {
+            auto& x = static_cast<ExecucaoItem&>(e);
+            if (!x.incluido) x.incluir();
+        });
+        const Varredura::Relatorio r = v.rodar();
+        EXPECT_EQ(r.escritas, 2);
+        if (!cego) {
+            EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+            continue;
+        }
+        bool apanhada = false;
+        for (const Varredura::Linha& l : r.quebras) apanhada = apanhada || l.perda == Varredura::nome(Varredura::Perda::PropriaVolta);
+        EXPECT_TRUE(apanhada) << r.tabela();
+    }
 }
 
 } // namespace

@@ -68,6 +68,76 @@ bool FakeAsciiMinusculo(const QString& texto, QString* minusculo)
 
 namespace {
 
+namespace {
+// A variable of a write's batch as the server holds it at the batch's end:
+// the procedure's output, the declared input, a literal the batch declares
+// it with, a column of the same name the batch answers, or the count a
+// `SET @N=@@ROWCOUNT` kept.
+QVariant variavelDoLote(const FakeCall& call, const FakeAnswer& feita, const QString& nomeLido)
+{
+    const QString nome = nomeLido.toUpper();
+    const auto o = feita.outputs.find(nome);
+    QVariant v = o != feita.outputs.end() ? o->second : call.input(nome);
+    if (!v.isValid()) {
+        const QRegularExpression literal(QStringLiteral(R"(\bDECLARE\s+@%1\s+\w+(?:\([\d,\s]+\))?\s*=\s*N?'?([^';?]+)'?\s*;)")
+                                             .arg(QRegularExpression::escape(nomeLido)),
+                                         QRegularExpression::CaseInsensitiveOption);
+        if (const auto d = literal.match(call.sql); d.hasMatch()) v = d.captured(1).trimmed();
+    }
+    int coluna = -1;
+    for (int i = 0; i < feita.columns.size() && coluna < 0; ++i)
+        if (feita.columns[i].compare(nome, Qt::CaseInsensitive) == 0) coluna = i;
+    if (!v.isValid() && coluna >= 0 && !feita.rows.empty()) v = feita.rows.front().value(coluna);
+    if (!v.isValid()) {
+        const QRegularExpression contagem(QStringLiteral(R"(\b(?:SET|SELECT)\s+@%1\s*=\s*@@ROWCOUNT\b)").arg(QRegularExpression::escape(nomeLido)),
+                                          QRegularExpression::CaseInsensitiveOption);
+        if (contagem.match(call.sql).hasMatch()) v = feita.affected;
+    }
+    return v;
+}
+
+// The server's words for a refusal: the declared expression (a variable, or
+// a literal) on what the batch holds; the wrapper's mark when there are none.
+QString palavrasRecusa(const FakeCall& call, const FakeAnswer& feita)
+{
+    const QString e = call.mensagemSql.trimmed();
+    QString p;
+    if (e.startsWith(QLatin1Char('@'))) p = variavelDoLote(call, feita, e.mid(1)).toString().trimmed();
+    else if (e.startsWith(QLatin1String("N'")) || e.startsWith(QLatin1Char('\''))) p = e.section(QLatin1Char('\''), 1, -2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    else if (!e.isEmpty()) ADD_FAILURE() << "palavras de recusa que o banco falso não avalia: " << qPrintable(e);
+    return p.isEmpty() ? Db::GravacaoRecusaSemPalavras : p;
+}
+
+// A verdict's condition on what the batch holds, in the forms a write
+// declares: @X='V', @X<>'V', ISNULL(@X,'')='V', @X=n, joined by OR. A NULL
+// compares to nothing, as on the server; the comparison ignores case and
+// trailing blanks, as the shop's collation does.
+bool recusaAvaliar(const FakeCall& call, const FakeAnswer& feita, const QString& expr)
+{
+    static const QRegularExpression termo(QStringLiteral(
+        R"(^\(?\s*(?:ISNULL\(\s*@(\w+)\s*,\s*N?'([^']*)'\s*\)|@(\w+))\s*(=|<>|!=)\s*(?:N?'([^']*)'|(-?\d+))\s*\)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ou(QStringLiteral(R"(\s+OR\s+)"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& parte : expr.trimmed().split(ou)) {
+        const auto m = termo.match(parte.trimmed());
+        if (!m.hasMatch()) {
+            ADD_FAILURE() << "condição de recusa que o banco falso não avalia: " << qPrintable(expr);
+            return false;
+        }
+        const bool comIsnull = !m.captured(1).isEmpty();
+        QVariant v = variavelDoLote(call, feita, comIsnull ? m.captured(1) : m.captured(3));
+        if ((!v.isValid() || v.isNull()) && comIsnull) v = m.captured(2);
+        if (!v.isValid() || v.isNull()) continue;
+        const bool numero = !m.captured(6).isEmpty();
+        const bool igual = numero ? v.toLongLong() == m.captured(6).toLongLong()
+                                  : v.toString().trimmed().compare(m.captured(5).trimmed(), Qt::CaseInsensitive) == 0;
+        if (m.captured(4) == u"=" ? igual : !igual) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString nomeLimpo(QString n)
 {
     if (n.startsWith(QLatin1Char('['))) n = n.mid(1, n.size() - 2);
@@ -473,6 +543,8 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         call.sql = envolvida.lote;
         call.token = envolvida.token;
         call.valorSql = envolvida.valorSql;
+        call.recusaSql = envolvida.recusaSql;
+        call.mensagemSql = envolvida.mensagemSql;
     }
     // The outcome check's statements, answered from the token table.
     static const QRegularExpression kBloqueio(QStringLiteral(
@@ -562,7 +634,10 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         } else if (!falha) {
             a = FakeAnswer{};
             a.columns = QStringList{QStringLiteral("SITUACAO"), QStringLiteral("VALOR")};
-            if (!situacao.isEmpty()) a.rows = {{situacao, situacao == u"G" ? tokenValor_[token] : QVariant()}};
+            if (!situacao.isEmpty())
+                a.rows = {{situacao, situacao == u"G"   ? tokenValor_[token]
+                                     : situacao == u"R" ? QVariant(tokenRecusa_[token])
+                                                        : QVariant()}};
         }
     }
     if (a.lateCommit) {
@@ -622,7 +697,15 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
                                                   QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
         const bool emTransacao = call.inTransaction || kInicio.match(completo).hasMatch();
         desfazer();
-        if (a.linkState.isEmpty() && emTransacao && !kPassa266.match(completo).hasMatch()) {
+        // A CATCH of the caller's own batch that lets 266 pass swallows it
+        // before the wrapper's sees it; otherwise the wrapper's CATCH turns
+        // it into the refusal, with the procedure's words.
+        if (a.linkState.isEmpty() && comToken && kPassa266.match(call.sql).hasMatch()) {
+        } else if (a.linkState.isEmpty() && comToken) {
+            a.error = palavrasRecusa(call, feita);
+            a.errorCode = QStringLiteral("59266");
+            a.errorAfter = 0;
+        } else if (a.linkState.isEmpty() && emTransacao && !kPassa266.match(completo).hasMatch()) {
             a.error = QStringLiteral("Transaction count after EXECUTE indicates a mismatching number of BEGIN and COMMIT "
                                      "statements. Previous count = 1, current count = 0.");
             a.errorAfter = 0;
@@ -633,27 +716,29 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         QVariant v = a.valor.isValid() ? a.valor : feita.valor;
         const QString e = call.valorSql.trimmed();
         if (!v.isValid() && e.startsWith(QLatin1Char('@'))) {
-            const QString nome = e.mid(1).toUpper();
-            const auto o = feita.outputs.find(nome);
-            v = o != feita.outputs.end() ? o->second : call.input(nome);
-            // A variable the batch declares with a literal.
-            if (!v.isValid()) {
-                const QRegularExpression literal(QStringLiteral(R"(\bDECLARE\s+@%1\s+\w+(?:\([\d,\s]+\))?\s*=\s*N?'?([^';?]+)'?\s*;)")
-                                                     .arg(QRegularExpression::escape(e.mid(1))),
-                                                 QRegularExpression::CaseInsensitiveOption);
-                if (const auto d = literal.match(call.sql); d.hasMatch()) v = d.captured(1).trimmed();
-            }
-            // A variable the batch answers as a column of the same name ("Select @COD COD").
-            int coluna = -1;
-            for (int i = 0; i < feita.columns.size() && coluna < 0; ++i)
-                if (feita.columns[i].compare(nome, Qt::CaseInsensitive) == 0) coluna = i;
-            if (!v.isValid() && coluna >= 0 && !feita.rows.empty()) v = feita.rows.front().value(coluna);
+            v = variavelDoLote(call, feita, e.mid(1));
         } else if (!v.isValid() && !e.isEmpty()) {
             bool ok = false;
             const qlonglong n = e.toLongLong(&ok);
             if (ok) v = n;
         }
         if (v.isValid()) tokenValor_[call.token] = v.toString();
+        // The verdict the write declared, on what the procedure answered: the
+        // batch commits, the token's row keeps the refusal and its words, and
+        // the client gets them as the wrapper's error after the commit.
+        const bool forcada = !a.recusaForcada.isEmpty();
+        if (!call.recusaSql.trimmed().isEmpty() && (forcada || recusaAvaliar(call, feita, call.recusaSql))) {
+            const QString palavras = forcada ? a.recusaForcada : palavrasRecusa(call, feita);
+            tokenRecusa_[call.token] = palavras.left(400);
+            calls_.back().recusadaPorVeredito = true;
+            if (a.linkState.isEmpty()) {
+                a = FakeAnswer{};
+                a.error = palavras;
+                a.errorCode = QStringLiteral("59001");
+                a.errorAfter = 0;
+                return a;
+            }
+        }
     }
     // A link that drops takes the session with it: the server rolls back what
     // is still open, and before its commit that is the whole batch.
@@ -719,7 +804,8 @@ QString FakeDatabase::tokenSituacaoTravado(const QString& token) const
     const auto it = tokenCall_.find(token);
     if (it == tokenCall_.end() || it->second < base_) return {};
     const size_t i = it->second - base_;
-    return i < calls_.size() && !undone_[i] && !refused_[i] && !late_[i] ? QStringLiteral("G") : QString();
+    if (i >= calls_.size() || undone_[i] || refused_[i] || late_[i]) return {};
+    return tokenRecusa_.count(token) ? QStringLiteral("R") : QStringLiteral("G");
 }
 
 QString FakeDatabase::tokenSituacao(const QString& token) const

@@ -46,6 +46,13 @@ struct FakeCall {
     // wrapper taken off (a malformed wrapper fails the call and the test).
     QString token;
     QString valorSql;
+    // The verdict the write declared (Db::Veredito): the refusal's condition
+    // and the server's words, evaluated on the procedure's outputs.
+    QString recusaSql;
+    QString mensagemSql;
+    // The server refused it by that verdict: the batch committed, and the
+    // procedure did nothing a server model applies (its refusal).
+    bool recusadaPorVeredito = false;
     // The call's number among every fake database's calls, from 1 (0: a call
     // a test made up): what a model may remember of a call is kept by it.
     quint64 serie = 0;
@@ -102,6 +109,10 @@ struct FakeAnswer {
     // write is then refused at its commit, nothing of it stays); any other
     // statement finds it committed.
     bool lateCommit = false;
+    // Non-empty: the procedure refuses by the verdict its write declared
+    // (Db::Veredito), with these words, whatever its outputs say. A write
+    // that declared none is answered as it would be.
+    QString recusaForcada;
 };
 
 class FakeDatabase;
@@ -234,6 +245,7 @@ private:
     std::map<QString, size_t> tokenCall_;      // a token's write (its absolute call number)
     std::map<QString, QString> tokenFixo_;     // tokens whose write was cleared away: their last state
     std::map<QString, QVariant> tokenValor_;
+    std::map<QString, QString> tokenRecusa_;   // a token whose write its verdict refused: the server's words
     std::set<QString> bloqueados_;             // the outcome check's blocked tokens
     bool semTabela_ = false;
     QString tokenSituacaoTravado(const QString& token) const;

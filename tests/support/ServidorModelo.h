@@ -12,9 +12,9 @@
 //   servidor.contagem("select count(*) N", "CAIXA_FECHAMENTO", "N",
 //                     [](const QVariantMap& linha, const FakeCall& c) { return linha["VALOR"] == c.binds.value(0); });
 //
-// A write changes the tables only while the server holds its call: refused,
-// dropped before its commit, or rolled back, it left nothing; committed with
-// its answer lost, it stays. The tables are rebuilt from the calls held at
+// A write changes the tables only while the server holds its call: refused
+// (by an error or by the verdict it declared), dropped before its commit, or
+// rolled back, it left nothing; committed with its answer lost, it stays. The tables are rebuilt from the calls held at
 // each read, so the order and the fate of every call decide what is read.
 //
 // The frame's own read-backs (Db::ConferirLinha) and marks (Db::MarcaNumero)
@@ -140,7 +140,8 @@ public:
         Tabelas t = inicio_;
         if (outras_.empty()) {
             for (const FakeCall& c : db_.held())
-                for (const size_t e : escritasDe(c)) escritas_[e].second(t, c);
+                if (!c.recusadaPorVeredito)
+                    for (const size_t e : escritasDe(c)) escritas_[e].second(t, c);
         } else {
             // Another workstation's change lands just before the road's write it
             // names (counted among the writes sent, whether the server kept them).
@@ -153,7 +154,7 @@ public:
                 const std::vector<size_t> es = escritasDe(c);
                 if (es.empty()) continue;
                 outras();
-                if (mantida)
+                if (mantida && !c.recusadaPorVeredito)
                     for (const size_t e : es) escritas_[e].second(t, c);
                 ++escrita;
             }

@@ -2,9 +2,11 @@
 // The lost-answer sweep: a whole road on the real forms, run once straight and
 // then once per write of the road with that write's answer lost (committed,
 // the link gone), lost with the outcome check that follows failing once,
-// dropped before its commit, refused, and lost while it still runs (it would
-// commit late: the check wins); each followed by every next move the screen
-// invites. The invariant of every run: the server ends holding what the
+// dropped before its commit, refused, lost while it still runs (it would
+// commit late: the check wins), refused by the verdict it declared with its
+// answer lost (Db::Veredito; a write that declares none is not run so), and
+// a procedure that rolls back its own transaction without an error (a call
+// of a procedure only); each followed by every next move the screen invites. The invariant of every run: the server ends holding what the
 // straight road left, or the operator was told plainly that a write was not
 // done or is still unknown, and then no row is held more often than the
 // straight road held it at the start, after one of its writes or at its end:
@@ -57,9 +59,9 @@ public:
     using Fabrica = std::function<std::unique_ptr<Execucao>()>;
     using Passo = std::function<void(Execucao&)>;
 
-    enum class Perda { Perdida, PerdidaLeituraFalha, Derrubada, Recusada, Tardia };
+    enum class Perda { Perdida, PerdidaLeituraFalha, Derrubada, Recusada, Tardia, VereditoPerdida, PropriaVolta };
     static constexpr Perda kPerdas[] = {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada,
-                                        Perda::Tardia};
+                                        Perda::Tardia, Perda::VereditoPerdida, Perda::PropriaVolta};
     static QString nome(Perda p)
     {
         switch (p) {
@@ -68,6 +70,8 @@ public:
         case Perda::Derrubada: return QStringLiteral("link caiu antes do commit");
         case Perda::Recusada: return QStringLiteral("recusada");
         case Perda::Tardia: return QStringLiteral("perdida, confirmaria tarde");
+        case Perda::VereditoPerdida: return QStringLiteral("recusada pelo veredito, resposta perdida");
+        case Perda::PropriaVolta: return QStringLiteral("o procedimento desfaz a própria transação");
         }
         return {};
     }
@@ -178,6 +182,9 @@ public:
         // The straight road.
         std::vector<QString> rotulos;
         std::vector<bool> escolhidas;
+        // Which loss each write can meet: a verdict only where it declared one,
+        // a procedure's own rollback only where it calls one.
+        std::vector<bool> comVeredito, deProcedimento;
         ServidorModelo::Tabelas reta, inicio;
         // The tables after each write of the straight road: a write not done
         // leaves its rows as the road held them before it.
@@ -191,6 +198,8 @@ public:
             db.intercept([&](const FakeCall& c, FakeAnswer&) {
                 if (s.escreve(c)) {
                     rotulos.push_back(rotulo(c));
+                    comVeredito.push_back(!c.recusaSql.isEmpty());
+                    deProcedimento.push_back(!c.procedure.isEmpty());
                     etapas.push_back(s.estado());
                     escolhidas.push_back(escritasCom_.isEmpty() || c.contains(escritasCom_));
                 }
@@ -222,13 +231,15 @@ public:
             if (!escolhidas[size_t(alvo)]) continue;
             ++r.varridas;
             if (soComOutra_) continue;
-            for (const Perda perda : kPerdas)
+            for (const Perda perda : kPerdas) {
+                if (!aplicavel(perda, comVeredito[size_t(alvo)], deProcedimento[size_t(alvo)])) continue;
                 for (size_t i = 0; i < passos.size() && i < passosDe(perda, 2); ++i) {
                     const auto& [nomeProximo, passo] = passos[i];
                     ++r.execucoes;
                     const QString d = executar(alvo, perda, passo, reta, tetos);
                     if (!d.isEmpty()) r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), nomeProximo, d});
                 }
+            }
         }
         // Another workstation between the writes, and between a failed write and the next move.
         for (const Outra& o : outras_) {
@@ -250,7 +261,8 @@ public:
             }
             for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
                 if (!escolhidas[size_t(alvo)]) continue;
-                for (const Perda perda : kPerdas)
+                for (const Perda perda : kPerdas) {
+                    if (!aplicavel(perda, comVeredito[size_t(alvo)], deProcedimento[size_t(alvo)])) continue;
                     for (size_t i = 0; i < passos.size() && i < passosDe(perda, 1); ++i) {
                         const auto& [nomeProximo, passo] = passos[i];
                         ++r.execucoes;
@@ -258,6 +270,7 @@ public:
                         if (!d.isEmpty())
                             r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), o.nome + QStringLiteral(", ") + nomeProximo, d});
                     }
+                }
             }
         }
         return r;
@@ -294,7 +307,18 @@ public:
 private:
     // The late commit ends as a write dropped before its commit, which every
     // next move already follows: it is run with the first `poucos` only.
-    static size_t passosDe(Perda perda, size_t poucos) { return perda == Perda::Tardia ? poucos : SIZE_MAX; }
+    // A procedure's own rollback ends as a refusal with its answer, which the
+    // refused write already follows through every next move: the first `poucos` only.
+    static size_t passosDe(Perda perda, size_t poucos)
+    {
+        return perda == Perda::Tardia || perda == Perda::PropriaVolta ? poucos : SIZE_MAX;
+    }
+    static bool aplicavel(Perda perda, bool comVeredito, bool deProcedimento)
+    {
+        if (perda == Perda::VereditoPerdida) return comVeredito;
+        if (perda == Perda::PropriaVolta) return deProcedimento;
+        return true;
+    }
     static ServidorModelo::Tabelas aplicada(ServidorModelo::Tabelas t, const Outra& o)
     {
         o.aplicar(t, FakeCall{});
@@ -352,7 +376,8 @@ private:
     {
         static const QStringList doFrame{QStringLiteral("não foi gravad"), QStringLiteral("ainda não é conhecido"),
                                          QStringLiteral("nada foi gravado"), QStringLiteral("não foi possível saber"),
-                                         QStringLiteral("não se sabe")};
+                                         QStringLiteral("não se sabe"), QStringLiteral("o servidor recusou"),
+                                         QStringLiteral("recusado(a) pelo servidor")};
         for (const QString& t : o.texts()) {
             const QString b = t.toLower();
             if (!erroInjetado.isEmpty() && b.contains(erroInjetado.toLower())) return true;
@@ -367,6 +392,7 @@ private:
                      int antesDaEscrita = -1)
     {
         static const QString kRecusa = QStringLiteral("Violação simulada pela varredura");
+        static const QString kRecusaVeredito = QStringLiteral("Recusa simulada pela varredura");
         const Diario diario;
         std::unique_ptr<Execucao> e = fabrica_();
         FakeDatabase& db = e->db();
@@ -396,6 +422,15 @@ private:
                     // Still running when the outcome check arrives: the check's
                     // blocked token wins and the write is refused at its commit.
                     a.lateCommit = true;
+                    break;
+                case Perda::VereditoPerdida:
+                    // The procedure refuses by its verdict (its words kept in the token), the answer lost after the commit.
+                    a.recusaForcada = kRecusaVeredito;
+                    a.linkState = QStringLiteral("08S01");
+                    a.lostAfterCommit = true;
+                    break;
+                case Perda::PropriaVolta:
+                    a.ownRollback = true;
                     break;
                 }
                 return;
@@ -438,7 +473,8 @@ private:
         const auto registros = contar(soFalhas, true);
         bool registrada = false;
         for (const auto& [tabela, linhas] : registros) registrada = registrada || !linhas.empty();
-        const bool contado = avisado(e->operador(), perda == Perda::Recusada && alvo >= 0 ? kRecusa : QString()) ||
+        const QString injetado = alvo < 0 ? QString() : perda == Perda::Recusada ? kRecusa : perda == Perda::VereditoPerdida ? kRecusaVeredito : QString();
+        const bool contado = avisado(e->operador(), injetado) ||
                              (outra && !outraEstacaoFalsa(e->operador()).isEmpty()) || registrada;
         std::vector<std::map<QString, std::map<QString, int>>> tetos = etapas;
         tetos.push_back(contar(reta, true));
