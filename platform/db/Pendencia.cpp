@@ -70,6 +70,14 @@ std::map<QString, Guardado>& pendentes()
     static std::map<QString, Guardado> m;
     return m;
 }
+// Writes whose batch is on its way: in the journal only, so that a program
+// stopped mid-write leaves its token for the next start to settle; never seen
+// as pending by this run, whose own write answers for them.
+std::map<QString, Guardado>& emVoo()
+{
+    static std::map<QString, Guardado> m;
+    return m;
+}
 quint64 proximaOrdem()
 {
     static quint64 n = 0;
@@ -358,6 +366,7 @@ void diarioGravarTravado()
         if (g.p.leitura.vazia() && g.p.token.isEmpty() && g.p.devido.nome.isEmpty() && g.semConferencia.isEmpty()) continue;
         itens.append(entradaJson(registro, g));
     }
+    for (const auto& [registro, g] : emVoo()) itens.append(entradaJson(registro, g));
     QString erro;
     if (!arquivoGravar(d.arquivo, QJsonDocument(itens).toJson(QJsonDocument::Indented), &erro)) {
         falhaRegistrarTravado(QStringLiteral("O diário das gravações pendentes não pôde ser gravado (%1): %2").arg(d.arquivo, erro));
@@ -945,6 +954,35 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
 
 namespace Db {
 
+namespace {
+// A write in flight, kept in the workstation's journal from before its batch
+// goes until its outcome is known here (an unknown one is then kept as such).
+class Voo {
+public:
+    Voo(const QString& registro, Pendente p) : registro_(registro)
+    {
+        QMutexLocker l(&mutex);
+        if (diario().arquivo.isEmpty()) return;
+        ativo_ = true;
+        emVoo()[registro_] = Guardado{std::move(p), proximaOrdem(), false, bancoAtual(), QDateTime::currentDateTimeUtc(), {}};
+        diarioGravarTravado();
+    }
+    ~Voo()
+    {
+        if (!ativo_) return;
+        QMutexLocker l(&mutex);
+        emVoo().erase(registro_);
+        diarioGravarTravado();
+    }
+    Voo(const Voo&) = delete;
+    Voo& operator=(const Voo&) = delete;
+
+private:
+    QString registro_;
+    bool ativo_ = false;
+};
+} // namespace
+
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const Leitura& leitura)
 {
@@ -989,6 +1027,8 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     const QString token = GravacaoNovoToken();
     const QDateTime momento = QDateTime::currentDateTime();
     bool semToken = false;
+    // The journal holds the write before its batch goes, until its answer is known.
+    const Voo voo(registro, Pendente{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento, {}});
     try {
         const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql);
         try {

@@ -109,7 +109,8 @@ TEST_F(GravacaoToken, OInvolucroVaiInteiroEOFalsoComoOServidorGuarda)
     // With an answer or without, a procedure's own rollback (266) is never
     // let through: it is the refusal the frame tells.
     const QString semResposta = Db::GravacaoEnvolver(QStringLiteral("UPDATE A SET B=1"), {}, false, token, {});
-    EXPECT_TRUE(semResposta.endsWith(QStringLiteral("THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/"))) << qPrintable(semResposta);
+    EXPECT_TRUE(semResposta.endsWith(QStringLiteral("THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/\nIF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/")))
+        << qPrintable(semResposta);
     EXPECT_TRUE(envolvido.contains(QStringLiteral(
         "THROW 59266, @BALCAO_RECUSA, 1;\nEND CATCH; /*gravacao*/\nIF @BALCAO_XA = 0 SET XACT_ABORT OFF; /*gravacao*/\nSELECT @CHE AS [CHE];")));
     ASSERT_TRUE(Db::GravacaoDesembrulhar(semResposta, &g, &erro)) << qPrintable(erro);
@@ -498,6 +499,52 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
     if (ambiente.isNull()) qunsetenv("BALCAO_ESCRITAS_FORA");
     else qputenv("BALCAO_ESCRITAS_FORA", ambiente);
     Db::GravacaoBancoDefinir({}, {});
+}
+
+// The journal holds a write before its batch goes: a program stopped while
+// the batch is on its way (the journal as it was then) is settled by that
+// write's token at the next start, told once; an answered write leaves
+// nothing in the journal.
+TEST_F(GravacaoToken, OProgramaParadoNoMeioDaEscritaDeixaOTokenNoDiario)
+{
+    const QString arquivo = pasta.filePath(QStringLiteral("Pendencias.json"));
+    for (const bool chegou : {true, false}) {
+        SCOPED_TRACE(chegou ? "o lote chegou ao servidor" : "o lote não chegou");
+        db.clearCalls();
+        operador.clear();
+        Db::DiarioAbrir(arquivo);
+        QByteArray noMeio;
+        Db::Gravar(QStringLiteral("caixa|9"), kOQue, Db::Envio{{{QStringLiteral("DOC"), 9}}, QStringLiteral("documento 9"), {}},
+                   [&] {
+                       QFile f(arquivo);
+                       if (f.open(QIODevice::ReadOnly)) noMeio = f.readAll();
+                       if (chegou) {
+                           SqlQuery q(&c);
+                           q.setText(QStringLiteral("INSERT INTO CAIXA_LANC(DOC) VALUES(9);"));
+                           q.execSql();
+                       }
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+        ASSERT_FALSE(noMeio.isEmpty()) << qPrintable(Db::DiarioArquivo());
+        EXPECT_FALSE(Db::HaPendente(QStringLiteral("caixa|9")));
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains("caixa|9"));
+        f.close();
+        // Stopped then: the journal as it stood mid-write.
+        Db::DiarioFechar();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(noMeio);
+        f.close();
+        Db::DiarioAbrir(arquivo);
+        EXPECT_EQ(Db::DiarioAcertar(), 0);
+        EXPECT_TRUE(operador.last().contains(Db::MensagemAnterior(kOQue, QStringLiteral("documento 9"), chegou)))
+            << qPrintable(operador.last());
+        EXPECT_EQ(db.committed(QStringLiteral("INSERT INTO CAIXA_LANC")), chegou ? 1 : 0);
+        Db::PendentesLimpar();
+        Db::DiarioFechar();
+    }
 }
 
 // A write is one round trip: the wrapper puts the session's XACT_ABORT back
