@@ -49,19 +49,19 @@ QString VendaAbertaCondicao(int empresa, qint64 pedido, const std::optional<QStr
     return l.join(QLatin1Char('\n'));
 }
 
-// A procedure that refuses by rolling back its own transaction leaves none
-// when it returns, and the server raises 266 here: its answer (the outputs
-// selected after this end) is then the batch's answer, and nothing of the
-// batch stays. Any other error, or a transaction still open, rolls the batch
-// back whole and goes to the client as it came.
+// Any error, or a transaction still open, rolls the batch back whole and
+// goes on as it came. A procedure that refuses by rolling back its own
+// transaction leaves none when it returns, and the server raises 266 here:
+// that too goes on, to the write's own end, which tells it as a refusal in
+// the procedure's words (the frame's one rule; never a batch that ends clean).
 QString VendaAbertaFim()
 {
     return QStringList{
         QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"),
         QStringLiteral("END TRY"),
         QStringLiteral("BEGIN CATCH"),
-        QStringLiteral("IF @@TRANCOUNT>0 BEGIN ROLLBACK TRANSACTION; THROW; END;"),
-        QStringLiteral("IF ERROR_NUMBER()<>266 THROW;"),
+        QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION;"),
+        QStringLiteral("THROW;"),
         QStringLiteral("END CATCH;"),
     }
         .join(QLatin1Char('\n'));

@@ -67,7 +67,7 @@ Db::Linha TransferenciaFinalLinha(qint64 transferencia, qint64 empresa, const Mo
 // What a line or the final step carries in its batch: the header still there
 // and not finished; refused otherwise with a reason TransferenciaForaMotivo
 // reads. Its end is the sale's condition's (VendaAbertaFim): a procedure that
-// rolls back its own transaction lets its answer through.
+// rolls back its own transaction is a refusal of the write.
 QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa);
 // "concluída" or "desfeita" when the server refused a write for its header; nullopt otherwise.
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e);
