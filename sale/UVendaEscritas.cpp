@@ -150,6 +150,7 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
     }
     Db::Envio e{enviado, envio.documento, envio.marcar};
     e.valor = envio.valor;
+    e.veredito = envio.veredito;
     return Db::Gravar(registro, envio.oQue, e,
                       [&] {
                           return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, escrever, envio.escrita)
