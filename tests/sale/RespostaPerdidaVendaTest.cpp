@@ -185,19 +185,48 @@ void ConferenciaFalhar(FakeDatabase& db, int vezes = 1)
     r.once();
 }
 
-// A line of the sale as the server model holds it, with its quantity: each
-// unit removal committed takes one off.
-void QuantidadeModelar(ServidorModelo& s, int empresa, qint64 pedido, int item, int quantidade)
+// Whether the unit removal's batch finds its line as it read it (its item
+// and quantity): only then it takes a unit off.
+bool UnidadeLinhaComoLida(const QVariantMap& l, const FakeCall& c)
 {
+    const auto m = QRegularExpression("ITEM=(\\d+) and SAIDPRODQUANT=([\\d.]+)").match(c.sql);
+    return l["ITEM"].toInt() == m.captured(1).toInt() && Money::fromVariant(l["SAIDPRODQUANT"]) == Money::fromString(m.captured(2));
+}
+
+// A line of the sale as the server model holds it, with its quantity: each
+// unit removal committed takes one off, and its batch counts the line it
+// changed as the server does (seen before the batch runs). The count is
+// answered while the value returned lives.
+struct UnidadeContagem {
+    std::shared_ptr<bool> vivo = std::make_shared<bool>(true);
+    ~UnidadeContagem() { *vivo = false; }
+};
+[[nodiscard]] std::unique_ptr<UnidadeContagem> QuantidadeModelar(FakeDatabase& db, ServidorModelo& s, int empresa, qint64 pedido,
+                                                                 int item, int quantidade)
+{
+    const QString remocao = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
     s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "SAIDPRODQUANT"}, {},
              {{{"EMPCODIGO", empresa}, {"PEDIDO", pedido}, {"ITEM", item}, {"SAIDPRODQUANT", QString::number(quantidade)}}});
-    s.escrita("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        // Only where the line still holds the quantity the batch read.
-        const auto m = QRegularExpression("ITEM=(\\d+) and SAIDPRODQUANT=([\\d.]+)").match(c.sql);
+    s.escrita(remocao, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         for (QVariantMap& l : t["SAIDA_PROD"].linhas)
-            if (l["ITEM"].toInt() == m.captured(1).toInt() && Money::fromVariant(l["SAIDPRODQUANT"]) == Money::fromString(m.captured(2)))
-                l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
+            if (UnidadeLinhaComoLida(l, c)) l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
     });
+    auto contagem = std::make_unique<UnidadeContagem>();
+    auto contadas = std::make_shared<std::map<quint64, int>>();
+    FakeDatabaseVerificar(db, [&s, contadas, remocao, vivo = contagem->vivo](const FakeCall& c) {
+        if (*vivo && c.contains(remocao)) {
+            const ServidorModelo::Tabelas antes = s.estado();
+            int& n = (*contadas)[c.serie];
+            for (const QVariantMap& l : antes.at("SAIDA_PROD").linhas) n += UnidadeLinhaComoLida(l, c) ? 1 : 0;
+        }
+        return QString();
+    });
+    db.on(remocao).reply([contadas](const FakeCall& c) {
+        FakeAnswer a;
+        a.affected = contadas->count(c.serie) ? contadas->at(c.serie) : 0;
+        return a;
+    });
+    return contagem;
 }
 
 // The screen started, customer 42 chosen, the sale's lines (of kind `tipo`)
@@ -317,9 +346,10 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
             return a;
         });
         ServidorModelo modelo(db);
-        QuantidadeModelar(modelo, 1, 1500, 4, 3);
+        const auto contagem = QuantidadeModelar(db, modelo, 1, 1500, 4, 3);
         if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
-        falhar(db.on("Update SAIDA_PROD Set").once(), falha);
+        // The first scan finds the line as read: one unit taken.
+        falhar(db.on("Update SAIDA_PROD Set").affected(1).once(), falha);
 
         auto primeira = std::make_unique<TFExcProd>();
         primeira->FormShow();
@@ -394,9 +424,9 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         db.on("TABPRECO,INFOQTDV").reply(lista);
         db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
         ServidorModelo modelo(db);
-        QuantidadeModelar(modelo, Sessao.EmpresaCodigo, 15, 1, 3);
+        const auto contagem = QuantidadeModelar(db, modelo, Sessao.EmpresaCodigo, 15, 1, 3);
         ConferenciaFalhar(db, falhas);
-        db.on(remocao).lost().once();
+        db.on(remocao).affected(1).lost().once();
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
         ASSERT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(3));
 
@@ -441,6 +471,84 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         EXPECT_EQ(db.committed(remocao), 1);
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
         EXPECT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(2));
+        EXPECT_TRUE(Venda.VendaAberta);
+    }
+}
+
+// F3 on the sale screen, "789" scanned in the real removal dialog, while
+// another workstation takes a unit of the line between this scan's read and
+// its batch: the batch changes no line, and that is its refusal, told in its
+// words whether its answer came or was lost. Nothing is taken as removed:
+// the code stays in the field, the dialog reports no removal, the totals are
+// not recomputed and the line shows what the server holds.
+TEST(RespostaPerdidaVenda, AScanWhoseLineChangedMeanwhileRemovesNothingAndIsToldSo)
+{
+    const QString remocao = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
+    const QString palavras = QString::fromUtf8("A quantidade do item 1 mudou desde que foi lida: nenhuma unidade foi excluída. "
+                                               "Leia o código de novo.");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        ServidorModelo modelo(db);
+        const auto contagem = QuantidadeModelar(db, modelo, Sessao.EmpresaCodigo, 15, 1, 3);
+        db.on("SELECT PEDIDOCOMGRADE FROM PARAMPROG").row({"PEDIDOCOMGRADE"}, {"N"});
+        db.on("PRODCODBARRA='789'").row({"PRODUTO"}, {77});
+        // The line as this scan reads it; right after, the other workstation takes a unit.
+        db.on("MIN(ITEM)").reply([&](const FakeCall&) {
+            const ServidorModelo::Tabelas agora = modelo.estado();
+            FakeAnswer a;
+            a.columns = QStringList{"ITEM", "SAIDPRODQUANT"};
+            a.rows = {{1, agora.at("SAIDA_PROD").linhas.at(0).value("SAIDPRODQUANT")}};
+            modelo.outraEstacao(0, [](ServidorModelo::Tabelas& tab, const FakeCall&) {
+                QVariantMap& l = tab["SAIDA_PROD"].linhas.at(0);
+                l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
+            });
+            return a;
+        });
+        if (perdida) {
+            db.on(remocao).reply([&](const FakeCall&) {
+                FakeAnswer a;
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+                return a;
+            }).once();
+        }
+        auto lista = [&](const FakeCall&) {
+            const ServidorModelo::Tabelas agora = modelo.estado();
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT", "SAIDPRODVALUN",
+                                    "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+            const QVariant q = agora.at("SAIDA_PROD").linhas.at(0).value("SAIDPRODQUANT");
+            a.rows = {{"V", 77, 1, "789", "TINTA BRANCA", "UN", q, "100", "0", "0", "100", "N", 1, "N"}};
+            return a;
+        };
+        db.on("TABPRECO,INFOQTDV").reply(lista);
+        db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
+        const size_t totais = db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size();
+        bool removeu = true;
+        QString campo;
+        t.operador.onModal("TFExcProd", [&](QDialog& d) {
+            auto& dialogo = static_cast<TFExcProd&>(d);
+            dialogo.show();
+            t.operador.clear();
+            QTest::keyClicks(dialogo.cxTextEdit1, "789");
+            QTest::keyClick(dialogo.cxTextEdit1, Qt::Key_Return);
+            removeu = ExcProd.ExcProdConfirmado;
+            campo = dialogo.cxTextEdit1->text();
+            QTest::keyClick(&dialogo, Qt::Key_Escape);
+            return int(dialogo.result());
+        });
+        f.teclaTratar(Qt::Key_F3, Qt::NoModifier);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa(QString::fromUtf8("a exclusão da unidade"), palavras, true) : palavras);
+        EXPECT_FALSE(removeu);
+        EXPECT_EQ(campo, "789");
+        EXPECT_EQ(db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size(), totais);
+        EXPECT_EQ(db.callsWith(remocao).size(), 1u);
+        EXPECT_EQ(Money::fromVariant(modelo.estado().at("SAIDA_PROD").linhas.at(0).value("SAIDPRODQUANT")), Money(2));
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
         EXPECT_TRUE(Venda.VendaAberta);
     }
 }

@@ -61,6 +61,15 @@ bool vvDaVenda(const QVariantMap& l, const QVariant& empresa, const QVariant& pe
 }
 
 // The sale's rows on the server and the procedures of the road as the rows they change.
+// F3's removal of one unit, and whether it finds its line as it read it.
+const QString kVvUnidade = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
+bool vvUnidadeComoLida(const QVariantMap& l, const FakeCall& c)
+{
+    const auto m = QRegularExpression("Where EMPCODIGO=(\\d+) and PEDIDO=(\\d+) and ITEM=(\\d+) and SAIDPRODQUANT=([0-9.]+)").match(c.sql);
+    return vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
+           && Money::fromString(l.value("SAIDPRODQUANT").toString()) == Money::fromString(m.captured(4));
+}
+
 void VvServidorModelar(ServidorModelo& s)
 {
     // Sale 14 is another user's: the road's sale is numbered 15.
@@ -201,13 +210,11 @@ void VvServidorModelar(ServidorModelo& s)
     });
     // F3's removal of one unit: the line's quantity as it was read, less one;
     // a line left at none is deleted.
-    s.escrita("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    s.escrita(kVvUnidade, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const auto m = QRegularExpression("Where EMPCODIGO=(\\d+) and PEDIDO=(\\d+) and ITEM=(\\d+) and SAIDPRODQUANT=([0-9.]+)").match(c.sql);
         auto& linhas = t["SAIDA_PROD"].linhas;
         for (QVariantMap& l : linhas)
-            if (vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
-                && Money::fromString(l.value("SAIDPRODQUANT").toString()) == Money::fromString(m.captured(4)))
-                l["SAIDPRODQUANT"] = (Money::fromString(l.value("SAIDPRODQUANT").toString()) - Money(1)).toSql();
+            if (vvUnidadeComoLida(l, c)) l["SAIDPRODQUANT"] = (Money::fromString(l.value("SAIDPRODQUANT").toString()) - Money(1)).toSql();
         std::erase_if(linhas, [&](const QVariantMap& l) {
             return vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
                    && Money::fromString(l.value("SAIDPRODQUANT").toString()) <= Money();
@@ -263,6 +270,21 @@ std::vector<QVariantMap> vvParcelas(const ServidorModelo& s, int pedido)
 // The reads of the road answered from the server's rows.
 void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
 {
+    // F3's batch counts the line it changed as the server does: seen before
+    // the batch runs (its verdict requires one).
+    auto unidades = std::make_shared<std::map<quint64, int>>();
+    FakeDatabaseVerificar(db, [&s, unidades](const FakeCall& c) {
+        if (!c.contains(kVvUnidade)) return QString();
+        const auto antes = s.estado();
+        int& n = (*unidades)[c.serie];
+        for (const QVariantMap& l : antes.at("SAIDA_PROD").linhas) n += vvUnidadeComoLida(l, c) ? 1 : 0;
+        return QString();
+    });
+    db.on(kVvUnidade).reply([unidades](const FakeCall& c) {
+        FakeAnswer a;
+        a.affected = unidades->count(c.serie) ? unidades->at(c.serie) : 0;
+        return a;
+    });
     db.proc("VENDA_INICIO").reply([&s](const FakeCall&) {
         FakeAnswer a;
         qint64 maior = 0;
