@@ -107,6 +107,8 @@ FakeAnswer valor(const QString& coluna, const QVariant& v)
     return a;
 }
 
+void ListaResponder(FakeDatabase& db, const QString& tipo, std::function<int()> linhas);
+
 // The sale's lines as the server holds them: one per item call it committed,
 // less the removals it committed; the read-back statement that fails once,
 // when asked, right after the lost answer.
@@ -123,7 +125,12 @@ void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = null
         for (int i = 1; i <= linhas(); ++i) a.rows.push_back({tipo, i, 77, "1"});
         return a;
     });
-    // The list of the sale and the line just added.
+    ListaResponder(db, tipo, linhas);
+}
+
+// The list of the sale and the line just added: `linhas` lines of the product 77.
+void ListaResponder(FakeDatabase& db, const QString& tipo, std::function<int()> linhas)
+{
     auto lista = [=](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
@@ -634,6 +641,57 @@ TEST(RespostaPerdidaVenda, AReturnWhoseReleaseCannotBeAskedStopsTheSaleUntilRemo
         t.operador.answer(false);
         f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
         EXPECT_FALSE(dito(t.operador).contains(QString::fromUtf8("não foi liberada"))) << dito(t.operador).toStdString();
+    }
+}
+
+// A return scanned under switch 372 that the item procedure refuses ('N'),
+// its answer come or lost: the operator reads its words (kept with the
+// write's token when the answer was lost), the sale gets no line, no
+// supervisor release is asked for it, the totals are not recomputed and the
+// code stays in the field for correction.
+TEST(RespostaPerdidaVenda, AnAddTheServerRefusesAddsNothingAndAsksNoRelease)
+{
+    const QString palavras = QString::fromUtf8("Quantidade devolvida maior que a vendida");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TFPrincipal& f = VendaComLinhas(t, "D");
+        FakeDatabase& db = t.db;
+        db.on("CODIGO=372)").row({"ABILIT", "VALOR"}, {"S", ""});
+        int liberacoes = 0;
+        t.operador.onModal("TFLiberarDevolucao", [&liberacoes](QDialog&) {
+            ++liberacoes;
+            LiberarDev.LiberarDevConfirmado = true;
+            return 1;
+        });
+        // The procedure refuses the return: the sale holds no line of it.
+        int recusadas = 0;
+        db.proc("SP_VENDA_PRODUTO").reply([&](const FakeCall&) {
+            ++recusadas;
+            FakeAnswer a;
+            a.outputs = {{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}, {"PRO", 77}, {"IDI", 0}};
+            if (perdida) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+            }
+            return a;
+        });
+        ListaResponder(db, "D", [&] { return db.committed("[SP_VENDA_PRODUTO]") - recusadas; });
+        f.cxImageComboBox1->setCurrentIndex(f.cxImageComboBox1->findData("D"));
+        const size_t totais = db.callsTo("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size() + db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size();
+        t.operador.clear();
+        t.produtoDigitar("789");
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa("o item 789", palavras, true) : palavras);
+        EXPECT_EQ(t.operador.texts().size(), 1) << dito(t.operador).toStdString();
+        EXPECT_EQ(liberacoes, 0);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 0);
+        EXPECT_EQ(f.Edit1->text(), "789");
+        EXPECT_EQ(db.callsTo("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size() + db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size(), totais);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+        // Leaving the field does not send the refused code again.
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(f.Edit1, &saida);
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
     }
 }
 
