@@ -104,20 +104,28 @@ bool ItemExcluir(const ItemLinha& linha)
     sp.set(QStringLiteral("TIP"), linha.tipo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("MEN"), QString());
+    // On the sale's one road: any earlier write of the sale is settled first.
+    // The procedure refuses with @CHE 'N': a refusal, answered or found by
+    // the token after a lost answer, is told in its words and changes
+    // nothing on the screen (the line stays, the payment is not recorded again).
+    VendaEnvio envio{VendaEscrita::ItemExclusao, QStringLiteral("a exclusão do item %1").arg(linha.item), enviado, {}, {}};
+    envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     bool perdida = false;
     try {
-        // On the sale's one road: any earlier write of the sale is settled
-        // first; a lost answer is read back by the line being gone.
         const Db::Gravacao g = VendaGravar(
-            Sessao.EmpresaCodigo, Sessao.VendaPedido,
-            VendaEnvio{VendaEscrita::ItemExclusao, QStringLiteral("a exclusão do item %1").arg(linha.item), enviado, {}, {}},
+            Sessao.EmpresaCodigo, Sessao.VendaPedido, envio,
             [&sp] {
                 sp.executar();
                 return QVariant();
             },
             LinhaRemovida(Sessao.EmpresaCodigo, Sessao.VendaPedido.toLongLong(), linha));
         perdida = g.respostaPerdida || g.jaGravada || g.nadaMudou;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (e.recusada()) {
+            Venda.ProcStatus = QStringLiteral("N");
+            Venda.ProcMensagem = e.mensagem();
+            throw;
+        }
         // The list and totals show what the server holds, whatever became of
         // the removal; the payment is left as it is (nothing is written here).
         ui::Protegido([] {
@@ -130,7 +138,6 @@ bool ItemExcluir(const ItemLinha& linha)
         Venda.ProcStatus = sp.che();
         Venda.ProcMensagem = sp.men();
         if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
-        if (Venda.ProcStatus == u"N") return false;
     }
     return linhaRemovidaMostrar(linha);
 }

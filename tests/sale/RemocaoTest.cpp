@@ -181,7 +181,8 @@ TEST_F(Remocao, ItemRemovalAsksAndObeysTheServer)
     EXPECT_EQ(operador.questions().at(0), "Deseja mesmo Excluir este item?");
     EXPECT_TRUE(db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").empty());
 
-    EXPECT_FALSE(ItemExcluir({4, 801, "D"}));
+    // Refused: told in the server's words, nothing on the screen changes.
+    EXPECT_FALSE(ui::Protegido([] { ItemExcluir({4, 801, "D"}); }));
     const auto c = db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").at(0);
     EXPECT_EQ(c.input("ITE").toInt(), 4);
     EXPECT_EQ(c.input("PRO").toInt(), 801);

@@ -824,6 +824,51 @@ TEST(RespostaPerdidaVenda, ARemovalWrittenLeavesTheListEvenWhenItsReloadFails)
     }
 }
 
+// Alt+U on a line of a sale whose payment was recorded, the removal refused by
+// the server ('N'), its answer come or lost: the operator reads its words
+// (kept with the write's token when the answer was lost), the line stays in
+// the list and the payment is not recorded again.
+TEST(RespostaPerdidaVenda, ARemovalTheServerRefusesLeavesTheLineAndThePayment)
+{
+    const QString palavras = QString::fromUtf8("Item já faturado, não pode ser excluído");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TFPrincipal& f = VendaComLinhas(t, "V");
+        FakeDatabase& db = t.db;
+        int recusadas = 0;
+        ListaResponder(db, "V", [&] { return db.committed("[SP_VENDA_PRODUTO]") - (db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]") - recusadas); });
+        t.produtoDigitar("789");
+        t.produtoDigitar("789");
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
+        Venda.PagamentoGravado = true;
+        const size_t pagamentos = db.callsWith("sp_venda_pagamento_json").size();
+        db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").reply([&](const FakeCall&) {
+            ++recusadas;
+            FakeAnswer a;
+            a.outputs = {{"CHE", "N"}, {"MEN", palavras}};
+            if (perdida) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+            }
+            return a;
+        });
+        t.operador.clear();
+        t.operador.setDefaultAnswer(true);
+        f.cxGrid2->selectRow(1);
+        const QString oQue = QString::fromUtf8("a exclusão do item %1").arg(f.cxGrid2TableView1->valor(1, ItemColuna::Item).toInt());
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        ASSERT_EQ(db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").size(), 1u);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa(oQue, palavras, true) : palavras)
+            << t.operador.last().toStdString();
+        EXPECT_EQ(t.operador.texts().size(), 1) << dito(t.operador).toStdString();
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 2);
+        EXPECT_EQ(db.callsWith("sp_venda_pagamento_json").size(), pagamentos);
+        EXPECT_TRUE(Venda.PagamentoGravado);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+    }
+}
+
 // "Fechar Caixa" of the sale screen's till menu, without the blind count: the
 // closing's answer is lost or refused, then the operator chooses it again.
 TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
