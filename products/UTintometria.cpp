@@ -232,8 +232,8 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
     // The item goes under the sale's one record, as every write on the sale
     // (kind "item.tingido"): whatever the sale holds unknown is settled first
     // and this same item found written is not sent again. A lost answer is
-    // told by the write's token, which keeps the number of a new item and the
-    // verdict on a change. A change whose every value the item already holds
+    // told by the write's token, which keeps the number of a new item. A
+    // change whose every value the item already holds
     // (the line's quantity and unit value, the colour, its name and the
     // percentage) is not sent.
     const int empresa = Sessao.EmpresaCodigo, pedido = Tintometria.TintometriaPedido, produto = Tintometria.TintometriaCodigo;
@@ -280,31 +280,34 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
             if (alteracao.servidorTem()) throw DbError(QStringLiteral("Nada foi alterado no item."));
             return QVariantMap();
         };
-        // The procedure's verdict is kept with the token: a change it refused
-        // whose answer was lost is told refused, never taken as made.
-        envio.valor = QStringLiteral("@CHE");
     }
+    // The procedure refuses with @CHE 'N': a new item or a change it refused,
+    // answered or found by the token after a lost answer, is told in its
+    // words and nothing is taken as written (the dialog stays open).
+    envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     bool respondeu = false;
-    const Db::Gravacao g = VendaAbertaGravar(
-        empresa, pedido, QStringLiteral("o item tingido"), envio,
-        [&] {
-            sp.executar();
-            respondeu = true;
-            return QVariant();
-        },
-        leitura);
+    Db::Gravacao g;
+    try {
+        g = VendaAbertaGravar(
+            empresa, pedido, QStringLiteral("o item tingido"), envio,
+            [&] {
+                sp.executar();
+                respondeu = true;
+                return QVariant();
+            },
+            leitura);
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        ui::Erro(e.mensagem());
+        return false;
+    }
     if (!respondeu) {
-        if (!novo && g.valor.toString().trimmed() == u"N") {
-            ui::Informar(QStringLiteral("O servidor recusou a alteração do item %1; a mensagem dele se perdeu com a resposta.").arg(itemAlterado));
-            return false;
-        }
         // A new item's number is the one its token kept; a change is of the item it names.
         if (item) *item = novo ? g.valor.toInt() : itemAlterado;
         return true;
     }
     const QString men = sp.men();
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.che() == QLatin1String("N")) return false;
     if (item) *item = int(sp.get(QStringLiteral("ITE")).asInt());
     return true;
 }

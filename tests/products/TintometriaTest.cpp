@@ -441,8 +441,8 @@ void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s)
 
 // A tinted item changed (mode "A") whose answer is lost is told by its token:
 // committed, the item stays the one changed; dropped, nothing was written; a
-// change the procedure refused keeps its verdict with the token and is told
-// refused, the dialog open. A change of the colour alone at the same price is
+// change the procedure refused keeps its verdict and words with the token and
+// is told refused in them, the dialog open. A change of the colour alone at the same price is
 // told like any other; a confirm that changes nothing sends nothing and says
 // so, also while an item add of the sale is still unknown: that add is
 // settled first (told), and nothing is left unknown on the sale.
@@ -460,7 +460,7 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
     const Caso casos[] = {
         {"colour changed, committed", "A13", true, "A resposta do servidor se perdeu", true, "A13"},
         {"colour changed, dropped", "A13", false, "não foi gravado", false, "A12B"},
-        {"colour refused, committed", "A14", true, "O servidor recusou a alteração do item 2", false, "A12B"},
+        {"colour refused, committed", "A14", true, "mostra que ele recusou o item tingido: Cor recusada", false, "A12B"},
         {"nothing changed", "A12B", true, "Nada foi alterado no item.", false, "A12B"},
         {"nothing changed, an item add pending", "A12B", true, "O item 789 anterior foi gravado(a).|Nada foi alterado no item.", false, "A12B",
          true},

@@ -296,3 +296,49 @@ TEST(TintometriaEstrada, AnEarlierWriteSettledByTheFormulaMarksTheSaleLists)
     EXPECT_TRUE(Tintometria.TintometriaIncluiu);
     EXPECT_TRUE(ListaDesatualizada(f.cxGrid1));
 }
+
+// A new tinted item the procedure refuses ('N'), its answer come or lost:
+// the operator reads its words (kept with the write's token when the answer
+// was lost), the form stays open and reports no item, and the sale's list is
+// not read for an item 0.
+TEST(TintometriaEstrada, ATintedItemTheServerRefusesKeepsTheFormOpenAndAddsNothing)
+{
+    const QString palavras = QString::fromUtf8("Base sem estoque para a cor escolhida");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TintaVendaComCliente(t);
+        TFPrincipal& f = t.f();
+        t.db.proc(kTinta)
+            .reply([perdida, palavras](const FakeCall&) {
+                FakeAnswer a;
+                a.outputs = {{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}};
+                if (perdida) {
+                    a.linkState = QStringLiteral("08S01");
+                    a.lostAfterCommit = true;
+                }
+                return a;
+            })
+            .once();
+        bool aberto = false;
+        t.operador.onModal("TFTintometria", [&aberto](QDialog& d) {
+            d.show();
+            auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+            QTest::keyClicks(cor, "a12b");
+            Sair(cor);
+            d.findChild<QPushButton*>("BConfirmar")->click();
+            aberto = d.isVisible();
+            if (d.isVisible()) d.reject();
+            return d.result();
+        });
+        const size_t listas = t.db.callsWith("SELECT 'V' TIPO").size();
+        f.Edit1Cor->click();
+        ASSERT_EQ(t.db.callsTo(kTinta).size(), 1u);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa("o item tingido", palavras, true) : palavras);
+        EXPECT_TRUE(aberto);
+        EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+        EXPECT_EQ(t.db.callsWith("SELECT 'V' TIPO").size(), listas);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 0);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+    }
+}
