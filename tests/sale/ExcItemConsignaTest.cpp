@@ -2,6 +2,7 @@
 // that keeps the sale's returns: a scan whose answer is lost, a list that
 // cannot be read again, and the click on Confirmar that leaves the code field.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -86,11 +87,7 @@ struct Devolucoes {
             FakeAnswer a;
             a.outputs = procedimentoRecusa ? std::map<QString, QVariant>{{"CHE", "N"}, {"RES", QString::fromUtf8("Produto não consta na consignação")}}
                                            : std::map<QString, QVariant>{{"CHE", "S"}, {"RES", ""}};
-            if (std::exchange(respostaPerdida, false)) {
-                a.linkState = QStringLiteral("08S01");
-                a.lostAfterCommit = true;
-            }
-            return a;
+            return RespostaPerdidaSe(a, std::exchange(respostaPerdida, false));
         });
         db.on(kLista).reply([this](const FakeCall&) {
             FakeAnswer a;

@@ -1,6 +1,7 @@
 // The product search opened from the real sale screen: a pick comes back as
 // a typed barcode, and an item sent from the search refreshes the sale.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "VendaServidorTeste.h"
 
 #include "products/UPesqProd.h"
@@ -193,11 +194,7 @@ TEST(PesqProdEstrada, AnItemTheServerRefusesIsToldAndNothingFollowsIt)
                 FakeAnswer a;
                 a.columns = QStringList{"che", "men", "item"};
                 a.rows = {{"N", palavras, 0}};
-                if (perdida) {
-                    a.linkState = QStringLiteral("08S01");
-                    a.lostAfterCommit = true;
-                }
-                return a;
+                return RespostaPerdidaSe(a, perdida);
             })
             .once();
         PesqProdVenda.Atualizar();

@@ -27,6 +27,7 @@
 #include "core/UAltenticarUsu.h"
 #include "sale/ULiberarDevolucao.h"
 #include "tests/sale/LiberacaoServidor.h"
+#include "tests/sale/RecusaServidor.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
@@ -202,14 +203,9 @@ bool UnidadeLinhaComoLida(const QVariantMap& l, const FakeCall& c)
 
 // A line of the sale as the server model holds it, with its quantity: each
 // unit removal committed takes one off, and its batch counts the line it
-// changed as the server does (seen before the batch runs). The count is
-// answered while the value returned lives.
-struct UnidadeContagem {
-    std::shared_ptr<bool> vivo = std::make_shared<bool>(true);
-    ~UnidadeContagem() { *vivo = false; }
-};
-[[nodiscard]] std::unique_ptr<UnidadeContagem> QuantidadeModelar(FakeDatabase& db, ServidorModelo& s, int empresa, qint64 pedido,
-                                                                 int item, int quantidade)
+// changed as the server does. The count is answered while the value returned lives.
+[[nodiscard]] std::unique_ptr<ContagemAntes> QuantidadeModelar(FakeDatabase& db, ServidorModelo& s, int empresa, qint64 pedido,
+                                                               int item, int quantidade)
 {
     const QString remocao = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
     s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "SAIDPRODQUANT"}, {},
@@ -218,22 +214,7 @@ struct UnidadeContagem {
         for (QVariantMap& l : t["SAIDA_PROD"].linhas)
             if (UnidadeLinhaComoLida(l, c)) l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
     });
-    auto contagem = std::make_unique<UnidadeContagem>();
-    auto contadas = std::make_shared<std::map<quint64, int>>();
-    FakeDatabaseVerificar(db, [&s, contadas, remocao, vivo = contagem->vivo](const FakeCall& c) {
-        if (*vivo && c.contains(remocao)) {
-            const ServidorModelo::Tabelas antes = s.estado();
-            int& n = (*contadas)[c.serie];
-            for (const QVariantMap& l : antes.at("SAIDA_PROD").linhas) n += UnidadeLinhaComoLida(l, c) ? 1 : 0;
-        }
-        return QString();
-    });
-    db.on(remocao).reply([contadas](const FakeCall& c) {
-        FakeAnswer a;
-        a.affected = contadas->count(c.serie) ? contadas->at(c.serie) : 0;
-        return a;
-    });
-    return contagem;
+    return ContagemResponder(db, s, remocao, "SAIDA_PROD", UnidadeLinhaComoLida);
 }
 
 // The screen started, customer 42 chosen, the sale's lines (of kind `tipo`)
@@ -515,14 +496,7 @@ TEST(RespostaPerdidaVenda, AScanWhoseLineChangedMeanwhileRemovesNothingAndIsTold
             });
             return a;
         });
-        if (perdida) {
-            db.on(remocao).reply([&](const FakeCall&) {
-                FakeAnswer a;
-                a.linkState = QStringLiteral("08S01");
-                a.lostAfterCommit = true;
-                return a;
-            }).once();
-        }
+        if (perdida) db.on(remocao).reply([](const FakeCall&) { return RespostaPerdidaSe(FakeAnswer{}, true); }).once();
         auto lista = [&](const FakeCall&) {
             const ServidorModelo::Tabelas agora = modelo.estado();
             FakeAnswer a;
@@ -668,13 +642,7 @@ TEST(RespostaPerdidaVenda, AnAddTheServerRefusesAddsNothingAndAsksNoRelease)
         int recusadas = 0;
         db.proc("SP_VENDA_PRODUTO").reply([&](const FakeCall&) {
             ++recusadas;
-            FakeAnswer a;
-            a.outputs = {{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}, {"PRO", 77}, {"IDI", 0}};
-            if (perdida) {
-                a.linkState = QStringLiteral("08S01");
-                a.lostAfterCommit = true;
-            }
-            return a;
+            return RecusaSaidas({{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}, {"PRO", 77}, {"IDI", 0}}, perdida);
         });
         ListaResponder(db, "D", [&] { return db.committed("[SP_VENDA_PRODUTO]") - recusadas; });
         f.cxImageComboBox1->setCurrentIndex(f.cxImageComboBox1->findData("D"));
@@ -845,13 +813,7 @@ TEST(RespostaPerdidaVenda, ARemovalTheServerRefusesLeavesTheLineAndThePayment)
         const size_t pagamentos = db.callsWith("sp_venda_pagamento_json").size();
         db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").reply([&](const FakeCall&) {
             ++recusadas;
-            FakeAnswer a;
-            a.outputs = {{"CHE", "N"}, {"MEN", palavras}};
-            if (perdida) {
-                a.linkState = QStringLiteral("08S01");
-                a.lostAfterCommit = true;
-            }
-            return a;
+            return RecusaSaidas({{"CHE", "N"}, {"MEN", palavras}}, perdida);
         });
         t.operador.clear();
         t.operador.setDefaultAnswer(true);

@@ -3,6 +3,7 @@
 // written item shown; then the same item changed from its line. And a car
 // refinish formula sent to the cart of a sale the form opens.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "VendaServidorTeste.h"
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
@@ -310,15 +311,7 @@ TEST(TintometriaEstrada, ATintedItemTheServerRefusesKeepsTheFormOpenAndAddsNothi
         TintaVendaComCliente(t);
         TFPrincipal& f = t.f();
         t.db.proc(kTinta)
-            .reply([perdida, palavras](const FakeCall&) {
-                FakeAnswer a;
-                a.outputs = {{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}};
-                if (perdida) {
-                    a.linkState = QStringLiteral("08S01");
-                    a.lostAfterCommit = true;
-                }
-                return a;
-            })
+            .reply([perdida, palavras](const FakeCall&) { return RecusaSaidas({{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}}, perdida); })
             .once();
         bool aberto = false;
         t.operador.onModal("TFTintometria", [&aberto](QDialog& d) {

@@ -2,6 +2,7 @@
 // right click on a transfer and the entries of its menu, against a server that
 // another workstation shares and whose answers get lost.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "TransferenciaTeste.h"
 
 #include "core/UAltenticarUsu.h"
@@ -85,13 +86,7 @@ public:
         t->db.proc("SP_MOV_ESTOQ_ENVREC")
             .reply([this, perdida](const FakeCall&) {
                 ++recusas;
-                FakeAnswer a;
-                a.outputs = {{"CHE", "N"}, {"MEN", QString::fromUtf8("Estoque insuficiente no depósito de origem")}};
-                if (perdida) {
-                    a.linkState = QStringLiteral("08S01");
-                    a.lostAfterCommit = true;
-                }
-                return a;
+                return RecusaSaidas({{"CHE", "N"}, {"MEN", QString::fromUtf8("Estoque insuficiente no depósito de origem")}}, perdida);
             })
             .once();
     }

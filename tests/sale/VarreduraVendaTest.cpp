@@ -5,6 +5,7 @@
 // procedures the road calls as the rows they set.
 #include "PesqProdF4.h"
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "VendaServidorTeste.h"
 
 #include "history/UPesqV.h"
@@ -270,21 +271,6 @@ std::vector<QVariantMap> vvParcelas(const ServidorModelo& s, int pedido)
 // The reads of the road answered from the server's rows.
 void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
 {
-    // F3's batch counts the line it changed as the server does: seen before
-    // the batch runs (its verdict requires one).
-    auto unidades = std::make_shared<std::map<quint64, int>>();
-    FakeDatabaseVerificar(db, [&s, unidades](const FakeCall& c) {
-        if (!c.contains(kVvUnidade)) return QString();
-        const auto antes = s.estado();
-        int& n = (*unidades)[c.serie];
-        for (const QVariantMap& l : antes.at("SAIDA_PROD").linhas) n += vvUnidadeComoLida(l, c) ? 1 : 0;
-        return QString();
-    });
-    db.on(kVvUnidade).reply([unidades](const FakeCall& c) {
-        FakeAnswer a;
-        a.affected = unidades->count(c.serie) ? unidades->at(c.serie) : 0;
-        return a;
-    });
     db.proc("VENDA_INICIO").reply([&s](const FakeCall&) {
         FakeAnswer a;
         qint64 maior = 0;
@@ -514,6 +500,8 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
 struct MundoVenda : Varredura::Execucao {
     TelaVenda t;
     ServidorModelo modelo{t.db};
+    // F3's batch counts the line it changed as the server does (its verdict requires one).
+    std::unique_ptr<ContagemAntes> unidades;
 
     MundoVenda()
     {
@@ -522,6 +510,7 @@ struct MundoVenda : Varredura::Execucao {
         t.iniciar();
         t.vendaResponder();
         VvLeiturasResponder(t.db, modelo);
+        unidades = ContagemResponder(t.db, modelo, kVvUnidade, "SAIDA_PROD", vvUnidadeComoLida);
         t.operador.setDefaultAnswer(true);
         t.clienteEscolher("42", "MARIA");
         t.f().cxTextEdit2->setText("Maria");
