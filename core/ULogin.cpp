@@ -227,8 +227,6 @@ void TFLogin::BBLoginClick()
     q.add(Db::GravacaoSituacaoSql());
     q.openAll();
     const ResultSet situacao = q.moreResults().empty() ? ResultSet{} : q.moreResults().back();
-    const bool tabelaGravacao = situacao.indice(QStringLiteral("BALCAO_GRAVACAO")) >= 0 && !situacao.linhas.empty()
-                                && situacao.linhas.front().value(situacao.indice(QStringLiteral("BALCAO_GRAVACAO"))).toInt() == 1;
     if (q.isEmpty()) {
         q.close();
         ui::Erro(QStringLiteral("Erro: Usuário Não Cadastrado!"));
@@ -259,10 +257,9 @@ void TFLogin::BBLoginClick()
     const int modulo = int(q.field(QStringLiteral("MODULO")).asInt());
     q.close();
 
-    // The writes carry this user and need the token table.
-    Db::GravacaoIdentidadeDefinir(QSysInfo::machineHostName(), codigo);
-    Db::GravacaoBancoDefinir(DM1->ADOCExecut.destino().server, DM1->ADOCExecut.destino().database);
-    Db::GravacaoTabelaDefinir(tabelaGravacao);
+    // The writes carry this user and need the token table; without it the
+    // administrator is told, after the session is set.
+    const bool tabelaGravacao = GravacaoDaSessaoPreparar(situacao, codigo);
     // The login mark first: a failure leaves the session as it was. Without
     // the token table no write is sent, this one neither (the administrator
     // is told below).
@@ -283,13 +280,22 @@ void TFLogin::BBLoginClick()
     Sessao.UsuarioPesqTipo = pesqTipo;
     Sessao.UsuarioModulo = modulo;
     Sessao.LoginEfetuado = true;
-    // Without the table no write is sent: the administrator is told what to do.
     if (!tabelaGravacao) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());
+    accept();
+}
+
+bool GravacaoDaSessaoPreparar(const ResultSet& situacao, int usuario)
+{
+    const int coluna = situacao.indice(QStringLiteral("BALCAO_GRAVACAO"));
+    const bool tabela = coluna >= 0 && !situacao.linhas.empty() && situacao.linhas.front().value(coluna).toInt() == 1;
+    Db::GravacaoIdentidadeDefinir(QSysInfo::machineHostName(), usuario);
+    Db::GravacaoBancoDefinir(DM1->ADOCExecut.destino().server, DM1->ADOCExecut.destino().database);
+    Db::GravacaoTabelaDefinir(tabela);
     // A write that escaped the frame goes to the error log, for the maker.
     Db::EscritasForaRegistrador([](const QString& linha) {
         ErroSqlRegistrar(linha, QStringLiteral("Balcao"), QStringLiteral("Db::Gravar"), QStringLiteral("Escrita fora de Db::Gravar"));
     });
-    accept();
+    return tabela;
 }
 
 void TFLogin::TentativaFalhou()

@@ -54,3 +54,12 @@ extern TFLogin* FLogin;
 // The login dialog, made when first needed (the start-up needs none when the
 // start parameter logs the user in).
 TFLogin& LoginFormulario();
+
+// What every way into a session does with the token table, from the last
+// result set of its first batch (which began with Db::GravacaoPreparoSql and
+// ended with Db::GravacaoSituacaoSql): the writes carry this user and
+// workstation, are known to the shop's database, and are sent only when the
+// table is usable; without it the administrator is told what to run.
+// Answers whether writes can be sent.
+struct ResultSet;
+bool GravacaoDaSessaoPreparar(const ResultSet& situacao, int usuario);

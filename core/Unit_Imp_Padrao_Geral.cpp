@@ -226,8 +226,7 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     }
     const bool pdf = TipoArquivo() == u"PDF";
     // The document carries customer data: it lives in a folder only this user
-    // can open (QTemporaryDir makes it 0700) and goes with it once sent, or
-    // when nothing reached the gateway.
+    // can open (QTemporaryDir makes it 0700) and goes with it once sent.
     QTemporaryDir privada(QDir(PastaTemporariaObter()).filePath(QStringLiteral("balcao-envio-XXXXXX")));
     if (!privada.isValid()) {
         ui::Erro(QStringLiteral("Não foi possível criar a pasta temporária do envio: ") + privada.errorString());
@@ -247,8 +246,8 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
         return;
     }
     QFile::setPermissions(arquivo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // The gateway refused it, or may have it already: the operator may send the
-    // file by other means, so it stays, owner-only, and the box says where.
+    // Not sent, refused, or maybe sent: the operator may send the file by
+    // other means, so it stays, owner-only, and the box says where.
     const auto manter = [&] {
         privada.setAutoRemove(false);
         return QStringLiteral("\nArquivo mantido em: ") + QDir::toNativeSeparators(arquivo);
@@ -258,7 +257,7 @@ void TFrm_Imp_Padrao_Geral::RelatorioWhatsAppEnviar(const QString& telefone, con
     try {
         VozeloDocumentoEnviar(Sessao.TokenVozelo, Sessao.VozeloUrl, telefone, documento, resposta, status, arquivo, mensagem);
     } catch (const VozeloErro& e) {
-        ui::Erro(QString::fromUtf8(e.what()) + (e.talvezEnviado() ? manter() : QString()));
+        ui::Erro(QString::fromUtf8(e.what()) + manter());
         return;
     }
     if (VozeloSucesso(status)) {

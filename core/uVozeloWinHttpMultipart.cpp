@@ -1,23 +1,31 @@
 #include "uVozeloWinHttpMultipart.h"
 
 #include "UHttpEspera.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLockFile>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -102,25 +110,85 @@ private:
 } // namespace
 
 namespace {
+
 QMutex talvezMutex;
+// This run's list: it still serves when the workstation's cannot be written.
 QSet<QString>& talvezEnviados()
 {
     static QSet<QString> s;
     return s;
 }
+// A digest of number and document: the kept list names no customer.
 QString talvezChave(const QString& telefone, const QByteArray& documento)
 {
-    return telefone.trimmed() + QLatin1Char('|') + QString::fromLatin1(documento);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(telefone.trimmed().toUtf8() + '|' + documento, QCryptographicHash::Sha256).toHex());
 }
+
+// The workstation's list, beside its journal, so that a restart still asks
+// (no journal: this run's list only).
+QString talvezArquivo()
+{
+    const QString diario = Db::DiarioArquivo();
+    return diario.isEmpty() ? QString() : QFileInfo(diario).dir().filePath(QStringLiteral("VozeloTalvezEnviados.json"));
+}
+
+// Reads the workstation's list under its lock (every copy of the program on
+// the workstation shares it) and rewrites it, owner-only and whole, when
+// `alterar` changed it. False when it could not be read or written: a list
+// that cannot be read is never written over.
+bool talvezLista(const std::function<bool(QJsonArray&)>& alterar, QString* erro = nullptr)
+{
+    const QString arquivo = talvezArquivo();
+    if (arquivo.isEmpty()) return true;
+    QLockFile trava(arquivo + QStringLiteral(".lock"));
+    if (!trava.tryLock(5000)) {
+        if (erro) *erro = QString::fromUtf8("em uso por outra cópia do programa");
+        return false;
+    }
+    QJsonArray lista;
+    QFile f(arquivo);
+    if (f.exists()) {
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (erro) *erro = f.errorString();
+            return false;
+        }
+        QJsonParseError e{};
+        const QJsonDocument d = QJsonDocument::fromJson(f.readAll(), &e);
+        if (e.error != QJsonParseError::NoError || !d.isArray()) {
+            if (erro) *erro = QString::fromUtf8("arquivo danificado");
+            return false;
+        }
+        lista = d.array();
+    }
+    if (!alterar(lista)) return true;
+    QSaveFile g(arquivo);
+    const bool ok = g.open(QIODevice::WriteOnly) && g.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                    && g.write(QJsonDocument(lista).toJson(QJsonDocument::Compact)) >= 0 && g.commit();
+    if (!ok && erro) *erro = g.errorString();
+    return ok;
+}
+
 } // namespace
 
 bool VozeloReenvioPermitido(const QString& telefone, const QByteArray& documento)
 {
+    const QString chave = talvezChave(telefone, documento);
+    bool talvez = false;
     {
         QMutexLocker l(&talvezMutex);
-        if (!talvezEnviados().contains(talvezChave(telefone, documento))) return true;
+        talvez = talvezEnviados().contains(chave);
     }
-    return ui::Confirmar(VozeloReenviarPergunta);
+    if (!talvez) {
+        bool naLista = false;
+        const bool lida = talvezLista([&](QJsonArray& lista) {
+            naLista = lista.contains(chave);
+            return false;
+        });
+        // A list that cannot be read cannot say the document never went.
+        talvez = naLista || !lida;
+    }
+    return !talvez || ui::Confirmar(VozeloReenviarPergunta);
 }
 
 void VozeloTalvezEnviadosLimpar()
@@ -277,14 +345,37 @@ void VozeloDocumentoEnviar(const QString& token, const QString& url, const QStri
     try {
         ArquivoWhatsAppEnviar(token, url, telefone, resposta, status, arquivo, mensagem);
     } catch (const VozeloErro& e) {
-        if (e.talvezEnviado()) {
+        if (!e.talvezEnviado()) throw;
+        {
             QMutexLocker l(&talvezMutex);
             talvezEnviados().insert(chave);
         }
-        throw;
+        QString erro;
+        const bool guardado = talvezLista(
+            [&](QJsonArray& lista) {
+                if (lista.contains(chave)) return false;
+                lista.append(chave);
+                return true;
+            },
+            &erro);
+        if (guardado) throw;
+        throw VozeloErro(QString::fromUtf8(e.what())
+                             + QString::fromUtf8("\nEste envio não pôde ser anotado nesta estação (%1: %2): depois de reiniciar o programa, "
+                                                 "enviar de novo não será perguntado.")
+                                   .arg(QDir::toNativeSeparators(talvezArquivo()), erro),
+                         true);
     }
     if (VozeloSucesso(status)) {
-        QMutexLocker l(&talvezMutex);
-        talvezEnviados().remove(chave);
+        {
+            QMutexLocker l(&talvezMutex);
+            talvezEnviados().remove(chave);
+        }
+        // Left in a list that cannot be rewritten, it is asked about once more: the safe side.
+        talvezLista([&](QJsonArray& lista) {
+            const qsizetype antes = lista.size();
+            for (qsizetype i = antes - 1; i >= 0; --i)
+                if (lista.at(i) == QJsonValue(chave)) lista.removeAt(i);
+            return lista.size() != antes;
+        });
     }
 }

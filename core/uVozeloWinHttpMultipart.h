@@ -25,11 +25,15 @@ inline const QString VozeloTalvezEnviadoTexto = QString::fromUtf8(
     "O pedido chegou ao Vozelo, mas a resposta não veio: a mensagem ou o documento pode já ter sido enviado ao cliente. "
     "Confira com o cliente antes de enviar de novo.");
 
-// Documents whose answer never came, by chat number and document, for the
-// life of the process: nothing can be read back from the gateway, so sending
-// the same document to the same number again is asked first.
+// Documents whose answer never came, by chat number and document: nothing can
+// be read back from the gateway, so sending the same document to the same
+// number again is asked first, also after a restart. The workstation keeps
+// them beside its journal (VozeloTalvezEnviados.json: digests of number and
+// document only, owner-only, shared by the program's copies under a lock
+// file); this run keeps them in memory too. A list that cannot be read asks.
 // Whether `documento` may go to `telefone`: asked only after a send of it whose answer never came.
 bool VozeloReenvioPermitido(const QString& telefone, const QByteArray& documento);
+// Forgets what this run holds in memory, as a restart does; the workstation's list stays.
 void VozeloTalvezEnviadosLimpar();
 // The question asked before sending such a document again.
 inline const QString VozeloReenviarPergunta = QString::fromUtf8(
@@ -56,7 +60,9 @@ void MultipartEnviar(const QString& token, const QString& url, const QString& te
 void ArquivoWhatsAppEnviar(const QString& token, const QString& url, const QString& telefone, QString& resposta,
                            int& status, const QString& arquivo, const QString& mensagem);
 // ArquivoWhatsAppEnviar of one document (`documento` names it): one whose answer
-// never came is remembered for VozeloReenvioPermitido, one the gateway took is forgotten.
+// never came is remembered for VozeloReenvioPermitido (when the workstation's
+// list cannot take it, the error's text says a restart will not ask), one the
+// gateway took is forgotten.
 void VozeloDocumentoEnviar(const QString& token, const QString& url, const QString& telefone, const QByteArray& documento,
                            QString& resposta, int& status, const QString& arquivo, const QString& mensagem);
 

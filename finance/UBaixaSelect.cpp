@@ -553,6 +553,12 @@ void TFBaixaSelect::Timer1Timer()
     BaixaSelect.BaixaCreditoSaldo = Money();
     BaixaSelect.BaixaRenegociacaoTitulo = QStringLiteral("0");
     clienteLer();
+    parcelasCarregar();
+    Timer4->start();
+}
+
+void TFBaixaSelect::parcelasCarregar()
+{
     ParcelasAbertasCarregar(ParcelasAbertasSql(cliente(), Titocul == u"S"));
     creditoLer();
 
@@ -562,7 +568,6 @@ void TFBaixaSelect::Timer1Timer()
     TotalBaixaSomar();
     FocoDefinir(GradeParcelas->tabela());
     GradeParcelas->linhaDefinir(0);
-    Timer4->start();
 }
 
 void TFBaixaSelect::clienteLer()
@@ -792,6 +797,8 @@ void TFBaixaSelect::BaixaGerar()
                          {QStringLiteral("DAT"), DataCompactaFormatar(BaixaSelect.BaixaData.date())}},
                         QString(), {}};
         envio.valor = QStringLiteral("@COD");
+        // 'N': no batch begun, with the procedure's words, the answer come or lost.
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
         const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu}), QStringLiteral("a baixa"), envio,
                                           [&] {
                                               ADOSPGeraBaixa.executar();
@@ -800,6 +807,12 @@ void TFBaixaSelect::BaixaGerar()
                                           Db::Leitura{});
         perdida = g.jaGravada || g.respostaPerdida;
         lida = g.valor.toLongLong();
+    } catch (const DbError& e) {
+        aguardarFim();
+        if (!e.recusada()) throw;
+        ui::Erro(e.mensagem());
+        pagina(TabSelecao);
+        return;
     } catch (...) {
         aguardarFim();
         throw;
@@ -814,10 +827,6 @@ void TFBaixaSelect::BaixaGerar()
     if (!res.isEmpty()) ui::Informar(res);
     if (che == u"S")
         BaixaSelect.BaixaCodigo = QString::number(perdida ? lida : ADOSPGeraBaixa.get(QStringLiteral("COD")).asInt());
-    if (che == u"N") {
-        pagina(TabSelecao);
-        return;
-    }
     // Without a batch of its own the review would show (and the payments
     // write) rows of batch -1.
     if (baixa() <= 0) {
@@ -828,6 +837,10 @@ void TFBaixaSelect::BaixaGerar()
     setWindowTitle(QStringLiteral("Recebimento de titulos Código ") + BaixaSelect.BaixaCodigo);
     BaixaSimuladaCarregar();
     BaixaPassoGuardar();
+    if (parcelasBaixa_.empty()) {
+        BaixaVaziaDesfazer();
+        return;
+    }
     LBQuantParcelas->setText(QString::number(Somas.parcelas));
     LBValorBaixa->setText(Dinheiro(Somas.baixa));
     TotalMostrado = BaixaSelect.BaixaValorTotal;
@@ -836,6 +849,27 @@ void TFBaixaSelect::BaixaGerar()
     TabBaixa->setEnabled(true);
     pagina(TabBaixa);
     FocoDefinir(EditJuros);
+}
+
+void TFBaixaSelect::BaixaVaziaDesfazer()
+{
+    const QString codigo = BaixaSelect.BaixaCodigo;
+    ui::Informar(QString::fromUtf8("A baixa %1 foi criada sem nenhuma parcela (as parcelas marcadas não estão mais em aberto) e será desfeita.")
+                     .arg(codigo));
+    try {
+        if (!BaixaDesfazer()) return;
+    } catch (const ui::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Kept owed: closing the form or the next opening undoes it.
+        ui::Erro(QString::fromUtf8("A baixa %1 não foi desfeita:\n").arg(codigo) + QString::fromUtf8(e.what())
+                 + QString::fromUtf8("\nEla será desfeita quando esta tela for fechada, ou na próxima abertura da baixa de títulos."));
+        return;
+    }
+    // The selection as the server holds it now, for a batch of its own.
+    BaixaSelect.BaixaCodigo = QStringLiteral("-1");
+    setWindowTitle(QStringLiteral("Recebimento de titulos"));
+    parcelasCarregar();
 }
 
 void TFBaixaSelect::BaixaSimuladaCarregar()

@@ -196,6 +196,10 @@ public:
     bool ParcelasMarcadasGravar();
     void BaixaGerar();
     void BaixaSimuladaCarregar();
+    // A batch the server made with no instalment settles nothing: undone at
+    // once (kept owed first, so an undo that fails is done later), and the
+    // open instalments read again.
+    void BaixaVaziaDesfazer();
     void AcertoTimer(int operacao);
     void TReceberTimer();
     void BBRetornarClick();
@@ -275,17 +279,24 @@ public:
     // what its undo or what follows its finish needs, so that a form that stops
     // leaves it to the next opening: BaixasDevidasConcluir, at the form's
     // show, undoes a batch left unfinished and concludes one left finished.
-    // One left unfinished holding a paid PIX cannot be undone: the first such
-    // is returned, for BaixaRetomar to take up on the payment page, where F10
-    // finishes it; any other waits for the next opening (told).
+    // One left unfinished holding a paid PIX cannot be undone: it is offered,
+    // and the first one the operator takes is returned, for BaixaRetomar to
+    // take up on the payment page, where F10 finishes it; any other waits for
+    // the next opening (told). A batch whose check fails is told and waits too.
     PassosDevidos::Passo BaixaPasso() const;
     void BaixaPassoGuardar();
     void BaixaPassoRemover();
     std::optional<PassosDevidos::Passo> BaixasDevidasConcluir();
     void BaixaRetomar(const PassosDevidos::Passo& p);
-    // The customer's renegotiation boletos never printed (the server shows
-    // them owed: no bar code on an open instalment) are offered at the opening.
+    // The customer's renegotiation boletos never printed are offered at the
+    // opening: those the server shows owed (no bar code on an open instalment)
+    // and those this workstation keeps owed (a print that did not end printed).
     void BoletosDevidosOferecer();
+    // A finish refused because an instalment of the batch is no longer open
+    // (settled by another batch): the operator may take those instalments out
+    // and finish the batch without them (the payments as they are, checked by
+    // the next F10), or leave it (F11 undoes it, or keeps it open with a paid PIX).
+    void ParcelasFechadasRetirar();
     // A finish of this batch whose outcome is still unknown is read back before
     // anything else writes to the batch (a payment, a deletion, a renegotiation):
     // true when the batch may be written (nothing pending, or read back as
@@ -301,11 +312,16 @@ public:
     // by another settlement (then `outraBaixa` is set: not this batch's money).
     bool PixExcluivel(const QString& txid, bool& outraBaixa);
     // The undo when the form closes; false keeps the form open (told why):
-    // a finish of unknown outcome or a PIX status that cannot be read, a paid PIX.
+    // a finish of unknown outcome or a PIX status that cannot be read. A paid
+    // PIX asks whether to leave the batch open (BaixaDeixarAberta).
     bool BaixaFechar();
     // Removes an unfinished batch; false when it must stay (told why): a paid
-    // PIX, or one whose status cannot be read.
-    bool BaixaDesfazer();
+    // PIX (with `pixPago` given, set there and not told), or one whose status cannot be read.
+    bool BaixaDesfazer(bool* pixPago = nullptr);
+    // A batch holding a paid PIX cannot be undone: the operator may close the
+    // form leaving it open, its PIX kept in it, kept on the workstation to be
+    // offered at the next opening of the settlement; false keeps the form open.
+    bool BaixaDeixarAberta();
 
     // The batch code, the company and user and the customer as numbers.
     qint64 baixa() const;
@@ -323,6 +339,7 @@ protected:
 private:
     bool teclaTratar(int tecla, Qt::KeyboardModifiers mods);
     void clienteLer();   // the customer's figures and the user's rights for the settlement, and today's date
+    void parcelasCarregar();   // the open instalments, the credit and the totals of the selection
     void creditoLer();   // the customer's credit balance
     void aguardar(const QString& texto);
     void aguardarFim();
@@ -338,7 +355,11 @@ private:
     // automatic change; the row appended with the class letter.
     void recebimentoGravar(qint64 forma, const Money& valor, const QString& nome, const QString& classe);
     // Runs one of the two finishing procedures; true when it finished the batch.
+    // Refused because an instalment of the batch is no longer open: told by
+    // ParcelasFechadasRetirar, which the confirmation runs after it.
     bool finalizacaoExecutar(StoredProc& sp, const QString& nome);
+    bool parcelaFechada_ = false;
+    void figurasMostrar();   // the batch's figures on the payment page
     void acertoExecutar(int operacao, const Money& valor);
     void acertoRecarregar();
     void listasRecarregarJa();
@@ -377,9 +398,8 @@ bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QS
 QString BaixaRegistro(qint64 empresa, qint64 baixa);
 // Whether the record's settled write was the undo (else it was the finish).
 bool BaixaDesfeita(const Db::Anterior& a);
-// The finish's verdict kept with its token: only the server's 'N' refuses it.
-bool BaixaFinalizacaoAceita(const QVariant& che);
-// An earlier finish of the batch that the server holds and accepted.
+// An earlier finish of the batch that the server holds and accepted (its
+// verdict declared: one refused is never held as written).
 bool BaixaFinalizadaAntes(const Db::Anterior& a);
 bool BaixaFinalizadaConsultar(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // The record of the batch's payment and change rows (and its PIX charges).

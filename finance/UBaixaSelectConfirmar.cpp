@@ -116,6 +116,13 @@ void TFBaixaSelect::SBSalvarClick()
             return;
         }
         if (chequesSincronizar_) ChequesSincronizar();
+        if (simuladaRecarregar_) {
+            // The amount to receive is the server's, never one a failed reload left.
+            BaixaSimuladaCarregar();
+            simuladaRecarregar_ = false;
+            figurasMostrar();
+            TotaisMostrar();
+        }
         if (!MovimentosSoltosRemover() || !RenegociacaoSoltaRemover(baixa(), empresa())) {
             aguardarFim();
             return;
@@ -143,6 +150,9 @@ void TFBaixaSelect::SBSalvarClick()
         if (!texto.isEmpty()) ui::Informar(texto);
     };
     try {
+        // Nothing to settle: the finish would close a batch that pays no instalment.
+        if (parcelasBaixa_.empty())
+            return recusar(QString::fromUtf8("Esta baixa não tem nenhuma parcela em aberto: não há o que finalizar.\nCancele a baixa (F11)."));
         const QString banco = MovimentosDivergentes(baixa(), empresa());
         if (!banco.isEmpty()) return recusar(banco);
         const BaixaSelectEstado& b = BaixaSelect;
@@ -226,6 +236,7 @@ void TFBaixaSelect::SBSalvarClick()
         else BaixaFinalizar();
         if (!FinalizacaoSucesso) {
             aguardarFim();
+            if (parcelaFechada_) ParcelasFechadasRetirar();
             return;
         }
     } catch (const DbError& e) {
@@ -263,6 +274,16 @@ void PosFinalizacaoExecutar(const QString& oQue, const std::function<void()>& pa
 namespace {
 
 const QString kPassoBaixa = QStringLiteral("baixa");
+// A renegotiation title's boletos owed by this workstation: kept from before
+// the print that writes their codes (after which the server no longer shows
+// them owed) until that print ends printed.
+const QString kPassoBoletos = QStringLiteral("baixa.boletos");
+
+PassosDevidos::Passo BoletosPasso(qint64 empresa, qint64 titulo, qint64 cliente)
+{
+    return {kPassoBoletos, Db::Registro(kPassoBoletos, {empresa, titulo}),
+            {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), titulo}, {QStringLiteral("CLIECODIGO"), cliente}}};
+}
 
 QVariantList ParcelasComoLista(const std::vector<BaixaParcela>& parcelas)
 {
@@ -307,6 +328,8 @@ void ReciboImprimir(qint64 empresa, const QString& codigo, bool direto)
     FinanceiroImprimir(FinanceiroImpressao::ReciboTituloRec);
 }
 
+// The title's boletos, when its payment form makes them; throws when they
+// were not printed (the preview closed unprinted, a failure): then they stay owed.
 void BoletosImprimir(qint64 titulo, qint64 empresa)
 {
     SqlQuery& q = DM1->Abrir(BoletoRenegociacaoSql(titulo, empresa));
@@ -317,10 +340,29 @@ void BoletosImprimir(qint64 titulo, qint64 empresa)
     FinanceiroImprimir(FinanceiroImpressao::Boleto);
 }
 
-// What follows a finish, from the batch's kept step: each part is marked done
-// in the store as it ends, so a stop between two of them never pays the
-// commission twice; the step goes once all of them ran. False when the
-// payout was not recorded (told).
+const QString kBoletosDeNovo = QString::fromUtf8("Eles serão oferecidos de novo na próxima abertura da baixa deste cliente.");
+
+// The boletos of an owed step printed, and the step done; not printed, told
+// (with `antes`, what went before the failure) and kept for the next opening.
+void BoletosDevidosImprimir(const PassosDevidos::Passo& passo, const QString& antes)
+{
+    const qint64 titulo = Numero(passo.dados, "TITREC");
+    try {
+        BoletosImprimir(titulo, Numero(passo.dados, "EMPCODIGO"));
+    } catch (const ui::Abort&) {
+        return;
+    } catch (const std::exception& e) {
+        ui::Erro(antes + QString::fromUtf8(e.what()) + u'\n' + kBoletosDeNovo);
+        return;
+    }
+    PassosDevidos::Remover(passo.tipo, passo.registro);
+}
+
+// What follows a finish, from the batch's kept step: each part is marked in
+// the store before it starts or as it ends, so a stop never pays the
+// commission twice nor prints the receipt again; the boletos leave the batch's
+// step as a step of their own, owed until printed. False when the payout was
+// not recorded (told).
 bool ConclusaoExecutar(PassosDevidos::Passo p)
 {
     QVariantMap& d = p.dados;
@@ -330,24 +372,41 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
                              d.value(QStringLiteral("CLIENOME")).toString(), Money::fromString(d.value(QStringLiteral("COMISSAO")).toString())};
     bool paga = true;
     if (!c.valor.isZero()) {
-        paga = ComissaoPagar(c);
+        if (d.value(QStringLiteral("COMISSAOENVIADA")).toBool()) {
+            // Sent when the program stopped, its answer never seen: it may stand, so it is never sent again.
+            paga = false;
+            ui::Erro(QString::fromUtf8("A baixa %1 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador (R$ %2): "
+                                       "não é possível saber se ele foi gravado, e ele não é enviado de novo.\n"
+                                       "Confira o saldo de comissão do cliente antes de pagá-la de novo.")
+                         .arg(codigo, c.valor.toBr(2, false)));
+        } else {
+            d.insert(QStringLiteral("COMISSAOENVIADA"), true);
+            PassosDevidos::Guardar(p);
+            paga = ComissaoPagar(c);
+        }
         d.insert(QStringLiteral("COMISSAO"), QStringLiteral("0"));
+        d.remove(QStringLiteral("COMISSAOENVIADA"));
         PassosDevidos::Guardar(p);
     }
-    PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [&] {
-        bool imprimir = true;
-        if (ParamSistemLer(int(emp), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
-        if (!imprimir) return;
-        try {
-            ReciboImprimir(emp, codigo, d.value(QStringLiteral("IMPRIMIR")).toString() == u"S");
-        } catch (const ImpressaoParcial& e) {
-            ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + e.parte + QStringLiteral(":\n") + e.erro);
-        }
-    });
+    if (!d.value(QStringLiteral("RECIBO")).toBool()) {
+        PosFinalizacaoExecutar(QString::fromUtf8("o recibo não foi impresso"), [&] {
+            bool imprimir = true;
+            if (ParamSistemLer(int(emp), 187) == u"S") imprimir = ui::Confirmar(QStringLiteral("Imprimir recibo da baixa?"));
+            if (!imprimir) return;
+            try {
+                ReciboImprimir(emp, codigo, d.value(QStringLiteral("IMPRIMIR")).toString() == u"S");
+            } catch (const ImpressaoParcial& e) {
+                ui::Erro(QStringLiteral("A baixa foi finalizada, mas ") + e.parte + QStringLiteral(":\n") + e.erro);
+            }
+        });
+        d.insert(QStringLiteral("RECIBO"), true);
+        PassosDevidos::Guardar(p);
+    }
     const qint64 titulo = Numero(d, "RENEGOCIACAO");
-    if (titulo != 0)
-        PosFinalizacaoExecutar(QString::fromUtf8("os boletos da renegociação não foram impressos"), [&] { BoletosImprimir(titulo, emp); });
+    const PassosDevidos::Passo boletos = BoletosPasso(emp, titulo, Numero(d, "CLIECODIGO"));
+    if (titulo != 0) PassosDevidos::Guardar(boletos);
     PassosDevidos::Remover(p.tipo, p.registro);
+    if (titulo != 0) BoletosDevidosImprimir(boletos, QString::fromUtf8("A baixa foi finalizada, mas os boletos da renegociação não foram impressos:\n"));
     return paga;
 }
 
@@ -399,22 +458,29 @@ void TFBaixaSelect::BaixaFinalizadaConcluir()
 
 void TFBaixaSelect::BoletosDevidosOferecer()
 {
+    // This workstation's owed prints of the customer, whatever their codes say.
+    std::vector<PassosDevidos::Passo> devidos;
+    QList<qint64> guardados;
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoBoletos))
+        if (Numero(p.dados, "EMPCODIGO") == empresa() && Numero(p.dados, "CLIECODIGO") == cliente()) {
+            devidos.push_back(p);
+            guardados << Numero(p.dados, "TITREC");
+        }
     QList<qint64> titulos;
-    SqlQuery& q = DM1->Abrir(BoletosDevidosSql(empresa(), cliente()));
+    SqlQuery& q = DM1->Abrir(BoletosDevidosSql(empresa(), cliente(), guardados));
     for (q.first(); !q.eof(); q.next()) titulos << q.field(QStringLiteral("TITREC")).asInt();
     q.close();
+    // A kept one the server no longer shows with an open instalment owes nothing.
+    for (const PassosDevidos::Passo& p : devidos)
+        if (!titulos.contains(Numero(p.dados, "TITREC"))) PassosDevidos::Remover(p.tipo, p.registro);
     for (const qint64 titulo : titulos) {
         if (!ui::Confirmar(QString::fromUtf8("Os boletos da renegociação (título %1) deste cliente ainda não foram impressos.\nImprimir agora?")
                                .arg(titulo)))
             continue;
-        try {
-            BoletosImprimir(titulo, empresa());
-        } catch (const ui::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            ui::Erro(QString::fromUtf8("Os boletos da renegociação (título %1) não foram impressos:\n").arg(titulo) + QString::fromUtf8(e.what())
-                     + QString::fromUtf8("\nEles serão oferecidos de novo na próxima abertura da baixa deste cliente."));
-        }
+        const PassosDevidos::Passo passo = BoletosPasso(empresa(), titulo, cliente());
+        // Kept before the print writes their codes, which the server's list goes by.
+        PassosDevidos::Guardar(passo);
+        BoletosDevidosImprimir(passo, QString::fromUtf8("Os boletos da renegociação (título %1) não foram impressos:\n").arg(titulo));
     }
 }
 
@@ -433,8 +499,19 @@ std::optional<PassosDevidos::Passo> TFBaixaSelect::BaixasDevidasConcluir()
             PassosDevidos::Remover(p.tipo, p.registro);
             continue;
         }
-        const bool finalizada = d.value(QStringLiteral("FINALIZADA")).toBool() || (a && BaixaFinalizadaAntes(*a))
-                             || BaixaFinalizadaConsultar(cod, ParcelasDe(d.value(QStringLiteral("PARCELAS"))));
+        bool finalizada = d.value(QStringLiteral("FINALIZADA")).toBool() || (a && BaixaFinalizadaAntes(*a));
+        const std::vector<BaixaParcela> parcelas = ParcelasDe(d.value(QStringLiteral("PARCELAS")));
+        // A batch with no instalment settles nothing: only its undo is owed.
+        if (!finalizada && !parcelas.empty()) {
+            try {
+                finalizada = BaixaFinalizadaConsultar(cod, parcelas);
+            } catch (const DbError& e) {
+                // This batch waits; the opening and the other batches go on.
+                ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa %1, deixada aberta, foi finalizada:\n").arg(codigo) + e.mensagem()
+                         + QString::fromUtf8("\nEla será conferida de novo na próxima abertura da baixa de títulos."));
+                continue;
+            }
+        }
         if (finalizada) {
             ui::Informar(QString::fromUtf8("A baixa %1 foi finalizada, mas a tela dela foi fechada antes de concluí-la.\n"
                                            "O que faltava (comissão do indicador, recibo, boletos da renegociação) é feito agora.")
@@ -448,14 +525,23 @@ std::optional<PassosDevidos::Passo> TFBaixaSelect::BaixasDevidasConcluir()
         for (const QVariant& m : d.value(QStringLiteral("MOVIMENTOS")).toList())
             u.movimentos.emplace_back(m.toList().value(0).toLongLong(), m.toList().value(1).toLongLong());
         try {
-            // The money of a paid PIX must end in a finished batch: the first
-            // such batch is taken up by this form; another waits its turn.
+            // The money of a paid PIX must end in a finished batch: the
+            // operator may take it up in this form (the first one taken); one
+            // not taken stays open and is offered again at the next opening.
             bool pixPago = false;
-            if (!BaixaDesfazerExecutar(u, codigo,
-                                       QString::fromUtf8("A tela dessa baixa foi fechada antes de finalizá-la; ela será aberta para ser "
-                                                         "finalizada numa próxima abertura da baixa de títulos."),
-                                       retomada ? nullptr : &pixPago)) {
-                if (pixPago) retomada = p;
+            if (!BaixaDesfazerExecutar(u, codigo, QString(), &pixPago)) {
+                if (!pixPago) continue;
+                const QString nome = d.value(QStringLiteral("CLIENOME")).toString();
+                if (!retomada
+                    && ui::Confirmar(QString::fromUtf8("A baixa %1 (%2) tem PIX pago e ficou aberta sem ser finalizada; ela não pode ser "
+                                                       "desfeita.\nAbrir essa baixa agora para finalizá-la?")
+                                         .arg(codigo, nome))) {
+                    retomada = p;
+                    continue;
+                }
+                ui::Informar(QString::fromUtf8("A baixa %1 (%2) continua aberta com o PIX recebido, e as parcelas dela continuam em aberto.\n"
+                                               "Ela será oferecida de novo na próxima abertura da baixa de títulos nesta estação.")
+                                 .arg(codigo, nome));
                 continue;
             }
         } catch (const std::exception& e) {
@@ -502,9 +588,7 @@ void TFBaixaSelect::BaixaRetomar(const PassosDevidos::Passo& p)
     listasMarcar(true);
     listasRecarregar_ = false;
     BBProximoClick();
-    ui::Informar(QString::fromUtf8("A baixa %1 (%2) tem PIX pago e ficou aberta quando a tela dela foi fechada antes de finalizá-la; "
-                                   "ela não pode ser desfeita.\nEla foi aberta de novo para ser finalizada: confira os pagamentos e "
-                                   "confirme (F10).")
+    ui::Informar(QString::fromUtf8("A baixa %1 (%2) foi aberta de novo para ser finalizada: confira os pagamentos e confirme (F10).")
                      .arg(b.BaixaCodigo, b.BaixaClienteNome));
 }
 
@@ -567,6 +651,7 @@ bool TFBaixaSelect::ChequesConferir()
 bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
 {
     FinalizacaoSucesso = false;
+    parcelaFechada_ = false;
     const qint64 emp = empresa(), cod = baixa(), cli = cliente();
     const std::vector<BaixaParcela> parcelas = parcelasBaixa_;
     const QString oQue = QStringLiteral("a baixa ") + BaixaSelect.BaixaCodigo;
@@ -584,12 +669,12 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         BaixaPassoGuardar();
         QVariantList enviadas;
         for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
-        // The token keeps the server's verdict: a finish it refused without an
-        // error is not taken for one after a lost answer.
+        // 'N' is the procedure's refusal, with its words: never taken for a
+        // finish, the answer come or lost.
         Db::Envio envio{{{QStringLiteral("EMPCODIGO"), emp}, {QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CLIECODIGO"), cli},
                          {QStringLiteral("PARCELAS"), enviadas}},
                         QString(), {}};
-        envio.valor = QStringLiteral("@CHE");
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
         g = Db::Gravar(
             BaixaRegistro(emp, cod), oQue, envio,
             [&] {
@@ -609,6 +694,14 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
             },
             Db::Leitura{});
     } catch (const DbError& e) {
+        // Refused by the procedure: its words, and F10 again once they are dealt with.
+        if (e.recusada()) {
+            ui::Erro(e.mensagem());
+            return false;
+        }
+        // An instalment settled by another batch: the operator is offered the way on.
+        parcelaFechada_ = !e.incerto() && e.mensagem().contains(kBaixaParcelaFechada);
+        if (parcelaFechada_) return false;
         ui::Informar(QStringLiteral("Problema na baixa!\n") + e.mensagem());
         // Refused or read back as unfinished: nothing of the finish stands, it may
         // be confirmed again. One still unknown is kept with the batch: the next
@@ -616,24 +709,65 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         return false;
     }
     if (g.jaGravada || g.respostaPerdida) {
-        if (!BaixaFinalizacaoAceita(g.valor)) {
-            ui::Informar(QString::fromUtf8("Problema na baixa!\nO servidor recusou a finalização da baixa %1; a mensagem dele se perdeu "
-                                           "com a resposta. Confira a baixa e confirme de novo.")
-                             .arg(BaixaSelect.BaixaCodigo));
-            return false;
-        }
         // Finished on the server; its answer (message, payout code) is lost.
         FinalizadaOuRecusada = true;
         FinalizacaoSucesso = true;
         return false;
     }
     const QString res = sp.get(QStringLiteral("RES")).asTrimmed();
-    const QString che = sp.get(QStringLiteral("CHE")).asTrimmed().toUpper();
     if (!res.isEmpty()) ui::Informar(res);
-    if (che == u"N") return false;
     FinalizadaOuRecusada = true;
     FinalizacaoSucesso = true;
     return true;
+}
+
+void TFBaixaSelect::ParcelasFechadasRetirar()
+{
+    parcelaFechada_ = false;
+    ui::Informar(QStringLiteral("Problema na baixa!\n") + kBaixaParcelaFechada);
+    if (!ui::Confirmar(QString::fromUtf8("Retirar desta baixa as parcelas que não estão mais em aberto, para finalizá-la sem elas? "
+                                         "Os pagamentos ficam como estão: confira-os e confirme de novo (F10).")))
+        return;
+    const QString codigo = BaixaSelect.BaixaCodigo;
+    const std::vector<BaixaParcela> antes = parcelasBaixa_;
+    const QString sql = ParcelasFechadasRetirarSql(baixa(), empresa());
+    // The sums shown are no longer the server's once the write went out.
+    simuladaRecarregar_ = true;
+    try {
+        // Only the instalments closed when it runs go (its own condition): a lost answer is told by its token.
+        Db::Gravar(BaixaLinhasRegistro(empresa(), baixa()), QString::fromUtf8("a retirada das parcelas baixadas em outra baixa"),
+                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas fechadas")}, {QStringLiteral("PARCELAS"), ParcelasComoLista(antes)}},
+                             QString(), {}},
+                   [&] {
+                       DM1->Executar(QStringList{sql});
+                       return QVariant();
+                   },
+                   Db::Leitura());
+    } catch (const DbError& e) {
+        ui::Erro(e.mensagem() + QString::fromUtf8("\nA baixa não foi finalizada; confirme de novo (F10) quando o servidor responder."));
+        return;
+    }
+    BaixaSimuladaCarregar();
+    simuladaRecarregar_ = false;
+    // The next stop leaves the batch with the instalments it has now.
+    BaixaPassoGuardar();
+    figurasMostrar();
+    TotaisMostrar();
+    QStringList retiradas;
+    for (const BaixaParcela& p : antes)
+        if (std::find(parcelasBaixa_.begin(), parcelasBaixa_.end(), p) == parcelasBaixa_.end())
+            retiradas << QString::fromUtf8("título %1 parcela %2").arg(p.titulo).arg(p.parcela);
+    if (parcelasBaixa_.empty()) {
+        ui::Informar(QString::fromUtf8("Todas as parcelas da baixa %1 foram baixadas em outra baixa e retiradas dela: não há o que "
+                                       "finalizar.\nCancele a baixa (F11).")
+                         .arg(codigo));
+        return;
+    }
+    ui::Informar((retiradas.isEmpty() ? QString::fromUtf8("Nenhuma parcela foi retirada da baixa %1: todas estão em aberto.").arg(codigo)
+                                      : QString::fromUtf8("Retiradas da baixa %1 as parcelas baixadas em outra baixa: %2.")
+                                            .arg(codigo, retiradas.join(QStringLiteral(", "))))
+                 + QString::fromUtf8("\nO total a receber agora é R$ %1: confira os pagamentos e o troco e confirme (F10).")
+                       .arg(BaixaSelect.BaixaValorTotal.toBr(2)));
 }
 
 void TFBaixaSelect::BaixaFinalizar() { finalizacaoExecutar(ADOSPBaixa, QStringLiteral("RES")); }
@@ -685,9 +819,7 @@ QString BaixaRegistro(qint64 empresa, qint64 baixa)
 
 bool BaixaDesfeita(const Db::Anterior& a) { return a.enviado.value(QStringLiteral("DESFAZER")).toBool(); }
 
-bool BaixaFinalizacaoAceita(const QVariant& che) { return che.toString().trimmed().toUpper() != QLatin1String("N"); }
-
-bool BaixaFinalizadaAntes(const Db::Anterior& a) { return a.gravada && !BaixaDesfeita(a) && BaixaFinalizacaoAceita(a.valor); }
+bool BaixaFinalizadaAntes(const Db::Anterior& a) { return a.gravada && !BaixaDesfeita(a); }
 
 bool TFBaixaSelect::BaixaLivre()
 {
@@ -849,7 +981,9 @@ bool TFBaixaSelect::BaixaFechar()
         ConfirmacaoExecutando = false;
     }
     try {
-        return BaixaDesfazer();
+        bool pixPago = false;
+        if (BaixaDesfazer(&pixPago)) return true;
+        return pixPago && BaixaDeixarAberta();
     } catch (const ui::Abort&) {
         return false;
     } catch (const std::exception& e) {
@@ -866,7 +1000,19 @@ bool TFBaixaSelect::BaixaFechar()
     }
 }
 
-bool TFBaixaSelect::BaixaDesfazer()
+bool TFBaixaSelect::BaixaDeixarAberta()
+{
+    if (!ui::Confirmar(QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nFechar a tela deixando a baixa %1 aberta, "
+                                         "com o PIX recebido nela? As parcelas dela continuam em aberto, e ela será oferecida para ser "
+                                         "finalizada na próxima abertura da baixa de títulos nesta estação.")
+                           .arg(BaixaSelect.BaixaCodigo)))
+        return false;
+    // Kept as it stands now, for the next opening.
+    BaixaPassoGuardar();
+    return true;
+}
+
+bool TFBaixaSelect::BaixaDesfazer(bool* pixPago)
 {
     const QString digitos = NumerosExtrair(BaixaSelect.BaixaCodigo);
     if (digitos.isEmpty() || digitos == u"0") return true;
@@ -878,7 +1024,7 @@ bool TFBaixaSelect::BaixaDesfazer()
     d.cliente = cliente();
     d.liberacao = CodigoNumero(BaixaSelect.BaixaLiberacaoCodigo);
     d.comissaoUsada = !BaixaSelect.BaixaComissaoUsada.isZero();
-    if (!BaixaDesfazerExecutar(d, BaixaSelect.BaixaCodigo, QStringLiteral("Confirme a baixa (F10)."))) return false;
+    if (!BaixaDesfazerExecutar(d, BaixaSelect.BaixaCodigo, QStringLiteral("Confirme a baixa (F10)."), pixPago)) return false;
     BaixaSelect.BaixaCodigo.clear();
     BaixaSelect.BaixaMovimentos.clear();
     return true;

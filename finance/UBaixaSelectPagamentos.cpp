@@ -40,13 +40,7 @@ void TFBaixaSelect::BBProximoClick()
     BaixaSelect.BaixaData = QDateTime(lida.isValid() ? lida : QDate::currentDate(), QTime(0, 0));
     cxPageControl1->setCurrentWidget(TabPagamento);
     Creditos->definir(QString::fromUtf8("Comissão baixada"), QStringLiteral("0,00"));
-    Figuras->definir(QStringLiteral("Quant. Parcelas"), Somas.parcelas);
-    Figuras->definir(QStringLiteral("Valor das Parcelas"), Dinheiro(Somas.valor));
-    Figuras->definir(QStringLiteral("Valor Juros"), Dinheiro(Somas.juros));
-    Figuras->definir(QStringLiteral("Valor Multas"), Dinheiro(Somas.multa));
-    Figuras->definir(QStringLiteral("Valor desconto"), Dinheiro(Somas.desconto));
-    Figuras->definir(QStringLiteral("Vlr Honorarios"), Dinheiro(Somas.honorarios));
-    Figuras->definir(QStringLiteral("Custas Judiciais"), Dinheiro(Somas.custas));
+    figurasMostrar();
     try {
         ComissaoIndicadorSaldoMostrar();
         CreditosChequesSomar();
@@ -56,6 +50,17 @@ void TFBaixaSelect::BBProximoClick()
     }
     aguardarFim();
     FocoDefinir(BBAVista);
+}
+
+void TFBaixaSelect::figurasMostrar()
+{
+    Figuras->definir(QStringLiteral("Quant. Parcelas"), Somas.parcelas);
+    Figuras->definir(QStringLiteral("Valor das Parcelas"), Dinheiro(Somas.valor));
+    Figuras->definir(QStringLiteral("Valor Juros"), Dinheiro(Somas.juros));
+    Figuras->definir(QStringLiteral("Valor Multas"), Dinheiro(Somas.multa));
+    Figuras->definir(QStringLiteral("Valor desconto"), Dinheiro(Somas.desconto));
+    Figuras->definir(QStringLiteral("Vlr Honorarios"), Dinheiro(Somas.honorarios));
+    Figuras->definir(QStringLiteral("Custas Judiciais"), Dinheiro(Somas.custas));
 }
 
 void TFBaixaSelect::linhasCarregar(BaixaLinhasGrade* grade, const QString& sql)

@@ -293,6 +293,14 @@ QString BaixaParcelasAbertasCondicao(const std::vector<BaixaParcela>& parcelas)
 
 QString BaixaParcelasAbertasFim() { return QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"); }
 
+QString ParcelasFechadasRetirarSql(qint64 baixa, qint64 empresa)
+{
+    return QStringLiteral("DELETE S FROM TIT_REC_BAIXA_SIMULADA S WHERE S.RECEBTIT=") + n(baixa) + QStringLiteral(" AND S.EMPCODIGO=")
+        + n(empresa)
+        + QStringLiteral(" AND NOT EXISTS(SELECT 1 FROM PARCEL_TITREC P WHERE P.EMPCODIGO=S.EMPBAIX AND P.TITREC=S.TITREC AND "
+                         "P.PARCTITREC=S.PARCTITREC AND P.PARTITRECABFEC='A')");
+}
+
 QString PixPagamentosSql(qint64 baixa, qint64 empresa)
 {
     return QStringLiteral("SELECT pix_txid,pix_status FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=") + n(baixa)
@@ -307,13 +315,19 @@ QString PixConcluidosSql(qint64 baixa, qint64 empresa)
                          "ON R.IdRevisao=CP.Revisao WHERE R.Concluido='S' AND CP.TxId=P.pix_txid)");
 }
 
-QString BoletosDevidosSql(qint64 empresa, qint64 cliente)
+QString BoletosDevidosSql(qint64 empresa, qint64 cliente, const QList<qint64>& devidos)
 {
+    QString semCodigo = QStringLiteral("ISNULL(P.BOLCODBARRA,'')=''");
+    if (!devidos.isEmpty()) {
+        QStringList t;
+        for (const qint64 d : devidos) t << n(d);
+        semCodigo = u'(' + semCodigo + QStringLiteral(" OR T.TITREC IN(") + t.join(u',') + QStringLiteral("))");
+    }
     return QStringLiteral("SELECT DISTINCT T.TITREC FROM TIT_REC T JOIN FORMA_PAGTO F ON F.FORMPAG=T.FORMPAG JOIN PARCEL_TITREC P ON "
                           "P.EMPCODIGO=T.EMPCODIGO AND P.TITREC=T.TITREC WHERE T.EMPCODIGO=")
         + n(empresa) + QStringLiteral(" AND T.CLIECODIGO=") + n(cliente)
-        + QStringLiteral(" AND T.TITRECSERI='RN' AND F.GERABOLETO='S' AND P.PARTITRECABFEC='A' AND ISNULL(P.BOLCODBARRA,'')='' "
-                         "AND EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=T.RECEBTIT) ORDER BY T.TITREC");
+        + QStringLiteral(" AND T.TITRECSERI='RN' AND F.GERABOLETO='S' AND P.PARTITRECABFEC='A' AND ") + semCodigo
+        + QStringLiteral(" AND EXISTS(SELECT 1 FROM TIT_REC_BAIXA B WHERE B.RECEBTIT=T.RECEBTIT) ORDER BY T.TITREC");
 }
 
 QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa)

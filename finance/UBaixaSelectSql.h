@@ -4,6 +4,7 @@
 // from Money; nothing typed reaches them as text. No widgets, no database.
 #include "platform/money/Money.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -83,6 +84,9 @@ QString BaixaParcelasAbertasCondicao(const std::vector<BaixaParcela>& parcelas);
 QString BaixaParcelasAbertasFim();
 inline const QString kBaixaParcelaFechada =
     QString::fromUtf8("Uma parcela desta baixa não está mais em aberto (baixada por outra baixa): a baixa não foi finalizada.");
+// Takes out of the batch's simulation every instalment no longer open (settled
+// by another batch): the batch is then finished without them.
+QString ParcelasFechadasRetirarSql(qint64 baixa, qint64 empresa);
 // FINALIZADA: how many of these instalments the finish settled under the batch.
 QString BaixaFinalizadaSql(qint64 baixa, const std::vector<BaixaParcela>& parcelas);
 // pix_txid and pix_status of the batch's PIX payments.
@@ -92,8 +96,9 @@ QString PixPagamentosSql(qint64 baixa, qint64 empresa);
 QString PixConcluidosSql(qint64 baixa, qint64 empresa);
 // The customer's renegotiation titles of finished batches, of a form that
 // makes boletos, with an open instalment whose boleto was never printed (no
-// bar code): TITREC.
-QString BoletosDevidosSql(qint64 empresa, qint64 cliente);
+// bar code), or among `devidos` (a print this workstation owes, whatever the
+// codes say): TITREC.
+QString BoletosDevidosSql(qint64 empresa, qint64 cliente, const QList<qint64>& devidos = {});
 // conf 'S' when the renegotiation title's payment form generates boletos.
 QStringList BoletoRenegociacaoSql(qint64 titulo, qint64 empresa);
 

@@ -258,8 +258,9 @@ ChaveCodigo chaveCodigoLer()
 // Keeps the key's code with the note just before its first sending, under the
 // owner on the note, and answers the code the note goes with. Only a note
 // without one takes it: the batch says from its count whether this update set
-// it; when another workstation set one first, that one is the note's. A lost
-// answer is read back from the note's row. Throws DbError.
+// it; when another workstation set one first, that one is the note's. The
+// code the note holds at the batch's end is kept with the write's token, so a
+// lost answer tells it too. Throws DbError.
 qint64 chaveCodigoGravar(qint64 codigo)
 {
     const NotaFiscalChave n = CupomNotaChave();
@@ -269,12 +270,15 @@ qint64 chaveCodigoGravar(qint64 codigo)
                           {{QStringLiteral("NCHAVE"), codigo}}};
     QVariantMap enviado = linha.enviado;
     enviado.insert(QStringLiteral("TIPO"), QStringLiteral("código da chave"));
+    Db::Envio envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}};
+    envio.valor = QStringLiteral("@NCHAVE");
     const Db::Gravacao g = Db::Gravar(
-        CupomNotaRegistro(n), QStringLiteral("o código da chave do cupom"), Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
+        CupomNotaRegistro(n), QStringLiteral("o código da chave do cupom"), envio,
         [&] {
             SqlQuery q(&DM1->ADOCExecut);
-            q.setText(QStringLiteral("DECLARE @N INT\nUpdate NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro
-                      + QStringLiteral(" AND NCHAVE IS NULL\nSET @N=@@ROWCOUNT\nSELECT @N AS N,NCHAVE FROM NOTA_FISCAL") + kNotaFiltro);
+            q.setText(QStringLiteral("DECLARE @N INT,@NCHAVE BIGINT\nUpdate NOTA_FISCAL SET NCHAVE=:NCHAVE") + kNotaFiltro
+                      + QStringLiteral(" AND NCHAVE IS NULL\nSET @N=@@ROWCOUNT\nSELECT @NCHAVE=NCHAVE FROM NOTA_FISCAL") + kNotaFiltro
+                      + QStringLiteral("\nSELECT @N AS N,NCHAVE FROM NOTA_FISCAL") + kNotaFiltro);
             q.setParam(QStringLiteral("NCHAVE"), codigo);
             NotaVincular(q, n);
             q.open();
@@ -288,8 +292,11 @@ qint64 chaveCodigoGravar(qint64 codigo)
             return QVariant(atual.toLongLong());
         },
         Db::ConferirLinhaAcima(linha));
-    // Found after a lost answer, or this same write found earlier: the row holds this code.
-    return g.valor.isValid() && !g.valor.isNull() ? g.valor.toLongLong() : codigo;
+    // Found after a lost answer, or this same write found earlier: the code
+    // its token kept. None kept: the note was gone at its end.
+    if (!g.valor.isValid() || g.valor.isNull() || g.valor.toString().trimmed().isEmpty())
+        throw DbError(QStringLiteral("A nota ") + QString::number(n.numero) + QStringLiteral(" não está mais no servidor."));
+    return g.valor.toLongLong();
 }
 
 // Builds the document of the note with the key's code `codigo` (step 3).

@@ -8,7 +8,6 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
-#include "core/VendaAberta.h"
 #include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
@@ -117,13 +116,14 @@ QVariantMap notaLinhaChave() { return NotaLinhaChave(CupomNotaChave()); }
 
 QString notaNaoEmitidaSql() { return CupomNaoEmitidaSql(QStringLiteral("Este cupom já foi emitido e não pode ser alterado.")); }
 
-// A write of the unissued note: every batch `escrever` sends carries the
-// condition, in one transaction with it, so an issue landing meanwhile (another
-// workstation, after the question or dialog that preceded the write) refuses
-// it and nothing of it stays. The end lets a procedure's own refusal through.
-QVariant naoEmitidaEscrever(const std::function<QVariant()>& escrever)
+// A write of the note as the operator saw it: every batch `escrever` sends
+// under Db::Gravar carries the condition in the write's own transaction, so a
+// note that moved meanwhile (another workstation, the emitter program, after
+// the question or dialog that preceded the write) refuses it and nothing of
+// it stays. A procedure's own rollback is the frame's to tell.
+QVariant comoVistaEscrever(const NotaCondicao& nota, const std::function<QVariant()>& escrever)
 {
-    const Db::LoteCondicao condicao(QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n") + notaNaoEmitidaSql(), VendaAbertaFim());
+    const Db::LoteCondicao condicao(nota.sql, QString());
     return escrever();
 }
 
@@ -151,11 +151,11 @@ void linhasAcertar()
 
 // A cell posted to its row, read back by the row's key and every column the
 // post sets; a cell typed as the row already holds it sends nothing.
-void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue)
+void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue, const NotaCondicao& nota)
 {
     Db::Gravar(linhaRegistro(linha), oQue, Db::Envio{linha.enviado, {}, {}},
                [&] {
-                   return naoEmitidaEscrever([&] {
+                   return comoVistaEscrever(nota, [&] {
                        q.execSql();
                        return QVariant();
                    });
@@ -164,12 +164,12 @@ void linhaPostar(SqlQuery& q, const Db::Linha& linha, const QString& oQue)
 }
 
 // A row deleted by its key: a lost answer is read back as no row of the key left.
-void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& chave, const QString& oQue)
+void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& chave, const QString& oQue, const NotaCondicao& nota)
 {
     const Db::Linha linha{tabela, chave, {}, {}, {}, true};
     Db::Gravar(linhaRegistro(linha), oQue, Db::Envio{{{QStringLiteral("EXCLUSAO"), tabela}}, {}, {}},
                [&] {
-                   return naoEmitidaEscrever([&] {
+                   return comoVistaEscrever(nota, [&] {
                        DM1->Executar(sql);
                        return QVariant();
                    });
@@ -180,9 +180,9 @@ void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& 
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
 // goes as a bound value. Under the owner on the note: a lost answer is read
-// back from the note's row. `naoEmitida`: the server refuses it on a note
-// issued meanwhile.
-QString CupomDocumentoGravar(const QString& documento, bool naoEmitida)
+// back from the note's row. `nota`: the note as Confirm read it, which the
+// server requires (none: the issue is done).
+QString CupomDocumentoGravar(const QString& documento, const NotaCondicao* nota)
 {
     const Db::Linha linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(), {{QStringLiteral("NFCNPJCPF"), documento}}};
     QVariantMap enviado = linha.enviado;
@@ -191,7 +191,7 @@ QString CupomDocumentoGravar(const QString& documento, bool naoEmitida)
                Db::Envio{enviado, QStringLiteral("nota ") + QString::number(CupomSATC.CupomNotaCodigo), {}},
                [&] {
                    SqlQuery q(&DM1->ADOCExecut);
-                   q.setText((naoEmitida ? notaNaoEmitidaSql() : QString()) + QStringLiteral("Update NOTA_FISCAL SET NFCNPJCPF=:DOC WHERE EMPCODIGO=")
+                   q.setText((nota ? nota->sql : QString()) + QStringLiteral("Update NOTA_FISCAL SET NFCNPJCPF=:DOC WHERE EMPCODIGO=")
                              + QString::number(CupomSATC.CupomEmpresa) + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo)
                              + QStringLiteral(" AND MODELO=") + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and SERIE=")
                              + SqlTexto(CupomSATC.CupomSerie));
@@ -208,10 +208,10 @@ QString CupomDocumentoGravar(const QString& documento, bool naoEmitida)
     return abilit;
 }
 
-// The note's header built by the server from what the operator typed, on a
-// note still unissued, under the note's record: the customer's name and the
-// total are the columns it sets that show it.
-void CupomCabecalhoGravar(const CupomFinalCampos& campos)
+// The note's header built by the server from what the operator typed, on the
+// note as Confirm read it, under the note's record: the customer's name and
+// the total are the columns it sets that show it.
+void CupomCabecalhoGravar(const CupomFinalCampos& campos, const NotaCondicao& nota)
 {
     const NotaFiscalChave n = CupomNotaChave();
     const QString json = NotaFiscalFinalJson(campos);
@@ -226,7 +226,7 @@ void CupomCabecalhoGravar(const CupomFinalCampos& campos)
                Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("cabeçalho")}, {QStringLiteral("JSON"), json}},
                          QStringLiteral("nota ") + QString::number(n.numero), {}},
                [&] {
-                   return naoEmitidaEscrever([&] {
+                   return comoVistaEscrever(nota, [&] {
                        DM1->Abrir(QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(json)).close();
                        return QVariant();
                    });
@@ -755,12 +755,14 @@ void TFCupomSATC::Mostrar()
                                    .arg(SqlTexto(c.CupomSerie.trimmed()))
                                    .arg(c.CupomCodFat)
                                    .arg(kNotaDoRecebimentoExiste);
+        // The note's number the procedure answers is kept with the write's token.
+        Db::Envio envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}};
+        envio.valor = QStringLiteral("@CNF");
         try {
-            const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"),
-                                              Db::Envio{enviado, QStringLiteral("caixa ") + QString::number(c.CupomCodFat), {}},
+            const Db::Gravacao g = Db::Gravar(recebimento, QStringLiteral("a nota fiscal do cupom"), envio,
                                               [&] {
-                                                  const Db::LoteCondicao condicao(
-                                                      QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n") + existe, VendaAbertaFim());
+                                                  // In the write's own transaction: a procedure's own rollback is the frame's to tell.
+                                                  const Db::LoteCondicao condicao(existe, QString());
                                                   sp.executar();
                                                   return sp.get(QStringLiteral("CNF")).value();
                                               },
@@ -960,7 +962,8 @@ void TFCupomSATC::FormasAbrir()
 bool TFCupomSATC::CupomPagamentoPostar(int linha, const QString& coluna, const QString& texto)
 {
     if (linha < 0 || linha >= int(pagamentos_.linhas.size()) || !kPagamentoColunas.contains(coluna)) return false;
-    if (!AlteracaoPermitida(true)) return false;
+    const std::optional<NotaCondicao> nota = AlteracaoPermitida(true);
+    if (!nota) return false;
     QVariant valor;
     QString nome;
     if (coluna == u"NFVAL") {
@@ -982,9 +985,9 @@ bool TFCupomSATC::CupomPagamentoPostar(int linha, const QString& coluna, const Q
     q.setParam(QStringLiteral("PARCEL"), parcela);
     QVariantMap chave = notaLinhaChave();
     chave.insert(QStringLiteral("PARCEL"), parcela);
-    if (EmitidaRecusa([&] {
+    if (NotaMudouRecusa(*nota, [&] {
             linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PARCEL"), chave, {{coluna, valor}}, {{QStringLiteral("NFVAL"), 2}}},
-                        QStringLiteral("a alteração do pagamento"));
+                        QStringLiteral("a alteração do pagamento"), *nota);
         }))
         return false;
     auto definir = [&](const QString& c, const QVariant& v) {
@@ -1021,7 +1024,8 @@ void TFCupomSATC::CriticasAbrir()
 bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QString& texto)
 {
     if (linha < 0 || linha >= int(itens_.linhas.size()) || coluna.isEmpty()) return false;
-    if (!AlteracaoPermitida(true)) return false;
+    const std::optional<NotaCondicao> nota = AlteracaoPermitida(true);
+    if (!nota) return false;
     QVariantList& l = itens_.linhas[linha];
     const int indice = itens_.indice(coluna);
     QVariant valor;
@@ -1051,9 +1055,9 @@ bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QStrin
     // Quantity and unit value keep four places, the other amounts two.
     QHash<QString, int> casas{{QStringLiteral("NFVALTOT"), 2}};
     if (!kItemTexto.contains(coluna)) casas.insert(coluna, coluna == u"NFQUANT" || coluna == u"NFVALUN" ? 4 : 2);
-    if (EmitidaRecusa([&] {
+    if (NotaMudouRecusa(*nota, [&] {
             linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PROD"), chave, {{coluna, valor}, {QStringLiteral("NFVALTOT"), total.toSql()}}, casas},
-                        QStringLiteral("a alteração do item"));
+                        QStringLiteral("a alteração do item"), *nota);
         })) {
         ItensAbrir();
         return false;
@@ -1067,7 +1071,8 @@ bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QStrin
 void TFCupomSATC::CupomItensSair()
 {
     // Leaving the grid is no request of the operator's: an issued note is left as it is, silently.
-    if (!AlteracaoPermitida(false)) return;
+    const std::optional<NotaCondicao> nota = AlteracaoPermitida(false);
+    if (!nota) return;
     // An NFC-e keeps gross line totals, its discount travels apart; the other
     // models net ones.
     const bool bruto = CupomSATC.CupomModelo == u"65";
@@ -1085,12 +1090,12 @@ void TFCupomSATC::CupomItensSair()
     }
     if (!linhas.empty()) {
         const NotaFiscalChave n = CupomNotaChave();
-        EmitidaRecusa([&] {
+        NotaMudouRecusa(*nota, [&] {
             Db::Gravar(CupomNotaRegistro(n), QStringLiteral("os totais das linhas do cupom"),
                        Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("totais das linhas")}, {QStringLiteral("BRUTO"), bruto}},
                                  QStringLiteral("nota ") + QString::number(n.numero), {}},
                        [&] {
-                           return naoEmitidaEscrever([&] {
+                           return comoVistaEscrever(*nota, [&] {
                                DM1->Executar(conta.trimmed() + QStringLiteral(" Where EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
                                              + QStringLiteral(" and NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" and MODELO=")
                                              + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and TIPLAN = 'P'"));
@@ -1117,16 +1122,19 @@ void TFCupomSATC::BBAtualizarClick()
 void TFCupomSATC::CupomItemExcluir(int linha)
 {
     if (linha < 0 || linha >= int(itens_.linhas.size())) return;
-    if (!AlteracaoPermitida(true)) return;
+    // The note as the operator saw it before the question is what the delete
+    // requires: another workstation's issue, queuing or sending meanwhile refuses it.
+    const std::optional<NotaCondicao> nota = AlteracaoPermitida(true);
+    if (!nota) return;
     const QVariant item = itens_.linhas[linha].value(itens_.indice(QStringLiteral("ITEM")));
     if (ui::Confirmar(QStringLiteral("Deseja mesmo excluir este item?"))) {
         QVariantMap chave = notaLinhaChave();
         chave.insert(QStringLiteral("TIPLAN"), QStringLiteral("P"));
         chave.insert(QStringLiteral("ITEM"), item.toLongLong());
-        EmitidaRecusa([&] {
+        NotaMudouRecusa(*nota, [&] {
             linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PROD") + notaChave() + QStringLiteral(" and TIPLAN='P' and ITEM=")
                              + QString::number(item.toLongLong()),
-                         QStringLiteral("NOTA_FISCAL_PROD"), chave, QStringLiteral("a exclusão do item"));
+                         QStringLiteral("NOTA_FISCAL_PROD"), chave, QStringLiteral("a exclusão do item"), *nota);
         });
     }
     ItensAbrir();
@@ -1137,14 +1145,15 @@ void TFCupomSATC::CupomItemExcluir(int linha)
 void TFCupomSATC::CupomPagamentoExcluir(int linha)
 {
     if (linha < 0 || linha >= int(pagamentos_.linhas.size())) return;
-    if (!AlteracaoPermitida(true)) return;
+    const std::optional<NotaCondicao> nota = AlteracaoPermitida(true);
+    if (!nota) return;
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo excliur este Pagamento?"))) return;
     const QVariant parcela = pagamentos_.linhas[linha].value(pagamentos_.indice(QStringLiteral("PARCEL")));
     QVariantMap chave = notaLinhaChave();
     chave.insert(QStringLiteral("PARCEL"), parcela.toLongLong());
-    EmitidaRecusa([&] {
+    NotaMudouRecusa(*nota, [&] {
         linhaExcluir(QStringLiteral("DELETE FROM NOTA_FISCAL_PARCEL") + notaChave() + QStringLiteral(" AND PARCEL=") + QString::number(parcela.toLongLong()),
-                     QStringLiteral("NOTA_FISCAL_PARCEL"), chave, QStringLiteral("a exclusão do pagamento"));
+                     QStringLiteral("NOTA_FISCAL_PARCEL"), chave, QStringLiteral("a exclusão do pagamento"), *nota);
     });
     PagamentosAbrir();
 }
@@ -1158,7 +1167,8 @@ void TFCupomSATC::CupomProdutoIncluir()
     if (const auto p = Db::PendenteLer(CupomNotaRegistro(nota));
         p && p->enviado.value(QStringLiteral("TIPO")).toString() != u"produto" && !CancelamentoDevido(nota))
         Db::Acertar(CupomNotaRegistro(nota));
-    if (!AlteracaoPermitida(true)) return;
+    const std::optional<NotaCondicao> comoVista = AlteracaoPermitida(true);
+    if (!comoVista) return;
     PesqProd.PesqProdFlagA = false;
     PesqProd.PesqProdFlagB = true;
     PesqProd.PesqProdSelecao = true;
@@ -1183,21 +1193,15 @@ void TFCupomSATC::CupomProdutoIncluir()
     sp.set(QStringLiteral("PRO"), PesqProd.PesqProdProduto);
     sp.set(QStringLiteral("QUA"), caixa.textValue());
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-    // A new line of the note, numbered above the highest ITEM before the add,
-    // holding the product sent. The quantity goes as typed text and the
-    // procedure decides what it keeps, so it is no value to compare.
-    const Db::Linha linha{QStringLiteral("NOTA_FISCAL_PROD"),
-                          {{QStringLiteral("EMPCODIGO"), nota.empresa},
-                           {QStringLiteral("NF"), nota.numero},
-                           {QStringLiteral("MODELO"), nota.modelo},
-                           {QStringLiteral("SERIE"), nota.serie},
-                           {QStringLiteral("TIPLAN"), QStringLiteral("P")}},
-                          {{QStringLiteral("PRODUTO"), PesqProd.PesqProdProduto}},
-                          {},
-                          QStringLiteral("ITEM")};
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("TIPO"), QStringLiteral("produto"));
-    enviado.insert(QStringLiteral("QUANTIDADE"), caixa.textValue());
+    // The product and the quantity as typed (the procedure decides what it
+    // keeps). The line the procedure makes is shown by reading the note's
+    // lines again: its number is nobody's to guess.
+    const QVariantMap enviado{{QStringLiteral("TIPO"), QStringLiteral("produto")},
+                              {QStringLiteral("PRODUTO"), PesqProd.PesqProdProduto},
+                              {QStringLiteral("QUANTIDADE"), caixa.textValue()}};
+    Db::Envio envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), {}};
+    // The procedure refuses with @CHE other than 'S', saying why in @MEN.
+    envio.veredito = Db::Veredito{QStringLiteral("ISNULL(@CHE,'')<>'S'"), QStringLiteral("@MEN")};
     auto recarregar = [this] {
         PagamentosAbrir();
         ItensAbrir();
@@ -1205,23 +1209,28 @@ void TFCupomSATC::CupomProdutoIncluir()
     };
     bool respondeu = false;
     try {
-        const bool recusada = EmitidaRecusa([&] {
-            Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"),
-                       Db::Envio{enviado, QStringLiteral("produto ") + QString::number(PesqProd.PesqProdProduto), Db::MarcaNumero(linha)},
+        const bool recusada = NotaMudouRecusa(*comoVista, [&] {
+            Db::Gravar(CupomNotaRegistro(nota), QStringLiteral("o produto do cupom"), envio,
                        [&] {
-                           return naoEmitidaEscrever([&] {
+                           return comoVistaEscrever(*comoVista, [&] {
                                sp.executar();
                                respondeu = true;
                                return QVariant();
                            });
                        },
-                       Db::ConferirLinhaAcima(linha));
+                       Db::Leitura{});
         });
         if (recusada) {
             recarregar();
             return;
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // Refused by the procedure, answered or found so by the write's
+        // token: its words, and nothing more is done.
+        if (e.recusada()) {
+            ui::Erro(e.mensagem());
+            return;
+        }
         // The grid never keeps lines the note does not hold, nor misses one it does.
         try {
             recarregar();
@@ -1229,19 +1238,19 @@ void TFCupomSATC::CupomProdutoIncluir()
         }
         throw;
     }
-    if (!respondeu) {
-        recarregar();
-        return;
+    if (respondeu) {
+        const QString men = sp.get(QStringLiteral("MEN")).asString();
+        if (!men.trimmed().isEmpty()) ui::Informar(men);
     }
-    const QString men = sp.get(QStringLiteral("MEN")).asString();
-    if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.get(QStringLiteral("CHE")).asTrimmed() == u"S") recarregar();
+    recarregar();
 }
 
 void TFCupomSATC::CupomPagamentoIncluir()
 {
-    if (!AlteracaoPermitida(true)) return;
+    const std::optional<NotaCondicao> nota = AlteracaoPermitida(true);
+    if (!nota) return;
     ParcelaNFeReiniciar();
+    ParcelaNFe.ParcelaNFeNota = *nota;
     ParcelaNFe.ParcelaNFeNova = true;
     ParcelaNFe.ParcelaNFeEmpresa = QString::number(CupomSATC.CupomEmpresa);
     ParcelaNFe.ParcelaNFeNumero = QString::number(CupomSATC.CupomNotaCodigo);
@@ -1252,8 +1261,8 @@ void TFCupomSATC::CupomPagamentoIncluir()
     TFParcelaNFe dialogo(this);
     ui::ModalExecutar(dialogo);
     dialogo.hide();
-    // Refused by the server: the note was issued while the dialog was open.
-    if (ParcelaNFe.ParcelaNFeEmitida) EmitidaAgora();
+    // Refused by the server: the note moved while the dialog was open.
+    if (!ParcelaNFe.ParcelaNFeRecusa.isEmpty()) NotaMudouMostrar(ParcelaNFe.ParcelaNFeRecusa);
     // Whatever became of the write, the list shows what the note holds.
     PagamentosAbrir();
 }
@@ -1279,7 +1288,8 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
     // A write of the note whose outcome is unknown is settled first.
     const NotaFiscalChave nota = CupomNotaChave();
     if (!CancelamentoDevido(nota)) Db::Acertar(CupomNotaRegistro(nota));
-    if (!AlteracaoPermitida(true)) return;
+    const std::optional<NotaCondicao> comoVista = AlteracaoPermitida(true);
+    if (!comoVista) return;
     StoredProc sp(&ADOConnection1, QStringLiteral("SP_NOTA_FISCAL_FRETE_SEGURO_NFe"));
     sp.retorno()
         .entrada(QStringLiteral("CNF"), ParamTipo::Integer)
@@ -1300,15 +1310,17 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
                                   {{desconto ? QStringLiteral("NFVALDESC") : QStringLiteral("NFFRETVAL"), valor.toSql()}},
                                   {{QStringLiteral("NFVALDESC"), 2}, {QStringLiteral("NFFRETVAL"), 2}}});
     leitura.alemDasLinhas = QStringLiteral("o procedimento reparte o valor pelas linhas da nota");
+    Db::Envio envio{{{QStringLiteral("TIPO"), desconto ? QStringLiteral("desconto") : QStringLiteral("frete")}, {QStringLiteral("VALOR"), valor.toSql()}},
+                    QStringLiteral("nota ") + QString::number(nota.numero),
+                    {}};
+    // The procedure refuses with @CHE 'N', saying why in @MEN.
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     bool respondeu = false;
     try {
-        const bool emitida = EmitidaRecusa([&] {
-            Db::Gravar(CupomNotaRegistro(nota), desconto ? QStringLiteral("o desconto do cupom") : QStringLiteral("o frete do cupom"),
-                       Db::Envio{{{QStringLiteral("TIPO"), desconto ? QStringLiteral("desconto") : QStringLiteral("frete")},
-                                  {QStringLiteral("VALOR"), valor.toSql()}},
-                                 QStringLiteral("nota ") + QString::number(nota.numero), {}},
+        const bool emitida = NotaMudouRecusa(*comoVista, [&] {
+            Db::Gravar(CupomNotaRegistro(nota), desconto ? QStringLiteral("o desconto do cupom") : QStringLiteral("o frete do cupom"), envio,
                        [&] {
-                           return naoEmitidaEscrever([&] {
+                           return comoVistaEscrever(*comoVista, [&] {
                                sp.executar();
                                respondeu = true;
                                return QVariant();
@@ -1330,6 +1342,12 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
             descontoFreteRecarregar_ = true;
         }
         if (e.incerto()) descontoFreteRecarregar_ = true;
+        // Refused by the procedure (answered, or found so by the write's
+        // token): its words; the value is not the note's.
+        if (e.recusada()) {
+            ui::Erro(e.mensagem());
+            return;
+        }
         throw;
     }
     // A lost answer found written: the fields show what the server holds.
@@ -1340,10 +1358,8 @@ void TFCupomSATC::CupomDescontoFreteSair(bool desconto)
     }
     const QString men = sp.get(QStringLiteral("MEN")).asString();
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (sp.get(QStringLiteral("CHE")).asTrimmed() != u"N") {
-        (desconto ? descontoLido_ : freteLido_) = valor;
-        ItensAbrir();
-    }
+    (desconto ? descontoLido_ : freteLido_) = valor;
+    ItensAbrir();
 }
 
 void TFCupomSATC::EmitidaMostrar()
@@ -1352,9 +1368,10 @@ void TFCupomSATC::EmitidaMostrar()
     BBImprimir->setVisible(true);
 }
 
-bool TFCupomSATC::ConfirmarPermitido()
+std::optional<NotaCondicao> TFCupomSATC::ConfirmarPermitido()
 {
-    CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
+    const NotaFiscalChave n = CupomNotaChave();
+    CupomNotaSituacao s = CupomSituacaoLer(n);
     MarcasCompletar(s);
     const QString recusa = CupomSituacaoRecusa(s, CupomMovimento::Confirmar);
     if (!recusa.isEmpty()) {
@@ -1367,11 +1384,12 @@ bool TFCupomSATC::ConfirmarPermitido()
         if (s.existe && s.comandoNaFila && !s.emitida && !s.anulada() && !CupomEmissorIniciar())
             ui::Erro(QStringLiteral("Não foi possível iniciar o emissor fiscal: ") + CupomEmissorCaminho());
         ui::Informar(recusa);
-        return false;
+        return std::nullopt;
     }
     // A sending may have reached the authority: it tells before anything is
     // written or sent again.
-    return !s.incerta() || AutoridadePerguntar(s, CupomMovimento::Confirmar, true);
+    if (s.incerta() && !AutoridadePerguntar(s, CupomMovimento::Confirmar, true)) return std::nullopt;
+    return CupomNotaComoVista(n, s, CupomMovimento::Confirmar);
 }
 
 bool TFCupomSATC::AutoridadePerguntar(const CupomNotaSituacao& s, CupomMovimento m, bool avisar)
@@ -1453,57 +1471,74 @@ void TFCupomSATC::SomenteLeituraDefinir(bool sim)
     LCondicao->setEnabled(!sim);
 }
 
-bool TFCupomSATC::AlteracaoPermitida(bool avisar)
+std::optional<NotaCondicao> TFCupomSATC::AlteracaoPermitida(bool avisar)
 {
     QString recusa;
     if (somenteLeitura_) {
         recusa = QStringLiteral("Este cupom já foi emitido ou cancelado e não pode ser alterado.");
     } else {
-        const CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
+        const NotaFiscalChave n = CupomNotaChave();
+        const CupomNotaSituacao s = CupomSituacaoLer(n);
         recusa = CupomSituacaoRecusa(s, CupomMovimento::Alterar);
-        if (!recusa.isEmpty() && s.existe && (s.emitida || s.anulada())) {
-            SomenteLeituraDefinir(true);
-            if (s.emitida) EmitidaMostrar();
-        }
+        if (!recusa.isEmpty()) SituacaoAplicar(s);
         // Not marked issued, but the authority may hold it: the rows and
         // totals must stay those of the document it may have authorised.
-        if (recusa.isEmpty() && s.incerta()) return AutoridadePerguntar(s, CupomMovimento::Alterar, avisar);
+        if (recusa.isEmpty() && s.incerta() && !AutoridadePerguntar(s, CupomMovimento::Alterar, avisar)) return std::nullopt;
+        if (recusa.isEmpty()) return CupomNotaComoVista(n, s, CupomMovimento::Alterar);
     }
-    if (recusa.isEmpty()) return true;
     if (avisar) ui::Informar(recusa);
-    return false;
+    return std::nullopt;
 }
 
-bool TFCupomSATC::EmitidaRecusa(const std::function<void()>& escrever)
+void TFCupomSATC::SituacaoAplicar(const CupomNotaSituacao& s)
+{
+    if (!s.existe || !(s.emitida || s.anulada())) return;
+    SomenteLeituraDefinir(true);
+    if (s.emitida) EmitidaMostrar();
+}
+
+bool TFCupomSATC::NotaMudouRecusa(const NotaCondicao& condicao, const std::function<void()>& escrever)
 {
     try {
         escrever();
         return false;
     } catch (const DbError& e) {
-        if (e.incerto() || !EmitidaAgora()) throw;
+        const QString motivo = condicao.motivo(e);
+        if (motivo.isEmpty()) throw;
+        NotaMudouMostrar(motivo);
         return true;
     }
 }
 
-bool TFCupomSATC::EmitidaAgora()
+void TFCupomSATC::NotaMudouMostrar(const QString& motivo)
 {
-    // The batch's condition refuses a note issued since the check made
-    // before the question or dialog: it is shown issued, with nothing more to change.
-    bool emitida = false;
+    // The batch's condition refused the note as it was read before the
+    // question or dialog: the form shows it as it stands now (issued or
+    // cancelled, nothing more to change; queued or being sent, the next
+    // change asks again).
     try {
-        emitida = CupomSituacaoLer(CupomNotaChave()).emitida;
+        SituacaoAplicar(CupomSituacaoLer(CupomNotaChave()));
     } catch (const DbError&) {
     }
-    if (!emitida) return false;
-    SomenteLeituraDefinir(true);
-    EmitidaMostrar();
-    ui::Informar(QStringLiteral("Este cupom já foi emitido e não pode ser alterado. Nada foi gravado."));
-    return true;
+    ui::Informar(motivo + QStringLiteral(" Nada foi gravado."));
 }
 
-void TFCupomSATC::ConfirmarFalhou(const QString& motivo)
+void TFCupomSATC::ConfirmarFalhou(const QString& motivo, bool mudou)
 {
     StatusMostrar(motivo, true);
+    // The note moved since Confirm read it (another workstation): told as it
+    // is, with no promise that confirming again issues it.
+    if (mudou) {
+        bool aindaNaoEmitida = false;
+        try {
+            const CupomNotaSituacao s = CupomSituacaoLer(CupomNotaChave());
+            SituacaoAplicar(s);
+            aindaNaoEmitida = !s.emitida;
+        } catch (const DbError&) {
+        }
+        ui::Informar(aindaNaoEmitida ? QStringLiteral("O cupom não foi emitido: nada foi enviado à SEFAZ.\n") + motivo : motivo);
+        return;
+    }
     // A note issued meanwhile (another workstation) refuses the header: it is
     // shown as issued, with nothing more to confirm.
     bool emitida = false;
@@ -1534,7 +1569,8 @@ void TFCupomSATC::BBConfirmarClick()
     if (c.CupomOcupado && !CupomNFCe.CupomAutorizado) return;
     CupomComprovanteTentar();
     if (!CancelamentoDevido(CupomNotaChave())) Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
-    if (!ConfirmarPermitido()) return;
+    const std::optional<NotaCondicao> comoLida = ConfirmarPermitido();
+    if (!comoLida) return;
     // A cell being typed is posted now, and every line's write still unknown
     // settled and told, before anything of the issue is sent.
     GItens->edicaoConcluir();
@@ -1596,14 +1632,14 @@ void TFCupomSATC::BBConfirmarClick()
     try {
         // 7.
         const CupomFinalCampos campos{ECliente->text(), documento, campoValor(ETotal), campoValor(ESubtotal)};
-        CupomCabecalhoGravar(campos);
+        CupomCabecalhoGravar(campos, *comoLida);
         // 8. The checks rebuild the note's criticisms from its rows, under the
         // note's record, in one transaction with the condition that the note
         // is still unissued: running them again rebuilds the same.
         Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("as críticas do cupom"),
                    Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("críticas")}}, QStringLiteral("nota ") + QString::number(c.CupomNotaCodigo), {}},
                    [&] {
-                       return naoEmitidaEscrever([&] {
+                       return comoVistaEscrever(*comoLida, [&] {
                            DM1->Executar(QStringLiteral("EXEC SP_NOTA_FISCAL_CRITICA_PROD ") + QString::number(c.CupomEmpresa) + QLatin1Char(',')
                                          + SqlTexto(c.CupomModelo) + QLatin1Char(',') + QString::number(c.CupomNotaCodigo));
                            return QVariant();
@@ -1620,11 +1656,12 @@ void TFCupomSATC::BBConfirmarClick()
         // 9.
         PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), false);
         PCPrincipal->setCurrentWidget(TSRetorno);
-        cotaEmissor = CupomDocumentoGravar(documento, true) == u"S";
+        cotaEmissor = CupomDocumentoGravar(documento, &*comoLida) == u"S";
     } catch (const std::exception& e) {
         c.CupomOcupado = false;
         const auto* erro = dynamic_cast<const DbError*>(&e);
-        ConfirmarFalhou(erro ? erro->mensagem() : QString::fromUtf8(e.what()));
+        const QString mudou = erro ? comoLida->motivo(*erro) : QString();
+        ConfirmarFalhou(!mudou.isEmpty() ? mudou : erro ? erro->mensagem() : QString::fromUtf8(e.what()), !mudou.isEmpty());
         return;
     }
     // 10.
@@ -1649,7 +1686,7 @@ void TFCupomSATC::BBConfirmarClick()
     // again: one another workstation recorded first keeps the document it
     // was authorised with, and one not authorised holds it from before the sending.
     try {
-        if (CupomNFCe.CupomAutorizado && !CupomNFCe.CupomEmitidaPorOutra) CupomDocumentoGravar(documento, false);
+        if (CupomNFCe.CupomAutorizado && !CupomNFCe.CupomEmitidaPorOutra) CupomDocumentoGravar(documento, nullptr);
         const int previe = CBDireto->isChecked() ? 0 : 1;
         const Db::Linha escolha{QStringLiteral("EMPRESA_SAT"), {{QStringLiteral("EMPCOD"), c.CupomEmpresa}}, {{QStringLiteral("PREVIE"), previe}}};
         Db::Gravar(Db::Registro(QStringLiteral("impressão do cupom"), {c.CupomEmpresa}), QStringLiteral("a escolha de impressão do cupom"),

@@ -13,10 +13,12 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 class Grade;
+struct NotaCondicao;
 namespace ui { class Abertura; }
 class QCheckBox;
 class QLabel;
@@ -83,6 +85,7 @@ struct CupomNotaSituacao {
     QString chave, protocolo;     // NOTA_FISCAL_NFe's, else the kept document's
     QString arquivo;              // NOTA_FISCAL_NFe.ARQXML
     qint64 nchave = 0;            // NOTA_FISCAL.NCHAVE: set before the first sending
+    bool temNchave = false;       // NCHAVE is not NULL
     QDate datfat, nfdata;         // the months the note's key may carry
     bool comandoNaFila = false;   // the emitter program has not finished the note's command
     bool nfce = false;
@@ -117,6 +120,12 @@ CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n);
 // reached the authority is the caller's to ask (CupomAutoridadeConsultar).
 enum class CupomMovimento { Alterar, Confirmar, Cancelar };
 QString CupomSituacaoRecusa(const CupomNotaSituacao& s, CupomMovimento m);
+// The same rules for a write that follows the check that allowed `m` on the
+// note as read (`s`), after a question or a dialog: the batch's condition,
+// which refuses the write, in the same words, when the note is no longer as
+// the operator saw it (gone, cancelled, issued, queued for the emitter
+// program, or its sending begun since: the key's code no longer as read).
+NotaCondicao CupomNotaComoVista(const NotaFiscalChave& n, const CupomNotaSituacao& s, CupomMovimento m);
 
 // The emitter program's command statuses that mean it has finished with the
 // note (done, failed, withdrawn): any other status is a command it may still
@@ -198,15 +207,18 @@ private:
     // Whether a change of the note's rows or totals may be written now: asks
     // the server's situation, and the authority when a sending may have
     // reached it; refused, the form turns read-only when the note is issued
-    // and, when `avisar`, the operator is told why.
-    bool AlteracaoPermitida(bool avisar);
-    // Runs a write of the unissued note; refused because the note is issued
-    // now (another workstation), shows it so and answers true. Any other
+    // and, when `avisar`, the operator is told why. Allowed, the note as read:
+    // the condition the change's batch carries.
+    std::optional<NotaCondicao> AlteracaoPermitida(bool avisar);
+    // Runs a write carrying `condicao`; refused by it because the note is no
+    // longer as the operator saw it, shows why and answers true. Any other
     // failure goes on as it came.
-    bool EmitidaRecusa(const std::function<void()>& escrever);
-    // The note read now: issued, it is shown so (the operator told nothing was
-    // written) and the answer is true.
-    bool EmitidaAgora();
+    bool NotaMudouRecusa(const NotaCondicao& condicao, const std::function<void()>& escrever);
+    // The note moved since it was read (`motivo`, the server's words): the
+    // form shows it as it stands now and the operator is told nothing was written.
+    void NotaMudouMostrar(const QString& motivo);
+    // The form as the note's situation leaves it: issued or cancelled, read-only.
+    void SituacaoAplicar(const CupomNotaSituacao& s);
     // A note whose sending may have reached the authority: the authority is
     // asked what it holds, which is recorded. True only when it does not hold
     // the note; authorised, cancelled, denied or still unknown refuse `m`.
@@ -218,12 +230,14 @@ private:
     void MarcasCompletar(CupomNotaSituacao& s);
     // Whether Confirm may build and send the note: never for an issued,
     // cancelled or queued one; the authority is asked first when a sending
-    // may have reached it.
-    bool ConfirmarPermitido();
+    // may have reached it. Allowed, the note as read: the condition Confirm's
+    // writes carry until the issue.
+    std::optional<NotaCondicao> ConfirmarPermitido();
     void EmitidaMostrar();   // Confirm hidden, "Imprimir" shown
     // Confirm stopped by the server before the authority was asked: the
     // operator is told, and a note issued meanwhile is shown as issued.
-    void ConfirmarFalhou(const QString& motivo);
+    // `mudou`: refused because the note is no longer as read.
+    void ConfirmarFalhou(const QString& motivo, bool mudou = false);
     void CupomVendasCarregar();
     void CupomTotalizar();
     void ItensAbrir();

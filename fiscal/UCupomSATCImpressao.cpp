@@ -37,6 +37,12 @@ void moduloApontar()
 
 bool sat() { return CupomSATC.CupomModelo.trimmed() == QLatin1String("59"); }
 
+// What the deletion's batch refuses with, as its words.
+const QString kMaiorCriada = QStringLiteral("Outras notas fiscais foram criadas enquanto esta era excluída: nada foi excluído.");
+const QString kMovidaEmOutra = QStringLiteral(
+    "A nota fiscal não foi excluída: ela foi emitida ou enviada à SEFAZ por outra estação depois de lida aqui. Confira a nota antes de "
+    "tentar de novo.");
+
 // The unissued note and everything that hangs on it go together: its lines,
 // its payments and its receipt's sales, which are freed unless another live
 // note of the company holds them. The highest number is read inside, under a
@@ -44,23 +50,30 @@ bool sat() { return CupomSATC.CupomModelo.trimmed() == QLatin1String("59"); }
 // this one into a gap the authority must be told of, so nothing is deleted
 // and 'M' answers. The note goes only as it was read: not issued, and with the
 // key's code it had (another workstation's sending sets a new one first);
-// otherwise nothing is deleted and 'N' answers. 'E': deleted.
+// otherwise nothing is deleted and 'N' answers. 'E': deleted. Anything but
+// 'E' is the batch's verdict, its words in @MENSAGEM.
 QString notaExcluirSql()
 {
     return QStringLiteral(
                "SET XACT_ABORT ON\nBEGIN TRAN\n"
-               "DECLARE @CX INT\n"
+               "DECLARE @CX INT,@RESULTADO CHAR(1),@MENSAGEM VARCHAR(300)\n"
                "IF EXISTS(SELECT CODNF FROM NOTA_FISCAL_COMANDO WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND CODNF=:NF AND ")
         + CupomComandoPendenteSql(QStringLiteral("STATUS"))
         + QStringLiteral(
                ")\n"
                "THROW 50001, N'Este cupom está na fila do emissor fiscal e não foi excluído.', 1;\n"
                "IF EXISTS(SELECT NF FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF>:NF)\n"
-               "SELECT 'M' RESULTADO\n"
+               "SELECT @RESULTADO='M',@MENSAGEM=")
+        + SqlTexto(kMaiorCriada)
+        + QStringLiteral(
+               "\n"
                "ELSE BEGIN\n"
                "select @CX=CAIREC from NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF AND ISNULL(NFIMP,'N')='N' "
                "AND ISNULL(NCHAVE,0)=:NCH\n"
-               "IF @@ROWCOUNT=0 SELECT 'N' RESULTADO\n"
+               "IF @@ROWCOUNT=0 SELECT @RESULTADO='N',@MENSAGEM=")
+        + SqlTexto(kMovidaEmOutra)
+        + QStringLiteral(
+               "\n"
                "ELSE BEGIN\n"
                "DELETE FROM NOTA_FISCAL_PROD WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
                "DELETE FROM NOTA_FISCAL_PARCEL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
@@ -70,10 +83,11 @@ QString notaExcluirSql()
                "AND P.CODIGO=N.CAIREC AND P.EMPCOD=N.EMPCODIGO AND N.EMPCODIGO=:EMP AND N.CANCELADA='N' "
                "AND NOT (N.NF=:NF AND N.MODELO=:MOD AND N.SERIE=:SER))\n"
                "DELETE FROM NOTA_FISCAL WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF\n"
-               "SELECT 'E' RESULTADO\n"
+               "SET @RESULTADO='E'\n"
                "END\n"
                "END\n"
-               "COMMIT TRAN");
+               "COMMIT TRAN\n"
+               "SELECT @RESULTADO RESULTADO,@MENSAGEM MENSAGEM");
 }
 
 } // namespace
@@ -337,7 +351,6 @@ void TFCupomSATC::BBCancelarClick()
             ui::Informar(status);
         }
         const bool excluir = sufixo.isEmpty();
-        QString resultado;
         // Deleted: no row of the note is left; voided: it is marked cancelled.
         const Db::Linha linha{QStringLiteral("NOTA_FISCAL"),
                               {{QStringLiteral("EMPCODIGO"), n.empresa},
@@ -352,43 +365,45 @@ void TFCupomSATC::BBCancelarClick()
                                             : QVariantMap{{QStringLiteral("TIPO"), QStringLiteral("inutilizada")},
                                                           {QStringLiteral("CANCELADA"), QStringLiteral("S")}};
         const QString oQue = excluir ? QStringLiteral("a exclusão da nota fiscal") : QStringLiteral("o cancelamento da nota fiscal");
-        const Db::Gravacao g = Db::Gravar(
-            CupomNotaRegistro(n), oQue, Db::Envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}},
-            [&] {
-                SqlQuery q(&DM1->ADOCExecut);
-                if (excluir) {
-                    q.setText(notaExcluirSql());
-                    NotaVincular(q, n);
-                    q.setParam(QStringLiteral("NCH"), situacao.nchave);
-                    q.open();
-                    if (!q.isEmpty() && q.hasField(QStringLiteral("RESULTADO"))) resultado = q.field(QStringLiteral("RESULTADO")).asTrimmed();
-                    q.close();
-                } else {
-                    q.setText(QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
-                    NotaVincular(q, n);
-                    q.execSql();
-                }
-                return QVariant();
-            },
-            Db::ConferirLinhaAcima(linha));
-        if (resultado == u"M") continue;
-        // An answer without its row (found after a lost answer, or the same
-        // deletion found done) is the server's to tell.
-        if (excluir && resultado.isEmpty() && (g.jaGravada || g.respostaPerdida || !CupomSituacaoLer(n).existe)) resultado = QStringLiteral("E");
-        if (excluir && resultado != u"E") {
+        Db::Envio envio{enviado, QStringLiteral("nota ") + QString::number(n.numero), {}};
+        // Nothing deleted (a higher number made meanwhile, or the note moved
+        // since it was read) is the batch's verdict, its words in @MENSAGEM.
+        if (excluir) envio.veredito = Db::Veredito{QStringLiteral("@RESULTADO<>'E'"), QStringLiteral("@MENSAGEM")};
+        try {
+            Db::Gravar(
+                CupomNotaRegistro(n), oQue, envio,
+                [&] {
+                    SqlQuery q(&DM1->ADOCExecut);
+                    if (excluir) {
+                        q.setText(notaExcluirSql());
+                        NotaVincular(q, n);
+                        q.setParam(QStringLiteral("NCH"), situacao.nchave);
+                        q.open();
+                        q.close();
+                    } else {
+                        q.setText(QStringLiteral("UPDATE NOTA_FISCAL SET CANCELADA='S' WHERE EMPCODIGO=:EMP AND MODELO=:MOD AND SERIE=:SER AND NF=:NF"));
+                        NotaVincular(q, n);
+                        q.execSql();
+                    }
+                    return QVariant();
+                },
+                Db::ConferirLinhaAcima(linha));
+        } catch (const DbError& e) {
+            if (!excluir || !e.recusada()) throw;
+            // A higher number made meanwhile: this one is voided instead.
+            if (e.mensagem().contains(kMaiorCriada)) continue;
             // Issued, or sent by another workstation, after it was read here.
-            CupomNotaSituacao agora = CupomSituacaoLer(n);
+            const CupomNotaSituacao agora = CupomSituacaoLer(n);
             if (agora.existe && (agora.emitida || agora.anulada())) {
                 SomenteLeituraDefinir(true);
                 if (agora.emitida) EmitidaMostrar();
             }
-            ui::Informar(QStringLiteral("A nota fiscal não foi excluída: ela foi emitida ou enviada à SEFAZ por outra estação depois de lida "
-                                        "aqui. Confira a nota antes de tentar de novo."));
+            ui::Erro(e.mensagem());
             return;
         }
         ui::Informar(QStringLiteral("Nota Fiscal excluida") + sufixo + QStringLiteral(" com sucesso!"));
         accept();
         return;
     }
-    ui::Informar(QStringLiteral("Outras notas fiscais foram criadas enquanto esta era excluída: nada foi excluído. Tente de novo."));
+    ui::Informar(kMaiorCriada + QStringLiteral(" Tente de novo."));
 }

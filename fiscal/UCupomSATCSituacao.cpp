@@ -4,9 +4,13 @@
 #include "UCupomSATC.h"
 #include "UDMS1.h"
 #include "core/UDM1.h"
+#include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
 
 #include <QRegularExpression>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -18,34 +22,122 @@ QString situacaoXmlCampo(const QByteArray& xml, const char* tag)
 
 } // namespace
 
+namespace {
+
+// The emitter program's command statuses that mean it has finished with the
+// note (done, failed, withdrawn); 'A' waits for it.
+const QStringList kComandoFeito{QStringLiteral("F"), QStringLiteral("C"), QStringLiteral("E"), QStringLiteral("X")};
+
+QString notaOnde(const NotaFiscalChave& n, const char* numero)
+{
+    // Literal values: they are the note's key, never typed text.
+    return QStringLiteral("EMPCODIGO=") + QString::number(n.empresa) + QStringLiteral(" AND ") + QLatin1String(numero) + QLatin1Char('=')
+        + QString::number(n.numero) + QStringLiteral(" AND MODELO=") + SqlTexto(n.modelo) + QStringLiteral(" AND SERIE=") + SqlTexto(n.serie);
+}
+
+// A row of `tabela` under a lock held to the batch's end, as a condition.
+QString existe(bool sim, const QString& tabela, const QString& onde)
+{
+    return (sim ? QStringLiteral("IF EXISTS(SELECT 1 FROM ") : QStringLiteral("IF NOT EXISTS(SELECT 1 FROM ")) + tabela + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE ")
+        + onde + QLatin1Char(')');
+}
+
+// One rule of what the note's situation allows: whether the note as read
+// refuses a move; the same of the note as it stands, as conditions of a batch
+// (each true when it refuses); and its words for each move (empty: the rule
+// never refuses that move).
+struct Regra {
+    std::function<bool(const CupomNotaSituacao&)> lida;   // empty: the note as read never refuses
+    std::function<QStringList(const NotaFiscalChave& n, const CupomNotaSituacao& lida)> servidor;
+    QString alterar, confirmar, cancelar;
+    const QString& texto(CupomMovimento m) const
+    {
+        return m == CupomMovimento::Alterar ? alterar : m == CupomMovimento::Confirmar ? confirmar : cancelar;
+    }
+};
+
+// In the order a refusal is told: the first rule that refuses speaks.
+const std::vector<Regra>& regras()
+{
+    static const std::vector<Regra> r{
+        {[](const CupomNotaSituacao& s) { return !s.existe; },
+         [](const NotaFiscalChave& n, const CupomNotaSituacao&) { return QStringList{existe(false, QStringLiteral("NOTA_FISCAL"), notaOnde(n, "NF"))}; },
+         QStringLiteral("Esta nota fiscal não existe mais no servidor."), QStringLiteral("Esta nota fiscal não existe mais no servidor."),
+         QStringLiteral("Esta nota fiscal não existe mais no servidor.")},
+        {[](const CupomNotaSituacao& s) { return s.cancelada == u"S"; },
+         [](const NotaFiscalChave& n, const CupomNotaSituacao&) {
+             return QStringList{existe(true, QStringLiteral("NOTA_FISCAL"), notaOnde(n, "NF") + QStringLiteral(" AND CANCELADA='S'"))};
+         },
+         QStringLiteral("Esta nota fiscal já está cancelada."), QStringLiteral("Esta nota fiscal já está cancelada."),
+         QStringLiteral("Esta nota fiscal já está cancelada.")},
+        {[](const CupomNotaSituacao& s) { return s.cancelada == u"I"; },
+         [](const NotaFiscalChave& n, const CupomNotaSituacao&) {
+             return QStringList{existe(true, QStringLiteral("NOTA_FISCAL"), notaOnde(n, "NF") + QStringLiteral(" AND CANCELADA='I'"))};
+         },
+         QStringLiteral("O número desta nota fiscal está fora de uso: foi inutilizado ou teve o uso denegado pela SEFAZ."),
+         QStringLiteral("O número desta nota fiscal está fora de uso: foi inutilizado ou teve o uso denegado pela SEFAZ."),
+         QStringLiteral("O número desta nota fiscal está fora de uso: foi inutilizado ou teve o uso denegado pela SEFAZ.")},
+        // Every mark an authorisation leaves, as CupomSituacaoLer reads them.
+        {[](const CupomNotaSituacao& s) { return s.emitida; },
+         [](const NotaFiscalChave& n, const CupomNotaSituacao&) {
+             return QStringList{existe(true, QStringLiteral("NOTA_FISCAL"), notaOnde(n, "NF") + QStringLiteral(" AND NFIMP='S'")),
+                                existe(true, QStringLiteral("NOTA_FISCAL_NFe"), notaOnde(n, "CODNF") + QStringLiteral(" AND PROTOCOLO<>''")),
+                                existe(true, QStringLiteral("NOTA_FISCAL_XML"), notaOnde(n, "CODNF") + QStringLiteral(" AND TIPDOC='D'"))};
+         },
+         QStringLiteral("Este cupom já foi emitido e não pode ser alterado."), QStringLiteral("Este cupom já foi emitido."), QString()},
+        {[](const CupomNotaSituacao& s) { return s.comandoNaFila; },
+         [](const NotaFiscalChave& n, const CupomNotaSituacao&) {
+             const QString onde = QStringLiteral("EMPCODIGO=") + QString::number(n.empresa) + QStringLiteral(" AND MODELO=") + SqlTexto(n.modelo)
+                 + QStringLiteral(" AND CODNF=") + QString::number(n.numero);
+             QString pendente = onde;
+             for (const QString& f : kComandoFeito) pendente += QStringLiteral(" AND STATUS<>") + SqlTexto(f);
+             return QStringList{existe(true, QStringLiteral("NOTA_FISCAL_COMANDO"), onde + QStringLiteral(" AND STATUS IS NULL")),
+                                existe(true, QStringLiteral("NOTA_FISCAL_COMANDO"), pendente)};
+         },
+         QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser alterado."),
+         QStringLiteral("Este cupom já está na fila do emissor fiscal."),
+         QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser excluído agora.")},
+        // The key's code as read: kept since, a sending began elsewhere. A
+        // code read is the caller's to ask the authority about (incerta).
+        {{},
+         [](const NotaFiscalChave& n, const CupomNotaSituacao& s) {
+             return QStringList{existe(false, QStringLiteral("NOTA_FISCAL"),
+                                       notaOnde(n, "NF")
+                                           + (s.temNchave ? QStringLiteral(" AND NCHAVE=") + QString::number(s.nchave) : QStringLiteral(" AND NCHAVE IS NULL")))};
+         },
+         QStringLiteral("O envio deste cupom à SEFAZ começou em outra estação: ele não pode ser alterado agora."),
+         QStringLiteral("O envio deste cupom à SEFAZ começou em outra estação."), QString()},
+    };
+    return r;
+}
+
+} // namespace
+
 QString CupomComandoPendenteSql(const QString& coluna)
 {
-    // 'A' waits for the emitter; only a status that says it is done with the
-    // command (finished, failed, withdrawn) lets the note go.
-    return QStringLiteral("ISNULL(") + coluna + QStringLiteral(",'A') NOT IN ('F','C','E','X')");
+    // Only a status that says the emitter is done with the command lets the note go.
+    QStringList feitos;
+    for (const QString& f : kComandoFeito) feitos << SqlTexto(f);
+    return QStringLiteral("ISNULL(") + coluna + QStringLiteral(",'A') NOT IN (") + feitos.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString CupomSituacaoRecusa(const CupomNotaSituacao& s, CupomMovimento m)
 {
-    if (!s.existe) return QStringLiteral("Esta nota fiscal não existe mais no servidor.");
-    if (s.cancelada == QLatin1String("S")) return QStringLiteral("Esta nota fiscal já está cancelada.");
-    if (s.cancelada == QLatin1String("I"))
-        return QStringLiteral("O número desta nota fiscal está fora de uso: foi inutilizado ou teve o uso denegado pela SEFAZ.");
-    if (s.emitida) {
-        switch (m) {
-        case CupomMovimento::Alterar: return QStringLiteral("Este cupom já foi emitido e não pode ser alterado.");
-        case CupomMovimento::Confirmar: return QStringLiteral("Este cupom já foi emitido.");
-        case CupomMovimento::Cancelar: return {};
-        }
-    }
-    if (s.comandoNaFila) {
-        switch (m) {
-        case CupomMovimento::Alterar: return QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser alterado.");
-        case CupomMovimento::Confirmar: return QStringLiteral("Este cupom já está na fila do emissor fiscal.");
-        case CupomMovimento::Cancelar: return QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser excluído agora.");
-        }
-    }
+    for (const Regra& r : regras())
+        if (r.lida && !r.texto(m).isEmpty() && r.lida(s)) return r.texto(m);
     return {};
+}
+
+NotaCondicao CupomNotaComoVista(const NotaFiscalChave& n, const CupomNotaSituacao& s, CupomMovimento m)
+{
+    NotaCondicao c;
+    for (const Regra& r : regras()) {
+        const QString& texto = r.texto(m);
+        if (texto.isEmpty()) continue;
+        for (const QString& se : r.servidor(n, s)) c.sql += se + QStringLiteral(" THROW 50001,") + SqlTexto(texto) + QStringLiteral(",1;\n");
+        c.recusas << texto;
+    }
+    return c;
 }
 
 CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n)
@@ -76,6 +168,7 @@ CupomNotaSituacao CupomSituacaoLer(const NotaFiscalChave& n)
         s.protocolo = q.field(QStringLiteral("PROTOCOLO")).asTrimmed();
         s.arquivo = q.field(QStringLiteral("ARQXML")).asTrimmed();
         s.nchave = q.field(QStringLiteral("NCHAVE")).asInt();
+        s.temNchave = !q.field(QStringLiteral("NCHAVE")).value().isNull();
         s.datfat = q.field(QStringLiteral("DATFAT")).asDate();
         s.nfdata = q.field(QStringLiteral("NFDATA")).asDate();
         s.comandoNaFila = q.field(QStringLiteral("COMANDO")).asTrimmed() == QLatin1String("S");

@@ -85,6 +85,16 @@ QString NotaNaoEmitidaSql(const NotaFiscalChave& n, const QString& texto)
         + QStringLiteral("',1;\n");
 }
 
+NotaCondicao NotaNaoEmitida(const NotaFiscalChave& n, const QString& texto) { return NotaCondicao{NotaNaoEmitidaSql(n, texto), {texto}}; }
+
+QString NotaCondicao::motivo(const DbError& e) const
+{
+    if (e.incerto()) return {};
+    for (const QString& r : recusas)
+        if (e.mensagem().contains(r)) return r;
+    return {};
+}
+
 QVariantMap NotaLinhaChave(const NotaFiscalChave& n)
 {
     return {{QStringLiteral("EMPCODIGO"), n.empresa}, {QStringLiteral("NF"), n.numero}, {QStringLiteral("MODELO"), n.modelo},

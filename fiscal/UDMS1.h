@@ -2,6 +2,7 @@
 #include "UDMFiscal.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -138,6 +139,20 @@ QString NotaRegistro(const NotaFiscalChave& n);
 // server refuses it with `texto` when the note was issued meanwhile (another
 // workstation, the emitter program), under a lock on the note's row.
 QString NotaNaoEmitidaSql(const NotaFiscalChave& n, const QString& texto);
+// What a write of a note carries of the note as the operator saw it: the
+// batch's condition (statements that each refuse the batch with their own
+// words, under a lock on the note) and those words, so that a refusal by one
+// of them is told as such.
+class DbError;
+struct NotaCondicao {
+    QString sql;
+    QStringList recusas;
+    // The words of the condition that refused `e`; empty when none did (or
+    // the outcome is unknown).
+    QString motivo(const DbError& e) const;
+};
+// The one condition of NotaNaoEmitidaSql.
+NotaCondicao NotaNaoEmitida(const NotaFiscalChave& n, const QString& texto);
 // The note's key as its rows name it (EMPCODIGO, NF, MODELO, SERIE).
 QVariantMap NotaLinhaChave(const NotaFiscalChave& n);
 // Binds the note's key on a query.

@@ -37,14 +37,14 @@ QString nota()
 
 } // namespace
 
-QStringList ParcelaNFeGravacao(int nova)
+QStringList ParcelaNFeGravacao()
 {
     const ParcelaNFeVariaveis& p = ParcelaNFe;
     const QString empresa = QString::number(p.ParcelaNFeEmpresa.trimmed().toLongLong());
     const QString numero = QString::number(p.ParcelaNFeNumero.trimmed().toLongLong());
     if (p.ParcelaNFeNova)
-        return {QStringLiteral("DECLARE @PAR INT=") + QString::number(nova),
-                QStringLiteral("IF NOT EXISTS(SELECT PARCEL From NOTA_FISCAL_PARCEL") + nota() + QStringLiteral(" and PARCEL=@PAR)"),
+        return {QStringLiteral("DECLARE @PAR INT"),
+                QStringLiteral("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL WITH (UPDLOCK,HOLDLOCK)") + nota(),
                 QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL(EMPCODIGO,NF,MODELO,SERIE,PARCEL,NFVAL,NFVENC,FROMPAG)"),
                 QStringLiteral("values(") + empresa + QLatin1Char(',') + numero + QLatin1Char(',') + SqlTexto(p.ParcelaNFeModelo)
                     + QLatin1Char(',') + SqlTexto(p.ParcelaNFeSerie) + QStringLiteral(",@PAR,") + p.ParcelaNFeValor + QLatin1Char(',')
@@ -115,7 +115,7 @@ TFParcelaNFe::TFParcelaNFe(QWidget* parent) : QDialog(parent)
 void TFParcelaNFe::FormShow()
 {
     ParcelaNFe.ParcelaNFeGravou = false;
-    ParcelaNFe.ParcelaNFeEmitida = false;
+    ParcelaNFe.ParcelaNFeRecusa.clear();
     EParcela->setText(ParcelaNFe.Parcela);
     EVencimento->setDate(ParcelaNFe.Vencimento.isValid() ? ParcelaNFe.Vencimento : QDate::currentDate());
     EValor->setText(ParcelaNFe.Valor.toBr());
@@ -158,10 +158,9 @@ void TFParcelaNFe::BBConfirmarClick()
     p.Parcela = EParcela->text();
     // The instalment and the spreading it asks for land together or not at all.
     const bool ratear = valor != p.ParcelaNFeValorAnterior && ui::Confirmar(QStringLiteral("Deseja corrigir o valor das demais parcelas?"));
-    // Every write on the note belongs to the note: a new instalment's number
-    // is read just before it is written, after any earlier write of the note
-    // whose outcome was unknown was settled (the same instalment found there
-    // stands and nothing is sent again).
+    // Every write on the note belongs to the note: any earlier write of the
+    // note whose outcome was unknown is settled first (the same instalment
+    // found there stands and nothing is sent again).
     NotaFiscalChave chave;
     chave.empresa = int(p.ParcelaNFeEmpresa.trimmed().toLongLong());
     chave.numero = int(p.ParcelaNFeNumero.trimmed().toLongLong());
@@ -174,46 +173,49 @@ void TFParcelaNFe::BBConfirmarClick()
                               {QStringLiteral("FROMPAG"), p.ParcelaNFeFormaPagto},
                               {QStringLiteral("NFVENC"), p.ParcelaNFeVencimento},
                               {QStringLiteral("RATEAR"), ratear}};
-    const QString filtro = nota();
-    int numero = p.ParcelaNFeNova ? 0 : int(p.Parcela.trimmed().toLongLong());
-    // A new instalment takes the next number of the note, read just before it is written.
-    auto marcar = [&]() -> QVariantMap {
-        if (!p.ParcelaNFeNova) return {};
-        SqlQuery& m = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL") + filtro);
-        numero = m.isEmpty() ? 1 : std::max(1, int(m.field(QStringLiteral("PAR")).asInt()));
-        m.close();
-        return {{QStringLiteral("PARCEL"), numero - 1}};
-    };
-    Db::Linha parcela{QStringLiteral("NOTA_FISCAL_PARCEL"),
-                      {{QStringLiteral("EMPCODIGO"), chave.empresa}, {QStringLiteral("NF"), chave.numero},
-                       {QStringLiteral("MODELO"), chave.modelo}, {QStringLiteral("SERIE"), chave.serie}},
+    const NotaCondicao condicao = p.ParcelaNFeNota.sql.isEmpty() ? NotaNaoEmitida(chave, kJaEmitida) : p.ParcelaNFeNota;
+    // An instalment edited is the row of its number; a new one's number is
+    // the batch's, kept with the write's token: no row above a mark is ever
+    // taken for it.
+    Db::Leitura leitura;
+    if (!p.ParcelaNFeNova)
+        leitura = Db::ConferirLinhaAcima(
+            Db::Linha{QStringLiteral("NOTA_FISCAL_PARCEL"),
+                      {{QStringLiteral("EMPCODIGO"), chave.empresa}, {QStringLiteral("NF"), chave.numero}, {QStringLiteral("MODELO"), chave.modelo},
+                       {QStringLiteral("SERIE"), chave.serie}, {QStringLiteral("PARCEL"), int(p.Parcela.trimmed().toLongLong())}},
                       {{QStringLiteral("NFVAL"), QVariant::fromValue(valor)}, {QStringLiteral("FROMPAG"), p.ParcelaNFeFormaPagto.toLongLong()},
                        {QStringLiteral("NFVENC"), QDate::fromString(p.ParcelaNFeVencimento, QStringLiteral("yyyyMMdd"))}},
-                      {{QStringLiteral("NFVAL"), 2}}};
-    if (p.ParcelaNFeNova) parcela.numero = QStringLiteral("PARCEL");
-    else parcela.chave.insert(QStringLiteral("PARCEL"), numero);
-    Db::Leitura leitura = Db::ConferirLinhaAcima(parcela);
+                      {{QStringLiteral("NFVAL"), 2}}});
     if (ratear) leitura.alemDasLinhas = QStringLiteral("o rateio reescreve as demais parcelas da nota");
+    Db::Envio envio{enviado, QStringLiteral("nota ") + QString::number(chave.numero), {}};
+    if (p.ParcelaNFeNova) envio.valor = QStringLiteral("@PAR");
     try {
         Db::Gravar(
-            NotaRegistro(chave), QStringLiteral("a parcela"),
-            Db::Envio{enviado, QStringLiteral("nota ") + QString::number(chave.numero), marcar},
+            NotaRegistro(chave), QStringLiteral("a parcela"), envio,
             [&] {
-                // The note may have been issued since the opener checked it
+                // The note may have moved since the opener checked it
                 // (another workstation, while this dialog was open): the
                 // server refuses the batch then, under a lock on the note.
-                QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"), NotaNaoEmitidaSql(chave, kJaEmitida)};
-                lote << ParcelaNFeGravacao(numero);
+                QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"), condicao.sql};
+                lote << ParcelaNFeGravacao();
                 if (ratear) lote << ParcelaNFeRateio(p.Parcela);
-                lote << QStringLiteral("COMMIT TRAN");
-                DM1->Executar(lote);
-                return QVariant(numero);
+                if (!p.ParcelaNFeNova) {
+                    lote << QStringLiteral("COMMIT TRAN");
+                    DM1->Executar(lote);
+                    return QVariant();
+                }
+                lote << QStringLiteral("COMMIT TRAN") << QStringLiteral("SELECT @PAR PAR");
+                SqlQuery& q = DM1->Abrir(lote);
+                const QVariant numero = q.isEmpty() ? QVariant() : q.field(QStringLiteral("PAR")).value();
+                q.close();
+                return numero;
             },
             leitura);
     } catch (const DbError& e) {
-        if (e.incerto() || !e.mensagem().contains(kJaEmitida)) throw;
-        // The opener shows the note as issued and tells the operator.
-        p.ParcelaNFeEmitida = true;
+        const QString motivo = condicao.motivo(e);
+        if (motivo.isEmpty()) throw;
+        // The opener shows the note as it stands and tells the operator why.
+        p.ParcelaNFeRecusa = motivo;
         reject();
         return;
     }

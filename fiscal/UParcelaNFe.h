@@ -2,6 +2,7 @@
 // One payment instalment of a fiscal note: added or edited in
 // NOTA_FISCAL_PARCEL, with the rest of the note's total spread over the others
 // when the operator asks.
+#include "UDMS1.h"
 #include "platform/money/Money.h"
 
 #include <QDate>
@@ -23,8 +24,11 @@ struct ParcelaNFeVariaveis {
     int ParcelaNFeQuantidade = 0;       // in: instalments of the note
     int ParcelaNFeParcela = 0;          // in: the instalment edited
     QString ParcelaNFeFormaPagto, ParcelaNFeValor, ParcelaNFeVencimento;   // working
+    // in: the note as the opener saw it, which the write's batch requires
+    // (empty: only a note issued meanwhile refuses it).
+    NotaCondicao ParcelaNFeNota;
     bool ParcelaNFeGravou = false;      // out
-    bool ParcelaNFeEmitida = false;     // out: refused, the note was issued meanwhile
+    QString ParcelaNFeRecusa;           // out: refused, the note moved meanwhile: the server's words
     // The fields as the opener fills them.
     QString Parcela;
     QDate Vencimento;
@@ -34,10 +38,10 @@ extern ParcelaNFeVariaveis ParcelaNFe;
 inline void ParcelaNFeReiniciar() { ParcelaNFe = ParcelaNFeVariaveis{}; }
 
 // The write of the instalment in ParcelaNFe (its working values set). A new
-// one takes the number `nova` read just before the write (the mark of the
-// owner of unknown outcomes on the note), and only when no instalment of that
-// number exists yet, so that a repeated write adds nothing.
-QStringList ParcelaNFeGravacao(int nova = 0);
+// one takes the note's next number in the batch itself, under a lock on the
+// note's instalments held to its end, into @PAR: another workstation's
+// instalment is never taken for this one's.
+QStringList ParcelaNFeGravacao();
 // The batch that spreads the rest of the total over the instalments after or,
 // for the last one, before the instalment k.
 QStringList ParcelaNFeRateio(const QString& k);

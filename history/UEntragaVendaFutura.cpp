@@ -3,7 +3,6 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
-#include "core/VendaAberta.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
 #include "platform/db/Condicao.h"
@@ -138,7 +137,7 @@ const QString EntregaAlteradaTexto = QStringLiteral("ENTREGA_ALTERADA");
 
 QString EntregaCondicaoSql(qint64 empresa, qint64 pedido, const std::vector<EntregaLinhaLida>& linhas)
 {
-    QStringList l{QStringLiteral("SET XACT_ABORT ON;"), QStringLiteral("BEGIN TRY"), QStringLiteral("BEGIN TRANSACTION;")};
+    QStringList l;
     const QString recusa = QStringLiteral(") THROW 51919,'") + EntregaAlteradaTexto + QStringLiteral("',1;");
     for (const EntregaLinhaLida& x : linhas) {
         l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA_ENTREGA_PRODUTO WITH (UPDLOCK,HOLDLOCK) WHERE EMPCOD=") + n(empresa)
@@ -557,7 +556,7 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
             [&] {
                 // What this dialog shows is what is delivered: the lines as
                 // ticked here, none delivered elsewhere since they were read.
-                const Db::LoteCondicao condicao(EntregaCondicaoSql(emp, ped, lidas), VendaAbertaFim());
+                const Db::LoteCondicao condicao(EntregaCondicaoSql(emp, ped, lidas), QString());
                 sp.executar();
                 return QVariant(sp.get(QStringLiteral("PED")).asInt());
             },

@@ -52,10 +52,11 @@ struct EntregaLinhaLida {
     Money quantidade;
     Money entregue;
 };
-// The condition the delivery carries around its procedure: each line still
-// open and ticked with its quantity, and the sale's line delivered no further
-// since it was read (another delivery meanwhile), else the batch refuses with
-// EntregaAlteradaTexto and nothing is delivered.
+// The condition the delivery carries before its procedure, inside the write's
+// own transaction (whose end alone tells a procedure's own rollback): each
+// line still open and ticked with its quantity, and the sale's line delivered
+// no further since it was read (another delivery meanwhile), else the batch
+// refuses with EntregaAlteradaTexto and nothing is delivered.
 QString EntregaCondicaoSql(qint64 empresa, qint64 pedido, const std::vector<EntregaLinhaLida>& linhas);
 extern const QString EntregaAlteradaTexto;
 // The lines shown in the delivery receipt: ticked, with what is taken now.

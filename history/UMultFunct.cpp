@@ -4,7 +4,6 @@
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
-#include "core/VendaAberta.h"
 #include "customers/UPesqClie.h"
 #include "platform/db/DbError.h"
 #include "history/VendaRegistro.h"
@@ -228,7 +227,7 @@ namespace {
 const QString kObservacaoAlterada = QStringLiteral("OBSERVACAO_ALTERADA");
 } // namespace
 
-QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida)
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const MultFunctObservacaoLida& lida)
 {
     QStringList l;
     l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido);
@@ -237,8 +236,9 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
     // goes, so a lost answer is never taken for a write.
     const QString linha = QStringLiteral("SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa)
                           + QStringLiteral(" AND PEDIDO=") + n(pedido) + QStringLiteral(" AND CODIGO=1");
-    l << (lida.isNull() ? QStringLiteral("IF EXISTS(") + linha + u')'
-                        : QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1=") + SqlTexto(lida) + u')')
+    l << (!lida.existe ? QStringLiteral("IF EXISTS(") + linha + u')'
+          : lida.nula  ? QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1 IS NULL)")
+                       : QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1=") + SqlTexto(lida.texto) + u')')
              + QStringLiteral(" THROW 51917,'") + kObservacaoAlterada + QStringLiteral("',1;");
     // Whether the row exists is the server's to say, under a lock: the batch
     // replaces the one row and never adds a second.
@@ -312,8 +312,7 @@ QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QS
 QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor)
 {
     const bool credito = tipo == u"C";
-    return QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\n"
-                          "IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=")
+    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=")
            + n(empresa) + QStringLiteral(" AND CODCRED=") + n(codigo) + QStringLiteral(" AND CLIECODIGO=") + n(cliente)
            + QStringLiteral(" AND TIPLAC=") + (credito ? QStringLiteral("'C'") : QStringLiteral("'D'"))
            + (credito ? QStringLiteral(" AND VALCRE=") : QStringLiteral(" AND VALDEB=")) + valor.toSql() + QStringLiteral(") THROW 51918,'")
@@ -591,7 +590,7 @@ void TFMultFunct::FormShow()
         setWindowTitle(QStringLiteral("Observação interna"));
         motivo(QStringLiteral("Observação :"));
         observacaoLer();
-        if (obsExiste_) Memo1->setPlainText(obsLida_);
+        Memo1->setPlainText(obsLida_.texto);
         Memo1->setFocus();
     } else if (m == u"OBSVEND") {
         setWindowTitle(QStringLiteral("Observação"));
@@ -857,17 +856,34 @@ void TFMultFunct::SBSalvarClick()
             fechar(true);
             return;
         }
-        bool respondeu = false;
-        Db::Gravar(
-            reg, QStringLiteral("o cancelamento da venda"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
-            [&] {
-                sp.executar();
-                respondeu = true;
-                return QVariant();
-            },
-            cancelamento);
-        if (respondeu && sp.che() == u"S") {
-            ui::Erro(sp.get(QStringLiteral("RES")).asString());
+        const std::optional<VendaVista>& vista = MultFunct.MultFunctVista;
+        // Here 'S' is the refusal, its words in @RES: declared with the write,
+        // so a refusal whose answer was lost is told as one, and nothing
+        // (the document, the list) follows it as if the sale were cancelled.
+        Db::Envio envio{enviado, QStringLiteral("venda %1").arg(venda), {}};
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='S'"), QStringLiteral("@RES")};
+        try {
+            Db::Gravar(
+                reg, QStringLiteral("o cancelamento da venda"), envio,
+                [&] {
+                    std::optional<Db::LoteCondicao> condicao;
+                    if (vista) condicao.emplace(vista->condicaoSql(), QString());
+                    sp.executar();
+                    return QVariant();
+                },
+                cancelamento);
+        } catch (const DbError& e) {
+            if (e.recusada()) {
+                ui::Erro(e.mensagem());
+                return;
+            }
+            const std::optional<QString> porque = vista ? vista->recusaDoLote(e) : std::nullopt;
+            if (!porque) throw;
+            // The sale moved at another workstation after the caller checked it:
+            // nothing was cancelled, and the check it now fails says why.
+            ui::Informar(QString::fromUtf8("A venda %1 mudou em outra estação enquanto esta janela estava aberta: nada foi cancelado.\n")
+                             .arg(venda)
+                         + *porque);
             return;
         }
         canceladaConcluir();
@@ -932,9 +948,11 @@ void TFMultFunct::SBSalvarClick()
         sp.set(QStringLiteral("CNF"), 0);
         sp.set(QStringLiteral("CHE"), QStringLiteral("N"));
         sp.set(QStringLiteral("MEN"), QString());
-        // The note's number (@CNF) is kept with the write's token: after a lost
-        // answer the note made is known, and the next Confirm of the document
-        // settles an unknown one first, so no second note goes out unasked.
+        // The note's number (@CNF) and the procedure's verdict ('N' in @CHE,
+        // its words in @MEN) are kept with the write's token: after a lost
+        // answer the note made is known and a refusal is told as one, and the
+        // next Confirm of the document settles an unknown one first, so no
+        // second note goes out unasked.
         const int documento = MultFunct.MultFunctCodigo;
         Db::Envio envio{{{QStringLiteral("COD"), documento},
                          {QStringLiteral("EMPNF"), loja},
@@ -942,30 +960,29 @@ void TFMultFunct::SBSalvarClick()
                          {QStringLiteral("USU"), usuario}},
                         QStringLiteral("documento %1").arg(documento), {}};
         envio.valor = QStringLiteral("@CNF");
-        const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("nota.transferencia"), {MultFunct.MultFunctEmpresa, documento}),
-                                          QString::fromUtf8("a nota fiscal de transferência"), envio,
-                                          [&sp] {
-                                              sp.executar();
-                                              return QVariant();
-                                          },
-                                          Db::Leitura{});
-        if (g.respostaPerdida || g.jaGravada) {
-            // A refusal leaves @CNF as sent (0); its message went with the answer.
-            if (g.valor.toLongLong() <= 0) {
-                ui::Erro(QString::fromUtf8("A Nota Fiscal não foi gerada: o servidor a recusou e a mensagem dele se perdeu com a resposta."));
-                return;
-            }
-            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + g.valor.toString() + QStringLiteral(" gerada com sucesso!"));
-            fechar(false);
+        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        Db::Gravacao g;
+        try {
+            g = Db::Gravar(Db::Registro(QStringLiteral("nota.transferencia"), {MultFunct.MultFunctEmpresa, documento}),
+                           QString::fromUtf8("a nota fiscal de transferência"), envio,
+                           [&sp] {
+                               sp.executar();
+                               return QVariant();
+                           },
+                           Db::Leitura{});
+        } catch (const DbError& e) {
+            if (!e.recusada()) throw;
+            // The failure is shown as such, never as a note made; the dialog stays open.
+            ui::Erro(e.mensagem());
             return;
         }
-        // "N" is the failure: its message is shown as such, never as a note made.
-        if (sp.che() == u"N") {
-            ui::Erro(sp.men().trimmed().isEmpty() ? QStringLiteral("A Nota Fiscal não foi gerada!") : sp.men());
-            return;
-        }
-        if (!sp.men().trimmed().isEmpty())
-            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + sp.get(QStringLiteral("CNF")).asString() + QStringLiteral(" gerada com sucesso!"));
+        const bool respondeu = !g.respostaPerdida && !g.jaGravada;
+        const qint64 numero = respondeu ? sp.get(QStringLiteral("CNF")).asInt() : g.valor.toLongLong();
+        // A number not known is told so, never as note 0.
+        if (!respondeu && numero <= 0)
+            ui::Informar(QString::fromUtf8("A Nota Fiscal de transferência foi gerada, mas o servidor não informou o seu número."));
+        else if (!respondeu || !sp.men().trimmed().isEmpty())
+            ui::Informar(QString::fromUtf8("Nota Fiscal Nº ") + QString::number(numero) + QStringLiteral(" gerada com sucesso!"));
         fechar(false);
     } else if (m == u"Clie" || m == u"CliCod") {
         if (!clienteExigir()) return;
@@ -1074,7 +1091,7 @@ void TFMultFunct::SBSalvarClick()
         fechar(true);
     } else if (m == u"OBS") {
         const QString texto = Memo1->toPlainText();
-        if (!obsExiste_ && texto.isEmpty()) {
+        if (!obsLida_.existe && texto.isEmpty()) {
             ui::Erro(QString::fromUtf8("A Observação deve ser informada!"));
             return;
         }
@@ -1092,7 +1109,10 @@ void TFMultFunct::SBSalvarClick()
                 Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação interna da venda"),
                 // What the batch found standing is part of what it sent: an
                 // earlier write made on another reading is not this one.
-                Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto}, {QStringLiteral("LIDA"), obsLida_}}),
+                Db::Envio{VendaEnviado("observação interna", {{QStringLiteral("OBSERV1"), texto},
+                                                               {QStringLiteral("LIDA"), obsLida_.texto},
+                                                               {QStringLiteral("LIDA_LINHA"), obsLida_.existe},
+                                                               {QStringLiteral("LIDA_NULA"), obsLida_.nula}}),
                           QStringLiteral("venda %1").arg(venda), {}},
                 [&] {
                     DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + MultFunctObservacaoSql(empresa, venda, texto, obsLida_)
@@ -1107,7 +1127,8 @@ void TFMultFunct::SBSalvarClick()
             observacaoLer();
             ui::Informar(QString::fromUtf8("A observação interna desta venda foi alterada em outra estação enquanto esta janela estava aberta: "
                                            "nada foi gravado.\nObservação gravada lá: ")
-                         + (obsExiste_ ? obsLida_ : QString::fromUtf8("(nenhuma)")) + QString::fromUtf8("\nConfirme de novo para gravar a sua."));
+                         + (obsLida_.texto.isEmpty() ? QString::fromUtf8("(nenhuma)") : obsLida_.texto)
+                         + QString::fromUtf8("\nConfirme de novo para gravar a sua."));
             return;
         }
         fechar(true);
@@ -1182,7 +1203,7 @@ void TFMultFunct::SBSalvarClick()
                     std::optional<Db::LoteCondicao> condicao;
                     if (codigo != 0 && creditoLido_)
                         condicao.emplace(MultFunctCreditoCondicaoSql(empresa, codigo, creditoLido_->cliente, creditoLido_->tipo, creditoLido_->valor),
-                                         VendaAbertaFim());
+                                         QString());
                     sp.executar();
                     return QVariant(sp.get(QStringLiteral("COD")).asInt());
                 },
@@ -1313,8 +1334,12 @@ void TFMultFunct::observacaoLer()
     q.setParam(QStringLiteral("PEDIDO"), pedido());
     q.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
     q.open();
-    obsExiste_ = !q.isEmpty();
-    obsLida_ = obsExiste_ ? q.fieldAt(0, QStringLiteral("OBSERV1")).asString() : QString();
+    obsLida_ = MultFunctObservacaoLida{};
+    obsLida_.existe = !q.isEmpty();
+    if (!obsLida_.existe) return;
+    const Field texto = q.fieldAt(0, QStringLiteral("OBSERV1"));
+    obsLida_.nula = texto.isNull();
+    obsLida_.texto = texto.asString();
 }
 
 void TFMultFunct::canceladaConcluir()

@@ -4,6 +4,7 @@
 // Calling order: set MultFunct's inputs, create the dialog, run it modally
 // (ui::ModalExecutar), read MultFunct.MultFunctConfirmado.
 
+#include "history/VendaVista.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
 #include "platform/money/Money.h"
@@ -39,6 +40,9 @@ struct MultFunctDados {
     QString MultFunctVendedorAnterior;
     QString MultFunctLogReferencia;
     bool MultFunctConfirmado = false;   // output: the action was carried out
+    // "Can": the sale as the caller's checks passed it before its question,
+    // carried again in the cancel's own batch (none: the caller checked nothing more).
+    std::optional<VendaVista> MultFunctVista;
 };
 extern MultFunctDados MultFunct;
 inline void MultFunctReiniciar() { MultFunct = MultFunctDados{}; }
@@ -72,11 +76,18 @@ QString MultFunctIndicadorSql(const MultFunctAlteracao& a);
 QString MultFunctVendedorSql(const MultFunctAlteracao& a);
 // "VendProd": the seller of one sold item ("V") or one returned product.
 QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor, bool vendido, qint64 itemOuProduto);
+// "OBS": the internal observation as the dialog read it. A row whose text is
+// NULL is a row all the same: the batch compares exactly what was read.
+struct MultFunctObservacaoLida {
+    bool existe = false;   // the sale has its row
+    bool nula = false;     // its text is NULL
+    QString texto;
+};
 // "OBS": the internal observation written (one row, replaced when the server
 // holds it) or removed when empty, and the sale's mark, only while the server
-// holds the observation as the dialog read it (`lida`; null: none); the batch
-// selects N, 1 written, 0 changed elsewhere meanwhile.
-QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const QString& lida);
+// holds the observation as the dialog read it; otherwise the batch refuses
+// and writes nothing.
+QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const MultFunctObservacaoLida& lida);
 // "LIBDEL": the release of a sale for deletion.
 // The conditions a change of the sale or transfer of the document carries in
 // its own batch: the record still as the dialog was opened on it (not
@@ -89,8 +100,9 @@ extern const QString MultFunctAlteradaTexto;
 QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual);
 // The same for the sale's observation: the text the dialog read still stands.
 QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida);
-// The same for a change of a customer's credit entry, around its procedure:
-// the entry still holds the customer, type and value the dialog loaded.
+// The same for a change of a customer's credit entry, before its procedure in
+// the write's own transaction: the entry still holds the customer, type and
+// value the dialog loaded.
 QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor);
 
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
@@ -177,8 +189,7 @@ private:
     };
     std::optional<Credito> creditoLido_;
     std::optional<Credito> creditoLer();   // "Clie", "CliCod": the sale's customer as read at the opening
-    bool obsExiste_ = false;
-    QString obsLida_;   // the observation as the dialog read it (or as the server held it when a save was refused)
+    MultFunctObservacaoLida obsLida_;   // as the dialog read it (or as the server held it when a save was refused)
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)
 };
 

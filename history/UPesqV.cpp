@@ -14,6 +14,7 @@
 #include "history/UContrato.h"
 #include "history/UEntragaVendaFutura.h"
 #include "history/UMultFunct.h"
+#include "history/VendaVista.h"
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Preservado.h"
@@ -438,12 +439,15 @@ void TFPesqV::SBExcluirClick()
     if (!Pronto || linhaAtual() < 0) return;
     const qint64 pedido = pedidoAtual();
     if (!direito(QStringLiteral("EXCLUIR"), PesqDireitoSql(QStringLiteral("EXCLUIR"), Sessao.UsuarioCodigo, campo(QStringLiteral("SAIDTIP")).toLongLong()))) return;
-    if (campo(QStringLiteral("ENVFIN")).toString().trimmed() != u"N") {
-        ui::Informar(QStringLiteral("Venda faturada não pode ser excluida!"));
-        return;
-    }
-    if (campo(QStringLiteral("FATSN")).toString().trimmed() != u"N") {
-        ui::Informar(QStringLiteral("Venda com Nota Fiscal não pode ser excluida!"));
+    // The sale as the list shows it, checked now and again in the cancel's
+    // own batch. The list holds only sales not cancelled; whether the sale is
+    // still there, the server's read below says.
+    const VendaVista vista = VendaCancelamentoVista(Sessao.EmpresaCodigo, pedido);
+    if (const QString recusa = vista.recusa({{QStringLiteral("CANCELADO"), QStringLiteral("N")},
+                                             {QStringLiteral("ENVFIN"), campo(QStringLiteral("ENVFIN"))},
+                                             {QStringLiteral("FATSN"), campo(QStringLiteral("FATSN"))}});
+        !recusa.isEmpty()) {
+        ui::Informar(recusa);
         return;
     }
     {
@@ -458,7 +462,7 @@ void TFPesqV::SBExcluirClick()
     }
     if (!VendaAlterarPermitir(pedido)) return;
     if (!ui::Confirmar(QStringLiteral("Deseja Excluir esta Venda?"))) return;
-    if (!PesqVendaCancelar(this, pedido, campo(QStringLiteral("TIPSAIDNOME")).toString())) return;
+    if (!PesqVendaCancelar(this, pedido, campo(QStringLiteral("TIPSAIDNOME")).toString(), &vista)) return;
     ListaAbrir(Lista->vizinho());
 }
 
@@ -538,10 +542,8 @@ void TFPesqV::SBAlterarClienteClick()
             return;
         }
     }
-    // The change and its audit are one transaction, read back by the sale's
-    // customer columns when the answer is lost. The audit's own table cannot
-    // be read: a sale that held this customer already before the write cannot
-    // tell whether it ran, so its outcome stays unknown.
+    // The change and its audit are one transaction; after a lost answer its
+    // token tells the outcome, its verdict included.
     try {
         // A sale that already holds this customer (given at another workstation)
         // needs no change: a lost answer could never be read back and would hold
@@ -552,26 +554,26 @@ void TFPesqV::SBAlterarClienteClick()
             ListaAbrir(pedido);
             return;
         }
-        const Db::Gravacao g = Db::Gravar(
-            reg, oQue,
-            Db::Envio{enviado,
-                      QStringLiteral("cliente %1").arg(novo),
-                      {}},
+        // The batch's count is its verdict: no sale changed (invoiced or
+        // cancelled after the list was read, at another workstation) is a
+        // refusal, told as one whether its answer came or was lost.
+        Db::Envio envio{enviado, QStringLiteral("cliente %1").arg(novo), {}};
+        envio.veredito = Db::Veredito{
+            QStringLiteral("@N=0"),
+            QStringLiteral("N") + SqlTexto(QString::fromUtf8("A venda %1 foi faturada ou cancelada em outra estação: o cliente não foi alterado.").arg(pedido))};
+        Db::Gravar(
+            reg, oQue, envio,
             [&] {
-                const SqlQuery& q = DM1->Abrir(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo));
-                if (q.isEmpty() || !q.hasField(QStringLiteral("N")))
-                    throw DbError(QString::fromUtf8("O servidor não respondeu se a venda foi alterada."), {}, {}, true);
-                return QVariant(q.fieldAt(0, QStringLiteral("N")).asInt());
+                DM1->Abrir(ClienteAlteracaoGravarSql(Sessao.UsuarioCodigo, empresa, pedido, texto, novo)).close();
+                return QVariant();
             },
             Db::ConferirLinhaAcima(clienteLinha(novo)));
-        // Refused by the server: the sale was invoiced or cancelled after the
-        // list was read (another workstation), and nothing was written.
-        if (!g.respostaPerdida && !g.jaGravada && g.valor.toInt() == 0) {
-            ui::Informar(QString::fromUtf8("A venda %1 foi faturada ou cancelada em outra estação: o cliente não foi alterado.").arg(pedido));
+    } catch (const DbError& e) {
+        if (e.recusada()) {
+            ui::Informar(e.mensagem());
             ListaAbrir(pedido);
             return;
         }
-    } catch (const DbError&) {
         // The list shows the customer the server holds, whatever became of the change.
         ListaRecarregar(pedido);
         throw;
@@ -618,52 +620,54 @@ void TFPesqV::CupomVendaIniciar(int caixaAntes)
     const QString venda = QString::number(pedido);
     const int empresaCupom = int(CodigoNumero(CupomEmpresa));
     const QString json = CupomInicioJson(empresaCupom, Sessao.EmpresaCodigo, pedido, Sessao.UsuarioCodigo);
-    // The start makes a cash receipt of this sale in the coupon's company,
-    // numbered by the server: a receipt above the newest before is its mark.
-    const Db::Linha recebimento{QStringLiteral("CAIXA_RECEB_PEDIDO"),
-                                {{QStringLiteral("EMPCOD"), empresaCupom}, {QStringLiteral("EMPVEN"), Sessao.EmpresaCodigo}, {QStringLiteral("CODVEN"), pedido}},
-                                {{QStringLiteral("CODVEN"), pedido}},
-                                {},
-                                QStringLiteral("CODIGO")};
-    // A start of this sale whose outcome was not known is settled before a
-    // new one, whatever dialog or sale came in between: the receipt it made,
-    // in the company it was started for, is the coupon's.
-    QString che, men;
+    // The receipt the start made is kept with its token (@COD), and its
+    // verdict with it: a start the server declined is told so, answer come or
+    // lost. A start of this sale whose outcome was not known is settled before
+    // a new one, whatever dialog or sale came in between.
+    Db::Envio envio{VendaEnviado("cupom", {{QStringLiteral("EMPRESA"), empresaCupom}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}}), QString(), {}};
+    envio.valor = QStringLiteral("@COD");
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    QString men;
     bool respondeu = false;
-    QVariant feito;
+    Db::Gravacao g;
     try {
-        feito = Db::Gravar(
-                    Db::VendaRegistro(Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"),
-                    Db::Envio{VendaEnviado("cupom", {{QStringLiteral("EMPRESA"), empresaCupom}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}}),
-                              QString(), Db::MarcaNumero(recebimento)},
-                    // Refused, under the sale's lock, when a receipt above the
-                    // one read before the question is live or the coupon was
-                    // issued, or the sale is no longer finished.
-                    [&] {
-                        return PassoEscrever(Sessao.EmpresaCodigo, venda, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
-                            SqlQuery& q = DM1->Abrir(QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json));
-                            int c = 0;
-                            if (!q.isEmpty()) {
-                                c = int(q.field(QStringLiteral("cod")).asInt());
-                                che = q.field(QStringLiteral("che")).asTrimmed();
-                                men = q.field(QStringLiteral("men")).asString();
-                            }
-                            q.close();
-                            respondeu = true;
-                            return QVariant(c);
-                        });
-                    },
-                    Db::ConferirLinhaAcima(recebimento))
-                    .valor;
+        g = Db::Gravar(
+            Db::VendaRegistro(Sessao.EmpresaCodigo, pedido), QStringLiteral("o início do recebimento do cupom"), envio,
+            // Refused, under the sale's lock, when a receipt above the one read
+            // before the question is live or the coupon was issued, or the sale
+            // is no longer finished.
+            [&] {
+                return PassoEscrever(Sessao.EmpresaCodigo, venda, PassoFinal::Cupom, caixaAntes, [&]() -> QVariant {
+                    SqlQuery& q = DM1->Abrir(CupomInicioSql(json));
+                    QVariant c;
+                    if (!q.isEmpty()) {
+                        const Field cod = q.field(QStringLiteral("cod"));
+                        if (!cod.isNull()) c = cod.asInt();
+                        men = q.field(QStringLiteral("men")).asString();
+                    }
+                    q.close();
+                    respondeu = true;
+                    return c;
+                });
+            },
+            Db::Leitura{});
     } catch (const DbError& e) {
-        const std::optional<QString> motivo = PassoRecusa(e);
-        if (!motivo) throw;
-        cupomRecusado(venda, *motivo, caixaAntes);
+        if (const std::optional<QString> motivo = PassoRecusa(e)) {
+            cupomRecusado(venda, *motivo, caixaAntes);
+            return;
+        }
+        if (!e.recusada()) throw;
+        // Declined by the server: no receipt, no coupon.
+        ui::Informar(e.mensagem());
         return;
     }
     if (respondeu && !men.trimmed().isEmpty()) ui::Informar(men);
-    if (respondeu && che.toUpper() == u"N") return;
-    cupomAbrir(feito.toInt(), empresaCupom);
+    // A receipt not known is unknown, never receipt 0.
+    if (!g.valor.isValid() || g.valor.toInt() <= 0) {
+        ui::Informar(QStringLiteral("O servidor não informou o número do recebimento do cupom da venda %1: o cupom fiscal não foi aberto.").arg(venda));
+        return;
+    }
+    cupomAbrir(g.valor.toInt(), empresaCupom);
 }
 
 void TFPesqV::cupomRecusado(const QString& venda, const QString& motivo, int caixaAntes)

@@ -1,6 +1,7 @@
 #include "UPesqVendasSql.h"
 
 #include "core/UFunctions.h"
+#include "platform/db/Condicao.h"
 
 namespace {
 
@@ -351,6 +352,16 @@ QString CupomInicioJson(int empresaCupom, int empresa, qint64 pedido, int usuari
     return QStringLiteral("{") + cr + QStringLiteral("\"empcod\": ") + Numero(empresaCupom) + QLatin1Char(',') + cr
         + QStringLiteral("\"empven\": ") + Numero(empresa) + QLatin1Char(',') + cr + QStringLiteral("\"codven\": ") + Numero(pedido)
         + QLatin1Char(',') + cr + QStringLiteral("\"codusu\": ") + Numero(usuario) + cr + QStringLiteral("}");
+}
+
+QString CupomInicioSql(const QString& json)
+{
+    return QStringList{QStringLiteral("DECLARE @R TABLE(cod int,che varchar(1),men varchar(max))"),
+                       QStringLiteral("INSERT INTO @R EXEC CAIXA_RECEB_INICIO_VENDA_JSON ") + SqlTexto(json),
+                       QStringLiteral("DECLARE @COD INT,@CHE VARCHAR(1),@MEN VARCHAR(MAX)"),
+                       QStringLiteral("SELECT TOP 1 @COD=cod,@CHE=che,@MEN=men FROM @R")}
+               .join(QLatin1Char('\n'))
+           + Db::LoteResposta + QStringLiteral("SELECT @COD AS cod,@CHE AS che,@MEN AS men");
 }
 
 QStringList StatusOrcamentoSql(qint64 empresa, qint64 pedido, int usuario, const QString& codigo, const QString& mensagem, qint64 motivo)

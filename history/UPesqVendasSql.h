@@ -84,6 +84,11 @@ QStringList ClienteAlteracaoGravarSql(int usuario, int empresa, qint64 pedido, c
 
 // The document that starts the cash receipt of a coupon (carriage returns only).
 QString CupomInicioJson(int empresaCupom, int empresa, qint64 pedido, int usuario);
+// The start as one batch: the procedure answers only a row (cod, che, men),
+// so the row is taken into @COD, @CHE and @MEN inside the batch, where the
+// write's token keeps the receipt made and its verdict, and answered after
+// the write as the procedure's row.
+QString CupomInicioSql(const QString& json);
 
 // The quote's status entry: numbered under lock inside its transaction, the quote's reason updated.
 QStringList StatusOrcamentoSql(qint64 empresa, qint64 pedido, int usuario, const QString& codigo, const QString& mensagem, qint64 motivo);

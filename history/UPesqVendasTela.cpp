@@ -185,32 +185,35 @@ bool PesqVendaAlterar(SqlConnection& c, qint64 pedido)
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("TIP"), QStringLiteral("A"));
-    // The procedure's verdict (@CHE) is kept with the write's token: after a
-    // lost answer a refusal is still told as one, though its message is lost.
+    // The procedure's verdict ('N' in @CHE, its words in @MEN) is declared
+    // with the write: a refusal is told as one, answer come or lost.
     Db::Envio envio{{{QStringLiteral("COD"), pedido}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("TIP"), QStringLiteral("A")}},
                     QStringLiteral("venda %1").arg(pedido), {}};
-    envio.valor = QStringLiteral("@CHE");
-    // A record of its own: asking to change a sale never settles the sale's own writes.
-    const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("venda.alteracao"), {Sessao.EmpresaCodigo, pedido}),
-                                      QStringLiteral("a abertura da venda %1 para alteração").arg(pedido), envio,
-                                      [&sp] {
-                                          sp.executar();
-                                          return QVariant();
-                                      },
-                                      Db::Leitura{});
-    if (g.respostaPerdida || g.jaGravada) {
-        if (g.valor.toString().trimmed().toUpper() != u"N") return true;
-        ui::Erro(QStringLiteral("O servidor recusou a alteração da venda %1; a mensagem dele se perdeu com a resposta. "
-                                "Confira a venda e tente de novo.")
-                     .arg(pedido));
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    bool respondeu = false;
+    try {
+        // A record of its own: asking to change a sale never settles the sale's own writes.
+        Db::Gravar(Db::Registro(QStringLiteral("venda.alteracao"), {Sessao.EmpresaCodigo, pedido}),
+                   QStringLiteral("a abertura da venda %1 para alteração").arg(pedido), envio,
+                   [&] {
+                       sp.executar();
+                       respondeu = true;
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        ui::Informar(e.mensagem());
         return false;
     }
-    if (!sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
-    return sp.che().toUpper() != u"N";
+    if (respondeu && !sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
+    return true;
 }
 
-bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome)
+bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome, const VendaVista* vista)
 {
+    MultFunct.MultFunctVista.reset();
+    if (vista) MultFunct.MultFunctVista.emplace(*vista);
     MultFunct.MultFunctPedido = QString::number(pedido);
     MultFunct.MultFunctModo = QStringLiteral("Can");
     MultFunct.MultFunctTipoNome = tipoNome;

@@ -20,6 +20,7 @@ class QObject;
 class QWidget;
 class SqlConnection;
 class TabelaModelo;
+class VendaVista;
 struct ResultSet;
 
 // Digits only.
@@ -42,8 +43,9 @@ int PesqItensAbrir(SqlConnection& c, const QString& sql, TabelaModelo* m, bool v
 void PesqParcelasAbrir(SqlConnection& c, qint64 pedido, TabelaModelo* m);
 // VENDA_ALTERAR with type "A": its message shown; false when the sale may not be changed now.
 bool PesqVendaAlterar(SqlConnection& c, qint64 pedido);
-// "Can" of the sale actions dialog; true when it cancelled the sale.
-bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome);
+// "Can" of the sale actions dialog; true when it cancelled the sale. `vista`:
+// the sale as the caller checked it, which the cancel's batch checks again.
+bool PesqVendaCancelar(QWidget* pai, qint64 pedido, const QString& tipoNome, const VendaVista* vista = nullptr);
 
 // The list of a search: the rows the server answered, shown as they came in a
 // grid, their fields read by name.

@@ -17,6 +17,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/Ui.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -647,8 +648,10 @@ void TDMPrint::ImpressaoBoleto()
     BoletoRelatorioMontar(r, BoletoConta, BoletoTitulos, BoletoLogoPasta);
     // Always the preview, whatever the module's last print chose (a settlement
     // leaves its receipt's choice): the operator sees the slips before a printer does.
-    r.preview();
+    // Closed without printing, the boletos are still owed to the caller.
+    const int impresso = r.preview();
     ADOCRelatorio.desconectar();
+    if (impresso != QDialog::Accepted) throw std::runtime_error("A visualização dos boletos foi fechada sem imprimi-los.");
 }
 
 namespace {

@@ -178,7 +178,7 @@ bool TFImpPedido::ChaveLigada(int codigo)
 
 void TFImpPedido::FormCreate()
 {
-    ui::Protegido([this] {
+    try {
         ImpPedidoVariaveis& v = ImpPedido;
         // 1-2. The sale and its items.
         Abrir(IBQPedido, ImpPedidoCabecalhoSql);
@@ -227,16 +227,17 @@ void TFImpPedido::FormCreate()
         // 8. The copies. A form asked for always prints: without a number of its
         // own the sale prints once.
         int vias = int(IBQPedido.field(QStringLiteral("QVIAS")).asInt());
+        if (v.PedidoModo == u"40C" && v.PedidoCopiasUsuario > 0) vias = v.PedidoCopiasUsuario;
+        vias = v.PedidoModo == u"M" || v.PedidoModo == u"40C" ? std::max(vias, 1) : 0;
         const bool ficha = ADOQParcel.recordCount() > 1 && v.FichaCobranca;
         // Each copy is a job of its own: one refused after the first says how
         // many went out. The collection sheet is a document of its own: it is
         // still printed, and the message says whether it went out.
         try {
             if (v.PedidoModo == u"M") {
-                ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this](int) { SBComParcelaClick(); });
+                ViasImprimir(vias, QStringLiteral("vias da venda"), [this](int) { SBComParcelaClick(); });
             } else if (v.PedidoModo == u"40C") {
-                if (v.PedidoCopiasUsuario > 0) vias = v.PedidoCopiasUsuario;
-                ViasImprimir(std::max(vias, 1), QStringLiteral("vias da venda"), [this, &v](int) {
+                ViasImprimir(vias, QStringLiteral("vias da venda"), [this, &v](int) {
                     if (v.PedidoDireto) SBImp40CDiretaNovaClick();
                     else SBImprimir40CClick();
                 });
@@ -254,9 +255,20 @@ void TFImpPedido::FormCreate()
             throw ImpressaoParcial(e.parte + QString::fromUtf8("; a ficha de cobrança foi impressa"), e.erro);
         }
 
-        // 9.
-        if (ficha) BBFichaBCobracaClick();
-    });
+        // 9. Every copy is out: a refused sheet says so, and names itself.
+        if (ficha) {
+            try {
+                BBFichaBCobracaClick();
+            } catch (const std::exception& e) {
+                const QString saiu = vias == 0   ? QString()
+                                     : vias == 1 ? QStringLiteral("a via da venda foi impressa; ")
+                                                 : QStringLiteral("as %1 vias da venda foram impressas; ").arg(vias);
+                throw ImpressaoParcial(saiu + QString::fromUtf8("a ficha de cobrança não foi impressa"), QString::fromUtf8(e.what()));
+            }
+        }
+    } catch (...) {
+        Falha = std::current_exception();
+    }
     DM1->ADOConnection1.desconectar();
 }
 
@@ -858,4 +870,7 @@ void TDMPrint::ImpressaoMFMatricial()
     ImpPedido.PedidoEmpresa = empresa;
     ImpPedido.PedidoDireto = ImpParam.ImpDireto;
     TFImpPedido f;
+    // The print ran inside the form: its caller tells what went out, and
+    // never passes a refused form for a printed one.
+    if (f.Falha) std::rethrow_exception(f.Falha);
 }

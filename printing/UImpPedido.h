@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <exception>
 
 // Inputs, set before the form is created, and what its creation loads.
 struct ImpPedidoVariaveis {
@@ -49,6 +50,11 @@ public:
     // Runs the creation sequence: loads the sale and prints it.
     explicit TFImpPedido(QWidget* parent = nullptr);
     ~TFImpPedido() override;
+
+    // What the creation sequence leaves its creator to tell: empty when it ran
+    // to its end, otherwise what stopped it (the sale not found, a copy or the
+    // collection sheet refused, with what went out before).
+    std::exception_ptr Falha;
 
     SqlQuery IBQPedido, IBQProd, ADOQProdVen, ADOQProdDev, ADOQParcel, ADOQEndereco, ADOQUsuario, ADOQParanSist, ADOQPacelaTit,
         ADOQQuantPar;

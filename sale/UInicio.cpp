@@ -3,6 +3,9 @@
 #include "UDMPE.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "core/ULogin.h"
+#include "platform/db/Gravacao.h"
+#include "platform/ui/Ui.h"
 #include "core/UFunctions.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ini/IniFile.h"
@@ -75,12 +78,24 @@ ParametroInicial ParametroInicialDecodificar(const QString& parametro)
 bool SessaoPorParametro(const ParametroInicial& p)
 {
     if (!p.valido) return false;
-    // The code was parsed as a number and the name goes in as a literal.
-    SqlQuery& q = DM1->Abrir(QStringLiteral("select ISNULL(VENDEDOR,0) VEND from USUARIO where USUCOD=")
-                             + QString::number(p.usuario) + QStringLiteral(" and USUARIO=") + SqlTexto(p.nome));
-    if (q.isEmpty()) return false;
+    // The code was parsed as a number and the name goes in as a literal. The
+    // token table is prepared in the same batch, as the login does.
+    SqlQuery& q = DM1->ADOQExecut;
+    q.clear();
+    q.add(Db::GravacaoPreparoSql());
+    q.add(QStringLiteral("select ISNULL(VENDEDOR,0) VEND from USUARIO where USUCOD=") + QString::number(p.usuario)
+          + QStringLiteral(" and USUARIO=") + SqlTexto(p.nome) + QStringLiteral(";"));
+    q.add(Db::GravacaoSituacaoSql());
+    q.openAll();
+    const ResultSet situacao = q.moreResults().empty() ? ResultSet{} : q.moreResults().back();
+    // No such user: its result set is empty (or absent, ahead of the table's row).
+    if (q.isEmpty() || !q.hasField(QStringLiteral("VEND"))) {
+        q.close();
+        return false;
+    }
     const QString vend = q.field(QStringLiteral("VEND")).asTrimmed();
     q.close();
+    if (!GravacaoDaSessaoPreparar(situacao, p.usuario)) ui::Erro(Db::MensagemGravacaoTabelaAdministrador());
     Sessao.UsuarioCodigo = p.usuario;
     Sessao.EmpresaCodigo = p.empresa;
     Sessao.UsuarioNome = p.nome;

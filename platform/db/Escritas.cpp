@@ -141,6 +141,9 @@ const std::vector<Declarada>& ProcedimentosVeredito()
     // without its verdict declared, a refusal whose answer was lost would
     // read as written.
     static const std::vector<Declarada> l{
+        {"VENDA_DELETE", "the sale's cancel: 'S' in @CHE refuses it, its words in @RES"},
+        {"SP_NOTA_FISCAL_PROD_NFe_INC", "a coupon's item: anything but 'S' in @CHE refuses it, its words in @MEN"},
+        {"SP_NOTA_FISCAL_FRETE_SEGURO_NFe", "a coupon's freight and insurance: 'N' in @CHE refuses them, its words in @MEN"},
     };
     return l;
 }

@@ -118,7 +118,9 @@ QString GravacaoPreparoSql()
 QString GravacaoSituacaoSql()
 {
     return QStringLiteral("SELECT CASE WHEN OBJECT_ID(N'dbo.BALCAO_GRAVACAO',N'U') IS NOT NULL AND "
-                          "HAS_PERMS_BY_NAME(N'dbo.BALCAO_GRAVACAO',N'OBJECT',N'INSERT')=1 "
+                          "HAS_PERMS_BY_NAME(N'dbo.BALCAO_GRAVACAO',N'OBJECT',N'INSERT')=1 AND "
+                          "HAS_PERMS_BY_NAME(N'dbo.BALCAO_GRAVACAO',N'OBJECT',N'UPDATE')=1 AND "
+                          "HAS_PERMS_BY_NAME(N'dbo.BALCAO_GRAVACAO',N'OBJECT',N'SELECT')=1 "
                           "THEN 1 ELSE 0 END AS BALCAO_GRAVACAO; ")
            + GravacaoPreparoMarca;
 }
@@ -335,7 +337,11 @@ bool GravacaoRecusa(const DbError& e, QString* palavras)
 QString GravacaoConferenciaSql(const QString& token)
 {
     if (!tokenValido(token)) throw std::logic_error("token de gravação malformado");
-    return insercao(token, QStringLiteral("B")).chopped(1) + QStringLiteral(" /*conferencia*/");
+    // A lost write's transaction the server still keeps holds the token's
+    // lock: the check waits for it a stated time, then the outcome is unknown
+    // (kept in the journal) and the screen moves on.
+    return QStringLiteral("SET LOCK_TIMEOUT %1; ").arg(kConferenciaEsperaMs) + insercao(token, QStringLiteral("B")).chopped(1)
+           + QStringLiteral(" /*conferencia*/");
 }
 
 QString GravacaoValorSql(const QString& token)

@@ -113,6 +113,9 @@ struct GravacaoEnvolvida {
 };
 bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* erro);
 
+// How long the outcome check waits for a lost write's transaction that the
+// server still keeps (its lock on the token) before it answers unknown.
+inline constexpr int kConferenciaEsperaMs = 10000;
 // The outcome check's statements (both carry /*conferencia*/).
 QString GravacaoConferenciaSql(const QString& token);
 QString GravacaoValorSql(const QString& token);

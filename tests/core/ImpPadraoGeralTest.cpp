@@ -4,6 +4,7 @@
 #include "core/Telefone.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "core/uVozeloWinHttpMultipart.h"
+#include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
 #include "platform/report/Report.h"
 #include "tests/core/HttpTeste.h"
@@ -391,7 +392,9 @@ TEST(ImpPadraoGeral, ADocumentThatCannotBeDrawnIsNotSentAndSaysWhy)
     EXPECT_TRUE(gateway.pedidos.empty());
 }
 
-TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)
+// Nothing reached the gateway: the operator reads the transport's text, and the
+// file stays, owner-only, where the message says, to be sent by other means.
+TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndKeepsTheFile)
 {
     Ambiente a;
     quint16 livre;
@@ -407,7 +410,88 @@ TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndRemovesTheFile)
     f.cxComboBox1->setEditText("11987654321");
     f.cxMemo1->setPlainText("oi");
     emit f.cxButton1->clicked();
-    EXPECT_EQ(a.operador.last(), "Falha ao conectar no servidor Vozelo");
-    EXPECT_FALSE(a.operador.last().contains("segredo"));
-    EXPECT_TRUE(a.restos().isEmpty());
+    ASSERT_EQ(a.operador.messages().size(), 1u);
+    EXPECT_EQ(a.operador.messages()[0].icone, ui::Icone::Erro);
+    const QString aviso = a.operador.last();
+    const QString inicio = "Falha ao conectar no servidor Vozelo\nArquivo mantido em: ";
+    ASSERT_TRUE(aviso.startsWith(inicio)) << aviso.toStdString();
+    EXPECT_FALSE(aviso.contains("segredo"));
+    const QFileInfo mantido(aviso.mid(inicio.size()));
+    ASSERT_TRUE(mantido.isFile()) << aviso.toStdString();
+    EXPECT_EQ(mantido.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(QFileInfo(mantido.path()).path(), QDir(a.temporaria.path()).absolutePath());
+}
+
+// The program stops after a send whose answer never came and starts again:
+// the same report to the same number is still asked about first, from a list
+// beside the workstation's journal that only its owner reads and that names
+// no customer's number. Confirmed and answered by the gateway, it leaves the list.
+TEST(ImpPadraoGeral, AfterARestartTheSameReportIsStillAskedAboutFirst)
+{
+    CaTesteConfiavel ca;
+    HttpTeste gateway(HttpsServidorTeste());
+    gateway.semResposta = true;
+    Ambiente a;
+    Db::DiarioAbrir(a.pasta.filePath("Pendencias.json"));
+    struct DiarioFechar {
+        ~DiarioFechar() { Db::DiarioFechar(); }
+    } fechar;
+    Sessao.TokenVozelo = "token-da-loja";
+    Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
+    const auto enviar = [&] {
+        TFrm_Imp_Padrao_Geral f;
+        f.PP_Relatorio = &a.relatorio;
+        f.cxComboBox1->setEditText("(11) 98765-4321");
+        f.cxMemo1->setPlainText("oi");
+        emit f.cxButton1->clicked();
+    };
+    enviar();
+    ASSERT_EQ(gateway.pedidos.size(), 1u);
+    ASSERT_TRUE(a.operador.last().contains(QString::fromUtf8("pode já ter sido enviado"))) << a.operador.last().toStdString();
+
+    // Restarted: what the program held in memory is gone. Declined, nothing goes.
+    VozeloTalvezEnviadosLimpar();
+    gateway.semResposta = false;
+    a.operador.clear();
+    a.operador.answer(false);
+    enviar();
+    ASSERT_EQ(a.operador.questions().size(), 1u);
+    EXPECT_EQ(a.operador.questions()[0], VozeloReenviarPergunta);
+    EXPECT_EQ(gateway.pedidos.size(), 1u);
+    // The list: only its owner reads it, and it names no customer's number.
+    const QFileInfo lista(a.pasta.filePath("VozeloTalvezEnviados.json"));
+    ASSERT_TRUE(lista.isFile());
+    EXPECT_EQ(lista.permissions() & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    QFile l(lista.filePath());
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    const QByteArray guardado = l.readAll();
+    EXPECT_FALSE(guardado.contains("98765")) << guardado.toStdString();
+
+    // Confirmed, it goes; answered, it is not asked about again, restarted or not.
+    a.operador.clear();
+    a.operador.answer(true);
+    enviar();
+    EXPECT_EQ(gateway.pedidos.size(), 2u);
+    EXPECT_EQ(a.operador.last(), "PDF enviado com sucesso via WhatsApp!");
+    VozeloTalvezEnviadosLimpar();
+    a.operador.clear();
+    enviar();
+    EXPECT_TRUE(a.operador.questions().empty());
+    EXPECT_EQ(gateway.pedidos.size(), 3u);
+
+    // A list that cannot be read cannot say the document never went: asked,
+    // and never written over.
+    {
+        QFile d(lista.filePath());
+        ASSERT_TRUE(d.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        d.write("[\"quebr");
+    }
+    a.operador.clear();
+    a.operador.answer(false);
+    enviar();
+    EXPECT_EQ(a.operador.questions().size(), 1u);
+    EXPECT_EQ(gateway.pedidos.size(), 3u);
+    QFile d(lista.filePath());
+    ASSERT_TRUE(d.open(QIODevice::ReadOnly));
+    EXPECT_EQ(d.readAll(), "[\"quebr");
 }

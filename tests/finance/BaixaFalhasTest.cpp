@@ -3,11 +3,46 @@
 // and the undo of a batch that holds PIX payments.
 #include "BaixaTela.h"
 #include "CentralPix.h"
+#include "finance/PassosDevidos.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/ServidorModelo.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
+
+// What the workstation keeps on disk (the journal and the steps owed) as it
+// stood at one moment: put back, the program is as if it had stopped then.
+struct BaixaEstacaoFoto {
+    std::optional<QByteArray> diario, passos;
+    static std::optional<QByteArray> ler(const QString& arquivo)
+    {
+        QFile f(arquivo);
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        return f.readAll();
+    }
+    static void escrever(const QString& arquivo, const std::optional<QByteArray>& conteudo)
+    {
+        QFile::remove(arquivo);
+        if (!conteudo) return;
+        QFile f(arquivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*conteudo);
+    }
+    void tirar()
+    {
+        diario = ler(Db::DiarioArquivo());
+        passos = ler(PassosDevidos::Arquivo());
+    }
+    void repor() const
+    {
+        escrever(Db::DiarioArquivo(), diario);
+        escrever(PassosDevidos::Arquivo(), passos);
+    }
+};
 
 class BaixaFalhas : public Baixa {
 public:
@@ -17,6 +52,37 @@ public:
     {
         operador.answer(true);
         tecla(Qt::Key_F11);
+    }
+    // Title 800's boletos as the print module reads them: one instalment, on account 12345-7 of bank `banco`.
+    void boletoRegras(const char* banco, const char* nome)
+    {
+        db.on("DATEDIFF ( day ,PARTITRECVENC").row({"EMPCODIGO", "TITREC", "NROBANCO", "NROCONTA", "EMPBAN", "VENBOLETO", "DIA"},
+                                                   {3, 800, banco, "12345-7", 3, QDate(2030, 5, 10), -5});
+        db.on("FROM CONT_BANC C LEFT JOIN BANCO")
+            .row({"DOCUMENT", "CONTAGENCIA", "CARTEIRA", "CONTBANCTITULAR", "CONTRATO", "Convenio", "ClientSecret", "BANCNOME", "VARIACAO",
+                  "DIGITO", "DIGAGE", "EMPCEP", "EMPBAIRRO", "EMPCIDADE", "EMPENDERECO", "EMPUF", "EMPFONE1"},
+                 {"12.345.678/0001-90", "0057", "109", "LOJA CENTRO LTDA", "54321", "1234567", "", nome, "", "", "", "13000-000", "CENTRO",
+                  "CAMPINAS", "AV BRASIL, 10", "SP", "(19) 3333-4444"});
+        db.on("VALBOLETO VALOR")
+            .row({"CLIENOME", "CLIE", "EMPCODIGO", "TITREC", "PARCTITREC", "BOLOBST", "BOLOBSP", "MORADIA", "DOCP", "DOCT", "VALOR", "VENBOLETO",
+                  "TITRECDATA", "NOSSONRO", "CARTEIRA", "MULTA"},
+                 {"JOSE SILVA", 11, 3, 800, "01-02", "", "", "0.50", "12345678909", "800 1", "47.50", QDate(2030, 5, 10), QDate(2030, 4, 10),
+                  "12345678", "109", "2.00"});
+        db.on("TIT_REC_BAIXA TB").rows({"TIPO", "NOME", "DOC", "DATA", "VALOR"});
+    }
+    // The program stopped and started again, the journal settled, and the settlement opened for customer 11.
+    void reabrir()
+    {
+        f.reset();
+        Db::DiarioRecarregar();
+        BaixaSelectReiniciar();
+        BaixaSelect.BaixaCliente = "11";
+        BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+        BaixaSelect.BaixaClienteDocumento = "123.456.789-09";
+        Db::DiarioAcertar();
+        operador.clear();
+        impressos.clear();
+        abrir();
     }
 };
 
@@ -136,16 +202,16 @@ TEST_F(BaixaFalhas, WhileTheFinishIsUnknownThePaymentButtonsWriteNothing)
 }
 
 // The finish committed with the server's refusal (no error raised) and its
-// answer lost: the verdict its token keeps is told, the batch stays open and
-// nothing after the finish runs; F10 then finishes it.
+// answer lost: the refusal its token keeps is told with the server's words,
+// the batch stays open and nothing after the finish runs; F10 then finishes it.
 TEST_F(BaixaFalhas, AFinishTheServerRefusedIsNotTakenForOneAfterALostAnswer)
 {
     pagarComTroco();
     db.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "N"}, {"RES", "Parcela alterada"}}).lost().once();
     tecla(Qt::Key_F10);
     EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Problema na baixa!\nO servidor recusou a finalização da baixa 55")))
-        << operador.last().toStdString();
+    EXPECT_EQ(operador.last(), Db::MensagemRecusa(QStringLiteral("a baixa 55"), QStringLiteral("Parcela alterada"), true));
+    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
     EXPECT_TRUE(f->isVisible());
     EXPECT_TRUE(impressos.empty());
     EXPECT_FALSE(Db::HaPendente(BaixaRegistro(3, 55)));
@@ -175,7 +241,7 @@ TEST_F(BaixaFalhas, ACancelWhileTheFinishCannotBeReadDeletesNothing)
 }
 
 // Known unfinished after a lost answer, and a paid PIX keeps the batch from the
-// undo: the operator confirms again instead.
+// undo: the operator, asked, does not leave it open, and confirms again instead.
 TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
 {
     pagarComTroco();
@@ -185,6 +251,7 @@ TEST_F(BaixaFalhas, ABatchReadAsUnfinishedCanBeConfirmedAgain)
     tecla(Qt::Key_F10);
     EXPECT_TRUE(operador.last().startsWith("Problema na baixa!"));
     // A paid PIX keeps the batch: it cannot be undone, so it must be finished.
+    operador.answerTo(QString::fromUtf8("Fechar a tela deixando"), false);
     confirmarCancelamento();
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(desfeitas(), 0);
@@ -233,9 +300,9 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsToldByItsTokenAndNeverMadeTwi
     }
 }
 
-// The start committed without a batch of its own (the server found nothing to
-// settle) and its answer was lost: its number in the token is none, so the
-// operator is told no batch was made and stays on the selection.
+// The start refused by the procedure (it found nothing to settle) with its
+// answer lost: the refusal its token keeps is told with the server's words,
+// and the operator stays on the selection, no batch taken.
 TEST_F(BaixaFalhas, ABatchStartWrittenWithoutABatchIsNotTakenForOne)
 {
     BaixaSelect.BaixaCliente = "11";
@@ -248,7 +315,7 @@ TEST_F(BaixaFalhas, ABatchStartWrittenWithoutABatchIsNotTakenForOne)
     EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
     EXPECT_EQ(pagina(), f->TabSelecao);
     EXPECT_EQ(BaixaSelect.BaixaCodigo, "-1");
-    EXPECT_EQ(operador.last(), QString::fromUtf8("A baixa não foi criada pelo servidor!"));
+    EXPECT_EQ(operador.last(), Db::MensagemRecusa(QStringLiteral("a baixa"), QStringLiteral("Nenhuma parcela em aberto"), true));
 }
 
 // The surplus of the amount to receive, sent as interest, with its answer lost
@@ -353,25 +420,10 @@ TEST_F(BaixaFalhas, BoletosThePrintModuleRefusesOrFailsAreShownAndTheBatchStaysF
         std::function<void(FakeDatabase&)> preparar;
         const char* motivo;
     };
-    auto conta = [](FakeDatabase& d, const char* banco, const char* nome) {
-        d.on("DATEDIFF ( day ,PARTITRECVENC").row({"EMPCODIGO", "TITREC", "NROBANCO", "NROCONTA", "EMPBAN", "VENBOLETO", "DIA"},
-                                                  {3, 800, banco, "12345-7", 3, QDate(2030, 5, 10), -5});
-        d.on("FROM CONT_BANC C LEFT JOIN BANCO")
-            .row({"DOCUMENT", "CONTAGENCIA", "CARTEIRA", "CONTBANCTITULAR", "CONTRATO", "Convenio", "ClientSecret", "BANCNOME", "VARIACAO",
-                  "DIGITO", "DIGAGE", "EMPCEP", "EMPBAIRRO", "EMPCIDADE", "EMPENDERECO", "EMPUF", "EMPFONE1"},
-                 {"12.345.678/0001-90", "0057", "109", "LOJA CENTRO LTDA", "54321", "1234567", "", nome, "", "", "", "13000-000", "CENTRO",
-                  "CAMPINAS", "AV BRASIL, 10", "SP", "(19) 3333-4444"});
-        d.on("VALBOLETO VALOR")
-            .row({"CLIENOME", "CLIE", "EMPCODIGO", "TITREC", "PARCTITREC", "BOLOBST", "BOLOBSP", "MORADIA", "DOCP", "DOCT", "VALOR", "VENBOLETO",
-                  "TITRECDATA", "NOSSONRO", "CARTEIRA", "MULTA"},
-                 {"JOSE SILVA", 11, 3, 800, "01-02", "", "", "0.50", "12345678909", "800 1", "47.50", QDate(2030, 5, 10), QDate(2030, 4, 10),
-                  "12345678", "109", "2.00"});
-        d.on("TIT_REC_BAIXA TB").rows({"TIPO", "NOME", "DOC", "DATA", "VALOR"});
-    };
     const Caso casos[] = {
-        {"bank without boletos", [&](FakeDatabase& d) { conta(d, "25", "BANCO ALFA"); }, "O banco 025 (BANCO ALFA) não é suportado"},
-        {"the titles cannot be read", [&](FakeDatabase& d) {
-             conta(d, "341", "ITAU");
+        {"bank without boletos", [this](FakeDatabase&) { boletoRegras("25", "BANCO ALFA"); }, "O banco 025 (BANCO ALFA) não é suportado"},
+        {"the titles cannot be read", [this](FakeDatabase& d) {
+             boletoRegras("341", "ITAU");
              d.on("VALBOLETO VALOR").error("Conexão perdida");
          },
          "Conexão perdida"},
@@ -405,8 +457,165 @@ TEST_F(BaixaFalhas, BoletosThePrintModuleRefusesOrFailsAreShownAndTheBatchStaysF
     DMPrint = nullptr;
 }
 
+// The renegotiation's boletos (title 800) through the real print module
+// after the finish, not printed: the preview closed without printing, the
+// codes' write committed with its answer lost and its check failing, or the
+// program stopped with the preview open. Their codes may be on the server, so
+// its list of boletos never printed no longer shows them; the workstation
+// keeps them owed, and the next opening of the customer's settlement offers
+// them (the receipt, printed once, is not printed again). Printed then, they
+// are owed no more.
+TEST_F(BaixaFalhas, RenegotiationBoletosStayOwedUntilTheyPrint)
+{
+    enum class Fim { FechadaSemImprimir, CodigosPerdidos, ParadaComAVisualizacaoAberta };
+    const std::pair<Fim, const char*> casos[] = {
+        {Fim::FechadaSemImprimir, "preview closed without printing"},
+        {Fim::CodigosPerdidos, "codes committed, answer and check lost"},
+        {Fim::ParadaComAVisualizacaoAberta, "program stopped with the preview open"},
+    };
+    const QString oferta = QString::fromUtf8("Os boletos da renegociação (título 800) deste cliente ainda não foram impressos.\nImprimir agora?");
+    for (const auto& [fim, nome] : casos) {
+        SCOPED_TRACE(nome);
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        f.reset();
+        db.clearCalls();
+        {
+            // The instalments as the server holds them: the batch's two, and title 800's, whose codes the print writes.
+            ServidorModelo servidor(db);
+            const auto parcela = [](int emp, int tit, const char* par) {
+                return QVariantMap{{"EMPCODIGO", emp}, {"TITREC", tit}, {"PARCTITREC", par}, {"PARTITRECABFEC", "A"}, {"BOLCODBARRA", ""}};
+            };
+            servidor.tabela("PARCEL_TITREC", {"EMPCODIGO", "TITREC", "PARCTITREC", "PARTITRECABFEC", "BOLCODBARRA"}, {},
+                            {parcela(1, 500, "01/02"), parcela(1, 500, "02/02"), parcela(3, 800, "01-02")});
+            servidor.escrita("UPDATE PARCEL_TITREC SET BOLCODBARRA=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+                static const QRegularExpression codigo(QStringLiteral(R"(BOLCODBARRA='(\d+)'.* WHERE EMPCODIGO=(\d+) AND TITREC=(\d+) AND PARCTITREC='([^']*)')"));
+                for (auto it = codigo.globalMatch(c.sql); it.hasNext();) {
+                    const auto m = it.next();
+                    t["PARCEL_TITREC"].alterar(
+                        [&](const QVariantMap& p) {
+                            return p["EMPCODIGO"].toString() == m.captured(2) && p["TITREC"].toString() == m.captured(3)
+                                   && p["PARCTITREC"].toString() == m.captured(4);
+                        },
+                        {{"BOLCODBARRA", m.captured(1)}});
+                }
+            });
+            // Title 800 is the renegotiation of batch 55, finished when the finish settles it.
+            servidor.tabela("TIT_REC_BAIXA", {"RECEBTIT"});
+            servidor.escrita("SP_TITULO_REC_BLOCO_FIM", [](ServidorModelo::Tabelas& t, const FakeCall&) { t["TIT_REC_BAIXA"].inserir({{"RECEBTIT", 55}}); });
+            // Once finished, it is owed while an open instalment has no code, or when the workstation names it.
+            db.on("SELECT DISTINCT T.TITREC FROM TIT_REC T JOIN FORMA_PAGTO F").reply([&servidor](const FakeCall& c) {
+                FakeAnswer a;
+                a.columns = QStringList{"TITREC"};
+                const ServidorModelo::Tabelas t = servidor.estado();
+                if (t.at("TIT_REC_BAIXA").linhas.empty()) return a;
+                bool devida = c.sql.contains(QRegularExpression(QStringLiteral(R"(T\.TITREC IN\([^)]*\b800\b)")));
+                for (const QVariantMap& p : t.at("PARCEL_TITREC").linhas)
+                    devida = devida || (p["TITREC"] == 800 && p["PARTITRECABFEC"] == "A" && p["BOLCODBARRA"].toString().isEmpty());
+                if (devida) a.rows.push_back({800});
+                return a;
+            });
+            TDMPrint modulo;
+            DMPrint = &modulo;
+            boletoRegras("341", "ITAU");
+            db.on("select @conf conf").row({"conf"}, {"S"});
+            FinanceiroImprimir = [this, &modulo](FinanceiroImpressao m) {
+                if (m == FinanceiroImpressao::Boleto) modulo.ImpressaoBoleto();
+                else if (m == FinanceiroImpressao::ReciboTituloRec) impressos.push_back("recibo " + ImpParam.ImpReciboCodigo);
+            };
+            BaixaEstacaoFoto foto;
+            int previas = 0;
+            bool imprime = false;
+            operador.onModal("QPrintPreviewDialog", [&](QDialog&) {
+                ++previas;
+                if (fim == Fim::ParadaComAVisualizacaoAberta && !imprime) foto.tirar();
+                return int(imprime || fim == Fim::ParadaComAVisualizacaoAberta ? QDialog::Accepted : QDialog::Rejected);
+            });
+            if (fim == Fim::CodigosPerdidos) {
+                db.on("UPDATE PARCEL_TITREC SET BOLCODBARRA").lost().once();
+                db.on(kChecagemToken).dropped().once();
+            }
+            operador.clear();
+            impressos.clear();
+            pagarComTroco();
+            linhasServidor({{1, "50", "DINHEIRO", "A", 1}, {2, "50", "RENEGOCIACAO", "R", 8, 800}});
+            tecla(Qt::Key_F10);
+            ASSERT_EQ(f->result(), QDialog::Accepted) << operador.texts().join('|').toStdString();
+            EXPECT_EQ(impressos, std::vector<QString>{"recibo 55"});
+            EXPECT_EQ(previas, fim == Fim::CodigosPerdidos ? 0 : 1) << operador.texts().join('|').toStdString();
+            EXPECT_EQ(db.committed("UPDATE PARCEL_TITREC SET BOLCODBARRA"), 1) << "the codes are on the server";
+            if (fim != Fim::ParadaComAVisualizacaoAberta) {
+                EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("A baixa foi finalizada, mas os boletos da renegociação não foram impressos:\n")))
+                    << operador.last().toStdString();
+                EXPECT_TRUE(operador.last().endsWith(QString::fromUtf8("\nEles serão oferecidos de novo na próxima abertura da baixa deste cliente.")))
+                    << operador.last().toStdString();
+            } else {
+                foto.repor();
+            }
+
+            // Started again: the customer's settlement offers them, and the receipt is not printed again.
+            imprime = true;
+            operador.answerTo(QString::fromUtf8("Os boletos da renegociação (título 800)"), true);
+            reabrir();
+            EXPECT_EQ(operador.questions(), std::vector<QString>{oferta}) << operador.texts().join('|').toStdString();
+            EXPECT_TRUE(impressos.empty()) << "the receipt printed once";
+            EXPECT_EQ(previas, fim == Fim::CodigosPerdidos ? 1 : 2);
+            EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+            EXPECT_TRUE(PassosDevidos::Listar("baixa.boletos").empty()) << "printed: owed no more";
+
+            // Opened once more: nothing offered.
+            reabrir();
+            EXPECT_TRUE(operador.questions().empty()) << operador.texts().join('|').toStdString();
+        }
+        DMPrint = nullptr;
+        Db::DiarioFechar();
+    }
+}
+
+// The program stopped while the referrer's payout (12.50 of commission taken
+// as payment) was on its way after the finish: what the workstation kept then
+// says it was sent. The next opening concludes the batch without sending it
+// again (it may stand) and tells the operator to check the balance; the
+// receipt still prints.
+TEST_F(BaixaFalhas, AReferralPayoutUnderWayWhenTheProgramStopsIsNeverSentAgain)
+{
+    QTemporaryDir pasta;
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    CentralPix central;
+    ServicosImpressaoDefinir(&central);
+    BaixaEstacaoFoto foto;
+    db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").reply([&foto](const FakeCall&) {
+        foto.tirar();
+        FakeAnswer a;
+        a.columns = QStringList{"CODCOM"};
+        a.rows = {{31}};
+        return a;
+    });
+    pagarComTroco();
+    linhasServidor({{1, "87.5", "DINHEIRO", "A", 1}, {2, "12.5", "COMISSAO", "S", 4}});
+    tecla(Qt::Key_F10);
+    ASSERT_EQ(f->result(), QDialog::Accepted) << operador.texts().join('|').toStdString();
+    ASSERT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u);
+
+    // The program had stopped there.
+    foto.repor();
+    reabrir();
+    EXPECT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u) << "never sent again";
+    EXPECT_EQ(operador.texts(),
+              (QStringList{QString::fromUtf8("A baixa 55 foi finalizada, mas a tela dela foi fechada antes de concluí-la.\n"
+                                             "O que faltava (comissão do indicador, recibo, boletos da renegociação) é feito agora."),
+                           QString::fromUtf8("A baixa 55 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador "
+                                             "(R$ 12,50): não é possível saber se ele foi gravado, e ele não é enviado de novo.\n"
+                                             "Confira o saldo de comissão do cliente antes de pagá-la de novo.")}));
+    EXPECT_EQ(impressos, std::vector<QString>{"recibo 55 tela"});
+    EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+    ServicosImpressaoDefinir(nullptr);
+    Db::DiarioFechar();
+}
+
 // The undo of a batch that holds PIX payments: a charge the bank paid is never
-// dropped, and one whose status cannot be read is not dropped either.
+// dropped (the form closes only when the operator leaves the batch open with
+// it), and one whose status cannot be read is not dropped either.
 TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
 {
     struct Caso {
@@ -416,8 +625,9 @@ TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
         bool desfaz;
         const char* mensagem;
     };
-    const QString pago = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nA baixa 55 fica aberta com o PIX recebido, e "
-                                           "as parcelas dela continuam em aberto até que seja finalizada.\nConfirme a baixa (F10).");
+    const QString pago = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nFechar a tela deixando a baixa 55 "
+                                           "aberta, com o PIX recebido nela? As parcelas dela continuam em aberto, e ela será oferecida "
+                                           "para ser finalizada na próxima abertura da baixa de títulos nesta estação.");
     const Caso casos[] = {
         {"settled already", "S", [](FakeDatabase&) {}, false, "pago"},
         {"paid, notified to the bank only",
@@ -453,12 +663,15 @@ TEST_F(BaixaFalhas, TheUndoNeverDropsAPaidPixNorOneItCannotRead)
         c.central(db);
         db.clearCalls();
         operador.clear();
+        const bool deixada = QString::fromUtf8(c.mensagem ? c.mensagem : "") == u"pago";
+        // A paid one: the operator leaves the batch open with it, and the form closes.
+        if (deixada) operador.answerTo(QString::fromUtf8("Fechar a tela deixando"), true);
         confirmarCancelamento();
         EXPECT_EQ(desfeitas(), c.desfaz ? 1 : 0) << c.nome;
-        EXPECT_EQ(f->isVisible(), !c.desfaz) << c.nome;
+        EXPECT_EQ(f->isVisible(), !c.desfaz && !deixada) << c.nome;
         if (c.mensagem) {
-            const QString esperado = QString::fromUtf8(c.mensagem) == u"pago" ? pago : QString::fromUtf8(c.mensagem);
-            EXPECT_EQ(operador.last(), esperado) << c.nome;
+            if (deixada) EXPECT_EQ(operador.questions().back(), pago) << c.nome;
+            else EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem)) << c.nome;
             EXPECT_EQ(BaixaSelect.BaixaCodigo, "55") << c.nome;
         }
         // The notification found is settled on the server before anything else.

@@ -128,6 +128,53 @@ TEST(BaixaPassosDevidos, ABatchItsFormLeftBehindIsConcludedOrUndoneAtTheNextOpen
     }
 }
 
+// Both instalments of title 500 settled elsewhere after the operator marked
+// them, and the procedure still makes batch 55, with no instalment. It
+// settles nothing: it is undone at once and the selection read again. When
+// that undo is refused the batch stays owed, and after a stop the next
+// opening undoes it (its check of instalments it has not is never asked).
+TEST(BaixaPassosDevidos, ABatchMadeWithNoInstalmentIsUndoneAtOnceOrByTheNextOpening)
+{
+    const char* const kDesfazer = "delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT=55 and EMPCODIGO=3";
+    const QString vazia = QString::fromUtf8("A baixa 55 foi criada sem nenhuma parcela (as parcelas marcadas não estão mais em aberto) e será desfeita.");
+    for (const bool recusado : {false, true}) {
+        SCOPED_TRACE(recusado ? "its undo refused, then the program stops" : "undone at once");
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        {
+            MundoBaixa m;
+            m.modelo.outraEstacao(1, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                t["PARCEL_TITREC"].alterar([](const QVariantMap& p) { return p["TITREC"] == 500; }, {{"PARTITRECABFEC", "F"}});
+            });
+            m.banco.proc("SP_TITULO_REC_BAIXA_CLIENTE_INI").outputs({{"CHE", "S"}, {"COD", 55}, {"RES", ""}});
+            if (recusado) m.banco.on(kDesfazer).error("Deadlock").once();
+            EXPECT_FALSE(m.pagamentoAbrir());
+            const QString dito = m.op.texts().join('|');
+            EXPECT_TRUE(m.op.texts().contains(vazia)) << dito.toStdString();
+            EXPECT_NE(m.f->cxPageControl1->currentWidget(), m.f->TabBaixa) << "no review of a batch with nothing in it";
+            if (!recusado) {
+                EXPECT_EQ(m.banco.committed(kDesfazer), 1);
+                EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+                EXPECT_EQ(m.f->windowTitle(), QStringLiteral("Recebimento de titulos"));
+                EXPECT_EQ(m.f->GradeParcelas->tabela()->model()->rowCount(), 1) << "the selection read again: only title 610 is open";
+                continue;
+            }
+            EXPECT_TRUE(m.op.last().startsWith(QString::fromUtf8("A baixa 55 não foi desfeita:\n"))) << dito.toStdString();
+            EXPECT_TRUE(m.op.last().endsWith(QString::fromUtf8("Ela será desfeita quando esta tela for fechada, ou na próxima abertura da "
+                                                               "baixa de títulos.")));
+            ASSERT_EQ(PassosDevidos::Listar("baixa").size(), 1u);
+
+            // The program stops; started again, the settlement's opening undoes the batch.
+            m.reabrir();
+            EXPECT_EQ(m.op.texts(), QStringList{QString::fromUtf8("A baixa 55 ficou aberta quando a tela dela foi fechada sem finalizá-la, e foi desfeita.")});
+            EXPECT_EQ(m.banco.committed(kDesfazer), 1);
+            EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+            EXPECT_EQ(m.f->cxPageControl1->currentWidget(), m.f->TabSelecao);
+        }
+        Db::DiarioFechar();
+    }
+}
+
 // The customer's renegotiation title 900, of a finished batch, whose boletos
 // were never printed (an open instalment without a bar code, as the server
 // holds it after a refused print, a printer failure or a restart): opening

@@ -240,6 +240,20 @@ struct MundoBaixa : Varredura::Mundo {
             t["CHEC"].alterar([usu](const QVariantMap& l) { return VarrCaixaCampo(l, "CHEC").toLongLong() == usu; }, {{"CHEC", 0}});
         });
 
+        // The instalments another batch settled taken out of the batch, as the operator agrees after its finish was refused.
+        modelo.escrita(QStringLiteral("DELETE S FROM TIT_REC_BAIXA_SIMULADA S"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const qint64 cod = VarrCaixaNumero(c.sql, "S.RECEBTIT="), emp = VarrCaixaNumero(c.sql, "S.EMPCODIGO=");
+            const std::vector<QVariantMap> parcelas = t["PARCEL_TITREC"].linhas;
+            t["TIT_REC_BAIXA_SIMULADA"].excluir([&](const QVariantMap& s) {
+                if (VarrCaixaCampo(s, "RECEBTIT").toLongLong() != cod || VarrCaixaCampo(s, "EMPCODIGO").toLongLong() != emp) return false;
+                for (const QVariantMap& p : parcelas)
+                    if (p["EMPCODIGO"].toLongLong() == s["EMPBAIX"].toLongLong() && p["TITREC"].toLongLong() == s["TITREC"].toLongLong()
+                        && p["PARCTITREC"] == s["PARCTITREC"])
+                        return VarrCaixaCampo(p, "PARTITRECABFEC") != "A";
+                return true;
+            });
+        });
+
         // The reads the form makes of what the server holds.
         banco.on("WHERE PARTITRECABFEC='A' AND T.CLIECODIGO=").reply([this](const FakeCall&) {
             const ServidorModelo::Tabelas t = modelo.estado();
@@ -355,6 +369,18 @@ struct MundoBaixa : Varredura::Mundo {
         QTest::keyClick(alvo, k);
     }
     bool concluida() const { return f->FinalizadaOuRecusada; }
+    // The program stopped with the form as it is (no close handlers), started
+    // again with the journal settled, and the settlement opened.
+    void reabrir()
+    {
+        f.reset();
+        Db::DiarioRecarregar();
+        modulosReiniciar();
+        Db::DiarioAcertar();
+        op.clear();
+        f = std::make_unique<TFBaixaSelect>();
+        f->show();
+    }
     // What the program keeps in memory, gone with a stop; the opener sets the customer again.
     virtual void modulosReiniciar()
     {
@@ -450,6 +476,8 @@ void VarreduraBaixaFormaDeNovo(Varredura& v, const QString& nome, std::function<
 // the next moves.
 void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool cheque, const QString& outra, bool reinicioReal = true)
 {
+    // The batch start and the finish declare their procedure's refusal.
+    v.recusasDoServidor();
     v.leitura(QStringLiteral("SP_TITULO_REC_BLOCO_VERIF"));
     v.leitura(QStringLiteral("SP_TITULO_REC_BOLETO_VERIFIC"));
     v.leitura(QStringLiteral("SP_CLIENTE_COBRACA"));

@@ -31,8 +31,10 @@ struct MundoPix : MundoBaixa {
     }
     static bool DoPix(const QVariantMap& l, const QString& txid) { return l.value("pix_txid").toString() == txid; }
 
-    MundoPix() : MundoBaixa(true)
+    // `retomar`: a batch an earlier form left open with a paid PIX is taken up, as offered, to be finished.
+    explicit MundoPix(bool retomar = true) : MundoBaixa(true)
     {
+        op.answerTo(QString::fromUtf8("Abrir essa baixa agora para finalizá-la?"), retomar);
         BaixaPIXReiniciar();
         PixCobrancasGuardadasLimpar();
         ServicosImpressaoDefinir(&central);
@@ -178,9 +180,9 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
 // the customer paid: the form goes without its close handlers, what the
 // program kept in memory is gone, the start settles the journal. The batch
 // cannot be undone, so the next opening of the settlement (for this customer
-// or another) takes it up on its payment page and says so; F10 finishes it
-// once, with the one charge the bank made. The opening after that owes
-// nothing.
+// or another) offers it, and taken, opens it on its payment page; F10
+// finishes it once, with the one charge the bank made. The opening after
+// that owes nothing.
 TEST(BaixaPixPaga, ABatchPaidWhileItsFormStoppedIsTakenUpAndFinishedAtTheNextOpening)
 {
     struct Caso {
@@ -239,10 +241,11 @@ TEST(BaixaPixPaga, ABatchPaidWhileItsFormStoppedIsTakenUpAndFinishedAtTheNextOpe
             m.f->show();
             ASSERT_EQ(m.f->cxPageControl1->currentWidget(), m.f->TabPagamento) << m.op.texts().join('|').toStdString();
             EXPECT_FALSE(m.f->Timer1->isActive()) << "no selection is loaded over the batch taken up";
-            EXPECT_EQ(m.op.texts(), QStringList{QString::fromUtf8(
-                                        "A baixa 55 (JOSE SILVA) tem PIX pago e ficou aberta quando a tela dela foi fechada antes de "
-                                        "finalizá-la; ela não pode ser desfeita.\nEla foi aberta de novo para ser finalizada: confira os "
-                                        "pagamentos e confirme (F10).")});
+            EXPECT_EQ(m.op.questions(), std::vector<QString>{QString::fromUtf8("A baixa 55 (JOSE SILVA) tem PIX pago e ficou aberta sem ser "
+                                                                               "finalizada; ela não pode ser desfeita.\nAbrir essa baixa "
+                                                                               "agora para finalizá-la?")});
+            EXPECT_EQ(m.op.texts(), QStringList{QString::fromUtf8("A baixa 55 (JOSE SILVA) foi aberta de novo para ser finalizada: confira "
+                                                                  "os pagamentos e confirme (F10).")});
             EXPECT_EQ(m.f->windowTitle(), QStringLiteral("Recebimento de titulos Código 55"));
             EXPECT_EQ(m.f->GradePagamentos->linhas(), 1);
             EXPECT_EQ(BaixaSelect.BaixaCliente, "11");
@@ -311,9 +314,10 @@ TEST(BaixaPixPaga, AChargeWhoseRowsWereRefusedIsNotAskedOfTheBankAgainAfterARest
 // A batch paid by a PIX the bank has paid, and one call of F10 failing: the
 // verification refused or its answer lost, the notification's settlement
 // answer lost with its outcome unknown, the charge concluded meanwhile by another workstation's
-// settlement, the finish refused. The batch cannot be undone, so closing it is
-// refused with what stays; F10 always runs again, never in silence, and
-// finishes the batch once (the notification settled once).
+// settlement, the finish refused. The batch cannot be undone, so closing it
+// asks whether to leave it open with its PIX (declined, the form stays); F10
+// always runs again, never in silence, and finishes the batch once (the
+// notification settled once).
 TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
 {
     enum class Falha { VerificacaoRecusada, VerificacaoPerdida, NotificacaoPerdida, FimRecusado };
@@ -324,8 +328,9 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
         {Falha::FimRecusado, "SP_TITULO_REC_BLOCO_FIM recusado"},
     };
     const QString naoFinalizada = QString::fromUtf8("A baixa não foi finalizada; confirme de novo (F10) quando o servidor responder.");
-    const QString fica = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nA baixa 55 fica aberta com o PIX recebido, e "
-                                           "as parcelas dela continuam em aberto até que seja finalizada.\nConfirme a baixa (F10).");
+    const QString fica = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nFechar a tela deixando a baixa 55 "
+                                           "aberta, com o PIX recebido nela? As parcelas dela continuam em aberto, e ela será oferecida "
+                                           "para ser finalizada na próxima abertura da baixa de títulos nesta estação.");
     for (const auto& [falha, nome] : casos) {
         SCOPED_TRACE(nome);
         MundoPix m;
@@ -364,12 +369,12 @@ TEST(BaixaPixPaga, EveryF10ThatDidNotFinishLeavesF10AndTheCloseSaysWhatStays)
         EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
         EXPECT_EQ(m.banco.committed("SP_WEBHOOK_BB_PIX_JSON_BX"), 1) << "the notification settled once";
 
-        // Closing: refused, and told what stays.
+        // Closing: asks whether to leave the batch open with its PIX; declined, the form stays.
         m.op.clear();
         m.op.answer(true);
         m.tecla(Qt::Key_F11);
         EXPECT_TRUE(m.f->isVisible());
-        EXPECT_EQ(m.op.last(), fica);
+        EXPECT_EQ(m.op.questions().back(), fica);
         EXPECT_EQ(baixa_servidor::Linhas(m.modelo, "RECEB_TIT_PAGAMENTO"), 1);
 
         // F10 again runs the checks again, never in silence.
@@ -446,6 +451,99 @@ TEST(BaixaPixPaga, APixConcludedInAnotherSettlementLeavesTheBatchAndTheOperatorI
             EXPECT_TRUE(m.linhas("TIT_REC_BAIXA_SIMULADA", 55, 3).empty());
             EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
         }
+    }
+}
+
+// A batch paid 45.00 by a bank movement and 50.00 by a PIX the bank paid,
+// whose instalment 02/02 (45.00) another workstation settles before F10: the
+// finish is refused. The operator is offered a way on: take the instalment
+// out and finish the batch without it (the bank payment then deleted, since
+// the PIX pays what is left), or close the form leaving the batch open with
+// its PIX, told where it waits; the next opening offers it, and declined,
+// opens the selection instead of taking it back.
+TEST(BaixaPixPaga, AnInstalmentSettledElsewhereIsTakenOutOrTheBatchLeftOpenWithItsPix)
+{
+    const QString recusa = QString::fromUtf8("Problema na baixa!\nUma parcela desta baixa não está mais em aberto (baixada por outra "
+                                             "baixa): a baixa não foi finalizada.");
+    const QString retirar = QString::fromUtf8("Retirar desta baixa as parcelas que não estão mais em aberto, para finalizá-la sem elas? "
+                                              "Os pagamentos ficam como estão: confira-os e confirme de novo (F10).");
+    const QString deixar = QString::fromUtf8("Existe PIX pago nesta baixa: ela não pode ser desfeita.\nFechar a tela deixando a baixa 55 "
+                                             "aberta, com o PIX recebido nela? As parcelas dela continuam em aberto, e ela será oferecida "
+                                             "para ser finalizada na próxima abertura da baixa de títulos nesta estação.");
+    const QString retomar = QString::fromUtf8("A baixa 55 (JOSE SILVA) tem PIX pago e ficou aberta sem ser finalizada; ela não pode ser "
+                                              "desfeita.\nAbrir essa baixa agora para finalizá-la?");
+    for (const bool retira : {true, false}) {
+        SCOPED_TRACE(retira ? "instalment taken out" : "left open");
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        {
+            MundoPix m(false);
+            ASSERT_TRUE(m.pagamentoAbrir());
+            m.valorBanco = QStringLiteral("45");
+            m.tecla(Qt::Key_F7);
+            m.f->BBPix->click();
+            ASSERT_EQ(m.f->GradePagamentos->linhas(), 2);
+            ASSERT_EQ(Money::fromString(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).back().value("VALPAR").toString()), Money(50)) << "the PIX pays the rest";
+            // Another workstation settles instalment 02/02.
+            int escritas = 0;
+            for (const auto& [c, mantida] : m.banco.callsHeld()) escritas += m.modelo.escreve(c);
+            m.modelo.outraEstacao(escritas, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                t["PARCEL_TITREC"].alterar([](const QVariantMap& p) { return p["TITREC"] == 500 && p["PARCTITREC"] == "02/02"; },
+                                           {{"PARTITRECABFEC", "F"}});
+            });
+
+            m.op.clear();
+            m.op.answerTo(QString::fromUtf8("Retirar desta baixa"), retira);
+            m.tecla(Qt::Key_F10);
+            ASSERT_TRUE(m.f->isVisible());
+            EXPECT_EQ(m.op.texts().value(0), recusa);
+            EXPECT_EQ(m.op.questions(), std::vector<QString>{retirar});
+            EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 0);
+            if (retira) {
+                EXPECT_EQ(m.op.last(), QString::fromUtf8("Retiradas da baixa 55 as parcelas baixadas em outra baixa: título 500 parcela 02/02.\n"
+                                                         "O total a receber agora é R$ 50,00: confira os pagamentos e o troco e confirme (F10)."));
+                EXPECT_EQ(m.linhas("TIT_REC_BAIXA_SIMULADA", 55, 3).size(), 1u);
+                // The payments are as they were: 45.00 too much, until the bank payment goes.
+                m.op.clear();
+                m.tecla(Qt::Key_F10);
+                EXPECT_EQ(m.op.last(), "O Valor do Troco esta informado a menos!");
+                m.op.answer(true);
+                m.f->GradePagamentos->linhaDefinir(0);
+                QTest::keyClick(m.f->GradePagamentos->tabela(), Qt::Key_E, Qt::AltModifier);
+                ASSERT_EQ(m.f->GradePagamentos->linhas(), 1);
+                m.op.clear();
+                m.tecla(Qt::Key_F10);
+                EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+                EXPECT_EQ(m.f->result(), QDialog::Accepted);
+                EXPECT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+                const std::vector<QVariantMap> baixadas = m.linhas("TIT_REC_BAIXA", 55, 1);
+                ASSERT_EQ(baixadas.size(), 1u) << "only the instalment still open";
+                EXPECT_EQ(baixadas.front().value("PARCTITREC"), "01/02");
+                EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+                continue;
+            }
+            // Left as it is: F11 asks, and the form closes with the batch and its PIX kept.
+            m.op.clear();
+            m.op.answer(true);   // "Deseja mesmo cancelar esta baixa?"
+            m.op.answerTo(QString::fromUtf8("Fechar a tela deixando"), true);
+            m.tecla(Qt::Key_F11);
+            EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('|').toStdString();
+            EXPECT_EQ(m.op.questions().back(), deixar);
+            EXPECT_EQ(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).size(), 2u) << "the paid PIX stays in the batch";
+            EXPECT_EQ(m.linhas("TIT_REC_BAIXA_SIMULADA", 55, 3).size(), 2u);
+            ASSERT_EQ(PassosDevidos::Listar("baixa").size(), 1u);
+
+            // The program started again: the opening offers the batch; declined, the selection opens and nothing is undone.
+            m.reabrir();
+            EXPECT_EQ(m.op.questions(), std::vector<QString>{retomar});
+            EXPECT_EQ(m.op.last(), QString::fromUtf8("A baixa 55 (JOSE SILVA) continua aberta com o PIX recebido, e as parcelas dela continuam "
+                                                     "em aberto.\nEla será oferecida de novo na próxima abertura da baixa de títulos nesta estação."));
+            EXPECT_EQ(m.f->cxPageControl1->currentWidget(), m.f->TabSelecao);
+            EXPECT_TRUE(m.f->Timer1->isActive());
+            EXPECT_EQ(m.linhas("RECEB_TIT_PAGAMENTO", 55, 3).size(), 2u);
+            EXPECT_EQ(PassosDevidos::Listar("baixa").size(), 1u);
+        }
+        Db::DiarioFechar();
     }
 }
 

@@ -261,10 +261,11 @@ TEST_F(CupomEnvio, CabecalhoSemRespostaConferidoNaNota)
     }
 }
 
-// DESCONTO typed and left, its procedure refused, dropped or committed with
-// its answer lost: the operator reads the server's error or that the outcome
-// is unknown, and the fields show what the server holds, never the typed
-// value as if applied. Leaving the field again as it shows sends nothing; a
+// DESCONTO typed and left, its procedure refused (by an error, or by its own
+// 'N', answered or found so by the write's token), dropped or committed with
+// its answer lost: the operator reads the server's words or that the outcome
+// is unknown, never "gravado" for a refusal, and the fields show what the
+// server holds, never the typed value as if applied. Leaving the field again as it shows sends nothing; a
 // discount the server does not hold goes when typed again, and the server
 // ends holding it, applied once.
 TEST_F(CupomEnvio, DescontoSemRespostaLidoDeNovoENaoReenviado)
@@ -274,12 +275,17 @@ TEST_F(CupomEnvio, DescontoSemRespostaLidoDeNovoENaoReenviado)
         std::function<void(FakeRule&)> falha;
         QString dito;
         bool gravado;   // the server holds the discount after the failure
+        bool veredito = false;   // refused by the procedure's verdict
     };
     const QString oQue = QStringLiteral("o desconto do cupom");
+    const QString acima = QStringLiteral("Desconto acima do permitido para o usuário.");
+    auto recusado = [acima](FakeRule& r) { r.outputs({{"CHE", "N"}, {"MEN", acima}}); };
     const std::vector<Caso> casos{
         {"recusado", [](FakeRule& r) { r.error(QStringLiteral("Transaction (Process ID 61) was deadlocked")); }, "deadlocked", false},
         {"caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), false},
         {"gravado e a resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), true},
+        {"recusado pelo procedimento", recusado, acima, false, true},
+        {"recusado pelo procedimento, resposta perdida", [recusado](FakeRule& r) { recusado(r.lost()); }, acima, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -287,6 +293,7 @@ TEST_F(CupomEnvio, DescontoSemRespostaLidoDeNovoENaoReenviado)
         servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "NFVALDESC", "NFFRETVAL"}, {},
                         {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"NFVALDESC", "0.00"}, {"NFFRETVAL", "0.00"}}});
         servidor.escrita("SP_NOTA_FISCAL_FRETE_SEGURO_NFe", [](ServidorModelo::Tabelas& t, const FakeCall& x) {
+            if (x.recusadaPorVeredito) return;
             t["NOTA_FISCAL"].alterar([](const QVariantMap&) { return true; },
                                      {{x.input("TIP").toString() == u"D" ? "NFVALDESC" : "NFFRETVAL", x.input("VAL")}});
         });
@@ -316,11 +323,13 @@ TEST_F(CupomEnvio, DescontoSemRespostaLidoDeNovoENaoReenviado)
             d.reject();
         });
         EXPECT_TRUE(dito.contains(c.dito)) << dito.toStdString();
+        if (c.veredito) EXPECT_FALSE(dito.contains(QStringLiteral("gravad"))) << dito.toStdString();
         EXPECT_EQ(mostrado, c.gravado ? QStringLiteral("2,50") : QStringLiteral("0,00"));
         EXPECT_EQ(deNovo, 1u);
         EXPECT_EQ(depois, QStringLiteral("2,50"));
         EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_FRETE_SEGURO_NFe").size(), c.gravado ? 1u : 2u);
-        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_FRETE_SEGURO_NFe"), 1);
+        // A refusal by the verdict commits what the procedure did (here nothing).
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_FRETE_SEGURO_NFe"), c.veredito ? 2 : 1);
         EXPECT_EQ(Money::fromVariant(servidor.estado().at("NOTA_FISCAL").linhas.front().value("NFVALDESC")), Money::fromString(u"2,50"));
     }
 }

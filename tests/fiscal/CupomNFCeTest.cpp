@@ -607,6 +607,37 @@ TEST_F(CupomEmissao, RecusasComoOStatusDiz)
     }
 }
 
+// Another workstation keeps its key's code with the note just before this
+// one's: the note goes with that code, whether this batch's answer came or
+// was lost (its token keeps the code the note holds).
+TEST_F(CupomEmissao, CodigoDaChaveGuardadoPorOutraEstacaoEODaNota)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "resposta perdida" : "resposta normal");
+        Db::PendentesLimpar();
+        nchave.reset();
+        db.on("SET NCHAVE=").reply([this, perdida](const FakeCall&) {
+            nchave = 87654321;   // the other workstation's, set just before this batch
+            FakeAnswer a;
+            a.columns = QStringList{"N", "NCHAVE"};
+            a.rows.push_back({0, *nchave});
+            if (perdida) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+            }
+            return a;
+        }).once();
+        configurar();
+        emitir();
+        ASSERT_TRUE(CupomNFCe.CupomAutorizado) << r.memo.join('\n').toStdString();
+        EXPECT_EQ(db.callsWith("SET NCHAVE=").size(), 1u);
+        EXPECT_EQ(CupomNFCe.CupomChave, QStringLiteral("NFe") + chaveCom(87654321));
+        // The authority only ever holds the note's key (the second round finds it authorised).
+        EXPECT_EQ(sefaz.notas().keys(), QStringList{chaveCom(87654321)});
+        EXPECT_EQ(envios(), 1);
+    }
+}
+
 TEST_F(CupomEmissao, SemRespostaConsultaAChaveEGravaSemReenviar)
 {
     configurar();

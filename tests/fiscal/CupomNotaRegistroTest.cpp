@@ -3,6 +3,7 @@
 // is not edited before it says it never got it; the product add, the note's
 // deletion and the authorised document are held to what the server holds.
 #include "CupomAutoridadeApoio.h"
+#include "NotaExclusaoApoio.h"
 #include "NotaRefeitaApoio.h"
 
 #include "platform/db/Escrita.h"
@@ -219,9 +220,10 @@ TEST_F(CupomAutoridadeTela, ProdutoDesconhecidoAcertadoPelaInclusaoSeguinte)
 
 // "Cancelar" on a note never issued: the deletion goes only as the note was
 // read. Issued or sent by another workstation between the reading and the
-// batch, nothing is deleted and the operator is told so, the dialog stays;
-// a lost answer is read back from the server, and a read-back that fails too
-// is settled by the next "Cancelar", never deleting twice.
+// batch, nothing is deleted (the batch's verdict) and the operator is told so,
+// also when the answer is lost, the dialog stays; a lost answer is told by the
+// write's token, and one whose check fails too is settled by the next
+// "Cancelar", never deleting twice.
 TEST_F(CupomAutoridadeTela, NotaExcluidaSoComoFoiLida)
 {
     struct Caso {
@@ -239,6 +241,7 @@ TEST_F(CupomAutoridadeTela, NotaExcluidaSoComoFoiLida)
         {"ninguém mexeu", "N", 0, false, false, true, QStringLiteral("Nota Fiscal excluida com sucesso!")},
         {"emitida por outra estação depois da leitura", "S", 0, false, false, false, naoExcluida},
         {"envio começado por outra estação", "N", 31415926, false, false, false, naoExcluida},
+        {"emitida por outra estação, resposta perdida", "S", 0, true, false, false, naoExcluida},
         {"excluída e resposta perdida", "N", 0, true, false, true, Db::MensagemGravadaAposQueda(oQue)},
         {"excluída, resposta e conferência perdidas", "N", 0, true, true, true, Db::MensagemDesfechoDesconhecido(oQue)},
     };
@@ -272,9 +275,7 @@ TEST_F(CupomAutoridadeTela, NotaExcluidaSoComoFoiLida)
             // Another workstation moves the note just before the batch runs.
             nota(c.nfimpOutra, c.nchaveOutra);
             const QVariantMap l{{"NFIMP", c.nfimpOutra}, {"NCHAVE", c.nchaveOutra}};
-            FakeAnswer a;
-            a.columns = QStringList{"RESULTADO"};
-            a.rows.push_back({apaga(l, x) ? QStringLiteral("E") : QStringLiteral("N")});
+            FakeAnswer a = NotaExclusaoResposta(x, apaga(l, x) ? QStringLiteral("E") : QStringLiteral("N"));
             if (c.perdida) {
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = true;

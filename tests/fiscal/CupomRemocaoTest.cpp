@@ -3,6 +3,7 @@
 // cancellation dialog, the voiding or deletion of an unissued note, the print
 // choices and the SAT extract from its stored XML.
 #include "CupomSATCTelaApoio.h"
+#include "NotaExclusaoApoio.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
 
@@ -1308,17 +1309,14 @@ TEST_F(CupomRemocao, NotaMaiorCriadaDuranteAExclusaoTemONumeroInutilizado)
     CupomSATC.CupomModelo = QStringLiteral("65");
     CupomSATC.CupomNotaCodigo = 125;
     maior = 125;
-    db.on("SELECT 'E' RESULTADO").reply([&](const FakeCall&) {
+    db.on("SELECT @RESULTADO RESULTADO").reply([&](const FakeCall& c) {
         maior = 126;   // made meanwhile; the batch finds it and deletes nothing
-        FakeAnswer a;
-        a.columns = QStringList{"RESULTADO"};
-        a.rows.push_back({"M"});
-        return a;
+        return NotaExclusaoResposta(c, QStringLiteral("M"));
     });
     const size_t antes = sefaz.pedidos().size();
     const int resultado = cancelarNaAbertura();
     EXPECT_EQ(resultado, int(QDialog::Accepted));
-    EXPECT_EQ(db.callsWith("SELECT 'E' RESULTADO").size(), 1u);
+    EXPECT_EQ(db.callsWith("SELECT @RESULTADO RESULTADO").size(), 1u);
     EXPECT_EQ(db.callsWith("Select max(NF) COD from NOTA_FISCAL").size(), 2u);
     ASSERT_EQ(sefaz.pedidos().size(), antes + 1);
     EXPECT_EQ(sefaz.pedidos().back().servico, "NFeInutilizacao4");

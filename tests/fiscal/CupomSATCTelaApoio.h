@@ -181,6 +181,7 @@ protected:
                                {"SERIE", CupomSATC.CupomSerie.trimmed()}};
         QVariantMap cab = nota;
         cab.insert("NFIMP", nfImp);
+        cab.insert("NCHAVE", nchaveAgora());
         servidor->tabela("NOTA_FISCAL", cab.keys(), {}, {cab});
         std::vector<QVariantMap> nfe;
         if (nfImp == QLatin1String("S") && !nfeChave.isEmpty())

@@ -18,6 +18,7 @@
 #include "tests/support/ServidorModelo.h"
 #include "ComandoFilaApoio.h"
 #include "CupomSATCTelaApoio.h"
+#include "ParcelaNovaApoio.h"
 #include "platform/db/Escrita.h"
 
 #include <QApplication>
@@ -450,8 +451,9 @@ TEST_F(CupomSATCTela, CriticasComRespostaPerdida)
         const auto lotes = db.callsWith(exec);
         ASSERT_EQ(lotes.size(), c.commitou ? 1u : 2u);
         for (const FakeCall& x : lotes) {
+            // The note as Confirm read it, in the write's own transaction (its token's).
             EXPECT_TRUE(x.contains("NFIMP='S'"));
-            EXPECT_TRUE(x.contains("BEGIN TRANSACTION"));
+            EXPECT_FALSE(x.token.isEmpty());
         }
         EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
         EXPECT_EQ(db.committed(exec), 1);
@@ -594,8 +596,11 @@ TEST_F(CupomSATCTela, PagamentoIncluidoGravaAProximaParcela)
     EXPECT_EQ(forma.size(), 1u);
     const auto ins = db.callsWith("INSERT INTO NOTA_FISCAL_PARCEL");
     ASSERT_EQ(ins.size(), 1u);
-    EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1'").size(), 1u);
-    EXPECT_TRUE(ins[0].contains("IF NOT EXISTS(SELECT PARCEL From NOTA_FISCAL_PARCEL Where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and PARCEL=@PAR)"));
+    // The number taken in the batch, under its lock, and kept with the write's token.
+    EXPECT_TRUE(ins[0].contains("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=7 and NF=123 and "
+                                "MODELO='65' and SERIE='1'"))
+        << ins[0].sql.toStdString();
+    EXPECT_EQ(ins[0].valorSql, "@PAR");
     EXPECT_TRUE(ins[0].contains("values(7,123,'65','1',@PAR,12.50,'" + QDate::currentDate().toString("yyyyMMdd") + "',3)"))
         << ins[0].sql.toStdString();
     // Value 0 before: the spreading question is asked; nothing is shared in the add.
@@ -640,32 +645,19 @@ void ProdutoDaNotaModelar(ServidorModelo& servidor)
 
 // The coupon note's instalments as the server holds them: the first one (20,00
 // in cash) already there; a new one inserted under the number its batch
-// declares, unless the note has it, and the spreading that batch asks for;
-// the reads of the next number, of one instalment and of the payment grid
-// answered from those rows by every value they name.
+// takes, and the spreading that batch asks for; the batch's answer, the reads
+// of one instalment and of the payment grid answered from those rows by every
+// value they name.
 void ParcelasModelar(FakeDatabase& db, ServidorModelo& servidor)
 {
     servidor.tabela("NOTA_FISCAL_PARCEL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "NFVENC", "FROMPAG"}, {},
                     {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"PARCEL", 1}, {"NFVAL", "20.00"},
                       {"NFVENC", QDate::currentDate()}, {"FROMPAG", 1}}});
     servidor.escrita("INSERT INTO NOTA_FISCAL_PARCEL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        static const QRegularExpression numero(R"(DECLARE @PAR INT=(\d+))");
-        static const QRegularExpression valores(R"(values\((\d+),(\d+),'([^']*)','([^']*)',@PAR,([\d.]+),'(\d{8})',(\d+)\))");
-        const auto n = numero.match(c.sql);
-        const auto v = valores.match(c.sql);
-        ASSERT_TRUE(n.hasMatch() && v.hasMatch()) << c.sql.toStdString();
+        ParcelaNovaInserir(t, c);
         auto& linhas = t["NOTA_FISCAL_PARCEL"].linhas;
-        const QVariantMap nota{{"EMPCODIGO", v.captured(1).toLongLong()}, {"NF", v.captured(2).toLongLong()},
-                               {"MODELO", v.captured(3)}, {"SERIE", v.captured(4)}};
-        QVariantMap chave = nota;
-        chave["PARCEL"] = n.captured(1).toLongLong();
-        if (std::none_of(linhas.begin(), linhas.end(), [&](const QVariantMap& l) { return ParcelaConfere(l, chave); })) {
-            QVariantMap l = chave;
-            l["NFVAL"] = v.captured(5);
-            l["NFVENC"] = QDate::fromString(v.captured(6), "yyyyMMdd");
-            l["FROMPAG"] = v.captured(7).toLongLong();
-            linhas.push_back(l);
-        }
+        const QVariantMap nota{{"EMPCODIGO", linhas.back()["EMPCODIGO"]}, {"NF", linhas.back()["NF"]}, {"MODELO", linhas.back()["MODELO"]},
+                               {"SERIE", linhas.back()["SERIE"]}};
         // The spreading: what the kept instalments leave of the total, shared among the others.
         static const QRegularExpression total(R"(SELECT @VALTOT=([\d.]+),@PARTOT=(\d+))");
         static const QRegularExpression mantidas(R"(From NOTA_FISCAL_PARCEL[^\n]* and PARCEL (>=|<=) (\d+))");
@@ -688,16 +680,7 @@ void ParcelasModelar(FakeDatabase& db, ServidorModelo& servidor)
             if (ParcelaConfere(l, nota) && (acima ? l["PARCEL"].toLongLong() < k : l["PARCEL"].toLongLong() > k))
                 l["NFVAL"] = parte.toFixed(2);
     });
-    db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").reply([&servidor](const FakeCall& c) {
-        qint64 maior = 0;
-        ServidorModelo::Tabelas t = servidor.estado();
-        for (const QVariantMap& l : t["NOTA_FISCAL_PARCEL"].linhas)
-            if (ParcelaConfere(l, ParcelaCondicoes(c.sql))) maior = std::max(maior, l["PARCEL"].toLongLong());
-        FakeAnswer a;
-        a.columns = QStringList{"PAR"};
-        a.rows = {{maior + 1}};
-        return a;
-    });
+    db.on("INSERT INTO NOTA_FISCAL_PARCEL").reply([&servidor](const FakeCall& c) { return ParcelaNovaResposta(servidor, c); });
     servidor.linhas("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL", "NOTA_FISCAL_PARCEL", {"NFVAL", "FROMPAG", "NFVENC"},
                     [](const QVariantMap& l, const FakeCall& c) { return ParcelaConfere(l, ParcelaCondicoes(c.sql)); });
     db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([&servidor](const FakeCall& c) {
@@ -718,29 +701,42 @@ void ParcelasModelar(FakeDatabase& db, ServidorModelo& servidor)
 }
 
 // A payment added from the coupon: the instalment and its spreading in one
-// transaction, under the number chosen once; after a lost answer or a failure
-// the operator's Confirm again never makes a second instalment, and the grid
-// shows what the note holds.
+// transaction, its number taken in the batch; after a lost answer or a
+// failure the operator's Confirm again never makes a second instalment, and
+// the grid shows what the note holds. Another workstation's instalment
+// committed just before the batch is never taken for this one's: this one
+// comes after it.
 TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
 {
-    struct Caso {
-        const char* nome;
-        std::function<void(FakeRule&)> primeiro;
-        QString aviso;        // told after the first Confirm; empty: nothing
-        size_t lotes;         // batches sent
-    };
-    const QString oQue = QStringLiteral("a parcela");
-    const std::vector<Caso> casos{
-        {"resposta normal", [](FakeRule&) {}, QString(), 1},
-        {"gravada e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
-        {"conexão caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
-        {"recusada pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
-    };
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{3}});
     const QString insercao = QStringLiteral("INSERT INTO NOTA_FISCAL_PARCEL");
     ServidorModelo servidor(db);
     ParcelasModelar(db, servidor);
+    struct Caso {
+        const char* nome;
+        std::function<void(FakeRule&)> primeiro;
+        QString aviso;        // told after the first Confirm; empty: nothing
+        size_t lotes;         // batches sent
+        bool outra = false;   // another workstation's instalment landed just before the batch
+    };
+    const QString oQue = QStringLiteral("a parcela");
+    auto outraAntes = [&](FakeRule& r) {
+        r.reply([&](const FakeCall& c) {
+            std::vector<QVariantMap> linhas = servidor.inicio().at("NOTA_FISCAL_PARCEL").linhas;
+            linhas.push_back({{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"PARCEL", 2}, {"NFVAL", "7.50"},
+                              {"NFVENC", QDate::currentDate()}, {"FROMPAG", 1}});
+            servidor.tabela("NOTA_FISCAL_PARCEL", servidor.inicio().at("NOTA_FISCAL_PARCEL").colunas, {}, linhas);
+            return ParcelaNovaResposta(servidor, c);
+        });
+    };
+    const std::vector<Caso> casos{
+        {"resposta normal", [](FakeRule&) {}, QString(), 1},
+        {"gravada e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
+        {"conexão caiu antes de gravar", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
+        {"recusada pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
+        {"outra estação gravou a sua antes", outraAntes, QString(), 1, true},
+    };
     operador.setDefaultAnswer(true);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -764,26 +760,28 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
             d.reject();
         });
         EXPECT_EQ(db.committed(insercao), 1);
-        EXPECT_EQ(linhas, 2);
+        const int n = c.outra ? 3 : 2;
+        EXPECT_EQ(linhas, n);
         EXPECT_TRUE(ParcelaNFe.ParcelaNFeGravou);
         ServidorModelo::Tabelas t = servidor.estado();
         const auto& parcelas = t["NOTA_FISCAL_PARCEL"].linhas;
-        ASSERT_EQ(parcelas.size(), 2u);
+        ASSERT_EQ(parcelas.size(), size_t(n));
         EXPECT_EQ(parcelas[0]["NFVAL"], "20.00");
-        EXPECT_EQ(parcelas[1]["PARCEL"], 2);
-        EXPECT_EQ(parcelas[1]["NFVAL"], "12.50");
-        EXPECT_EQ(parcelas[1]["FROMPAG"], 3);
+        if (c.outra) EXPECT_EQ(parcelas[1]["NFVAL"], "7.50");
+        EXPECT_EQ(parcelas.back()["PARCEL"], n);
+        EXPECT_EQ(parcelas.back()["NFVAL"], "12.50");
+        EXPECT_EQ(parcelas.back()["FROMPAG"], 3);
         const auto lotes = db.callsWith(insercao);
         ASSERT_EQ(lotes.size(), c.lotes);
         for (const FakeCall& l : lotes) {
-            // The same number every time, chosen once; the spreading inside the same transaction.
-            EXPECT_TRUE(l.contains("DECLARE @PAR INT=2"));
+            // The number taken inside the batch and kept with its token; the
+            // spreading inside the same transaction.
+            EXPECT_TRUE(l.contains("SELECT @PAR=ISNULL(MAX(PARCEL),0)+1 From NOTA_FISCAL_PARCEL WITH (UPDLOCK,HOLDLOCK)"));
+            EXPECT_EQ(l.valorSql, "@PAR");
             EXPECT_TRUE(l.contains("BEGIN TRAN"));
             EXPECT_TRUE(l.contains("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR"));
             EXPECT_TRUE(l.contains("COMMIT TRAN"));
         }
-        // The number is read just before each write: nothing of a refused one stayed.
-        EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), c.lotes);
         EXPECT_EQ(db.callsWith("Update NOTA_FISCAL_PARCEL Set NFVAL=@VALPAR").size(), c.lotes);
         if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
         else EXPECT_TRUE(!primeiro.isEmpty() && primeiro.last().contains(c.aviso)) << primeiro.join('\n').toStdString();
@@ -825,7 +823,6 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
     EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemDesfechoDesconhecido(QStringLiteral("a parcela")))) << primeiro.join('\n').toStdString();
     EXPECT_EQ(db.callsWith(insercao).size(), 1u);
     EXPECT_EQ(db.committed(insercao), 1);
-    EXPECT_EQ(db.callsWith("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").size(), 1u);
     EXPECT_TRUE(operador.texts().contains(Db::MensagemGravadaAposQueda(QStringLiteral("a parcela")))) << operador.texts().join('\n').toStdString();
 }
 
@@ -1149,24 +1146,31 @@ TEST_F(CupomSATCTela, ProdutoEscolhidoNaPesquisaEQuantidadeComoDigitada)
     EXPECT_TRUE(db.callsWith("Order by ITEM").empty());
 }
 
-// A product added to the coupon whose answer is lost or refused: the operator
-// adds it again only when the note does not hold it, and the grid shows the
-// lines the note holds.
+// A product added to the coupon whose answer is lost or refused (by an error,
+// or by the procedure's own 'N', answered or found so by the write's token):
+// the operator is told the refusal in the procedure's words, never that it
+// was written, adds it again only when the note does not hold it, and the
+// grid shows the lines the note holds.
 TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
 {
     struct Caso {
         const char* nome;
         std::function<void(FakeRule&)> primeiro;
         QString aviso;
-        size_t chamadas;   // to the procedure, the operator's second try included
+        size_t chamadas;        // to the procedure, the operator's second try included
+        bool veredito = false;  // refused by the procedure's verdict
     };
     const QString oQue = QStringLiteral("o produto do cupom");
+    const QString semEstoque = QStringLiteral("Produto 321 sem estoque na loja 7.");
+    auto recusado = [semEstoque](FakeRule& r) { r.outputs({{"CHE", "N"}, {"MEN", semEstoque}}); };
     const std::vector<Caso> casos{
         {"resposta normal", [](FakeRule&) {}, QString(), 1},
         {"incluído e resposta perdida", [](FakeRule& r) { r.lost(); }, Db::MensagemGravadaAposQueda(oQue), 1},
         {"tempo esgotado depois de incluir", [](FakeRule& r) { r.lost(QStringLiteral("HYT00")); }, Db::MensagemGravadaAposQueda(oQue), 1},
         {"conexão caiu antes de incluir", [](FakeRule& r) { r.dropped(); }, Db::MensagemNadaGravado(oQue), 2},
         {"recusado pelo servidor", [](FakeRule& r) { r.error(QStringLiteral("Deadlock victim")); }, QStringLiteral("Deadlock victim"), 2},
+        {"recusado pelo procedimento", recusado, semEstoque, 2, true},
+        {"recusado pelo procedimento, resposta perdida", [recusado](FakeRule& r) { recusado(r.lost()); }, semEstoque, 2, true},
     };
     operador.onModal("TFPesqProd", [&](QDialog&) {
         PesqProd.PesqProdSelecionou = true;
@@ -1190,6 +1194,8 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
     };
     servidor.tabela("NOTA_FISCAL_PROD", colunas, {}, {linha(7, 123, "65", 1, 101), linha(7, 123, "65", 2, 102)});
     servidor.escrita("SP_NOTA_FISCAL_PROD_NFe_INC", [linha](ServidorModelo::Tabelas& t, const FakeCall& x) {
+        // Refused, the procedure adds no line.
+        if (x.recusadaPorVeredito) return;
         ServidorModelo::Tabela& p = t["NOTA_FISCAL_PROD"];
         qint64 maior = 0;
         for (const QVariantMap& l : p.linhas)
@@ -1204,11 +1210,13 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
         db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
         c.primeiro(db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}}).once());
         QStringList primeiro;
+        std::vector<RecordedMessage> mensagens;
         int aposPrimeiro = 0, noFim = 0;
         abrir([&](TFCupomSATC& d) {
             auto* grade = w<Grade>(d, "GItens");
             emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
             primeiro = operador.texts();
+            mensagens = operador.messages();
             aposPrimeiro = grade->modelo()->rowCount();
             // The grid tells the operator whether the product is there.
             if (aposPrimeiro == 2) emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
@@ -1216,8 +1224,14 @@ TEST_F(CupomSATCTela, ProdutoIncluidoUmaVezEAGradeMostraANota)
             d.reject();
         });
         PesqProdLiberar();
-        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_PROD_NFe_INC"), 1);
+        // A refusal by the verdict commits what the procedure did (here nothing).
+        EXPECT_EQ(db.committed("SP_NOTA_FISCAL_PROD_NFe_INC"), c.veredito ? 2 : 1);
         EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_PROD_NFe_INC").size(), c.chamadas);
+        if (c.veredito) {
+            ASSERT_EQ(mensagens.size(), 1u);
+            EXPECT_EQ(mensagens[0].icone, ui::Icone::Erro);
+            EXPECT_TRUE(mensagens[0].texto.contains(semEstoque)) << mensagens[0].texto.toStdString();
+        }
         EXPECT_EQ(aposPrimeiro, c.chamadas == 1 ? 3 : 2);
         EXPECT_EQ(noFim, 3);
         if (c.aviso.isEmpty()) EXPECT_TRUE(primeiro.isEmpty()) << primeiro.join('\n').toStdString();
@@ -1253,12 +1267,15 @@ TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
     EXPECT_EQ(perguntas, 2);
     const auto del = db.callsWith("DELETE FROM NOTA_FISCAL_PROD");
     ASSERT_EQ(del.size(), 1u);
-    // In one batch with the condition that refuses it on a note issued meanwhile.
+    // In one batch with the note as read before the question: not issued, its sending not begun.
     EXPECT_TRUE(del[0].contains("\nDELETE FROM NOTA_FISCAL_PROD where EMPCODIGO=7 and NF=123 and MODELO='65' and SERIE='1' and TIPLAN='P' and ITEM=2\n"))
         << del[0].sql.toStdString();
-    EXPECT_TRUE(del[0].sql.startsWith("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF EXISTS(SELECT 1 FROM NOTA_FISCAL WITH (UPDLOCK,HOLDLOCK) "
-                                      "WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NFIMP='S') THROW 50001,"))
-        << del[0].sql.toStdString();
+    EXPECT_TRUE(del[0].sql.startsWith("IF ") && !del[0].token.isEmpty()) << del[0].sql.toStdString();
+    for (const char* condicao : {"WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NFIMP='S') THROW 50001,",
+                                 "WHERE EMPCODIGO=7 AND NF=123 AND MODELO='65' AND SERIE='1' AND NCHAVE IS NULL) THROW 50001,"}) {
+        const qsizetype i = del[0].sql.indexOf(QString::fromUtf8(condicao));
+        EXPECT_TRUE(i >= 0 && i < del[0].sql.indexOf("DELETE FROM NOTA_FISCAL_PROD")) << condicao;
+    }
     EXPECT_EQ(total, "17,50");
     // The discount's leave; the freight field, left when the dialog closes, sends its own.
     std::vector<FakeCall> fs;
@@ -1276,17 +1293,39 @@ TEST_F(CupomSATCTela, ItemExcluidoEDescontoAplicadoPeloServidor)
 
 namespace {
 
-// Another workstation issues the note while each edit's question or dialog is
-// open: the edit's batch is refused by the server under its lock, nothing of it
-// lands on the issued note, and the dialog shows the note as issued.
-TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
+// Another workstation moves the note while each edit's question or dialog is
+// open: it issues it, begins its sending (the key's code kept, the authority
+// not yet answered), or queues it for the emitter program. The edit's batch
+// carries the note as the operator saw it and the server refuses it under its
+// lock: nothing of it lands, the operator is told why, and an issued note is
+// shown as issued.
+TEST_F(CupomSATCTela, EdicaoComANotaMovidaEmOutraEstacaoRecusadaPeloServidor)
 {
     db.proc("SP_NOTA_FISCAL_PROD_NFe_INC").outputs({{"CHE", "S"}, {"MEN", ""}});
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
     db.on("select FORMPAG from FORMA_PAGTO").rows({"FORMPAG"}, {{1}});
-    // The other workstation's issue: the note's flag on the server.
-    auto emitirNaOutra = [this] {
-        nfImp = QStringLiteral("S");
+    struct Movimento {
+        const char* nome;
+        std::function<void()> fazer;   // on the server, as the other workstation leaves it
+        QString dito;
+        bool emitida;
+    };
+    const std::vector<Movimento> movimentos{
+        {"emitida", [this] { nfImp = QStringLiteral("S"); }, QStringLiteral("Este cupom já foi emitido e não pode ser alterado. Nada foi gravado."),
+         true},
+        {"envio começado", [this] { nchave = 98765432; },
+         QStringLiteral("O envio deste cupom à SEFAZ começou em outra estação: ele não pode ser alterado agora. Nada foi gravado."), false},
+        {"na fila do emissor",
+         [this] {
+             comando = true;
+             servidor->tabela("NOTA_FISCAL_COMANDO", {"EMPCODIGO", "MODELO", "CODNF", "TIPEVE", "STATUS"}, {},
+                              {{{"EMPCODIGO", 7}, {"MODELO", "65"}, {"CODNF", 123}, {"TIPEVE", "9"}, {"STATUS", "A"}}});
+         },
+         QStringLiteral("Este cupom está na fila do emissor fiscal e não pode ser alterado. Nada foi gravado."), false},
+    };
+    const Movimento* movimento = nullptr;
+    auto naOutra = [&] {
+        movimento->fazer();
         notaModelo();
     };
     operador.onModal("TFPesqProd", [](QDialog&) {
@@ -1295,19 +1334,19 @@ TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
         return 1;
     });
     operador.onModal("InputQuantidade", [&](QDialog& d) {
-        emitirNaOutra();
+        naOutra();
         static_cast<QInputDialog&>(d).setTextValue("1");
         return int(QDialog::Accepted);
     });
     operador.onModal("TFParcelaNFe", [&](QDialog& p) {
         p.show();
-        emitirNaOutra();
+        naOutra();
         w<QComboBox>(p, "CBForma")->setCurrentIndex(0);
         w<QLineEdit>(p, "EValor")->setText("5");
         w<QPushButton>(p, "BBConfirmar")->click();
         return p.result();
     });
-    operador.whileAsked(QStringLiteral("Deseja mesmo exc"), emitirNaOutra);
+    operador.whileAsked(QStringLiteral("Deseja mesmo exc"), naOutra);
     struct Caso {
         const char* nome;
         const char* escrita;   // the edit's write, which must not land
@@ -1319,31 +1358,37 @@ TEST_F(CupomSATCTela, EdicaoComANotaEmitidaEmOutraEstacaoRecusadaPeloServidor)
         {"produto incluído", "SP_NOTA_FISCAL_PROD_NFe_INC", [](TFCupomSATC& d) { emit w<QLabel>(d, "LProdutos")->linkActivated("#"); }},
         {"parcela incluída", "INSERT INTO NOTA_FISCAL_PARCEL", [](TFCupomSATC& d) { emit w<QLabel>(d, "LCondicao")->linkActivated("#"); }},
     };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        nfImp = QStringLiteral("N");
-        Db::PendentesLimpar();
-        CupomSATCReiniciar();
-        CupomSATC.CupomEmpresa = 7;
-        CupomSATC.CupomModelo = QStringLiteral("55");
-        CupomSATC.CupomSerie = QStringLiteral("1");
-        CupomSATC.CupomCodFat = 88;
-        bool imprimir = false, confirmar = true, somenteLeitura = false;
-        abrir([&](TFCupomSATC& d) {
-            c.editar(d);
-            imprimir = w<QPushButton>(d, "BBImprimir")->isVisible();
-            confirmar = w<QPushButton>(d, "BBConfirmar")->isVisible();
-            somenteLeitura = w<QLineEdit>(d, "EDesconto")->isReadOnly();
-            d.reject();
-        });
-        EXPECT_EQ(db.committed(c.escrita), 0);
-        EXPECT_FALSE(db.callsWith(c.escrita).empty());
-        EXPECT_TRUE(imprimir);
-        EXPECT_FALSE(confirmar);
-        EXPECT_TRUE(somenteLeitura);
-        EXPECT_TRUE(operador.texts().contains(QStringLiteral("Este cupom já foi emitido e não pode ser alterado. Nada foi gravado.")))
-            << operador.texts().join('\n').toStdString();
-    }
+    for (const Movimento& m : movimentos)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(m.nome) + " / " + c.nome);
+            movimento = &m;
+            nfImp = QStringLiteral("N");
+            nchave = QVariant();
+            comando = false;
+            servidor->tabela("NOTA_FISCAL_COMANDO", {"EMPCODIGO", "MODELO", "CODNF", "TIPEVE", "STATUS"});
+            db.clearCalls();
+            operador.clear();
+            Db::PendentesLimpar();
+            CupomSATCReiniciar();
+            CupomSATC.CupomEmpresa = 7;
+            CupomSATC.CupomModelo = QStringLiteral("55");
+            CupomSATC.CupomSerie = QStringLiteral("1");
+            CupomSATC.CupomCodFat = 88;
+            bool imprimir = false, confirmar = true, somenteLeitura = false;
+            abrir([&](TFCupomSATC& d) {
+                c.editar(d);
+                imprimir = w<QPushButton>(d, "BBImprimir")->isVisible();
+                confirmar = w<QPushButton>(d, "BBConfirmar")->isVisible();
+                somenteLeitura = w<QLineEdit>(d, "EDesconto")->isReadOnly();
+                d.reject();
+            });
+            EXPECT_EQ(db.committed(c.escrita), 0);
+            EXPECT_FALSE(db.callsWith(c.escrita).empty());
+            EXPECT_EQ(imprimir, m.emitida);
+            EXPECT_NE(confirmar, m.emitida);
+            EXPECT_EQ(somenteLeitura, m.emitida);
+            EXPECT_TRUE(operador.texts().contains(m.dito)) << operador.texts().join('\n').toStdString();
+        }
     PesqProdLiberar();
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
+#include "ParcelaNovaApoio.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,17 +42,8 @@ protected:
         servidor.tabela("NOTA_FISCAL_PARCEL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "FROMPAG", "NFVENC"}, {},
                         {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "55"}, {"SERIE", "1"},
                           {"PARCEL", 1}, {"NFVAL", "30.00"}, {"FROMPAG", 3}, {"NFVENC", QDate(2026, 1, 10)}}});
-        // The server keeps NFVAL at two places, as the numeric literal sent rounds.
-        servidor.escrita("INSERT INTO NOTA_FISCAL_PARCEL", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression v(QStringLiteral(R"(DECLARE @PAR INT=(\d+)[\s\S]*@PAR,([\d.]+),'(\d{8})',(\d+)\))"));
-            const auto m = v.match(c.sql);
-            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            t["NOTA_FISCAL_PARCEL"].inserir({{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "55"}, {"SERIE", "1"},
-                                             {"PARCEL", m.captured(1).toInt()},
-                                             {"NFVAL", Money::fromString(m.captured(2)).rounded(2, Arredondamento::MetadeAcima).toFixed(2)},
-                                             {"FROMPAG", m.captured(4).toInt()},
-                                             {"NFVENC", QDate::fromString(m.captured(3), "yyyyMMdd")}});
-        });
+        servidor.escrita("INSERT INTO NOTA_FISCAL_PARCEL", ParcelaNovaInserir);
+        db.on("INSERT INTO NOTA_FISCAL_PARCEL").reply([this](const FakeCall& c) { return ParcelaNovaResposta(servidor, c); });
         servidor.escrita("UPDATE NOTA_FISCAL_PARCEL SET NFVAL=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             static const QRegularExpression v(QStringLiteral(R"(NFVAL=([\d.]+),NFVENC='(\d{8})',FROMPAG=(\d+) .* PARCEL=(\d+))"));
             const auto m = v.match(c.sql);
@@ -62,15 +54,7 @@ protected:
                                              {"FROMPAG", m.captured(3).toInt()},
                                              {"NFVENC", QDate::fromString(m.captured(2), "yyyyMMdd")}});
         });
-        // The next number, and an instalment read back by its number.
-        db.on("SELECT ISNULL(MAX(PARCEL),0)+1 PAR").reply([this](const FakeCall&) {
-            int maior = 0;
-            for (const QVariantMap& l : parcelas()) maior = std::max(maior, l["PARCEL"].toInt());
-            FakeAnswer a;
-            a.columns = QStringList{"PAR"};
-            a.rows = {{maior + 1}};
-            return a;
-        });
+        // An instalment read back by its number.
         servidor.linhas("SELECT NFVAL,FROMPAG,NFVENC From NOTA_FISCAL_PARCEL", "NOTA_FISCAL_PARCEL", {"NFVAL", "FROMPAG", "NFVENC"},
                         [](const QVariantMap& l, const FakeCall& c) {
                             EXPECT_TRUE(c.contains("Where EMPCODIGO=7 and NF=123 and MODELO='55' and SERIE='1'")) << c.sql.toStdString();

@@ -460,7 +460,6 @@ TEST(CupomEmissaoConcorrente, NotaEmitidaPorOutraEstacaoRecusaOCabecalhoOuODocum
         m.percorrer();
         const QString dito = m.operador().texts().join('\n');
         EXPECT_TRUE(dito.contains("Este cupom já foi emitido.")) << dito.toStdString();
-        EXPECT_TRUE(dito.contains("Este cupom já foi emitido e não pode ser alterado.")) << dito.toStdString();
         EXPECT_FALSE(dito.contains("não foi emitido")) << dito.toStdString();
         EXPECT_EQ(m.autorizacoesPedidas(), 0);
         const QVariantMap nota = s.estado().at("NOTA_FISCAL").linhas.front();

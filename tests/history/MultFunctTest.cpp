@@ -115,23 +115,27 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
         {MultFunctObservacaoVendaCondicaoSql(2, 1501, ""),
          "IF EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND SAIDOBS<>'') THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCreditoCondicaoSql(3, 30, 42, "D", Money::fromString(u"150.5")),
-         "SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;\nIF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE "
+         "IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE "
          "EMPCODIGO=3 AND CODCRED=30 AND CLIECODIGO=42 AND TIPLAC='D' AND VALDEB=150.5) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
-        {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", QString()),
+        {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", {}),
          "DECLARE @EMP INT=2,@PED INT=1501\n"
          "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1) THROW 51917,'OBSERVACAO_ALTERADA',1;\n"
          "IF EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1)\n"
          "Update SAIDA_OBS Set OBSERV1='Ligar p/ D''Ávila' Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\nELSE\n"
          "Insert Into SAIDA_OBS (PEDIDO,EMPCODIGO,CODIGO,OBSERV1)Values(@PED,@EMP,1,'Ligar p/ D''Ávila')\n"
          "Update SAIDA Set STOBS='S' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
-        {MultFunctObservacaoSql(2, 1501, "", "O'Neil"),
+        {MultFunctObservacaoSql(2, 1501, "", {true, false, "O'Neil"}),
          "DECLARE @EMP INT=2,@PED INT=1501\n"
          "IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1 AND OBSERV1='O''Neil') "
          "THROW 51917,'OBSERVACAO_ALTERADA',1;\n"
          "delete from SAIDA_OBS Where EMPCODIGO=@EMP and PEDIDO=@PED and CODIGO=1\n"
          "Update SAIDA Set STOBS='N' Where EMPCODIGO=@EMP and PEDIDO=@PED"},
+        // A row whose text is NULL is the row read, not a row missing.
+        {MultFunctObservacaoSql(2, 1501, "", {true, true, {}}).section('\n', 1, 1),
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND CODIGO=1 AND OBSERV1 IS NULL) "
+         "THROW 51917,'OBSERVACAO_ALTERADA',1;"},
         {MultFunctLiberarSql(1501, 4, 9, "'; drop table X --"),
          "Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(1501,4,9,getdate(),'''; drop table X --')"},
         {MultFunctCotacaoConfirmadosSql(31, 4),
@@ -399,6 +403,43 @@ TEST_F(MultFunctTela, ALostCancellationIsReadBackAndNeverRepeated)
     }
 }
 
+// VENDA_DELETE refusing ('S' in @CHE, its words in @RES), its answer come or
+// lost: the operator reads the server's words, the dialog stays open and
+// unconfirmed, and no cancellation document is previewed, though the company
+// prints one for every cancel.
+TEST_F(MultFunctTela, ARefusedCancellationIsToldRefusedAnswerComeOrLostAndPreviewsNothing)
+{
+    db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
+    // The sale as the server holds it: the refusing procedure leaves it live.
+    servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CANCELADO"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CANCELADO", "N"}}});
+    db.on("CANCELADO FROM SAIDA WHERE").reply([this](const FakeCall& c) { return servidor.conferencia(c); });
+    struct Caso {
+        const char* nome;
+        const char* perda;   // "": the answer came
+    };
+    for (const Caso& c : {Caso{"respondida", ""}, Caso{"resposta perdida", "08S01"}, Caso{"tempo esgotado", "HYT00"}}) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        MultFunct.MultFunctConfirmado = false;
+        FakeRule& r = db.proc("VENDA_DELETE").outputs({{"CHE", "S"}, {"RES", "Venda com nota fiscal emitida"}});
+        if (*c.perda) r.lost(c.perda).once();
+        abrir("Can");
+        motivo("Cliente desistiu");
+        confirmar();
+        ASSERT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+        const QString palavras = "Venda com nota fiscal emitida";
+        EXPECT_EQ(operador.texts(), QStringList{*c.perda ? Db::MensagemRecusa("o cancelamento da venda", palavras, true) : palavras});
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+        EXPECT_TRUE(operador.dialogs().empty());
+        EXPECT_TRUE(db.callsWith("From SAIDA\nleft join CLIENTE").empty());
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 1501)));
+    }
+}
+
 TEST_F(MultFunctTela, WithTheCompanySettingTheCancellationDocumentIsPreviewed)
 {
     db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
@@ -633,6 +674,43 @@ TEST_F(MultFunctTela, TheInternalObservationStaysOneRowWhateverHappenedBeforeThe
         }
         confirmar();
         EXPECT_EQ(linhasDa(c.pedido), QStringList{"Ligar p/ D'Ávila"});
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        EXPECT_FALSE(f->isVisible());
+    }
+}
+
+// A sale whose observation row holds no text (NULL, or an empty one): the
+// dialog read that row, so Confirm replaces or removes it, never refused as
+// changed elsewhere.
+TEST_F(MultFunctTela, AnObservationRowWithoutTextIsTheRowReadAndConfirmWritesOverIt)
+{
+    observacaoModelar();
+    servidor.escrita("delete from SAIDA_OBS", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["SAIDA_OBS"].excluir([ped = venda(c)](const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == ped; });
+    });
+    struct Caso {
+        const char* nome;
+        QVariant lido;
+        QString digitado;
+        QStringList depois;
+    };
+    const QVariant nulo(QMetaType::fromType<QString>());
+    const Caso casos[] = {{"texto NULL, nova observação", nulo, "Ligar p/ D'Ávila", {"Ligar p/ D'Ávila"}},
+                          {"texto NULL, apagada", nulo, "", {}},
+                          {"texto vazio, nova observação", QString(""), "Entregar cedo", {"Entregar cedo"}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servidor.tabela("SAIDA_OBS", {"EMPCODIGO", "PEDIDO", "CODIGO", "OBSERV1"}, {},
+                        {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CODIGO", 1}, {"OBSERV1", c.lido}}});
+        db.clearCalls();
+        operador.clear();
+        MultFunct.MultFunctConfirmado = false;
+        abrir("OBS");
+        EXPECT_EQ(w<QPlainTextEdit>("Memo1")->toPlainText(), "");
+        motivo(c.digitado);
+        confirmar();
+        EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(observacoes(servidor, 1501), c.depois);
         EXPECT_TRUE(MultFunct.MultFunctConfirmado);
         EXPECT_FALSE(f->isVisible());
     }
@@ -1043,7 +1121,8 @@ TEST_F(MultFunctTela, ATransferNoteWithItsAnswerLostIsToldFromItsTokenAndNeverMa
         preparar();
         db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}}).lost().once();
         gerar();
-        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("A Nota Fiscal não foi gerada: o servidor a recusou"))) << operador.last().toStdString();
+        // Told in the words the token kept.
+        EXPECT_EQ(operador.texts(), QStringList{Db::MensagemRecusa(QString::fromUtf8("a nota fiscal de transferência"), "Produto sem NCM", true)});
         EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
         EXPECT_TRUE(f->isVisible());
     }

@@ -503,8 +503,8 @@ TEST_F(PesqCTela, InDeF6AndF7MoveAndThenPreviewAndPrintTheDefaultModels)
 TEST_F(PesqCTela, ReleasingF2OrF3InDeReopensOrCancelsTheFocusedQuote)
 {
     const QStringList direitos{"INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "CONFIRMAR", "USUACESSA"};
-    // VENDA_ALTERAR's answer lost: after its commit (its verdict then comes
-    // from its token), or while it still runs (refused at its commit).
+    // VENDA_ALTERAR's answer lost: after its commit (its verdict and words
+    // then come from its token), or while it still runs (refused at its commit).
     enum class Perda { Nenhuma, AposCommit, Tarde };
     struct Caso {
         int tecla;
@@ -550,9 +550,11 @@ TEST_F(PesqCTela, ReleasingF2OrF3InDeReopensOrCancelsTheFocusedQuote)
         if (c.perguntou) EXPECT_EQ(operador.questions().back(), "Deseja Excluir esta Venda?");
         EXPECT_EQ(db.callsWith(kChecagemToken).size(), c.perda == Perda::Nenhuma ? 0u : 1u);
         EXPECT_EQ(db.committed("VENDA_ALTERAR"), c.che.isValid() && c.perda != Perda::Tarde ? 1 : 0);
-        if (c.che == "N" && c.perda == Perda::Nenhuma) EXPECT_EQ(operador.last(), "Venda aberta em outro terminal");
-        if (c.che == "N" && c.perda == Perda::AposCommit)
-            EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("O servidor recusou a alteração da venda 40"))) << operador.last().toStdString();
+        // A refusal is told in the server's words, kept by its token when the answer was lost.
+        if (c.che == "N")
+            EXPECT_EQ(operador.last(), c.perda == Perda::Nenhuma ? QStringLiteral("Venda aberta em outro terminal")
+                                                                 : Db::MensagemRecusa("a abertura da venda 40 para alteração",
+                                                                                      "Venda aberta em outro terminal", true));
         if (c.perda == Perda::Tarde) EXPECT_TRUE(operador.texts().join(' ').contains(QString::fromUtf8("não foi gravad"))) << operador.texts().join('\n').toStdString();
         if (!c.che.isValid()) EXPECT_TRUE(operador.last().contains("Erro no procedimento VENDA_ALTERAR")) << operador.last().toStdString();
         // A status entry is not what a release asks for.

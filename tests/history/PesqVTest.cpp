@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <utility>
 
 namespace {
 
@@ -148,16 +149,18 @@ protected:
         // the search reads shows that mark.
         servidor.escrita("VENDA_ALTERAR", [](ServidorModelo::Tabelas&, const FakeCall&) {});
         // The batch's count: the sales the change finds, as the server holds them before it.
-        db.on("SELECT @N AS N").reply([this, altera](const FakeCall& c) {
+        trocaContar = [this, altera](const FakeCall& c) {
             const auto onde = altera(forma.match(c.sql), c);
             const auto linhas = servidor.estado().at("SAIDA").linhas;
             FakeAnswer a;
             a.columns = QStringList{"N"};
             a.rows.push_back({int(std::count_if(linhas.begin(), linhas.end(), onde))});
             return a;
-        });
+        };
+        db.on("SELECT @N AS N").reply([this](const FakeCall& c) { return trocaContar(c); });
     }
     bool vendaModelada_ = false;
+    std::function<FakeAnswer(const FakeCall&)> trocaContar;
     void TearDown() override
     {
         PesquisaTela::TearDown();
@@ -202,6 +205,15 @@ protected:
     {
         TFPesqV& t = PesquisaTela::abrir();
         t.Pronto = pronto;
+        return t;
+    }
+    // The form opened afresh for one case of a table: nothing pending, no call or message kept.
+    TFPesqV& casoAbrir()
+    {
+        Db::PendentesLimpar();
+        TFPesqV& t = abrir();
+        db.clearCalls();
+        operador.clear();
         return t;
     }
     QString pesquisa(size_t i = 0) const { return db.callsTo("SP_PESQUISAS_CADASTROS").at(i).input("SQL").toString(); }
@@ -320,12 +332,15 @@ TEST_F(PesqVTela, CancelRunsItsChecksInOrderAndThenTheSaleActionsDialog)
         const char* che;
         const char* mensagem;   // the last message shown
         bool pergunta;
+        bool perdida = false;   // VENDA_ALTERAR's answer is lost after its commit
     } casos[] = {
         {"no right", "N", "N", "N", true, "S", "Função não habilitada para este usuário!", false},
         {"billed before invoiced", "S", "S", "S", true, "S", "Venda faturada não pode ser excluida!", false},
         {"invoiced", "S", "N", "A", true, "S", "Venda com Nota Fiscal não pode ser excluida!", false},
         {"gone", "S", "N", "N", false, "S", "Este registro foi excluido!", false},
         {"open elsewhere", "S", "N", "N", true, "N", "Venda aberta no caixa 2", false},
+        // The refusal and its words are kept by the token.
+        {"open elsewhere, answer lost", "S", "N", "N", true, "N", "Venda aberta no caixa 2", false, true},
         {"allowed", "S", "N", "N", true, "S", "", true},
     };
     for (const Caso& c : casos) {
@@ -336,11 +351,14 @@ TEST_F(PesqVTela, CancelRunsItsChecksInOrderAndThenTheSaleActionsDialog)
         db.on("Select EXCLUIR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"EXCLUIR"}, {c.excluir});
         if (c.existe) db.on("Select PEDIDO From SAIDA Where PEDIDO=15 AND EMPCODIGO=3 AND CANCELADO='N'").row({"PEDIDO"}, {15});
         else db.on("Select PEDIDO From SAIDA Where PEDIDO=15 AND EMPCODIGO=3 AND CANCELADO='N'").rows({"PEDIDO"});
-        db.proc("VENDA_ALTERAR").outputs({{"CHE", c.che}, {"MEN", *c.che == 'N' ? "Venda aberta no caixa 2" : ""}});
+        FakeRule& alterar = db.proc("VENDA_ALTERAR").outputs({{"CHE", c.che}, {"MEN", *c.che == 'N' ? "Venda aberta no caixa 2" : ""}});
+        if (c.perdida) alterar.lost().once();
+        Db::PendentesLimpar();
         operador.setDefaultAnswer(false);
         abrir();
         tecla(Qt::Key_F3);
-        EXPECT_EQ(operador.last(), QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(operador.last(), c.perdida ? Db::MensagemRecusa("a abertura da venda 15 para alteração", c.mensagem, true)
+                                             : QString::fromUtf8(c.mensagem));
         EXPECT_EQ(operador.questions().size(), c.pergunta ? 1u : 0u);
         EXPECT_TRUE(operador.dialogs().empty());
     }
@@ -366,6 +384,81 @@ TEST_F(PesqVTela, CancelRunsItsChecksInOrderAndThenTheSaleActionsDialog)
     // The list is read again and keeps the next sale focused.
     EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
     EXPECT_EQ(f->pedidoAtual(), 16);
+}
+
+// The sale moves at another workstation while the cancel's question waits:
+// sent to the finance, or its fiscal note started. The cancel's batch carries
+// the checks the list passed, so nothing is cancelled and the operator reads
+// which one the sale now fails; with no move the sale is cancelled.
+TEST_F(PesqVTela, ACancelCarriesTheChecksTheListPassedIntoItsBatch)
+{
+    using T = ServidorModelo::Tabelas;
+    struct Caso {
+        const char* nome;
+        const char* coluna;   // what the other workstation sets ("": nothing)
+        const char* valor;
+        const char* porque;   // "": the sale is cancelled
+    };
+    const Caso casos[] = {{"enviada ao financeiro", "ENVFIN", "S", "Venda faturada não pode ser excluida!"},
+                          {"nota fiscal iniciada", "FATSN", "A", "Venda com Nota Fiscal não pode ser excluida!"},
+                          {"nada mudou", "", "", ""}};
+    db.on("Select EXCLUIR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"EXCLUIR"}, {"S"});
+    db.on("Select PEDIDO From SAIDA Where PEDIDO=15 AND EMPCODIGO=3 AND CANCELADO='N'").row({"PEDIDO"}, {15});
+    db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+    db.on("SELECT IMPEXCVENDSN FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
+    db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
+    servidor.escrita("VENDA_DELETE", [](T& t, const FakeCall& c) {
+        t["SAIDA"].alterar([&c](const QVariantMap& l) { return l["PEDIDO"].toLongLong() == c.input("COD").toLongLong(); },
+                           {{"CANCELADO", "S"}});
+    });
+    // After the opening for a change (the road's first write), before the cancel.
+    const Caso* atual = nullptr;
+    servidor.outraEstacao(1, [&atual](T& t, const FakeCall&) {
+        if (*atual->coluna) t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{atual->coluna, atual->valor}});
+    });
+    // The operator gives the reason and confirms; gives up when the dialog stays open.
+    operador.onModal("TFMultFunct", [](QDialog& d) {
+        d.show();
+        d.findChild<QPlainTextEdit*>("Memo1")->setPlainText("Cliente desistiu");
+        d.findChild<QPushButton*>("SBSalvar")->click();
+        if (d.isVisible()) d.findChild<QPushButton*>("BBCancelar")->click();
+        return d.result();
+    });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        operador.clear();
+        MultFunct.MultFunctConfirmado = false;
+        servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "FATSN", "ENVFIN", "CANCELADO", "VENDSTAT"}, "",
+                        {{{"EMPCODIGO", 3}, {"PEDIDO", 15}, {"CLIECODIGO", 20}, {"FATSN", "N"}, {"ENVFIN", "N"}, {"CANCELADO", "N"},
+                          {"VENDSTAT", "S"}}});
+        atual = &c;
+        operador.answer(true);
+        abrir();
+        tecla(Qt::Key_F3);
+        ASSERT_EQ(operador.dialogs(), std::vector<QString>{"TFMultFunct"}) << operador.texts().join('|').toStdString();
+        ASSERT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+        const QString lote = db.callsTo("VENDA_DELETE").at(0).sql;
+        for (const char* exigido : {"CANCELADO='N'", "ENVFIN='N'", "FATSN='N'"})
+            EXPECT_TRUE(lote.contains(QString("WHERE EMPCODIGO=3 AND PEDIDO=15 AND ") + exigido)) << lote.toStdString();
+        const QVariant cancelado = servidor.estado().at("SAIDA").linhas.front().value("CANCELADO");
+        if (*c.porque) {
+            EXPECT_EQ(db.committed("VENDA_DELETE"), 0);
+            EXPECT_EQ(cancelado, "N");
+            ASSERT_EQ(operador.messages().size(), 1u) << operador.texts().join('|').toStdString();
+            EXPECT_TRUE(operador.last().contains("mudou em outra estação")) << operador.last().toStdString();
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8(c.porque))) << operador.last().toStdString();
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);   // only the opening's
+        } else {
+            EXPECT_EQ(db.committed("VENDA_DELETE"), 1);
+            EXPECT_EQ(cancelado, "S");
+            EXPECT_TRUE(operador.messages().empty()) << operador.texts().join('|').toStdString();
+            EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 2u);   // read again after the cancel
+        }
+        f.reset();
+    }
 }
 
 TEST_F(PesqVTela, NothingIsCancelledOrChangedBeforeTheFormIsReady)
@@ -531,17 +624,19 @@ TEST_F(PesqVTela, TheCustomerChangeAndItsAuditAreWrittenTogetherOrNotAtAll)
 
 // Another workstation invoices or cancels the sale while this one's customer
 // search is open: the change's batch finds the sale no longer open and
-// changes nothing; the operator is told it happened elsewhere, and the list
-// shows the sale as the server holds it.
+// changes nothing; the operator is told it happened elsewhere, its answer
+// come or lost, and the list shows the sale as the server holds it.
 TEST_F(PesqVTela, ACustomerChangeOnASaleInvoicedElsewhereMeanwhileChangesNothing)
 {
     struct Caso {
         const char* nome;
         const char* coluna;
+        bool perdida;   // the change's answer is lost after its commit: its token keeps the refusal
     };
     // The model keeps every other workstation's move: each acts only in its own case.
     QString atual;
-    for (const Caso& c : {Caso{"faturada", "FATSN"}, Caso{"cancelada", "CANCELADO"}}) {
+    for (const Caso& c : {Caso{"faturada", "FATSN", false}, Caso{"cancelada", "CANCELADO", false},
+                          Caso{"faturada, resposta perdida", "FATSN", true}}) {
         SCOPED_TRACE(c.nome);
         atual = c.coluna;
         vendaClienteModelar(20);
@@ -558,11 +653,19 @@ TEST_F(PesqVTela, ACustomerChangeOnASaleInvoicedElsewhereMeanwhileChangesNothing
         abrir();
         db.clearCalls();
         operador.clear();
+        if (c.perdida)
+            db.on("Update SAIDA Set CLIECODIGO=11").reply([this](const FakeCall& k) {
+                FakeAnswer a = trocaContar(k);
+                a.linkState = "08S01";
+                a.lostAfterCommit = true;
+                return a;
+            });
         tecla(Qt::Key_F2);
         const QVariantMap venda = servidor.estado().at("SAIDA").linhas.at(0);
         EXPECT_EQ(venda.value("CLIECODIGO").toInt(), 20);
         EXPECT_EQ(venda.value("CLIEFAT").toInt(), 20);
-        EXPECT_EQ(operador.last(), QString::fromUtf8("A venda 15 foi faturada ou cancelada em outra estação: o cliente não foi alterado."));
+        const QString recusa = QString::fromUtf8("A venda 15 foi faturada ou cancelada em outra estação: o cliente não foi alterado.");
+        EXPECT_EQ(operador.texts(), QStringList{c.perdida ? Db::MensagemRecusa("a troca do cliente da venda", recusa, true) : recusa});
         EXPECT_EQ(db.callsTo("SP_PESQUISAS_CADASTROS").size(), 1u);
     }
 }
@@ -577,7 +680,7 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
 {
     struct Caso {
         const char* nome;
-        std::function<void(FakeRule&)> primeiro;
+        std::function<void(FakeAnswer&)> primeiro;   // the first change's answer, the count the server made in it
         int leiturasFalhas;          // outcome checks of the change that fail in a row
         std::vector<QString> avisos; // what each F2 tells the operator first ("" nothing)
         size_t trocasEnviadas;
@@ -588,13 +691,19 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
                   incerto = Db::MensagemDesfechoDesconhecido(oQue), ainda = Db::MensagemAindaDesconhecido(oQue);
     // The next F2 settles the earlier change first and tells its outcome in its own words.
     const QString anterior = Db::MensagemAnterior(oQue, "cliente 11", true), anteriorNao = Db::MensagemAnterior(oQue, "cliente 11", false);
+    const auto perdida = [](const char* estado, bool aposCommit) {
+        return [=](FakeAnswer& a) {
+            a.linkState = estado;
+            a.lostAfterCommit = aposCommit;
+        };
+    };
     const std::vector<Caso> casos{
-        {"trocado e resposta perdida", [](FakeRule& r) { r.lost(); }, 0, {gravado}, 1, 1},
-        {"tempo esgotado depois de trocar", [](FakeRule& r) { r.lost("HYT00"); }, 0, {gravado}, 1, 1},
-        {"caiu antes de trocar", [](FakeRule& r) { r.dropped(); }, 0, {nada, ""}, 2, 2},
-        {"trocado, resposta perdida e conferência falhou", [](FakeRule& r) { r.lost(); }, 1, {incerto, anterior}, 1, 1},
-        {"trocado, conferência falhou duas vezes", [](FakeRule& r) { r.lost(); }, 2, {incerto, ainda, anterior}, 1, 1},
-        {"caiu antes de trocar e conferência falhou", [](FakeRule& r) { r.dropped(); }, 1, {incerto, anteriorNao}, 2, 2},
+        {"trocado e resposta perdida", perdida("08S01", true), 0, {gravado}, 1, 1},
+        {"tempo esgotado depois de trocar", perdida("HYT00", true), 0, {gravado}, 1, 1},
+        {"caiu antes de trocar", perdida("08S01", false), 0, {nada, ""}, 2, 2},
+        {"trocado, resposta perdida e conferência falhou", perdida("08S01", true), 1, {incerto, anterior}, 1, 1},
+        {"trocado, conferência falhou duas vezes", perdida("08S01", true), 2, {incerto, ainda, anterior}, 1, 1},
+        {"caiu antes de trocar e conferência falhou", perdida("08S01", false), 1, {incerto, anteriorNao}, 2, 2},
     };
     trocaPreparar(true);
     const QString troca = QStringLiteral("Update SAIDA Set CLIECODIGO=11");
@@ -606,7 +715,12 @@ TEST_F(PesqVTela, ALostCustomerChangeIsReadBackAndTheListShowsTheServersCustomer
         Db::PendentesLimpar();
         abrir();
         db.clearCalls();
-        c.primeiro(db.on(troca).once());
+        // The first change only (a rule that computes its answer stays).
+        db.on(troca).reply([this, &c, primeira = true](const FakeCall& k) mutable {
+            FakeAnswer a = trocaContar(k);
+            if (std::exchange(primeira, false)) c.primeiro(a);
+            return a;
+        });
         falhas = c.leiturasFalhas;
         for (size_t i = 0; i < c.avisos.size(); ++i) {
             SCOPED_TRACE(i);
@@ -710,10 +824,7 @@ TEST_F(PesqVTela, ALostCouponReceiptStartIsReadBackNeverMadeTwice)
     cupomRegistrar(recebimentos);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        Db::PendentesLimpar();
-        TFPesqV& t = abrir();
-        db.clearCalls();
-        operador.clear();
+        TFPesqV& t = casoAbrir();
         recebimentos.clear();
         db.on(inicio).row({"cod", "che", "men"}, {9, "S", ""});
         c.primeiro(db.on(inicio).row({"cod", "che", "men"}, {9, "S", ""}).once());
@@ -791,13 +902,18 @@ TEST_F(PesqVTela, AnUnknownCouponStartStaysWithItsSaleAcrossAnotherSalesStart)
     escritaFalhada = inicio;
     std::vector<int> recebimentos;
     cupomRegistrar(recebimentos);
+    // The first start's answer is lost after its commit.
+    bool perder = true;
     db.on(inicio).reply([&](const FakeCall& call) {
         FakeAnswer a;
         a.columns = QStringList{"cod", "che", "men"};
         a.rows.push_back({call.sql.contains(deVenda(16)) ? 160 : 150, "S", ""});
+        if (std::exchange(perder, false)) {
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = true;
+        }
         return a;
     });
-    db.on(inicio).lost().once();
     falhas = 1;
     TFPesqV& t = abrir();
     operador.answer(true);
@@ -902,6 +1018,42 @@ TEST_F(PesqVTela, TheCouponStartsTheCashReceiptAndOpensTheCouponDialog)
     t.SBCupom->click();
     EXPECT_EQ(operador.last(), "Caixa fechado");
     EXPECT_EQ(cupons, 1);
+}
+
+// A start the server declined (no receipt made), its answer lost, is told
+// as declined from its token; a start whose answer names no receipt opens
+// nothing. The coupon dialog never opens on receipt 0.
+TEST_F(PesqVTela, ACouponStartDeclinedOrWithoutItsReceiptNeverOpensTheCoupon)
+{
+    struct Caso {
+        const char* nome;
+        QVariantList linha;   // the procedure's row: cod, che, men
+        bool perdida;
+        QString aviso;
+    };
+    const Caso casos[] = {
+        {"recusado, resposta perdida", {QVariant(), "N", "Caixa fechado"}, true,
+         Db::MensagemRecusa("o início do recebimento do cupom", "Caixa fechado", true)},
+        {"aceito sem número", {QVariant(), "S", ""}, false,
+         "O servidor não informou o número do recebimento do cupom da venda 15: o cupom fiscal não foi aberto."},
+    };
+    const QString inicio = QStringLiteral("EXEC CAIXA_RECEB_INICIO_VENDA_JSON");
+    std::vector<int> recebimentos;
+    cupomRegistrar(recebimentos);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TFPesqV& t = casoAbrir();
+        FakeRule& r = db.on(inicio).row({"cod", "che", "men"}, c.linha);
+        if (c.perdida) r.lost().once();
+        operador.answer(true);
+        t.SBCupom->click();
+        ASSERT_EQ(db.callsWith(inicio).size(), 1u);
+        // The receipt and the verdict are taken inside the start's batch, where its token keeps them.
+        EXPECT_TRUE(db.callsWith(inicio).at(0).sql.contains("INSERT INTO @R EXEC CAIXA_RECEB_INICIO_VENDA_JSON"));
+        EXPECT_EQ(operador.texts(), QStringList{c.aviso});
+        EXPECT_TRUE(recebimentos.empty());
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
+    }
 }
 
 TEST_F(PesqVTela, TheCouponQuestionChoosesTheIssuingShop)

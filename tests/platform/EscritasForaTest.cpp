@@ -64,7 +64,7 @@ TEST(EscritasFora, OQueEscreve)
 
 TEST(EscritasFora, ListasDizemPorque)
 {
-    for (const auto* lista : {&Db::ProcedimentosLeitura(), &Db::EscritasPermitidas()})
+    for (const auto* lista : {&Db::ProcedimentosLeitura(), &Db::EscritasPermitidas(), &Db::ProcedimentosVeredito()})
         for (const Db::Declarada& d : *lista) EXPECT_GT(qstrlen(d.porque), 10u) << d.nome;
 }
 
@@ -161,6 +161,37 @@ TEST_F(EscritasForaModo, GravarAbreOEscopoSoParaAEscrita)
                linha);
     EXPECT_FALSE(Db::DentroDeGravar());
     EXPECT_THROW(escrever(QStringLiteral("UPDATE PRODUTO SET A=1 WHERE PROCODIGO=1")), std::logic_error);
+}
+
+// A procedure that refuses without an error is written only with its verdict
+// declared: without it, a refusal whose answer was lost would read as written.
+TEST_F(EscritasForaModo, UmProcedimentoQueRecusaSemErroSoVaiComSeuVeredito)
+{
+    qputenv("BALCAO_ESCRITAS_FORA", "erro");
+    for (const Db::Declarada& d : Db::ProcedimentosVeredito()) {
+        const QString nome = QString::fromUtf8(d.nome);
+        SCOPED_TRACE(d.nome);
+        for (const bool comVeredito : {false, true}) {
+            StoredProc sp(&c, nome);
+            sp.entrada(QStringLiteral("PED"), ParamTipo::Integer).resposta();
+            sp.set(QStringLiteral("PED"), 1);
+            Db::Envio envio{{{QStringLiteral("PED"), 1}}, {}, {}};
+            if (comVeredito) envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+            const auto gravar = [&] {
+                Db::Gravar(QStringLiteral("venda|1"), QStringLiteral("a venda"), envio,
+                           [&] {
+                               sp.executar();
+                               return QVariant();
+                           },
+                           Db::Leitura{});
+            };
+            if (comVeredito) EXPECT_NO_THROW(gravar());
+            else EXPECT_THROW(gravar(), std::logic_error);
+        }
+    }
+    // Calling one only inside a longer batch is caught as well.
+    EXPECT_EQ(Db::ProcedimentosDoLote(QStringLiteral("DECLARE @CHE char(1);\nEXEC @R = [dbo].[VENDA_FINAL] @CHE=@CHE OUTPUT; exec('x')")),
+              QStringList{QStringLiteral("VENDA_FINAL")});
 }
 
 } // namespace

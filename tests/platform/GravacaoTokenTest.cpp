@@ -547,6 +547,26 @@ TEST_F(GravacaoToken, OProgramaParadoNoMeioDaEscritaDeixaOTokenNoDiario)
     }
 }
 
+// The check waits a stated time for a lost write's transaction the server
+// still holds; when the wait runs out the outcome is unknown, kept, and the
+// screen is free again.
+TEST_F(GravacaoToken, AConferenciaEsperaUmTempoDitoEDepoisDizDesconhecido)
+{
+    Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json")));
+    db.on(QStringLiteral("INSERT INTO CAIXA_LANC")).lost().once();
+    db.on(QStringLiteral("/*conferencia*/")).reply([](const FakeCall&) {
+        FakeAnswer a;
+        a.error = QStringLiteral("Lock request time out period exceeded.");
+        a.errorCode = QStringLiteral("1222");
+        return a;
+    });
+    EXPECT_EQ(mensagemDe([&] { lancar(12); }), Db::MensagemDesfechoDesconhecido(kOQue));
+    const auto checagens = db.callsWith(QStringLiteral("/*conferencia*/"));
+    ASSERT_FALSE(checagens.empty());
+    EXPECT_TRUE(checagens.front().sql.startsWith(QStringLiteral("SET LOCK_TIMEOUT %1; ").arg(Db::kConferenciaEsperaMs)));
+    EXPECT_TRUE(Db::HaPendente(QStringLiteral("caixa|1")));
+}
+
 // A write is one round trip: the wrapper puts the session's XACT_ABORT back
 // in its own batch, so nothing is sent after it; a batch that changes the
 // session beyond the wrapper's own (a language, a transaction left open) is

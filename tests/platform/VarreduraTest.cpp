@@ -164,9 +164,7 @@ TEST(Varredura, UmaEscritaNoDonoComAConferenciaDoQueFoiEnviadoPassaEmTodasAsExec
 {
     const Varredura::Relatorio r = varredura(false).rodar();
     EXPECT_EQ(r.escritas, 1);
-    // The late commit: two next moves; a plain statement with no verdict meets
-    // neither a verdict's refusal nor a procedure's own rollback.
-    EXPECT_EQ(r.execucoes, 1 + 1 * ((int(std::size(Varredura::kPerdas)) - 3) * 3 + 2));
+    EXPECT_EQ(r.execucoes, 1 + 1 * ((int(std::size(Varredura::kPerdas)) - 1) * 3 + 2));   // the late commit: two next moves
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
@@ -253,6 +251,7 @@ TEST(Varredura, UmaRecusaPeloVereditoOuPelaPropriaVoltaNuncaSegueComoFeita)
     for (const bool cego : {false, true}) {
         SCOPED_TRACE(cego ? "às cegas" : "com o veredito");
         Varredura v{QStringLiteral("item"), [cego] { return std::make_unique<ExecucaoItem>(cego); }};
+        v.recusasDoServidor();
         v.proximo(QStringLiteral("Incluir de novo"), [](Varredura::Execucao& e) {
             auto& x = static_cast<ExecucaoItem&>(e);
             if (!x.incluido) x.incluir();

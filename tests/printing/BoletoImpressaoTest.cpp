@@ -131,6 +131,25 @@ TEST_F(BoletoImpressao, SlipsPrintAfterTheCodesAreWrittenBack)
     EXPECT_TRUE(PdfCodigosLidos(pdf, pasta.filePath("boleto")).contains("I2/5:" + k.codigoBarras));
 }
 
+// The preview closed without printing: the codes stand, but the print is
+// not done, and the caller learns it (it keeps the boletos owed).
+TEST_F(BoletoImpressao, APreviewClosedWithoutPrintingIsNoPrint)
+{
+    operador.onModal("QPrintPreviewDialog", [this](QDialog&) {
+        ++previas;
+        return int(QDialog::Rejected);
+    });
+    TDMPrint dm;
+    try {
+        dm.ImpressaoBoleto();
+        ADD_FAILURE() << "closed unprinted, taken as printed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8("A visualização dos boletos foi fechada sem imprimi-los."));
+    }
+    EXPECT_EQ(previas, 1);
+    EXPECT_EQ(db.callsWith("UPDATE PARCEL_TITREC SET BOLCODBARRA=").size(), 1u);
+}
+
 // The boletos always open in their preview, captioned "Boleto", whatever the
 // module's last print chose (a settlement's receipt printed straight leaves
 // ImpDireto set); the shop's logo beside the program heads each slip.

@@ -34,8 +34,8 @@ TEST(ImpPedidoPreenchimento, FillsToTheFootOfA33LineForm)
 // the counter is 24 + 1 + 1, so 7 line ends follow the item row.
 TEST_F(MatricialTeste, SaleLayoutOfOneItemAndTwoInstalments)
 {
-    imprimir();
-    ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+    const QString falha = imprimir();
+    ASSERT_EQ(jobs.size(), 1u) << falha.toStdString();
     EXPECT_EQ(jobs[0].printer, "balcao-a4") << "the current printer";
     EXPECT_EQ(jobs[0].title, "VDOPrint Document");
     EXPECT_EQ(jobs[0].format, textprint::JobFormat::Raw);
@@ -86,8 +86,8 @@ TEST_F(MatricialTeste, QuoteWithColours)
         {{501, "2.000", "LT", "199.90", "20.00", "7891000100103", "A1", "BRANCO NEVE", "SUVINIL", QString::fromUtf8("ACRÍLICAS"), "N",
           "TINTA", "379.80", "189.90"},
          {77123, "1.5", "KG", "10.00", "0", "789", "B2", "AZUL", "CORAL", "MASSAS", "S", "MASSA", "15.00", "10.00"}});
-    imprimir();
-    ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+    const QString falha = imprimir();
+    ASSERT_EQ(jobs.size(), 1u) << falha.toStdString();
     EXPECT_DOURADO("matricial-orcamento-cores.prn", jobs[0].data);
     // 29 lines on the form with an additional discount.
     EXPECT_EQ(jobs[0].data.count("\r\n"), 29);
@@ -109,8 +109,8 @@ TEST_F(MatricialTeste, ReturnsDiscountColumnsAndAWideAmount)
           QString::fromUtf8("TINTA ACRÍLICA BRANCA 18L SUPER LAVÁVEL ANTIMOFO ACETINADO PREMIUM"), "379.80", "189.90"},
          {502, "1000", "UN", "12000.00", "0", "12345678901234567", "B2", "", "ATLAS", "", "N", "ROLO", "12000000.00", "12000.00"}});
     devolucoes({{"7891000300305", "UN", "1.000", "ATLAS", "C3", "PINCEL 2POL", "9.90", "9.90"}});
-    imprimir();
-    ASSERT_EQ(jobs.size(), 1u) << operador.last().toStdString();
+    const QString falha = imprimir();
+    ASSERT_EQ(jobs.size(), 1u) << falha.toStdString();
     EXPECT_DOURADO("matricial-venda-devolucao.prn", jobs[0].data);
     EXPECT_TRUE(jobs[0].data.contains("12.000.000,00"));
     EXPECT_TRUE(jobs[0].data.contains("TECNICO RESP. : ANA TECNICA"));
@@ -132,8 +132,8 @@ TEST_F(MatricialTeste, CollectionSheets)
     ini("[Config]\r\nFICHACOB=1\r\n");
     parcelas({{1, "100.00", QDate(2027, 1, 12), "BOLETO", "T"}, {2, "100.00", QDate(2027, 2, 12), "CARTAO", "N"},
               {3, "179.80", QDate(2027, 3, 12), QString::fromUtf8("CREDIÁRIO"), "T"}});
-    imprimir();
-    ASSERT_EQ(jobs.size(), 2u) << operador.last().toStdString();
+    const QString falha = imprimir();
+    ASSERT_EQ(jobs.size(), 2u) << falha.toStdString();
     EXPECT_DOURADO("ficha-cobranca.prn", jobs[1].data);
     EXPECT_EQ(jobs[1].data.count('\f'), 2);
     EXPECT_EQ(jobs[1].data.count("FICHA DE COBRANCA"), 2);
@@ -161,15 +161,15 @@ TEST_F(MatricialTeste, CollectionSheets)
     }
 }
 
-// A sale the header does not find is said, not printed blank; a sale number
-// that is not a number stops before any statement; the company the caller names
-// is the one looked in.
+// A sale the header does not find is told to the caller, not printed blank; a
+// sale number that is not a number stops before any statement; the company the
+// caller names is the one looked in.
 TEST_F(MatricialTeste, MissingSaleBadNumberAndTheCallersCompany)
 {
     db.on("INNER JOIN VENDEDOR V").rows({"PEDIDO"}, {});
-    imprimir();
+    EXPECT_EQ(imprimir(), QString::fromUtf8("Venda 1500 não encontrada para impressão."));
     EXPECT_TRUE(jobs.empty());
-    EXPECT_EQ(operador.last(), QString::fromUtf8("Venda 1500 não encontrada para impressão."));
+    EXPECT_TRUE(operador.messages().empty()) << "the caller tells it";
 
     db.clearCalls();
     ImpParam.ImpPedido = "1500; delete from SAIDA";
@@ -179,22 +179,21 @@ TEST_F(MatricialTeste, MissingSaleBadNumberAndTheCallersCompany)
 
     ImpParam.ImpPedido = "1500";
     ImpParam.ImpEmpresa = "3";
-    dm.ImpressaoMFMatricial();
+    EXPECT_THROW(dm.ImpressaoMFMatricial(), std::runtime_error) << "not in company 3 either";
     const auto cab = db.callsWith("INNER JOIN VENDEDOR V");
     ASSERT_EQ(cab.size(), 1u);
     EXPECT_TRUE(cab[0].binds.contains(QVariant(qint64(3))) || cab[0].binds.contains(QVariant(3)));
     EXPECT_FALSE(cab[0].binds.contains(QVariant(qint64(2))) || cab[0].binds.contains(QVariant(2)));
 }
 
-// A printer that refuses the job is said; nothing passes for printed.
+// A printer that refuses the job is told to the caller; nothing passes for printed.
 TEST_F(MatricialTeste, RefusedJobIsReported)
 {
     textprint::setSender([](const textprint::Job&, QString* erro) {
         *erro = QString::fromUtf8("Não foi possível imprimir em \"balcao-a4\": recusado");
         return false;
     });
-    imprimir();
-    EXPECT_EQ(operador.last(), QString::fromUtf8("Não foi possível imprimir em \"balcao-a4\": recusado"));
+    EXPECT_EQ(imprimir(), QString::fromUtf8("Não foi possível imprimir em \"balcao-a4\": recusado"));
 }
 
 // The configurable form: switched-off lines shorten the counter (HORA and CID
@@ -333,23 +332,34 @@ TEST_F(MatricialTeste, PrintDialogSendsTheFormToACupsQueue)
     EXPECT_DOURADO("matricial-venda.prn", saida);
 }
 
-// Two copies of model 6 are two jobs. A queue that takes one job and refuses
-// the next (a quota of one job's size) has the first copy on paper: the
-// operator is told one of the two printed, never that nothing was.
-TEST_F(MatricialTeste, SecondCopyRefusedAtACupsQueueSaysOneOfTwoPrinted)
+// A queue that takes one job and refuses the next (a quota of one job's size)
+// has the first on paper. Two copies of model 6 are two jobs: the operator is
+// told one of the two printed, never that nothing was. One copy and then the
+// collection sheets (FICHACOB, two titles): told the copy went out and the
+// sheet did not, the sheet named.
+TEST_F(MatricialTeste, AJobRefusedAfterTheFirstSaysWhatWentOutAtACupsQueue)
 {
-    CupsPrivado cups;
-    CUPS_PRIVADO_EXIGIR(cups);
-    ASSERT_TRUE(cups.adicionarFila("balcao-matricial", true)) << cups.erro().toStdString();
-    ASSERT_TRUE(cups.umTrabalhoSo("balcao-matricial")) << cups.erro().toStdString();
-    textprint::setPrinters(nullptr);
-    textprint::setSender({});
-    cabecalho40({{"QVIAS", 2}});
-    EXPECT_TRUE(imprimirPeloDialogo());
-    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Só 1 das 2 vias da venda foi impressa:\nNão foi possível imprimir em "
-                                                             "\"balcao-matricial\"")))
-        << operador.texts().join(" | ").toStdString();
-    EXPECT_DOURADO("matricial-venda.prn", cups.aguardarSaida("balcao-matricial"));
+    const std::pair<int, const char*> casos[] = {
+        {2, "Só 1 das 2 vias da venda foi impressa:\n"},
+        {1, "A via da venda foi impressa; a ficha de cobrança não foi impressa:\n"},
+    };
+    for (const auto& [vias, dito] : casos) {
+        SCOPED_TRACE(dito);
+        CupsPrivado cups;
+        CUPS_PRIVADO_EXIGIR(cups);
+        ASSERT_TRUE(cups.adicionarFila("balcao-matricial", true)) << cups.erro().toStdString();
+        ASSERT_TRUE(cups.umTrabalhoSo("balcao-matricial")) << cups.erro().toStdString();
+        textprint::setPrinters(nullptr);
+        textprint::setSender({});
+        cabecalho40({{"QVIAS", vias}});
+        ini(vias == 1 ? "[Config]\r\nFICHACOB=1\r\n" : "");
+        operador.clear();
+        EXPECT_TRUE(imprimirPeloDialogo());
+        ASSERT_EQ(operador.messages().size(), 1u) << operador.texts().join(" | ").toStdString();
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8(dito) + QString::fromUtf8("Não foi possível imprimir em \"balcao-matricial\"")))
+            << operador.last().toStdString();
+        EXPECT_DOURADO("matricial-venda.prn", cups.aguardarSaida("balcao-matricial"));
+    }
 }
 
 // Names from the database with printer codes in them (ESC, GS, CR, LF, BEL,
@@ -408,14 +418,13 @@ TEST_F(MatricialTeste, TheHeadingIsThePrintingCompanys)
         ASSERT_EQ(venda.size(), 1u);
         EXPECT_TRUE(venda[0].binds.contains(QVariant(qint64(3))) || venda[0].binds.contains(QVariant(3)));
     }
-    // The company missing: said, nothing printed.
+    // The company missing: left for the form's creator to tell, nothing printed.
     jobs.clear();
-    operador.clear();
     db.on("FROM EMPRESA WHERE EMPCODIGO").rows({"EMPFANTASIA", "EMPFONE1", "EMPENDERECO", "NUMERO"}, {});
     ImpPedido.PedidoModo = "M";
-    { TFImpPedido f; }
+    TFImpPedido f;
     EXPECT_TRUE(jobs.empty());
-    EXPECT_TRUE(operador.last().contains(QString::fromUtf8("Empresa 3 não encontrada para impressão."))) << operador.last().toStdString();
+    EXPECT_EQ(FalhaTexto(f), QString::fromUtf8("Empresa 3 não encontrada para impressão."));
 }
 
 // The items preview: quantity, description and line total under "DESCRIÇÃO
@@ -493,4 +502,28 @@ TEST_F(MatricialTeste, ASecondCopyRefusedStillPrintsTheCollectionSheetOrSaysIt)
         if (!c.fichaRecusada && jobs.size() == 2) EXPECT_EQ(jobs[1].data.count("FICHA DE COBRANCA"), 2);
         EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8(c.dito))) << operador.texts().join(" | ").toStdString();
     }
+}
+
+// The queue refuses the form: the print dialog learns it. The operator reads
+// the printer's refusal only, never that the sale's document went out; nothing
+// after it is printed, and the dialog stays for F10 again, also when the
+// company closes it after a print (switch 373).
+TEST_F(MatricialTeste, ARefusedFormIsNeverToldPrintedAtACupsQueue)
+{
+    CupsPrivado cups;
+    CUPS_PRIVADO_EXIGIR(cups);
+    ASSERT_TRUE(cups.adicionarFila("balcao-matricial", true, false)) << cups.erro().toStdString();
+    textprint::setPrinters(nullptr);
+    textprint::setSender({});
+    // The exchange coupon asked after the form; switch 373 on.
+    for (const auto& [cupom, chave373] : {std::pair{true, "N"}, std::pair{false, "S"}}) {
+        SCOPED_TRACE(chave373);
+        operador.clear();
+        EXPECT_TRUE(imprimirPeloDialogo(cupom, chave373));
+        const QString dito = operador.texts().join(" | ");
+        ASSERT_EQ(operador.messages().size(), 1u) << dito.toStdString();
+        EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Não foi possível imprimir em \"balcao-matricial\""))) << dito.toStdString();
+        EXPECT_FALSE(dito.contains(QString::fromUtf8("já foi impresso"))) << dito.toStdString();
+    }
+    EXPECT_EQ(QFile(cups.arquivo("balcao-matricial")).size(), 0);
 }

@@ -9,6 +9,7 @@
 #include "printing/UImpPedido.h"
 #include "printing/UImpressaoTexto.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QTest>
@@ -113,37 +114,56 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(texto.toUtf8());
     }
-    // Model 6 as the print dialog asks for it.
-    void imprimir()
+    // Model 6 as the print dialog asks for it; the failure it gave its caller (empty: none).
+    QString imprimir()
     {
         ImpParam.ImpPedido = "1500";
         ImpParam.ImpEmpresa = "2";
         ImpParam.ImpDireto = true;
         TDMPrint dm;
-        dm.ImpressaoMFMatricial();
+        try {
+            dm.ImpressaoMFMatricial();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
     }
-    // The print dialog's answers for a sale of company 2 whose default model is `modelo`.
-    void dialogoRegras(int modelo, const QString& entrada)
+    // The failure a print form left its creator (empty: none).
+    static QString FalhaTexto(const TFImpPedido& f)
+    {
+        if (!f.Falha) return {};
+        try {
+            std::rethrow_exception(f.Falha);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    // The print dialog's answers for a sale of company 2 whose default model is
+    // `modelo`; `cupomTroca` offers the exchange coupon, `chave373` closes the
+    // dialog after a print.
+    void dialogoRegras(int modelo, const QString& entrada, const QString& cupomTroca = "N", const QString& chave373 = "N")
     {
         ContImpVendasReiniciar();
         ContImpVendas.ContImpPedido = 1500;
         ContImpVendas.ContImpCliente = "88";
         ContImpVendas.ContImpTipoSaida = 1;
         db.on("MODULO_IMP FROM").rows({"MODULO_IMP", "MODULO_VIS", "Tipo", "VISUALIZA", "VISQTDVIA", "CupomTroca", "QTDVIA"},
-                                      {{modelo, modelo, "Venda", "N", "N", "N", 0}});
+                                      {{modelo, modelo, "Venda", "N", "N", cupomTroca, 0}});
         db.on("nome FROM EMPRESA_MENU_IMPRESSAO").rows({"CODIMP", "nome"}, {{9, "009 - Venda LOGO"}, {modelo, entrada}});
         db.on("FN_SNumeros").rows({"fone"}, {});
-        db.on("CODIGO=373").rows({"ABILIT", "VALOR"}, {{"N", ""}});
+        db.on("CODIGO=373").rows({"ABILIT", "VALOR"}, {{chave373, ""}});
     }
     // Model 6 chosen in the real print dialog, F10, printed through the print
-    // data module; whether the dialog stayed open.
-    bool imprimirPeloDialogo()
+    // data module; whether the dialog stayed open. `cupom` offers and ticks the
+    // exchange coupon; `chave373` closes the dialog after a print.
+    bool imprimirPeloDialogo(bool cupom = false, const QString& chave373 = "N")
     {
         TDMPrint dm;
         DMPrint = &dm;
-        dialogoRegras(6, "006 - Venda MATRICIAL");
+        dialogoRegras(6, "006 - Venda MATRICIAL", cupom ? "S" : "N", chave373);
         TFContImpVendas f;
         f.show();
+        f.cxCheckGroup1->setChecked(cupom);
         QTest::keyClick(f.cxComboBox1, Qt::Key_F10);
         DMPrint = nullptr;
         return f.isVisible();

@@ -9,6 +9,7 @@
 #include "sale/UTimers.h"
 #include "sale/UVendaVida.h"
 #include "products/UPromocao.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/Relogio.h"
 #include "tests/support/ServidorModelo.h"
@@ -64,6 +65,9 @@ TEST(PrincipalInicio, ParameterEnabledInTheIniOpensTheSessionWithoutLogin)
     const auto u = t.db.callsWith("from USUARIO where USUCOD=");
     ASSERT_EQ(u.size(), 1u);
     EXPECT_TRUE(u[0].contains("USUCOD=7 and USUARIO='MARIA'"));
+    // The token table is prepared in the same batch, as the login does.
+    EXPECT_TRUE(u[0].contains(Db::GravacaoPreparoMarca));
+    EXPECT_TRUE(Db::GravacaoTabelaDisponivel());
     EXPECT_EQ(Sessao.UsuarioCodigo, 7);
     EXPECT_EQ(Sessao.UsuarioNome, "MARIA");
     EXPECT_EQ(Sessao.UsuarioVendedor, "5");
@@ -95,6 +99,23 @@ TEST(PrincipalInicio, ParameterEnabledInTheIniOpensTheSessionWithoutLogin)
     t.f().FormShow();
     EXPECT_EQ(t.db.callsWith("from USUARIO where USUCOD=").size(), 1u);
     EXPECT_EQ(t.db.callsWith("from EMPRESA E,USUARIO_EMPRESA UE").size(), 1u);
+}
+
+// Started by parameter on a database without the token table: the
+// administrator is told what to run, as at the login, and no write is sent.
+TEST(PrincipalInicio, ParameterStartWithoutTheTokenTableTellsTheAdministrator)
+{
+    TelaVenda t;
+    t.ini("[Inicio]\nParametroInicial=1\n");
+    t.db.semTabelaDeGravacao();
+    t.db.on("from USUARIO where USUCOD=").row({"VEND"}, {5});
+    t.db.proc(kConfig).outputs({{"N04", "S"}});
+    Sessao.UsuarioNome = ParametroMontar(7, 2, "MARIA");
+    t.f().FormShow();
+    EXPECT_TRUE(t.operador.texts().contains(Db::MensagemGravacaoTabelaAdministrador())) << t.operador.texts().join('|').toStdString();
+    EXPECT_FALSE(Db::GravacaoTabelaDisponivel());
+    EXPECT_EQ(Sessao.UsuarioCodigo, 7);
+    Db::GravacaoTabelaDefinir(true);
 }
 
 // The program started again with outcomes its journal kept: once the session

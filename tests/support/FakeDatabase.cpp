@@ -548,7 +548,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     }
     // The outcome check's statements, answered from the token table.
     static const QRegularExpression kBloqueio(QStringLiteral(
-        R"(^INSERT INTO BALCAO_GRAVACAO\(TOKEN,ESTACAO,USUCOD,SITUACAO\) VALUES\('([0-9A-F-]{36})',N'[\w.\-]*',-?\d+,'B'\) /\*conferencia\*/$)"));
+        R"(^SET LOCK_TIMEOUT \d+; INSERT INTO BALCAO_GRAVACAO\(TOKEN,ESTACAO,USUCOD,SITUACAO\) VALUES\('([0-9A-F-]{36})',N'[\w.\-]*',-?\d+,'B'\) /\*conferencia\*/$)"));
     static const QRegularExpression kValorLido(QStringLiteral(
         R"(^SELECT /\*conferencia\*/ SITUACAO,VALOR FROM BALCAO_GRAVACAO WHERE TOKEN='([0-9A-F-]{36})'$)"));
     const auto bloqueio = kBloqueio.match(call.sql);

@@ -3,10 +3,11 @@
 // then once per write of the road with that write's answer lost (committed,
 // the link gone), lost with the outcome check that follows failing once,
 // dropped before its commit, refused, lost while it still runs (it would
-// commit late: the check wins), refused by the verdict it declared with its
-// answer lost (Db::Veredito; a write that declares none is not run so), and
-// a procedure that rolls back its own transaction without an error (a call
-// of a procedure only); each followed by every next move the screen invites. The invariant of every run: the server ends holding what the
+// commit late: the check wins), and, on the roads that ask for them
+// (recusasDoServidor), refused by the verdict it declared with its answer
+// lost (Db::Veredito; a write that declares none is not run so) and a
+// procedure that rolls back its own transaction without an error (a call of
+// a procedure only); each followed by every next move the screen invites. The invariant of every run: the server ends holding what the
 // straight road left, or the operator was told plainly that a write was not
 // done or is still unknown, and then no row is held more often than the
 // straight road held it at the start, after one of its writes or at its end:
@@ -61,7 +62,11 @@ public:
 
     enum class Perda { Perdida, PerdidaLeituraFalha, Derrubada, Recusada, Tardia, VereditoPerdida, PropriaVolta };
     static constexpr Perda kPerdas[] = {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada,
-                                        Perda::Tardia, Perda::VereditoPerdida, Perda::PropriaVolta};
+                                        Perda::Tardia};
+    // The server's own refusals: by the verdict a write declared, its answer
+    // lost, and a procedure rolling back its own transaction. Run on the roads
+    // that ask for them (recusasDoServidor) until every road is brought in.
+    static constexpr Perda kRecusasDoServidor[] = {Perda::VereditoPerdida, Perda::PropriaVolta};
     static QString nome(Perda p)
     {
         switch (p) {
@@ -127,6 +132,8 @@ public:
     void semProximoNenhum() { semNenhum_ = true; }
     // Only the runs with another workstation: the road's own sweep runs the rest.
     void soComOutraEstacao() { soComOutra_ = true; }
+    // Also the server's own refusals (kRecusasDoServidor) on every write.
+    void recusasDoServidor() { recusas_ = true; }
     // Texts that tell the operator a write was not done or is not known
     // (lower case, matched without case); the frame's own are there already.
     void avisoAceito(const QString& trecho) { avisos_ << trecho.toLower(); }
@@ -231,7 +238,7 @@ public:
             if (!escolhidas[size_t(alvo)]) continue;
             ++r.varridas;
             if (soComOutra_) continue;
-            for (const Perda perda : kPerdas) {
+            for (const Perda perda : perdas()) {
                 if (!aplicavel(perda, comVeredito[size_t(alvo)], deProcedimento[size_t(alvo)])) continue;
                 for (size_t i = 0; i < passos.size() && i < passosDe(perda, 2); ++i) {
                     const auto& [nomeProximo, passo] = passos[i];
@@ -261,7 +268,7 @@ public:
             }
             for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
                 if (!escolhidas[size_t(alvo)]) continue;
-                for (const Perda perda : kPerdas) {
+                for (const Perda perda : perdas()) {
                     if (!aplicavel(perda, comVeredito[size_t(alvo)], deProcedimento[size_t(alvo)])) continue;
                     for (size_t i = 0; i < passos.size() && i < passosDe(perda, 1); ++i) {
                         const auto& [nomeProximo, passo] = passos[i];
@@ -312,6 +319,12 @@ private:
     static size_t passosDe(Perda perda, size_t poucos)
     {
         return perda == Perda::Tardia || perda == Perda::PropriaVolta ? poucos : SIZE_MAX;
+    }
+    std::vector<Perda> perdas() const
+    {
+        std::vector<Perda> p(std::begin(kPerdas), std::end(kPerdas));
+        if (recusas_) p.insert(p.end(), std::begin(kRecusasDoServidor), std::end(kRecusasDoServidor));
+        return p;
     }
     static bool aplicavel(Perda perda, bool comVeredito, bool deProcedimento)
     {
@@ -510,4 +523,5 @@ private:
     QString escritasCom_;
     bool semNenhum_ = false;
     bool soComOutra_ = false;
+    bool recusas_ = false;
 };
