@@ -1435,7 +1435,17 @@ void TFPesqProd::ItemVendaGravar()
 {
     const QString sql = QStringLiteral("exec sp_venda_produto_pesq_json ") + SqlTexto(EnvioItemJson);
     Memo1->setPlainText(sql);
-    QString che, men;
+    // The procedure answers its verdict only as a row: the row is kept in the
+    // batch, so the write's token keeps a refusal and its words with it and a
+    // lost answer is told refused, never added.
+    const QString lote = QStringList{
+        QStringLiteral("DECLARE @R TABLE(che nvarchar(10),men nvarchar(max),item int);"),
+        QStringLiteral("INSERT INTO @R ") + sql + QLatin1Char(';'),
+        QStringLiteral("DECLARE @CHE nvarchar(10),@MEN nvarchar(max);"),
+        QStringLiteral("SELECT TOP 1 @CHE=che,@MEN=men FROM @R;"),
+        QStringLiteral("SELECT che,men,item FROM @R;"),
+    }.join(QLatin1Char('\n'));
+    QString men;
     const int empresa = Sessao.EmpresaCodigo;
     const qint64 pedido = Sessao.VendaPedido.trimmed().toLongLong();
     const qint64 produto = EnvioProduto;
@@ -1446,11 +1456,12 @@ void TFPesqProd::ItemVendaGravar()
     // its token tells the outcome: the product's lines cannot, since another
     // workstation may add to them meanwhile. A change of a line still names
     // the values it sets on it, for the list shown after a settle.
-    const Db::Envio envio{{{QStringLiteral("escrita"), QStringLiteral("item.pesquisa")},
-                           {QStringLiteral("produto"), produto},
-                           {QStringLiteral("documento"), EnvioItemJson}},
-                          {},
-                          {}};
+    Db::Envio envio{{{QStringLiteral("escrita"), QStringLiteral("item.pesquisa")},
+                     {QStringLiteral("produto"), produto},
+                     {QStringLiteral("documento"), EnvioItemJson}},
+                    {},
+                    {}};
+    envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     Db::Leitura leitura;
     if (EnvioLinhaAlterada) leitura = Db::ConferirLinhaAcima(*EnvioLinhaAlterada);
     const QString oQue = QStringLiteral("o item %1 da venda").arg(EnvioCodBarra);
@@ -1458,19 +1469,18 @@ void TFPesqProd::ItemVendaGravar()
         VendaAbertaGravar(
             empresa, pedido, oQue, envio,
             [&] {
-                SqlQuery& q = DM1->Abrir(sql);
-                if (!q.isEmpty()) {
-                    che = q.field(QStringLiteral("che")).asTrimmed();
-                    men = q.field(QStringLiteral("men")).asString();
-                    (void)q.field(QStringLiteral("item"));
-                }
+                SqlQuery& q = DM1->Abrir(lote);
+                if (!q.isEmpty()) men = q.field(QStringLiteral("men")).asString();
                 q.close();
                 return QVariant();
             },
             leitura);
     } catch (const DbError& e) {
-        // A lost answer the token found not written is no server error: the operator may send it again.
-        if (e.incerto() || e.mensagem() == Db::MensagemNadaGravado(oQue)) {
+        // Refused by the server (its 'N'): its words, and nothing done as if
+        // the item were in the sale (no release, no totals, no search again).
+        // A lost answer the token found not written is no server error: the
+        // operator may send it again.
+        if (e.recusada() || e.incerto() || e.mensagem() == Db::MensagemNadaGravado(oQue)) {
             ui::Erro(e.mensagem());
             return;
         }
@@ -1479,7 +1489,6 @@ void TFPesqProd::ItemVendaGravar()
         return;
     }
     if (!men.trimmed().isEmpty()) ui::Informar(men);
-    if (che.toUpper() == QLatin1String("N")) return;
     if (PesqProdVenda.ItemGravado) PesqProdVenda.ItemGravado();
     if (PesqProdVenda.VendaSomarProduto) PesqProdVenda.VendaSomarProduto();
     PesqProd.PesqProdItemIncluido = true;

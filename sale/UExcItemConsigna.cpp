@@ -277,11 +277,15 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
     // code found on the server is this scan, not a second unit.
     if (VendaPendenteEscrita(empresa, venda) != VendaEscrita::Devolucao) ConsignaAcertar(empresa, pedido);
     if (VendaJaGravada(empresa, venda, VendaEscrita::Devolucao, enviado)) return DevolucaoConcluida();
+    // The procedure refuses with @CHE 'N' and says why in @RES: a refusal,
+    // answered or found by the token, is told in its words and the code stays
+    // in the field; nothing is taken as scanned.
+    VendaEnvio envio{VendaEscrita::Devolucao, DevolucaoOQue(codigo), enviado, {}, {}};
+    envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
     Db::Gravacao g;
     try {
         g = VendaGravar(
-            empresa, venda,
-            VendaEnvio{VendaEscrita::Devolucao, DevolucaoOQue(codigo), enviado, {}, {}},
+            empresa, venda, envio,
             [&] {
                 CodigoEnviado = codigo;
                 ADOSPDevolucao.set(QStringLiteral("EMP"), empresa);
@@ -301,11 +305,10 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
         if (e.incerto()) ui::Protegido([this] { ListaAbrir(); });
         throw;
     }
-    // After a lost answer the read-back found the return: the server's message is gone with the answer.
+    // After a lost answer the token found the return: the server's message is gone with the answer.
     if (g.respostaPerdida || g.jaGravada) return DevolucaoConcluida();
     const QString res = ADOSPDevolucao.get(QStringLiteral("RES")).asTrimmed();
     if (!res.isEmpty()) ui::Informar(res);
-    if (ADOSPDevolucao.che() == u"N") return;
     DevolucaoConcluida();
 }
 

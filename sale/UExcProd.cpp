@@ -177,22 +177,30 @@ bool TFExcProd::SBConfClick()
     const QString chave =
         QStringLiteral(" Where EMPCODIGO=%1 and PEDIDO=%2 and ITEM=%3").arg(Sessao.EmpresaCodigo).arg(pedido).arg(Item);
     // One unit off the quantity just read, in one transaction: the same batch
-    // sent again after it committed finds another quantity and changes nothing.
-    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN")};
+    // sent again after it committed finds another quantity and changes
+    // nothing. The unit removed is the batch's verdict: a line whose quantity
+    // changed since it was read takes none, and that is a refusal, told,
+    // whether its answer came or was lost.
+    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"), QStringLiteral("DECLARE @N int")};
     lote << QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1,QUANTEST=QUANTEST-1") + chave
                 + QStringLiteral(" and SAIDPRODQUANT=") + ValorSqlFormatar(remocao.quantidade);
+    lote << QStringLiteral("SET @N=@@ROWCOUNT");
     if (!GradeClausula.isEmpty())
-        lote << QStringLiteral("IF @@ROWCOUNT=1 Update SAIDA_PROD_GRAD Set %1 where EMPCODIGO=%2 and PEDIDO = %3 and ITEM = %4")
+        lote << QStringLiteral("IF @N=1 Update SAIDA_PROD_GRAD Set %1 where EMPCODIGO=%2 and PEDIDO = %3 and ITEM = %4")
                     .arg(GradeClausula)
                     .arg(Sessao.EmpresaCodigo)
                     .arg(pedido)
                     .arg(Item);
     lote << QStringLiteral("delete from SAIDA_PROD") + chave + QStringLiteral(" and SAIDPRODQUANT<=0");
     lote << QStringLiteral("COMMIT");
+    VendaEnvio envio{VendaEscrita::Unidade, QString::fromUtf8("a exclusão da unidade"), enviado, QStringLiteral("código ") + codigo, {}};
+    envio.veredito = {QStringLiteral("@N=0"),
+                      QStringLiteral("N'%1'").arg(QString::fromUtf8("A quantidade do item %1 mudou desde que foi lida: nenhuma unidade foi "
+                                                                     "excluída. Leia o código de novo.")
+                                                      .arg(Item))};
     try {
         VendaGravar(
-            empresa, Sessao.VendaPedido,
-            VendaEnvio{VendaEscrita::Unidade, QString::fromUtf8("a exclusão da unidade"), enviado, QStringLiteral("código ") + codigo, {}},
+            empresa, Sessao.VendaPedido, envio,
             [&lote] {
                 DM1->Executar(lote);
                 return QVariant();

@@ -1,6 +1,8 @@
 #include "UExcluirItem.h"
 
 #include "UDMPE.h"
+#include "UItemEdicao.h"
+#include "UTabelaModelo.h"
 #include "UListaLeitura.h"
 #include "UPagamento.h"
 #include "UVendaEscritas.h"
@@ -12,10 +14,33 @@
 #include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
 
+#include <QAbstractItemView>
+
 ItensGanchos ItensAtualizacao;
 
 namespace {
 QObject* itensLista() { return ItensAtualizacao.ItensLista ? ItensAtualizacao.ItensLista() : nullptr; }
+
+// A line the server removed leaves the list at once: the reload after it may
+// fail and keep the rows read before, and the removed one would then be
+// offered for a second removal.
+void linhaRetirar(const ItemLinha& linha)
+{
+    auto* vista = qobject_cast<QAbstractItemView*>(itensLista());
+    auto* m = vista ? qobject_cast<TabelaModelo*>(vista->model()) : nullptr;
+    if (!m) return;
+    for (int r = m->rowCount() - 1; r >= 0; --r)
+        if (m->valor(r, ItemColuna::Tipo).toString() == linha.tipo && m->valor(r, ItemColuna::Item).toInt() == linha.item) m->remover(r);
+}
+
+// The screen after a removal the server holds.
+bool linhaRemovidaMostrar(const ItemLinha& linha)
+{
+    linhaRetirar(linha);
+    const bool restam = VendaItensRecarregar();
+    if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
+    return true;
+}
 } // namespace
 
 bool VendaItensRecarregar()
@@ -69,11 +94,7 @@ bool ItemExcluir(const ItemLinha& linha)
     const QVariantMap enviado{{QStringLiteral("tipo"), linha.tipo}, {QStringLiteral("item"), linha.item}, {QStringLiteral("produto"), linha.produto}};
     // The same removal again after its answer was lost is that removal: found
     // written it stands (told), nothing is asked or sent again.
-    if (VendaJaGravada(Sessao.EmpresaCodigo, Sessao.VendaPedido, VendaEscrita::ItemExclusao, enviado)) {
-        const bool restam = VendaItensRecarregar();
-        if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
-        return true;
-    }
+    if (VendaJaGravada(Sessao.EmpresaCodigo, Sessao.VendaPedido, VendaEscrita::ItemExclusao, enviado)) return linhaRemovidaMostrar(linha);
     if (!ui::Confirmar(QStringLiteral("Deseja mesmo Excluir este item?"))) return false;
     StoredProc& sp = DMPE->ADOSPProdutoExcluirItem;
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
@@ -83,20 +104,28 @@ bool ItemExcluir(const ItemLinha& linha)
     sp.set(QStringLiteral("TIP"), linha.tipo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("MEN"), QString());
+    // On the sale's one road: any earlier write of the sale is settled first.
+    // The procedure refuses with @CHE 'N': a refusal, answered or found by
+    // the token after a lost answer, is told in its words and changes
+    // nothing on the screen (the line stays, the payment is not recorded again).
+    VendaEnvio envio{VendaEscrita::ItemExclusao, QStringLiteral("a exclusão do item %1").arg(linha.item), enviado, {}, {}};
+    envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     bool perdida = false;
     try {
-        // On the sale's one road: any earlier write of the sale is settled
-        // first; a lost answer is read back by the line being gone.
         const Db::Gravacao g = VendaGravar(
-            Sessao.EmpresaCodigo, Sessao.VendaPedido,
-            VendaEnvio{VendaEscrita::ItemExclusao, QStringLiteral("a exclusão do item %1").arg(linha.item), enviado, {}, {}},
+            Sessao.EmpresaCodigo, Sessao.VendaPedido, envio,
             [&sp] {
                 sp.executar();
                 return QVariant();
             },
             LinhaRemovida(Sessao.EmpresaCodigo, Sessao.VendaPedido.toLongLong(), linha));
         perdida = g.respostaPerdida || g.jaGravada || g.nadaMudou;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        if (e.recusada()) {
+            Venda.ProcStatus = QStringLiteral("N");
+            Venda.ProcMensagem = e.mensagem();
+            throw;
+        }
         // The list and totals show what the server holds, whatever became of
         // the removal; the payment is left as it is (nothing is written here).
         ui::Protegido([] {
@@ -109,9 +138,6 @@ bool ItemExcluir(const ItemLinha& linha)
         Venda.ProcStatus = sp.che();
         Venda.ProcMensagem = sp.men();
         if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
-        if (Venda.ProcStatus == u"N") return false;
     }
-    const bool restam = VendaItensRecarregar();
-    if (!restam && ItensAtualizacao.VendaExcluir) ItensAtualizacao.VendaExcluir();
-    return true;
+    return linhaRemovidaMostrar(linha);
 }

@@ -36,5 +36,7 @@ struct ItemLinha {
 };
 
 // Asks, removes the line through the server and refreshes the screen; a sale
-// left without lines is deleted. Returns whether the line went.
+// left without lines is deleted. Returns whether the line went; the server's
+// refusal (@CHE 'N', answered or found after a lost answer) throws DbError
+// (recusada) in its words, with the screen as it was.
 bool ItemExcluir(const ItemLinha& linha);

@@ -1,5 +1,6 @@
 #include "UInfoQuantVenda.h"
 #include "UEstoqInfo.h"
+#include "UOperacao.h"
 
 #include "UDMPE.h"
 #include "UDevolucao.h"
@@ -491,15 +492,17 @@ bool TFInfoQuantVenda::TipoSaidaVerificar()
 {
     if (cxComboBox1->isHidden()) return true;
     const QString texto = cxComboBox1->currentText();
-    SqlQuery& q = DM1->Abrir(QStringLiteral("Select TIPSAID from TIPO_SAIDA Where TIPSAIDNOME=") + SqlTexto(texto));
-    if (!q.isEmpty()) {
-        TipoCodigo = q.field(QStringLiteral("TIPSAID")).asTrimmed();
+    // The type typed here opens the sale: it passes the operation dialog's gate.
+    const TipoSaidaDireito d = TipoSaidaDireitoLer(texto);
+    if (d.cadastrado && d.permitido) {
+        TipoCodigo = QString::number(d.tipo);
         TipoNome = texto;
         TipoEncontrado = QStringLiteral("S");
         return true;
     }
     TipoEncontrado = QStringLiteral("N");
-    ui::Informar(QString::fromUtf8("Operação de não cadastrada!"));
+    if (!d.cadastrado) ui::Informar(QString::fromUtf8("Operação de não cadastrada!"));
+    else ui::Erro(MensagemTipoSaidaNaoHabilitado());
     FocoDefinir(cxComboBox1);
     return false;
 }

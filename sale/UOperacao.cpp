@@ -44,6 +44,31 @@ TFOperacao::TFOperacao(QWidget* parent) : QDialog(parent)
     connect(BBCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QString MensagemTipoSaidaNaoHabilitado() { return QStringLiteral("Função não habilitada para este usuário!"); }
+
+TipoSaidaDireito TipoSaidaDireitoLer(const QString& nome)
+{
+    // A type the user may not use is not accepted, even when typed by hand:
+    // those of his list and his own default type.
+    const QString usuario = QString::number(Sessao.UsuarioCodigo);
+    SqlQuery& q = DM1->Abrir(QStringList{
+        QStringLiteral("select T.TIPSAID,"),
+        QStringLiteral("CASE WHEN EXISTS(select 1 from USUARIO_CONTVEND U where U.USUCOD=") + usuario
+            + QStringLiteral(" and U.TIPSAID=T.TIPSAID and U.USUACESSA='S')"),
+        QStringLiteral("OR EXISTS(select 1 from USUARIO U where U.USUCOD=") + usuario
+            + QStringLiteral(" and U.MODULO=T.TIPSAID) THEN 'S' ELSE 'N' END PERMITIDA"),
+        QStringLiteral("from TIPO_SAIDA T where T.TIPSAIDNOME=") + SqlTexto(nome),
+    });
+    TipoSaidaDireito d;
+    d.cadastrado = !q.isEmpty();
+    if (d.cadastrado) {
+        d.tipo = int(q.field(QStringLiteral("TIPSAID")).asInt());
+        d.permitido = q.field(QStringLiteral("PERMITIDA")).asTrimmed() == u"S";
+    }
+    q.close();
+    return d;
+}
+
 void TFOperacao::FormShow()
 {
     Operacao.OperacaoConfirmada = false;
@@ -72,32 +97,18 @@ void TFOperacao::BBConfirmarClick()
         cxComboBox1->setFocus();
         return;
     }
-    // A type the user may not use is not accepted, even when typed by hand:
-    // those of his list and his own default type.
-    const QString usuario = QString::number(Sessao.UsuarioCodigo);
-    SqlQuery& q = DM1->Abrir(QStringList{
-        QStringLiteral("select T.TIPSAID,"),
-        QStringLiteral("CASE WHEN EXISTS(select 1 from USUARIO_CONTVEND U where U.USUCOD=") + usuario
-            + QStringLiteral(" and U.TIPSAID=T.TIPSAID and U.USUACESSA='S')"),
-        QStringLiteral("OR EXISTS(select 1 from USUARIO U where U.USUCOD=") + usuario
-            + QStringLiteral(" and U.MODULO=T.TIPSAID) THEN 'S' ELSE 'N' END PERMITIDA"),
-        QStringLiteral("from TIPO_SAIDA T where T.TIPSAIDNOME=") + SqlTexto(nome),
-    });
-    if (q.isEmpty()) {
-        q.close();
+    const TipoSaidaDireito d = TipoSaidaDireitoLer(nome);
+    if (!d.cadastrado) {
         ui::Erro(QStringLiteral("Operação não cadastrada!"));
         cxComboBox1->setFocus();
         return;
     }
-    const int tipo = int(q.field(QStringLiteral("TIPSAID")).asInt());
-    const bool permitida = q.field(QStringLiteral("PERMITIDA")).asTrimmed() == u"S";
-    q.close();
-    if (!permitida) {
-        ui::Erro(QStringLiteral("Função não habilitada para este usuário!"));
+    if (!d.permitido) {
+        ui::Erro(MensagemTipoSaidaNaoHabilitado());
         cxComboBox1->setFocus();
         return;
     }
-    Operacao.OperacaoTipo = tipo;
+    Operacao.OperacaoTipo = d.tipo;
     Operacao.OperacaoConfirmada = true;
     accept();
 }

@@ -248,9 +248,18 @@ void TFSolicitLiberaV::cxButton1Click()
                                           return {};
                                       },
                                       Db::Leitura{});
-    // Found on the server: the list shows it.
-    if (g.jaGravada || g.respostaPerdida) acompanhar(QString(), QString());
+    // The message went out: it leaves the box before anything else can fail,
+    // so the next "Enviar" never sends it again. Found on the server after a
+    // lost answer, the list is read again to show it; a read that fails is
+    // told and leaves the last rows shown.
     cxMemo1->clear();
+    if (g.jaGravada || g.respostaPerdida) {
+        try {
+            acompanhar(QString(), QString());
+        } catch (const DbError& e) {
+            ui::Erro(QString::fromUtf8("A mensagem foi gravada, mas a lista não pôde ser lida de novo: ") + e.mensagem());
+        }
+    }
     if (DSAcompanha->rowCount() > 0) {
         cxGrid1->setCurrentIndex(DSAcompanha->index(DSAcompanha->rowCount() - 1, 1));
         cxGrid1->scrollToBottom();

@@ -13,7 +13,6 @@
 #include "platform/db/Escrita.h"
 #include "platform/db/Leitura.h"
 #include "platform/db/Pendencia.h"
-#include "platform/db/Resposta.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
 
@@ -336,12 +335,17 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     sp.set(QStringLiteral("OPE"), enviar ? QStringLiteral("E") : QStringLiteral("R"));
     const QVariantMap enviado{{QStringLiteral("COD"), cod}, {QStringLiteral("EMP"), emp}, {QStringLiteral("USU"), usuario},
                               {QStringLiteral("OPE"), ope}};
+    // After a lost answer the token tells it: the lines marked by this user
+    // could be another workstation's send under the same login. The
+    // procedure refuses with @CHE 'N': a refusal, answered or found by the
+    // token, is told in its words; the transfer is not taken as done and no
+    // slip is offered.
+    Db::Envio envio{enviado, QString(), {}};
+    envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
     Db::Gravacao g;
     try {
-        // After a lost answer the token tells it: the lines marked by this
-        // user could be another workstation's send under the same login.
         g = Db::Gravar(
-            registro, TransferenciaOQue(enviar, numero), Db::Envio{enviado, QString(), {}},
+            registro, TransferenciaOQue(enviar, numero), envio,
             [&sp]() -> QVariant {
                 sp.executar();
                 return {};
@@ -352,7 +356,7 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
         recarregar();
         throw;
     }
-    if (!g.respostaPerdida && !g.jaGravada && !RespostaTratar(sp.che(), sp.men())) return;
+    if (!g.respostaPerdida && !g.jaGravada && !sp.men().trimmed().isEmpty()) ui::Informar(sp.men());
     Transferencia.Feitas.insert(FeitaChave(enviar, empresa, numero));
 
     const QString imprimir = enviar ? QStringLiteral("Deseja imprimir este envio da Transferencia %1?")

@@ -102,7 +102,7 @@ struct VendaEnvio {
     // batch's condition asks for that status instead of "not finished".
     std::optional<QString> status;
     // What the write made, kept with its token (Db::Envio::valor): a
-    // procedure's own answer ("@CHE", "@ITE") still known after a lost answer.
+    // procedure's own answer ("@ITE") still known after a lost answer.
     QString valor;
     // How its server refuses without an error (Db::Envio::veredito).
     Db::Veredito veredito;

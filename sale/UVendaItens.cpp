@@ -563,17 +563,32 @@ void ProdutoIncluir(ItensTela& t)
     // written is not sent twice. After a lost answer its token tells the
     // outcome and keeps the line the server made or raised (@ITE): the
     // product's lines could hold another workstation's add of it meanwhile.
+    // The procedure refuses with @CHE 'N': a refusal, answered or found by
+    // the token, adds nothing (no release asked, no list, no totals) and
+    // leaves the code in the field for correction.
     const QString operacao = Venda.ItemOperacao == QLatin1String("D") ? QStringLiteral("D") : QStringLiteral("V");
     VendaEnvio envio{VendaEscrita::Item, QStringLiteral("o item %1").arg(codigo),
                      {{QStringLiteral("codigo"), codigo}, {QStringLiteral("operacao"), operacao}}, {}, {}};
     envio.valor = QStringLiteral("@ITE");
-    const Db::Gravacao g = VendaGravar(
-        Sessao.EmpresaCodigo, Sessao.VendaPedido, envio,
-        [&sp] {
-            sp.executar();
-            return QVariant();
-        },
-        Db::Leitura{});
+    envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    Db::Gravacao g;
+    try {
+        g = VendaGravar(
+            Sessao.EmpresaCodigo, Sessao.VendaPedido, envio,
+            [&sp] {
+                sp.executar();
+                return QVariant();
+            },
+            Db::Leitura{});
+    } catch (const DbError& e) {
+        if (!e.recusada()) throw;
+        Venda.ProcStatus = QStringLiteral("N");
+        Venda.ProcMensagem = e.mensagem();
+        Itens.CodigoRecusado = codigo;
+        ui::Erro(e.mensagem());
+        t.focar(t.Edit1);
+        return;
+    }
     if (g.respostaPerdida || g.jaGravada) {
         ItemGravadoAposPerda(t, operacao, QString::number(g.valor.toLongLong()), codigo);
         return;
@@ -583,11 +598,6 @@ void ProdutoIncluir(ItensTela& t)
     Venda.ProcMensagem = sp.men();
     if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
     Itens.CodigoRecusado.clear();
-    if (Venda.ProcStatus == QLatin1String("N")) {
-        Itens.CodigoRecusado = codigo;
-        t.focar(t.Edit1);
-        return;
-    }
 
     const bool devolucao = Venda.ItemOperacao == QLatin1String("D");
     Venda.VendaItem = QString::number(sp.get(QStringLiteral("ITE")).asInt());

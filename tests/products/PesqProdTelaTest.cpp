@@ -355,9 +355,17 @@ TEST_F(PesqProdTela, F4SendsTheItemAndEachAnswerIsHandled)
         EXPECT_EQ(entradas[0].operacao, "V");
         const auto exec = db.callsWith("exec sp_venda_produto_pesq_json");
         ASSERT_EQ(exec.size(), 1u);
-        // Inside the condition that the sale is still open.
-        EXPECT_EQ(exec[0].sql, VendaAbertaCondicao(3, 900) + "\nexec sp_venda_produto_pesq_json '{\"produto\": 102, \"nome\": \"D''Ávila\"}'\n"
+        // Inside the condition that the sale is still open; the procedure's
+        // row kept in the batch, its verdict read from it.
+        EXPECT_EQ(exec[0].sql, VendaAbertaCondicao(3, 900)
+                                   + "\nDECLARE @R TABLE(che nvarchar(10),men nvarchar(max),item int);\n"
+                                     "INSERT INTO @R exec sp_venda_produto_pesq_json '{\"produto\": 102, \"nome\": \"D''Ávila\"}';\n"
+                                     "DECLARE @CHE nvarchar(10),@MEN nvarchar(max);\n"
+                                     "SELECT TOP 1 @CHE=che,@MEN=men FROM @R;\n"
+                                     "SELECT che,men,item FROM @R;\n"
                                    + VendaAbertaFim());
+        EXPECT_EQ(exec[0].recusaSql, "@CHE='N'");
+        EXPECT_EQ(exec[0].mensagemSql, "@MEN");
         EXPECT_EQ(exec[0].connection, "ADOCExecut");
         EXPECT_EQ(somas, c.somas);
         EXPECT_EQ(!db.callsTo("SP_PESQUISAS_CADASTROS").empty(), c.pesquisouDeNovo);

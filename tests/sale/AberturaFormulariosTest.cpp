@@ -327,6 +327,7 @@ TEST_F(AberturaDialogosItens, AScannedRemovalStaysReportedAfterASecondShow)
     db.on("FROM PARAMPROG").row({"PEDIDOCOMGRADE"}, {"N"});
     db.on("PRODCODBARRA='789100'").row({"PRODUTO"}, {55});
     db.on("MIN(ITEM)").row({"ITEM", "SAIDPRODQUANT"}, {3, "2"});
+    db.on("Update SAIDA_PROD Set").affected(1);
     TFExcProd f;
     operador.onModal("TFExcProd", [](QDialog& d) {
         d.show();

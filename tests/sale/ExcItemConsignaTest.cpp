@@ -2,6 +2,7 @@
 // that keeps the sale's returns: a scan whose answer is lost, a list that
 // cannot be read again, and the click on Confirmar that leaves the code field.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -74,6 +75,7 @@ struct Devolucoes {
     int scansVistos = 0;
     int ultimoQtroc = 3;               // the sequence of the sale's returns
     bool procedimentoRecusa = false;   // the procedure answers 'N' and records nothing
+    bool respostaPerdida = false;      // the procedure's next answer is lost after its commit
     int listaFalhas = 0;               // the next readings of the list that fail
     LoteResposta lote = LoteResposta::Normal;   // the next batch only
 
@@ -85,7 +87,7 @@ struct Devolucoes {
             FakeAnswer a;
             a.outputs = procedimentoRecusa ? std::map<QString, QVariant>{{"CHE", "N"}, {"RES", QString::fromUtf8("Produto não consta na consignação")}}
                                            : std::map<QString, QVariant>{{"CHE", "S"}, {"RES", ""}};
-            return a;
+            return RespostaPerdidaSe(a, std::exchange(respostaPerdida, false));
         });
         db.on(kLista).reply([this](const FakeCall&) {
             FakeAnswer a;
@@ -301,6 +303,31 @@ TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
             EXPECT_FALSE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
         }
         EXPECT_EQ(t.lotes(), 0u);
+    }
+}
+
+// A scan the procedure refuses ('N'), its answer come or lost: the operator
+// reads its words (kept with the write's token when the answer was lost), the
+// code stays in the field and the list is the one the server holds, with no
+// return of the scan.
+TEST(ExcItemConsignaTela, AScanTheServerRefusesIsToldAndNothingIsTakenAsScanned)
+{
+    const QString palavras = QString::fromUtf8("Produto não consta na consignação");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        Cena t;
+        t.servidor.procedimentoRecusa = true;
+        t.servidor.respostaPerdida = perdida;
+        auto f = abrir();
+        ASSERT_EQ(linhas(*f), 2);
+        escanear(*f, "12");
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa(QString::fromUtf8("a devolução do item 12"), palavras, true) : palavras);
+        EXPECT_EQ(t.operador.texts().size(), 1) << t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(campo(*f)->text(), "12");
+        EXPECT_EQ(linhas(*f), 2);
+        EXPECT_EQ(t.servidor.escaneadas(), 0);
+        EXPECT_EQ(t.envios(), 1u);
+        EXPECT_FALSE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
     }
 }
 

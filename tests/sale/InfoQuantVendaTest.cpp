@@ -70,7 +70,8 @@ struct Entrada : ::testing::Test {
     {
         Sessao.VendaPedido = "0";
         db.on("USUARIO_CONTVEND").rows({"tipo", "TIPSAIDNOME"}, {{4, "Venda"}});
-        db.on("Where TIPSAIDNOME=").row({"TIPSAID"}, {4});
+        // The type named, and the user's right on it.
+        db.on("from TIPO_SAIDA T where T.TIPSAIDNOME=").row({"TIPSAID", "PERMITIDA"}, {4, "S"});
         InfoQuantVendaGanchos.VendaIncluir = [] { Sessao.VendaPedido = "1500"; };
     }
     static QString linha(const QString& doc, const QString& chave)
@@ -381,11 +382,12 @@ TEST_F(Entrada, TypedOperationNameIsQuotedAndAnUnknownOneStops)
     semVenda();
     db.clearRules();
     db.on("USUARIO_CONTVEND").rows({"tipo", "TIPSAIDNOME"}, {{4, "Venda"}});
+    db.on("from TIPO_SAIDA T where T.TIPSAIDNOME=").rows({"TIPSAID", "PERMITIDA"});
     TFInfoQuantVenda f;
     f.FormShow();
     f.cxComboBox1->setCurrentText("D'Ávila'; drop table X --");
     f.cxComboBox1Exit();
-    const auto c = db.callsWith("Where TIPSAIDNOME=");
+    const auto c = db.callsWith("T.TIPSAIDNOME=");
     ASSERT_EQ(c.size(), 1u);
     EXPECT_TRUE(c[0].sql.endsWith(QString::fromUtf8("TIPSAIDNOME='D''Ávila''; drop table X --'")));
     EXPECT_EQ(operador.last(), QString::fromUtf8("Operação de não cadastrada!"));

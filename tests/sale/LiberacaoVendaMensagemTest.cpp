@@ -102,3 +102,36 @@ TEST(LiberacaoVendaMensagem, EveryLostMessageCaseStoresItOnceNeverSentBlind)
         primeiro.reset();
     }
 }
+
+// A message whose answer is lost and whose token finds it written, while the
+// list's read that follows fails: the message leaves the box all the same,
+// the failure is told, and the next "Enviar" finds nothing to send.
+TEST(LiberacaoVendaMensagem, AMessageFoundWrittenLeavesTheBoxEvenWhenTheListCannotBeRead)
+{
+    const QString texto = QStringLiteral("Pode liberar");
+    BalcaoMensagens v;
+    MensagensVenda servidor;
+    servidor.linhas = {{QString::fromUtf8("Pedido de liberação"), "A", qint64(90)}};
+    servidor.instalar(v.db);
+    auto f = abrir();
+    servidor.proximaEscrita = "perdida";
+    bool listaFalhou = false;
+    v.db.intercept([&](const FakeCall& c, FakeAnswer& a) {
+        if (c.procedure.contains("SP_LIBERCAO_ACOMPANHAMENTO") && c.input("MEN").toString().isEmpty() && servidor.escritas == 1
+            && !listaFalhou) {
+            listaFalhou = true;
+            a = FakeAnswer{};
+            a.error = QStringLiteral("Login failed");
+        }
+    });
+    f->cxMemo1->setPlainText(texto);
+    emit f->cxButton1->clicked();
+    ASSERT_TRUE(listaFalhou);
+    EXPECT_TRUE(f->cxMemo1->toPlainText().isEmpty());
+    EXPECT_TRUE(v.operador.last().contains("Login failed")) << v.operador.last().toStdString();
+    emit f->cxButton1->clicked();
+    EXPECT_EQ(v.operador.last(), QStringLiteral("A mensagem deve ser Informado!"));
+    EXPECT_EQ(servidor.escritas, 1u);
+    EXPECT_EQ(servidor.linhas.size(), 2u);
+    EXPECT_TRUE(f->cxButton1->isEnabled());
+}

@@ -1,6 +1,7 @@
 // The product search opened from the real sale screen: a pick comes back as
 // a typed barcode, and an item sent from the search refreshes the sale.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "VendaServidorTeste.h"
 
 #include "products/UPesqProd.h"
@@ -138,7 +139,8 @@ TEST(PesqProdEstrada, F4SendsTheItemThroughTheEntryDialogAndTheSaleFollows)
     f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
     EXPECT_EQ(vistoProduto, "55");
     ASSERT_EQ(t.db.callsWith("exec sp_venda_produto_pesq_json").size(), 1u);
-    EXPECT_EQ(SemCondicao(t.db.callsWith("exec sp_venda_produto_pesq_json")[0].sql, 15, Sessao.EmpresaCodigo), "exec sp_venda_produto_pesq_json '{\"produto\": 55}'");
+    EXPECT_TRUE(SemCondicao(t.db.callsWith("exec sp_venda_produto_pesq_json")[0].sql, 15, Sessao.EmpresaCodigo)
+                    .contains("INSERT INTO @R exec sp_venda_produto_pesq_json '{\"produto\": 55}';"));
     EXPECT_TRUE(t.operador.texts().contains("Item incluido"));
     // The totals were asked again, and the sale screen reloaded its items.
     EXPECT_FALSE(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").empty());
@@ -170,6 +172,60 @@ TEST(PesqProdEstrada, TheConsignmentReturnsCodeFieldSearchesToo)
     EXPECT_EQ(dev[0].input("PRO").toString(), "7890055");
     EXPECT_TRUE(c.Edit1->text().isEmpty());
     PesqProdLiberar();
+}
+
+// F5 in the search sends a return its supervisor vouched for; the procedure
+// refuses it ('N' in its row), its answer come or lost: the operator reads
+// its words (kept with the write's token when the answer was lost) and
+// nothing goes on in the search as if the item were in the sale: no release
+// of the return, no totals, no search run again.
+TEST(PesqProdEstrada, AnItemTheServerRefusesIsToldAndNothingFollowsIt)
+{
+    const QString palavras = QString::fromUtf8("Devolução acima do saldo vendido");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TFPrincipal& f = t.f();
+        SaidaAberta();
+        PesquisaResponder(t.db);
+        TotaisResponder(t.db, 17);
+        t.db.proc("sp_venda_produto_pesq_json")
+            .reply([perdida, palavras](const FakeCall&) {
+                FakeAnswer a;
+                a.columns = QStringList{"che", "men", "item"};
+                a.rows = {{"N", palavras, 0}};
+                return RespostaPerdidaSe(a, perdida);
+            })
+            .once();
+        PesqProdVenda.Atualizar();
+        t.operador.onModal("TFInfoQuantVenda", [](QDialog&) {
+            InfoQuant.InfoQuantConfirmado = true;
+            InfoQuant.InfoQuantOperacao = "I";
+            InfoQuant.InfoQuantItemJson = "{\"produto\": 55, \"operacao\": \"D\"}";
+            InfoQuant.InfoQuantLiberadorUsuario = "SUPERVISOR";
+            InfoQuant.InfoQuantLiberadorSenha = "123";
+            return int(QDialog::Accepted);
+        });
+        size_t pesquisas = 0;
+        t.operador.onModal("TFPesqProd", [&](QDialog& d) {
+            PesquisarEDigitar(d, {});
+            pesquisas = t.db.callsTo("SP_PESQUISAS_CADASTROS").size();
+            QTest::keyClick(static_cast<TFPesqProd&>(d).cxGrid1->tabela(), Qt::Key_F5);
+            EXPECT_EQ(t.db.callsTo("SP_PESQUISAS_CADASTROS").size(), pesquisas);
+            EXPECT_TRUE(t.db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").empty());
+            static_cast<TFPesqProd&>(d).reject();
+            return int(QDialog::Rejected);
+        });
+        t.db.clearCalls();
+        t.operador.clear();
+        f.acaoExecutar(AcaoTecla::ProdutoPesquisar);
+        ASSERT_EQ(t.db.callsWith("exec sp_venda_produto_pesq_json").size(), 1u);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa("o item 7890055 da venda", palavras, true) : palavras);
+        EXPECT_EQ(t.operador.texts().size(), 1) << t.operador.texts().join('|').toStdString();
+        EXPECT_TRUE(t.db.callsWith("USUDEVLIB").empty());
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+        PesqProdLiberar();
+    }
 }
 
 // F4 in the search sends an item whose answer is lost or refused; the

@@ -4,6 +4,8 @@
 #include "fiscal/UCupomSATC.h"
 #include "history/UPesqC.h"
 #include "history/UPesqV.h"
+#include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
@@ -92,6 +94,39 @@ TEST_F(PesquisasEstrada, F1ReopensTheSaleWithItsItemsAndCustomer)
 
     EXPECT_TRUE(PesqV.PesqVSelecionou);
     VendaCarregadaConferir(t);
+}
+
+// The picked sale's load, whose totals procedure rolls back its own
+// transaction: told refused (its answer come) or not written (its answer
+// lost, the token gone with the rollback), and the sale is not opened on the
+// screen nor marked open on the server. Picked again once the server takes
+// it, it opens.
+TEST_F(PesquisasEstrada, APickedSaleWhoseLoadTheServerRollsBackIsNotOpened)
+{
+    CarregamentoResponder(t.db);
+    t.operador.onModal("TFPesqV", [](QDialog& d) {
+        return NaPesquisa(d, [](TFPesqV& s) { QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F1); });
+    });
+    const QString oQue = QString::fromUtf8("a abertura da venda 20 para edição");
+    const QString aberta = QStringLiteral("UPDATE SAIDA SET VENDSTAT='A' WHERE EMPCODIGO=2 AND PEDIDO=20");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        FakeRule& r = t.db.on("EXEC SP_SOMA_VENDA_PRODUTO").ownRollback();
+        if (perdida) r.lost();
+        r.once();
+        t.operador.clear();
+        QTest::keyClick(t.f().cxCurrencyEdit1, Qt::Key_F5);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemNadaGravado(oQue) : Db::MensagemRecusa(oQue, QString(), false));
+        EXPECT_FALSE(Venda.VendaAberta);
+        EXPECT_EQ(Sessao.VendaPedido, "0");
+        EXPECT_EQ(t.db.committed(aberta), 0);
+    }
+    t.operador.clear();
+    QTest::keyClick(t.f().cxCurrencyEdit1, Qt::Key_F5);
+    EXPECT_TRUE(t.operador.texts().isEmpty()) << t.operador.texts().join('|').toStdString();
+    EXPECT_TRUE(Venda.VendaAberta);
+    EXPECT_EQ(Sessao.VendaPedido, "20");
+    EXPECT_EQ(t.db.committed(aberta), 1);
 }
 
 // "Entregar Produtos" hands the earlier sale and its customer to the counter:

@@ -56,7 +56,12 @@ struct Remocao : ::testing::Test {
     {
         db.on("PRODCODBARRA='" + barra + "'").row({"PRODUTO"}, {codigo});
     }
-    void linha(int item, const char* quantidade = "2") { db.on("MIN(ITEM)").row({"ITEM", "SAIDPRODQUANT"}, {item, quantidade}); }
+    // The live line of the product; the unit's update finds it as read.
+    void linha(int item, const char* quantidade = "2")
+    {
+        db.on("MIN(ITEM)").row({"ITEM", "SAIDPRODQUANT"}, {item, quantidade});
+        db.on("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1").affected(1);
+    }
 };
 
 } // namespace
@@ -79,7 +84,7 @@ TEST_F(Remocao, ScanWithSizesRemovesOneUnitOfThatSize)
     const auto u = db.callsWith("Update SAIDA_PROD Set");
     ASSERT_EQ(u.size(), 1u);
     EXPECT_TRUE(u[0].sql.contains("SAIDPRODQUANT=SAIDPRODQUANT-1,QUANTEST=QUANTEST-1 Where EMPCODIGO=1 and PEDIDO=1500 and ITEM=3 and SAIDPRODQUANT=2"));
-    EXPECT_TRUE(u[0].sql.contains("IF @@ROWCOUNT=1 Update SAIDA_PROD_GRAD Set GRADE3 = GRADE3 - 1 where EMPCODIGO=1 and PEDIDO = 1500 and ITEM = 3"));
+    EXPECT_TRUE(u[0].sql.contains("IF @N=1 Update SAIDA_PROD_GRAD Set GRADE3 = GRADE3 - 1 where EMPCODIGO=1 and PEDIDO = 1500 and ITEM = 3"));
     EXPECT_TRUE(u[0].sql.contains("delete from SAIDA_PROD Where EMPCODIGO=1 and PEDIDO=1500 and ITEM=3 and SAIDPRODQUANT<=0"));
     EXPECT_TRUE(ExcProd.ExcProdConfirmado);
     EXPECT_TRUE(f.cxTextEdit1->text().isEmpty());
@@ -176,7 +181,8 @@ TEST_F(Remocao, ItemRemovalAsksAndObeysTheServer)
     EXPECT_EQ(operador.questions().at(0), "Deseja mesmo Excluir este item?");
     EXPECT_TRUE(db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").empty());
 
-    EXPECT_FALSE(ItemExcluir({4, 801, "D"}));
+    // Refused: told in the server's words, nothing on the screen changes.
+    EXPECT_FALSE(ui::Protegido([] { ItemExcluir({4, 801, "D"}); }));
     const auto c = db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").at(0);
     EXPECT_EQ(c.input("ITE").toInt(), 4);
     EXPECT_EQ(c.input("PRO").toInt(), 801);

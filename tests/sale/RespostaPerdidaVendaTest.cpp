@@ -27,6 +27,7 @@
 #include "core/UAltenticarUsu.h"
 #include "sale/ULiberarDevolucao.h"
 #include "tests/sale/LiberacaoServidor.h"
+#include "tests/sale/RecusaServidor.h"
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
@@ -107,6 +108,8 @@ FakeAnswer valor(const QString& coluna, const QVariant& v)
     return a;
 }
 
+void ListaResponder(FakeDatabase& db, const QString& tipo, std::function<int()> linhas);
+
 // The sale's lines as the server holds them: one per item call it committed,
 // less the removals it committed; the read-back statement that fails once,
 // when asked, right after the lost answer.
@@ -123,7 +126,12 @@ void linhasResponder(FakeDatabase& db, const QString& tipo, int* leituras = null
         for (int i = 1; i <= linhas(); ++i) a.rows.push_back({tipo, i, 77, "1"});
         return a;
     });
-    // The list of the sale and the line just added.
+    ListaResponder(db, tipo, linhas);
+}
+
+// The list of the sale and the line just added: `linhas` lines of the product 77.
+void ListaResponder(FakeDatabase& db, const QString& tipo, std::function<int()> linhas)
+{
     auto lista = [=](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
@@ -185,19 +193,28 @@ void ConferenciaFalhar(FakeDatabase& db, int vezes = 1)
     r.once();
 }
 
-// A line of the sale as the server model holds it, with its quantity: each
-// unit removal committed takes one off.
-void QuantidadeModelar(ServidorModelo& s, int empresa, qint64 pedido, int item, int quantidade)
+// Whether the unit removal's batch finds its line as it read it (its item
+// and quantity): only then it takes a unit off.
+bool UnidadeLinhaComoLida(const QVariantMap& l, const FakeCall& c)
 {
+    const auto m = QRegularExpression("ITEM=(\\d+) and SAIDPRODQUANT=([\\d.]+)").match(c.sql);
+    return l["ITEM"].toInt() == m.captured(1).toInt() && Money::fromVariant(l["SAIDPRODQUANT"]) == Money::fromString(m.captured(2));
+}
+
+// A line of the sale as the server model holds it, with its quantity: each
+// unit removal committed takes one off, and its batch counts the line it
+// changed as the server does. The count is answered while the value returned lives.
+[[nodiscard]] std::unique_ptr<ContagemAntes> QuantidadeModelar(FakeDatabase& db, ServidorModelo& s, int empresa, qint64 pedido,
+                                                               int item, int quantidade)
+{
+    const QString remocao = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
     s.tabela("SAIDA_PROD", {"EMPCODIGO", "PEDIDO", "ITEM", "SAIDPRODQUANT"}, {},
              {{{"EMPCODIGO", empresa}, {"PEDIDO", pedido}, {"ITEM", item}, {"SAIDPRODQUANT", QString::number(quantidade)}}});
-    s.escrita("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        // Only where the line still holds the quantity the batch read.
-        const auto m = QRegularExpression("ITEM=(\\d+) and SAIDPRODQUANT=([\\d.]+)").match(c.sql);
+    s.escrita(remocao, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         for (QVariantMap& l : t["SAIDA_PROD"].linhas)
-            if (l["ITEM"].toInt() == m.captured(1).toInt() && Money::fromVariant(l["SAIDPRODQUANT"]) == Money::fromString(m.captured(2)))
-                l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
+            if (UnidadeLinhaComoLida(l, c)) l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
     });
+    return ContagemResponder(db, s, remocao, "SAIDA_PROD", UnidadeLinhaComoLida);
 }
 
 // The screen started, customer 42 chosen, the sale's lines (of kind `tipo`)
@@ -317,9 +334,10 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
             return a;
         });
         ServidorModelo modelo(db);
-        QuantidadeModelar(modelo, 1, 1500, 4, 3);
+        const auto contagem = QuantidadeModelar(db, modelo, 1, 1500, 4, 3);
         if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
-        falhar(db.on("Update SAIDA_PROD Set").once(), falha);
+        // The first scan finds the line as read: one unit taken.
+        falhar(db.on("Update SAIDA_PROD Set").affected(1).once(), falha);
 
         auto primeira = std::make_unique<TFExcProd>();
         primeira->FormShow();
@@ -394,9 +412,9 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         db.on("TABPRECO,INFOQTDV").reply(lista);
         db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
         ServidorModelo modelo(db);
-        QuantidadeModelar(modelo, Sessao.EmpresaCodigo, 15, 1, 3);
+        const auto contagem = QuantidadeModelar(db, modelo, Sessao.EmpresaCodigo, 15, 1, 3);
         ConferenciaFalhar(db, falhas);
-        db.on(remocao).lost().once();
+        db.on(remocao).affected(1).lost().once();
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
         ASSERT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(3));
 
@@ -441,6 +459,77 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         EXPECT_EQ(db.committed(remocao), 1);
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);
         EXPECT_EQ(Money::fromVariant(f.cxGrid2TableView1->valor(0, ItemColuna::Quantidade)), Money(2));
+        EXPECT_TRUE(Venda.VendaAberta);
+    }
+}
+
+// F3 on the sale screen, "789" scanned in the real removal dialog, while
+// another workstation takes a unit of the line between this scan's read and
+// its batch: the batch changes no line, and that is its refusal, told in its
+// words whether its answer came or was lost. Nothing is taken as removed:
+// the code stays in the field, the dialog reports no removal, the totals are
+// not recomputed and the line shows what the server holds.
+TEST(RespostaPerdidaVenda, AScanWhoseLineChangedMeanwhileRemovesNothingAndIsToldSo)
+{
+    const QString remocao = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
+    const QString palavras = QString::fromUtf8("A quantidade do item 1 mudou desde que foi lida: nenhuma unidade foi excluída. "
+                                               "Leia o código de novo.");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        VendaUmItem(t);
+        TFPrincipal& f = t.f();
+        FakeDatabase& db = t.db;
+        ServidorModelo modelo(db);
+        const auto contagem = QuantidadeModelar(db, modelo, Sessao.EmpresaCodigo, 15, 1, 3);
+        db.on("SELECT PEDIDOCOMGRADE FROM PARAMPROG").row({"PEDIDOCOMGRADE"}, {"N"});
+        db.on("PRODCODBARRA='789'").row({"PRODUTO"}, {77});
+        // The line as this scan reads it; right after, the other workstation takes a unit.
+        db.on("MIN(ITEM)").reply([&](const FakeCall&) {
+            const ServidorModelo::Tabelas agora = modelo.estado();
+            FakeAnswer a;
+            a.columns = QStringList{"ITEM", "SAIDPRODQUANT"};
+            a.rows = {{1, agora.at("SAIDA_PROD").linhas.at(0).value("SAIDPRODQUANT")}};
+            modelo.outraEstacao(0, [](ServidorModelo::Tabelas& tab, const FakeCall&) {
+                QVariantMap& l = tab["SAIDA_PROD"].linhas.at(0);
+                l["SAIDPRODQUANT"] = (Money::fromVariant(l["SAIDPRODQUANT"]) - Money(1)).toFixed(2);
+            });
+            return a;
+        });
+        if (perdida) db.on(remocao).reply([](const FakeCall&) { return RespostaPerdidaSe(FakeAnswer{}, true); }).once();
+        auto lista = [&](const FakeCall&) {
+            const ServidorModelo::Tabelas agora = modelo.estado();
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT", "SAIDPRODVALUN",
+                                    "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+            const QVariant q = agora.at("SAIDA_PROD").linhas.at(0).value("SAIDPRODQUANT");
+            a.rows = {{"V", 77, 1, "789", "TINTA BRANCA", "UN", q, "100", "0", "0", "100", "N", 1, "N"}};
+            return a;
+        };
+        db.on("TABPRECO,INFOQTDV").reply(lista);
+        db.on("SELECT 'V' TIPO, S.ITEM").reply(lista);
+        const size_t totais = db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size();
+        bool removeu = true;
+        QString campo;
+        t.operador.onModal("TFExcProd", [&](QDialog& d) {
+            auto& dialogo = static_cast<TFExcProd&>(d);
+            dialogo.show();
+            t.operador.clear();
+            QTest::keyClicks(dialogo.cxTextEdit1, "789");
+            QTest::keyClick(dialogo.cxTextEdit1, Qt::Key_Return);
+            removeu = ExcProd.ExcProdConfirmado;
+            campo = dialogo.cxTextEdit1->text();
+            QTest::keyClick(&dialogo, Qt::Key_Escape);
+            return int(dialogo.result());
+        });
+        f.teclaTratar(Qt::Key_F3, Qt::NoModifier);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa(QString::fromUtf8("a exclusão da unidade"), palavras, true) : palavras);
+        EXPECT_FALSE(removeu);
+        EXPECT_EQ(campo, "789");
+        EXPECT_EQ(db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size(), totais);
+        EXPECT_EQ(db.callsWith(remocao).size(), 1u);
+        EXPECT_EQ(Money::fromVariant(modelo.estado().at("SAIDA_PROD").linhas.at(0).value("SAIDPRODQUANT")), Money(2));
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
         EXPECT_TRUE(Venda.VendaAberta);
     }
 }
@@ -529,6 +618,51 @@ TEST(RespostaPerdidaVenda, AReturnWhoseReleaseCannotBeAskedStopsTheSaleUntilRemo
     }
 }
 
+// A return scanned under switch 372 that the item procedure refuses ('N'),
+// its answer come or lost: the operator reads its words (kept with the
+// write's token when the answer was lost), the sale gets no line, no
+// supervisor release is asked for it, the totals are not recomputed and the
+// code stays in the field for correction.
+TEST(RespostaPerdidaVenda, AnAddTheServerRefusesAddsNothingAndAsksNoRelease)
+{
+    const QString palavras = QString::fromUtf8("Quantidade devolvida maior que a vendida");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TFPrincipal& f = VendaComLinhas(t, "D");
+        FakeDatabase& db = t.db;
+        db.on("CODIGO=372)").row({"ABILIT", "VALOR"}, {"S", ""});
+        int liberacoes = 0;
+        t.operador.onModal("TFLiberarDevolucao", [&liberacoes](QDialog&) {
+            ++liberacoes;
+            LiberarDev.LiberarDevConfirmado = true;
+            return 1;
+        });
+        // The procedure refuses the return: the sale holds no line of it.
+        int recusadas = 0;
+        db.proc("SP_VENDA_PRODUTO").reply([&](const FakeCall&) {
+            ++recusadas;
+            return RecusaSaidas({{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}, {"PRO", 77}, {"IDI", 0}}, perdida);
+        });
+        ListaResponder(db, "D", [&] { return db.committed("[SP_VENDA_PRODUTO]") - recusadas; });
+        f.cxImageComboBox1->setCurrentIndex(f.cxImageComboBox1->findData("D"));
+        const size_t totais = db.callsTo("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size() + db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size();
+        t.operador.clear();
+        t.produtoDigitar("789");
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa("o item 789", palavras, true) : palavras);
+        EXPECT_EQ(t.operador.texts().size(), 1) << dito(t.operador).toStdString();
+        EXPECT_EQ(liberacoes, 0);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 0);
+        EXPECT_EQ(f.Edit1->text(), "789");
+        EXPECT_EQ(db.callsTo("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size() + db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON").size(), totais);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+        // Leaving the field does not send the refused code again.
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(f.Edit1, &saida);
+        EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u);
+    }
+}
+
 // Alt+U on the focused line of a sale of two lines: the removal's answer is
 // lost or refused; the list shows the lines the server holds.
 TEST(RespostaPerdidaVenda, ARemovedLineLeavesTheListAsTheServerHoldsIt)
@@ -597,6 +731,104 @@ TEST(RespostaPerdidaVenda, ARemovalFoundWrittenIsNotSentAgain)
     EXPECT_EQ(db.committed(remocao), 1);
     EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 1);
     EXPECT_TRUE(Venda.VendaAberta);
+}
+
+// Alt+U on the second of two lines, the removal written (answered, or its
+// answer lost and its token found written) while the list's reload that
+// follows fails: the removed line leaves the list all the same, and the next
+// Alt+U removes the line that is left, never the removed one a second time.
+TEST(RespostaPerdidaVenda, ARemovalWrittenLeavesTheListEvenWhenItsReloadFails)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TFPrincipal& f = VendaComLinhas(t, "V");
+        FakeDatabase& db = t.db;
+        const QString remocao = QStringLiteral("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]");
+        // Each add makes the next line.
+        db.proc("SP_VENDA_PRODUTO").reply([&db](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"CHE", "S"}, {"MEN", ""}, {"ITE", db.committed("[SP_VENDA_PRODUTO]") + 1}, {"PRO", 77}};
+            return a;
+        });
+        // The line just added is read by its number.
+        db.on("TABPRECO,INFOQTDV").reply([](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"TIPO", "PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAIDPRODUNID", "SAIDPRODQUANT",
+                                    "SAIDPRODVALUN", "VALJURP", "SAIDPRODVALDESC", "VLRTOTAL", "DESCRVARISN", "TABPRECO", "INFOQTDV"};
+            const int item = QRegularExpression("and ITEM=(\\d+)").match(c.sql).captured(1).toInt();
+            a.rows.push_back({"V", 77, item, "789", "TINTA BRANCA", "UN", "1", "100", "0", "0", "100", "N", 1, "N"});
+            return a;
+        });
+        t.produtoDigitar("789");
+        t.produtoDigitar("789");
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
+        const int fica = f.cxGrid2TableView1->valor(0, ItemColuna::Item).toInt();
+        const int sai = f.cxGrid2TableView1->valor(1, ItemColuna::Item).toInt();
+        ASSERT_NE(fica, sai);
+        ServidorModelo modelo(db);
+        LinhasModelar(modelo);
+        FakeRule& r = db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        if (perdida) r.lost();
+        r.once();
+        db.on("SELECT 'V' TIPO, S.ITEM").error("Login failed").once();
+        t.operador.clear();
+        t.operador.setDefaultAnswer(true);
+        f.cxGrid2->selectRow(1);
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        ASSERT_EQ(db.committed(remocao), 1) << dito(t.operador).toStdString();
+        EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("não pôde ser lida de novo"))) << dito(t.operador).toStdString();
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1) << "the removed line left the list";
+        EXPECT_EQ(f.cxGrid2TableView1->valor(0, ItemColuna::Item).toInt(), fica);
+
+        db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        t.operador.clear();
+        f.cxGrid2->selectRow(0);
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        const auto enviadas = db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR");
+        ASSERT_EQ(enviadas.size(), 2u) << dito(t.operador).toStdString();
+        EXPECT_EQ(enviadas[0].input("ITE").toInt(), sai);
+        EXPECT_EQ(enviadas[1].input("ITE").toInt(), fica);
+    }
+}
+
+// Alt+U on a line of a sale whose payment was recorded, the removal refused by
+// the server ('N'), its answer come or lost: the operator reads its words
+// (kept with the write's token when the answer was lost), the line stays in
+// the list and the payment is not recorded again.
+TEST(RespostaPerdidaVenda, ARemovalTheServerRefusesLeavesTheLineAndThePayment)
+{
+    const QString palavras = QString::fromUtf8("Item já faturado, não pode ser excluído");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TFPrincipal& f = VendaComLinhas(t, "V");
+        FakeDatabase& db = t.db;
+        int recusadas = 0;
+        ListaResponder(db, "V", [&] { return db.committed("[SP_VENDA_PRODUTO]") - (db.committed("[SP_VENDA_PRODUTO_ITEM_EXCLUIR]") - recusadas); });
+        t.produtoDigitar("789");
+        t.produtoDigitar("789");
+        ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 2) << dito(t.operador).toStdString();
+        Venda.PagamentoGravado = true;
+        const size_t pagamentos = db.callsWith("sp_venda_pagamento_json").size();
+        db.proc("SP_VENDA_PRODUTO_ITEM_EXCLUIR").reply([&](const FakeCall&) {
+            ++recusadas;
+            return RecusaSaidas({{"CHE", "N"}, {"MEN", palavras}}, perdida);
+        });
+        t.operador.clear();
+        t.operador.setDefaultAnswer(true);
+        f.cxGrid2->selectRow(1);
+        const QString oQue = QString::fromUtf8("a exclusão do item %1").arg(f.cxGrid2TableView1->valor(1, ItemColuna::Item).toInt());
+        f.teclaTratar(Qt::Key_U, Qt::AltModifier);
+        ASSERT_EQ(db.callsTo("SP_VENDA_PRODUTO_ITEM_EXCLUIR").size(), 1u);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa(oQue, palavras, true) : palavras)
+            << t.operador.last().toStdString();
+        EXPECT_EQ(t.operador.texts().size(), 1) << dito(t.operador).toStdString();
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 2);
+        EXPECT_EQ(db.callsWith("sp_venda_pagamento_json").size(), pagamentos);
+        EXPECT_TRUE(Venda.PagamentoGravado);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+    }
 }
 
 // "Fechar Caixa" of the sale screen's till menu, without the blind count: the

@@ -3,6 +3,7 @@
 // written item shown; then the same item changed from its line. And a car
 // refinish formula sent to the cart of a sale the form opens.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "VendaServidorTeste.h"
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/Grade.h"
@@ -295,4 +296,42 @@ TEST(TintometriaEstrada, AnEarlierWriteSettledByTheFormulaMarksTheSaleLists)
     EXPECT_EQ(t.db.callsWith("INSERT INTO SAIDA_PROD").size(), 1u);
     EXPECT_TRUE(Tintometria.TintometriaIncluiu);
     EXPECT_TRUE(ListaDesatualizada(f.cxGrid1));
+}
+
+// A new tinted item the procedure refuses ('N'), its answer come or lost:
+// the operator reads its words (kept with the write's token when the answer
+// was lost), the form stays open and reports no item, and the sale's list is
+// not read for an item 0.
+TEST(TintometriaEstrada, ATintedItemTheServerRefusesKeepsTheFormOpenAndAddsNothing)
+{
+    const QString palavras = QString::fromUtf8("Base sem estoque para a cor escolhida");
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        TelaVenda t;
+        TintaVendaComCliente(t);
+        TFPrincipal& f = t.f();
+        t.db.proc(kTinta)
+            .reply([perdida, palavras](const FakeCall&) { return RecusaSaidas({{"CHE", "N"}, {"MEN", palavras}, {"ITE", 0}}, perdida); })
+            .once();
+        bool aberto = false;
+        t.operador.onModal("TFTintometria", [&aberto](QDialog& d) {
+            d.show();
+            auto* cor = d.findChild<QLineEdit*>("cxCodCor");
+            QTest::keyClicks(cor, "a12b");
+            Sair(cor);
+            d.findChild<QPushButton*>("BConfirmar")->click();
+            aberto = d.isVisible();
+            if (d.isVisible()) d.reject();
+            return d.result();
+        });
+        const size_t listas = t.db.callsWith("SELECT 'V' TIPO").size();
+        f.Edit1Cor->click();
+        ASSERT_EQ(t.db.callsTo(kTinta).size(), 1u);
+        EXPECT_EQ(t.operador.last(), perdida ? Db::MensagemRecusa("o item tingido", palavras, true) : palavras);
+        EXPECT_TRUE(aberto);
+        EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+        EXPECT_EQ(t.db.callsWith("SELECT 'V' TIPO").size(), listas);
+        EXPECT_EQ(f.cxGrid2TableView1->rowCount(), 0);
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, 15)));
+    }
 }

@@ -2,12 +2,15 @@
 // right click on a transfer and the entries of its menu, against a server that
 // another workstation shares and whose answers get lost.
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "TransferenciaTeste.h"
 
 #include "core/UAltenticarUsu.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
+#include "printing/UDMPrint.h"
 #include "sale/UBarraFerramentas.h"
+#include "sale/UCaixaMenu.h"
 #include "sale/UTransferencias.h"
 #include "tests/support/RespostaPerdida.h"
 
@@ -40,6 +43,7 @@ public:
     std::unique_ptr<TelaVenda> t = std::make_unique<TelaVenda>();
     bool outraEstacaoEnviou = false;   // another workstation sent it, outside this screen
     bool listaFalha = false;           // the list's load fails
+    int recusas = 0;                   // sends the procedure refused ('N'): they marked nothing
 
     TransferenciaTela()
     {
@@ -74,7 +78,18 @@ public:
     }
     ~TransferenciaTela() { TransferenciaReiniciar(); }
 
-    bool enviada() const { return outraEstacaoEnviou || t->db.committed(kEnvio) > 0; }
+    bool enviada() const { return outraEstacaoEnviou || t->db.committed(kEnvio) > recusas; }
+    // The procedure refuses the next send (its answer lost, when `perdida`):
+    // it marks nothing and says why.
+    void recusar(bool perdida)
+    {
+        t->db.proc("SP_MOV_ESTOQ_ENVREC")
+            .reply([this, perdida](const FakeCall&) {
+                ++recusas;
+                return RecusaSaidas({{"CHE", "N"}, {"MEN", QString::fromUtf8("Estoque insuficiente no depósito de origem")}}, perdida);
+            })
+            .once();
+    }
     TFPrincipal& f() { return t->f(); }
 
     // The screen started, showing the list of transfers to send.
@@ -189,6 +204,34 @@ TEST(TransferenciaTela, ASentRowHasItsSendEntryOffEvenWhenTheListCannotBeReadAga
     EXPECT_EQ(s.enviadaNaTela(), "S");
     EXPECT_FALSE(s.menu("EnviarTransferencia1", false)->isEnabled());
     EXPECT_EQ(s.t->db.committed(kEnvio), 1);
+}
+
+// The procedure refuses the send ('N'), its answer come or lost: the
+// operator reads its words (kept with the write's token when the answer was
+// lost), the transfer is not taken as sent, no slip is offered, and the send
+// entry stays on for the next try.
+TEST(TransferenciaTela, ASendTheServerRefusesIsNotTakenAsDoneNorItsSlipOffered)
+{
+    for (const bool perdida : {false, true}) {
+        SCOPED_TRACE(perdida ? "answer lost" : "answered");
+        ImpParamReiniciar();
+        int impressos = 0;
+        ImpressaoExecutar = [&impressos](ImpressaoMetodo) { ++impressos; };
+        TransferenciaTela s;
+        ASSERT_TRUE(s.abrir());
+        s.recusar(perdida);
+        s.enviar();
+        const QString palavras = QString::fromUtf8("Estoque insuficiente no depósito de origem");
+        EXPECT_EQ(s.t->operador.last(), perdida ? Db::MensagemRecusa(QString::fromUtf8("o envio da transferência 15"), palavras, true)
+                                                : palavras);
+        EXPECT_EQ(s.t->operador.questions(), std::vector<QString>{"Deseja mesmo enviar a Transferencia 15?"});
+        EXPECT_EQ(impressos, 0);
+        EXPECT_FALSE(s.dito().contains("gravado")) << s.dito().toStdString();
+        EXPECT_FALSE(Db::HaPendente(TransferenciaEstoqueRegistro(3, 15)));
+        EXPECT_EQ(s.enviadaNaTela(), "N");
+        EXPECT_TRUE(s.menu("EnviarTransferencia1", false)->isEnabled());
+        ImpressaoExecutarReiniciar();
+    }
 }
 
 // The send whose answer is lost, read back, the read-back failing, on this

@@ -285,7 +285,7 @@ TEST_F(Transferencias, ReceiveRefusals)
     // The server refuses: its message, no print question.
     db.on("USUARIO_EMPRESA").row({"LOC"}, {"S"});
     operador.clear();
-    TransferenciaEnviarReceber(false, ctx);
+    EXPECT_FALSE(ui::Protegido([this] { TransferenciaEnviarReceber(false, ctx); }));
     EXPECT_EQ(db.callsTo("SP_MOV_ESTOQ_ENVREC").front().input("OPE").toString(), "R");
     EXPECT_EQ(operador.questions(), std::vector<QString>{"Deseja mesmo receber a Transferencias 15?"});
     EXPECT_EQ(operador.last(), "Transferencia ja recebida");

@@ -5,6 +5,7 @@
 // procedures the road calls as the rows they set.
 #include "PesqProdF4.h"
 #include "PrincipalSupport.h"
+#include "RecusaServidor.h"
 #include "VendaServidorTeste.h"
 
 #include "history/UPesqV.h"
@@ -61,6 +62,15 @@ bool vvDaVenda(const QVariantMap& l, const QVariant& empresa, const QVariant& pe
 }
 
 // The sale's rows on the server and the procedures of the road as the rows they change.
+// F3's removal of one unit, and whether it finds its line as it read it.
+const QString kVvUnidade = QStringLiteral("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1");
+bool vvUnidadeComoLida(const QVariantMap& l, const FakeCall& c)
+{
+    const auto m = QRegularExpression("Where EMPCODIGO=(\\d+) and PEDIDO=(\\d+) and ITEM=(\\d+) and SAIDPRODQUANT=([0-9.]+)").match(c.sql);
+    return vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
+           && Money::fromString(l.value("SAIDPRODQUANT").toString()) == Money::fromString(m.captured(4));
+}
+
 void VvServidorModelar(ServidorModelo& s)
 {
     // Sale 14 is another user's: the road's sale is numbered 15.
@@ -201,13 +211,11 @@ void VvServidorModelar(ServidorModelo& s)
     });
     // F3's removal of one unit: the line's quantity as it was read, less one;
     // a line left at none is deleted.
-    s.escrita("Update SAIDA_PROD Set SAIDPRODQUANT=SAIDPRODQUANT-1", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    s.escrita(kVvUnidade, [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const auto m = QRegularExpression("Where EMPCODIGO=(\\d+) and PEDIDO=(\\d+) and ITEM=(\\d+) and SAIDPRODQUANT=([0-9.]+)").match(c.sql);
         auto& linhas = t["SAIDA_PROD"].linhas;
         for (QVariantMap& l : linhas)
-            if (vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
-                && Money::fromString(l.value("SAIDPRODQUANT").toString()) == Money::fromString(m.captured(4)))
-                l["SAIDPRODQUANT"] = (Money::fromString(l.value("SAIDPRODQUANT").toString()) - Money(1)).toSql();
+            if (vvUnidadeComoLida(l, c)) l["SAIDPRODQUANT"] = (Money::fromString(l.value("SAIDPRODQUANT").toString()) - Money(1)).toSql();
         std::erase_if(linhas, [&](const QVariantMap& l) {
             return vvDaVenda(l, m.captured(1), m.captured(2)) && l.value("ITEM").toInt() == m.captured(3).toInt()
                    && Money::fromString(l.value("SAIDPRODQUANT").toString()) <= Money();
@@ -492,6 +500,8 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
 struct MundoVenda : Varredura::Execucao {
     TelaVenda t;
     ServidorModelo modelo{t.db};
+    // F3's batch counts the line it changed as the server does (its verdict requires one).
+    std::unique_ptr<ContagemAntes> unidades;
 
     MundoVenda()
     {
@@ -500,6 +510,7 @@ struct MundoVenda : Varredura::Execucao {
         t.iniciar();
         t.vendaResponder();
         VvLeiturasResponder(t.db, modelo);
+        unidades = ContagemResponder(t.db, modelo, kVvUnidade, "SAIDA_PROD", vvUnidadeComoLida);
         t.operador.setDefaultAnswer(true);
         t.clienteEscolher("42", "MARIA");
         t.f().cxTextEdit2->setText("Maria");
