@@ -368,6 +368,8 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
                            QStringLiteral("EXEC ") + p, original, conexao);
                 break;
             }
+    if (e->linhaNova_ && e->valorSql_.trimmed().isEmpty())
+        foraTratar(QStringLiteral("Linha nova sem o seu número guardado com o token (Envio::valor)"), escrita, original, conexao);
     QString resposta;
     bool temResposta = false;
     const QString dentro = LoteCondicionarPartes(original, &resposta, &temResposta);
@@ -378,9 +380,9 @@ QString EscritaPreparar(const QString& original, const QString& conexao, const Q
 LeituraDeclarada::LeituraDeclarada(const char* porque) : porque_(porque) { ++g_leituraDeclarada; }
 LeituraDeclarada::~LeituraDeclarada() { --g_leituraDeclarada; }
 
-EscopoGravar::EscopoGravar(QString token, QString valorSql, QString recusaSql, QString mensagemSql)
+EscopoGravar::EscopoGravar(QString token, QString valorSql, QString recusaSql, QString mensagemSql, bool linhaNova)
     : token_(std::move(token)), valorSql_(std::move(valorSql)), recusaSql_(std::move(recusaSql)),
-      mensagemSql_(std::move(mensagemSql)), anterior_(g_escopo)
+      mensagemSql_(std::move(mensagemSql)), linhaNova_(linhaNova), anterior_(g_escopo)
 {
     g_escopo = this;
 }

@@ -96,9 +96,14 @@ private:
 // Held by Db::Gravar while its write runs (thread-local, nests: the innermost
 // holds). With a token, the write's one batch carries it; without one (the
 // channel's own tests) batches run as inside the frame, carrying nothing.
+// `linhaNova`: the write's rows carry a new row's number (Linha::numero), which
+// only its token can keep (`valorSql`): read afterwards above a mark, another
+// workstation's row could answer it. Without `valorSql` the batch is handled
+// as a write outside the frame (an error in the tests).
 class EscopoGravar {
 public:
-    explicit EscopoGravar(QString token = {}, QString valorSql = {}, QString recusaSql = {}, QString mensagemSql = {});
+    explicit EscopoGravar(QString token = {}, QString valorSql = {}, QString recusaSql = {}, QString mensagemSql = {},
+                          bool linhaNova = false);
     ~EscopoGravar();
     EscopoGravar(const EscopoGravar&) = delete;
     EscopoGravar& operator=(const EscopoGravar&) = delete;
@@ -114,6 +119,7 @@ private:
     bool enviou_ = false;
     bool semToken_ = false;
     bool outroBanco_ = false;   // an allowed write to another database went inside it
+    bool linhaNova_ = false;
     EscopoGravar* anterior_;
 };
 bool DentroDeGravar();

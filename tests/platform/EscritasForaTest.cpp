@@ -1,6 +1,7 @@
 // Outside Db::Gravar the data module refuses a writing statement: what counts
 // as one, and what each mode does when it runs.
 #include "platform/db/Escritas.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -192,6 +193,51 @@ TEST_F(EscritasForaModo, UmProcedimentoQueRecusaSemErroSoVaiComSeuVeredito)
     // Calling one only inside a longer batch is caught as well.
     EXPECT_EQ(Db::ProcedimentosDoLote(QStringLiteral("DECLARE @CHE char(1);\nEXEC @R = [dbo].[VENDA_FINAL] @CHE=@CHE OUTPUT; exec('x')")),
               QStringList{QStringLiteral("VENDA_FINAL")});
+}
+
+
+// A write that makes a new row keeps the row's number with its token: read
+// afterwards above a mark, another workstation's row could answer for it. A
+// new row's write without that expression is a write outside the frame.
+TEST_F(EscritasForaModo, UmaLinhaNovaSoVaiComSeuNumeroGuardadoNoToken)
+{
+    qputenv("BALCAO_ESCRITAS_FORA", "erro");
+    struct Caso {
+        const char* nome;
+        bool linhaNova;
+        const char* valor;
+        const char* sql;
+        bool recusada;
+    };
+    const Caso casos[] = {
+        {"a new row, its number not kept", true, "", "INSERT INTO ACOMPANHAMENTO(ASSUNTO) VALUES('a')", true},
+        {"a new row numbered by a procedure, not kept", true, "", "DECLARE @COD int; EXEC SP_CAIXA_LANC @COD=@COD OUTPUT", true},
+        {"a new row, its identity kept", true, "SCOPE_IDENTITY()", "INSERT INTO ACOMPANHAMENTO(ASSUNTO) VALUES('b')", false},
+        {"a new row, the batch's number kept", true, "@SEG", "DECLARE @SEG int=1; INSERT INTO SAIDA_ORCAMENTO(SEGORC) VALUES(@SEG)", false},
+        {"an existing row needs no number", false, "", "UPDATE ACOMPANHAMENTO SET ASSUNTO='c' WHERE CODACOM=1", false},
+        {"a read is no write", true, "", "SELECT MAX(CODACOM) FROM ACOMPANHAMENTO", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearCalls();
+        const QString sql = QString::fromUtf8(c.sql);
+        const auto escrita = [&] {
+            const Db::EscopoGravar escopo(Db::GravacaoNovoToken(), QString::fromUtf8(c.valor), {}, {}, c.linhaNova);
+            escrever(sql);
+        };
+        if (c.recusada) {
+            try {
+                escrita();
+                ADD_FAILURE() << "a new row went without its number kept";
+            } catch (const std::logic_error& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Envio::valor"))) << e.what();
+            }
+            EXPECT_TRUE(db.calls().empty()) << "nothing reaches the server";
+        } else {
+            EXPECT_NO_THROW(escrita());
+            EXPECT_EQ(db.calls().size(), 1u);
+        }
+    }
 }
 
 } // namespace
