@@ -2,6 +2,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
@@ -355,7 +356,9 @@ void TFCompromisso::ProcedimentoGravar()
     }
     SqlQuery q(&DM1->ADOCExecut);
     if (Compromisso.CompromissoProcedimentoCodigo == 0)
-        q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO_PROCED(CODACO,OBSERV,DATLAN,USUCOD,ACAPRO) Values(:COD,:OBS,GETDATE(),:USU,:ACA)"));
+        // Its number is the server's, kept with the write's token (@PRO).
+        q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO_PROCED(CODACO,OBSERV,DATLAN,USUCOD,ACAPRO) Values(:COD,:OBS,GETDATE(),:USU,:ACA);"
+                                 " DECLARE @PRO int=SCOPE_IDENTITY()"));
     else {
         q.setText(QStringLiteral("Update ACOMPANHAMENTO_PROCED Set OBSERV=:OBS,ACAPRO=:ACA Where CODPRO=:PRO and CODACO=:COD"));
         q.setParam(QStringLiteral("PRO"), Compromisso.CompromissoProcedimentoCodigo);
@@ -364,10 +367,9 @@ void TFCompromisso::ProcedimentoGravar()
     q.setParam(QStringLiteral("OBS"), edProcDetalhes->toPlainText());
     q.setParam(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     q.setParam(QStringLiteral("ACA"), acao.toLongLong());
-    // A new procedure is the row of this follow-up above the highest one before
-    // the insert holding the user, action and text sent; a change leaves its row
-    // holding the action and text. The read-backs keep what was sent, not what
-    // the screen shows later.
+    // A new procedure is a row of this follow-up holding the user, action and
+    // text sent; a change leaves its row holding the action and text. The rows
+    // keep what was sent, not what the screen shows later.
     const bool novo = Compromisso.CompromissoProcedimentoCodigo == 0;
     const qint64 acompanhamento = Compromisso.CompromissoCodigo, procedimento = Compromisso.CompromissoProcedimentoCodigo;
     const qint64 acaoCodigo = acao.toLongLong();
@@ -389,11 +391,13 @@ void TFCompromisso::ProcedimentoGravar()
     // otherwise the operator is told that one's outcome and this one goes.
     const QVariantMap enviado{{QStringLiteral("ACAPRO"), acaoCodigo}, {QStringLiteral("OBSERV"), detalhes}};
     const QString documento = QStringLiteral("ação \"%1\"").arg(cbProcAcao->currentText());
-    // The new procedures of this follow-up by this user compete for one mark.
+    // The new procedures of this follow-up by this user share one record.
     const QString registro = novo ? Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario})
                                   : Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento});
     try {
-        Db::Gravar(registro, oQue, Db::Envio{enviado, documento, novo ? Db::MarcaNumero(linha) : std::function<QVariantMap()>{}},
+        Db::Envio envio{enviado, documento, {}};
+        if (novo) envio.valor = QStringLiteral("@PRO");
+        Db::Gravar(registro, oQue, envio,
                    [&] {
                        q.execSql();
                        return QVariant();
@@ -457,12 +461,14 @@ void TFCompromisso::BBConfirmarClick()
         // A customer's follow-up: listed on the customer record by its customer and situation,
         // with the details as its message.
         q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO(ASSUNTO,DATLANC,DATAGEN,USUCOD,TIPACO,ACAACO,STATUS,CONCLU,CLICOD,SITUACAO,OBSERV) "
-                                 "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A',:CLI,'A',:OBS); Select SCOPE_IDENTITY() COD"));
+                                 "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A',:CLI,'A',:OBS); DECLARE @COD int=SCOPE_IDENTITY()")
+                  + Db::LoteResposta + QStringLiteral("Select @COD COD"));
         q.setParam(QStringLiteral("CLI"), Compromisso.CompromissoCliente);
         q.setParam(QStringLiteral("OBS"), detalhesCliente);
     } else if (novo)
         q.setText(QStringLiteral("Insert Into ACOMPANHAMENTO(ASSUNTO,DATLANC,DATAGEN,USUCOD,TIPACO,ACAACO,STATUS,CONCLU) "
-                                 "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A'); Select SCOPE_IDENTITY() COD"));
+                                 "Values(:ASS,GETDATE(),:DAT,:USU,:TIP,:ACA,:STA,'A'); DECLARE @COD int=SCOPE_IDENTITY()")
+                  + Db::LoteResposta + QStringLiteral("Select @COD COD"));
     else {
         q.setText(QStringLiteral("Update ACOMPANHAMENTO Set ASSUNTO=:ASS,DATAGEN=:DAT,USUCOD=:USU,TIPACO=:TIP,ACAACO=:ACA,STATUS=:STA "
                                  "Where CODACOM=:COD"));
@@ -489,12 +495,13 @@ void TFCompromisso::BBConfirmarClick()
         accept();
         return;
     }
-    // The new follow-up's number comes back with the insert; when that answer
-    // is lost, the row holding every column the insert set above the highest
-    // number before it is read back, so Confirm never makes a second. An
-    // earlier new follow-up of this user (and customer) whose outcome was not
-    // known is settled first: the same one found stands and its number is
-    // this dialog's; another one is told and this one is made.
+    // The new follow-up's number comes back with the insert and is kept with
+    // the write's token (@COD): when that answer is lost, the token tells the
+    // outcome and this insert's own number, never a like row another
+    // workstation made, so Confirm never makes a second. An earlier new
+    // follow-up of this user (and customer) whose outcome was not known is
+    // settled first: the same one found stands and its number is this
+    // dialog's; another one is told and this one is made.
     QVariantMap inserido = enviado;
     inserido.insert(QStringLiteral("CONCLU"), QStringLiteral("A"));
     if (cliente) {
@@ -502,8 +509,10 @@ void TFCompromisso::BBConfirmarClick()
         inserido.insert(QStringLiteral("SITUACAO"), QStringLiteral("A"));
     }
     const Db::Linha linha{QStringLiteral("ACOMPANHAMENTO"), {}, inserido, {}, QStringLiteral("CODACOM")};
+    Db::Envio envio{enviado, assunto, {}};
+    envio.valor = QStringLiteral("@COD");
     const qint64 codigo = Db::Gravar(
-                              regNovo, oQue, Db::Envio{enviado, assunto, Db::MarcaNumero(linha)},
+                              regNovo, oQue, envio,
                               [&] {
                                   q.open();
                                   const qint64 c = q.isEmpty() ? 0 : q.field(QStringLiteral("COD")).asInt();

@@ -1175,16 +1175,16 @@ void TFMultFunct::SBSalvarClick()
         sp.set(QStringLiteral("USU"), usuario);
         sp.set(QStringLiteral("VAL"), QVariant::fromValue(valor));
         sp.set(QStringLiteral("TIP"), tipo);
-        // A new entry is numbered by the server: this user's new entries share
-        // one record and are read back above the company's highest entry
-        // before; a change is read back by its row holding what was sent.
+        // A new entry is numbered by the server, its number (the procedure's
+        // @COD) kept with the write's token: after a lost answer it is this
+        // entry's, never a like one another workstation made. This user's new
+        // entries share one record; a change is its row holding what was sent.
         const QString reg = codigo == 0 ? Db::Registro(QStringLiteral("cliente.credito.novo"), {empresa, usuario})
                                         : Db::Registro(QStringLiteral("cliente.credito"), {empresa, codigo});
         const QVariantMap enviado{{QStringLiteral("COD"), codigo},
                                   {QStringLiteral("CLI"), cliente},
                                   {QStringLiteral("VAL"), valor.toSql()},
                                   {QStringLiteral("TIP"), tipo}};
-        // A new entry is numbered by the server above the company's highest.
         Db::Linha lancamento{QStringLiteral("CLIENTE_CRED_DEB"),
                              {{QStringLiteral("EMPCODIGO"), empresa}},
                              {{QStringLiteral("CLIECODIGO"), cliente},
@@ -1193,11 +1193,12 @@ void TFMultFunct::SBSalvarClick()
                              {{QStringLiteral("VALCRE"), 2}, {QStringLiteral("VALDEB"), 2}}};
         if (codigo == 0) lancamento.numero = QStringLiteral("CODCRED");
         else lancamento.chave.insert(QStringLiteral("CODCRED"), codigo);
+        Db::Envio envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)), {}};
+        if (codigo == 0) envio.valor = QStringLiteral("@COD");
         Db::Gravacao g;
         try {
             g = Db::Gravar(
-                reg, QStringLiteral("o lançamento de crédito do cliente"),
-                Db::Envio{enviado, QStringLiteral("cliente %1, valor %2").arg(cliente).arg(valor.toBr(2)), {}},
+                reg, QStringLiteral("o lançamento de crédito do cliente"), envio,
                 [&] {
                     // A change replaces the entry only as the dialog loaded it.
                     std::optional<Db::LoteCondicao> condicao;

@@ -93,9 +93,9 @@ void TFStatusOrcamento::BBConfirmarClick()
     const int usuario = Sessao.UsuarioCodigo;
     const QString codigo = StatusOrc.StatusOrcCodigo;
     const QString mensagem = cxMemo1->toPlainText();
-    // The quote's highest entry is the mark; an entry above it holding every
-    // value sent is this one. An earlier entry of the quote whose outcome was
-    // not known is settled first: only the same reason and text stand for this one.
+    // The entry's number is the batch's own (@SEG), kept with the write's
+    // token. An earlier entry of the quote whose outcome was not known is
+    // settled first: only the same reason and text stand for this one.
     const Db::Linha linha{QStringLiteral("SAIDA_ORCAMENTO"),
                           {{QStringLiteral("CODEMP"), empresa}, {QStringLiteral("CODPED"), pedido}},
                           {{QStringLiteral("CODUSU"), usuario},
@@ -108,9 +108,10 @@ void TFStatusOrcamento::BBConfirmarClick()
                                                         {QStringLiteral("USUARIO"), usuario},
                                                         {QStringLiteral("STATUS"), codigo},
                                                         {QStringLiteral("MENSAGEM"), mensagem}});
+    Db::Envio envio{enviado, QStringLiteral("motivo ") + motivo, {}};
+    envio.valor = QStringLiteral("@SEG");
     Db::Gravar(
-        Db::VendaRegistro(int(empresa), pedido), oQue,
-        Db::Envio{enviado, QStringLiteral("motivo ") + motivo, Db::MarcaNumero(linha)},
+        Db::VendaRegistro(int(empresa), pedido), oQue, envio,
         [&] {
             DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, codigo, mensagem, id));
             return QVariant();

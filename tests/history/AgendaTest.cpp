@@ -403,6 +403,32 @@ TEST_F(CompromissoTela, ALostNewAppointmentIsReadBackAndSavedOnce)
     }
 }
 
+// A new follow-up whose answer was lost after the server made it, while
+// another workstation made a like one (the same subject, time, user and
+// codes) just before it: the dialog answers this follow-up's number.
+TEST_F(CompromissoTela, ALostNewAppointmentIsItsOwnNumberNotALikeOneFromAnotherWorkstation)
+{
+    const QString insercao = QStringLiteral("Insert Into ACOMPANHAMENTO(");
+    db.on(insercao).reply([this](const FakeCall& k) {
+        compromissos->inserir({{"ASSUNTO", k.binds.value(0)}, {"DATAGEN", k.binds.value(1)}, {"USUCOD", k.binds.value(2)},
+                               {"TIPACO", k.binds.value(3)}, {"ACAACO", k.binds.value(4)}, {"STATUS", k.binds.value(5)}, {"CONCLU", "A"}});
+        FakeAnswer a;
+        a.columns = QStringList{"COD"};
+        a.rows = {{compromissos->proxima}};   // the row this insert makes, numbered after the other one
+        a.linkState = QStringLiteral("08S01");
+        a.lostAfterCommit = true;
+        return a;
+    });
+    abrir(0);
+    compromissoPreencher();
+    w<QPushButton>("BBConfirmar")->click();
+    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemGravadaAposQueda(QStringLiteral("o compromisso"))});
+    EXPECT_EQ(db.callsWith(insercao).size(), 1u);
+    EXPECT_EQ(Compromisso.CompromissoCodigo, 91);
+    EXPECT_EQ(servidor->estado()["ACOMPANHAMENTO"].linhas.back()["CODACOM"], 91);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
 // A customer's new follow-up whose link dropped before it committed, while a
 // follow-up of the same subject, time, user and codes landed above the mark
 // for another customer, or for this one with other details: that one is not

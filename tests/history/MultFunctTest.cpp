@@ -992,6 +992,39 @@ TEST_F(MultFunctTela, AnObservationThatCouldNotBeReadIsNeverWritten)
     EXPECT_FALSE(MultFunct.MultFunctConfirmado);
 }
 
+// A new credit entry whose answer was lost after the server made it, while
+// another workstation had just made a like one (the same customer, type and
+// value): the dialog answers this entry's number, never the other's.
+TEST_F(MultFunctTela, ALostCreditEntryIsItsOwnNumberNotALikeOneFromAnotherWorkstation)
+{
+    servidor.outraEstacao(0, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["CLIENTE_CRED_DEB"].inserir({{"EMPCODIGO", 3}, {"CLIECODIGO", 42}, {"TIPLAC", "C"}, {"VALCRE", 10.0}});
+    });
+    // The procedure answers the number the server gave its entry: the highest, once it is there.
+    db.proc("SP_CREDITO_CLIENTE_INCLUIR").reply([this](const FakeCall&) {
+        qint64 maior = 0;
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t.at("CLIENTE_CRED_DEB").linhas) maior = std::max(maior, l["CODCRED"].toLongLong());
+        FakeAnswer a;
+        a.outputs = {{"COD", maior}};
+        a.linkState = QStringLiteral("08S01");
+        a.lostAfterCommit = true;
+        return a;
+    });
+    MultFunct.MultFunctEmpresa = 3;
+    abrir("CRED");
+    QTest::keyClicks(w<QLineEdit>("Edit1"), "42");
+    QTest::keyClicks(w<QLineEdit>("Edit3"), "10,00");
+    w<QComboBox>("cxImageComboBox1")->setCurrentIndex(0);
+    confirmar();
+    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemGravadaAposQueda(QString::fromUtf8("o lançamento de crédito do cliente"))});
+    EXPECT_EQ(db.committed("SP_CREDITO_CLIENTE_INCLUIR"), 1);
+    ASSERT_EQ(servidor.estado().at("CLIENTE_CRED_DEB").linhas.size(), 3u);
+    EXPECT_EQ(MultFunct.MultFunctCodigo, 32);
+    EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+    EXPECT_FALSE(f->isVisible());
+}
+
 // A new credit entry whose answer was lost, wherever the next Confirm happens
 // (the same dialog, the dialog opened again, another dialog), and another
 // value confirmed after an unknown one: one entry per value on the server,
@@ -1017,12 +1050,12 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
                 return a;
             }
             if (!falha || c.commitou) linhas.push_back(Money::fromVariant(k.input("VAL")).toSql());
+            // The server sets the entry's number whether or not its answer arrives.
+            a.outputs = {{"COD", 30 + int(linhas.size())}};
             if (falha) {
                 a.linkState = QStringLiteral("08S01");
                 a.lostAfterCommit = c.commitou;
-                return a;
             }
-            a.outputs = {{"COD", 30 + int(linhas.size())}};
             return a;
         });
         checagensFalhando = c.conferenciaFalha ? (c.conferenciaFalhaDeNovo ? 2 : 1) : 0;
