@@ -1,4 +1,5 @@
 #include "URenegociacao.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
@@ -150,9 +151,9 @@ QStringList RenegociacaoTituloCriarSql(qint64 baixa, int empresa, int terminal, 
 {
     const QString data = SqlTexto(hoje.toString(QStringLiteral("yyyyMMdd")));
     const QString t = ValorSqlFormatar(total);
-    // The code comes from this insert's identity: a MAX read afterwards could
-    // take another station's title.
-    return {QStringLiteral("DECLARE @BLOCO INT,@NUM INT"),
+    // The code comes from this insert's identity, kept with the write's token
+    // (@TITREC): a MAX read afterwards could take another station's title.
+    return {QStringLiteral("DECLARE @BLOCO INT,@NUM INT,@TITREC INT"),
             QStringLiteral("Select @BLOCO=MAX(BLOCO),@NUM=MAX(NUMERO) From TIT_REC T WHERE EXISTS(SELECT RECEBTIT FROM "
                            "TIT_REC_BAIXA_SIMULADA S WHERE S.EMPBAIX=T.EMPCODIGO and S.TITREC=T.TITREC AND S.RECEBTIT=%1 "
                            "and S.EMPCODIGO=%2)")
@@ -168,7 +169,7 @@ QStringList RenegociacaoTituloCriarSql(qint64 baixa, int empresa, int terminal, 
                 .arg(cliente)
                 .arg(t)
                 .arg(baixa),
-            QStringLiteral("Select CAST(SCOPE_IDENTITY() AS INT) AS TITREC")};
+            QStringLiteral("Select @TITREC=CAST(SCOPE_IDENTITY() AS INT)") + Db::LoteResposta + QStringLiteral("Select @TITREC AS TITREC")};
 }
 
 QString RenegociacaoClientesSql(qint64 baixa, int empresa)
@@ -643,9 +644,10 @@ void TFRenegociacao::TituloRenegociacaoCriar()
         q.close();
         return c;
     };
-    // The batch has one renegotiation title, numbered by the server: a lost
-    // answer is read back as this batch's title above the highest it had,
-    // with every column the insert sets (its block and number are the server's).
+    // The batch has one renegotiation title, numbered by the server and kept
+    // with the write's token: a lost answer still gives this title, never
+    // another station's. The row is every column the insert sets (its block
+    // and number are the server's).
     const Db::Linha titulo{QStringLiteral("TIT_REC"),
                            {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("RECEBTIT"), lote}},
                            {{QStringLiteral("TERMI"), Sessao.TerminalNumero},
@@ -663,11 +665,12 @@ void TFRenegociacao::TituloRenegociacaoCriar()
                             {QStringLiteral("CMOEDA"), 1}},
                            {{QStringLiteral("TITRECVALOR"), 2}, {QStringLiteral("TITRECSALDO"), 2}, {QStringLiteral("TITRECSALDPG"), 2}},
                            QStringLiteral("TITREC")};
+    Db::Envio envio{{{QStringLiteral("RECEBTIT"), lote}, {QStringLiteral("CLIECODIGO"), cliente},
+                     {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)}},
+                    QString(), {}};
+    envio.valor = QStringLiteral("@TITREC");
     const Db::Gravacao g = Db::Gravar(
-        RenegociacaoCriacaoRegistro(empresa, lote), QString::fromUtf8("o título de renegociação"),
-        Db::Envio{{{QStringLiteral("RECEBTIT"), lote}, {QStringLiteral("CLIECODIGO"), cliente},
-                   {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)}},
-                  QString(), Db::MarcaNumero(titulo)},
+        RenegociacaoCriacaoRegistro(empresa, lote), QString::fromUtf8("o título de renegociação"), envio,
         [&] { return QVariant(codigoLer(sql.join(QLatin1Char('\n')))); },
         Db::ConferirLinhaAcima(titulo));
     const qint64 novo = g.valor.toLongLong();

@@ -603,17 +603,20 @@ void CadProdComplementos::ComplementoConfirmar()
     bool novo = NovoItem;
     if (novo)
         if (const auto a = Db::Acertar(registro); a && a->gravada) novo = false;
-    // A new item is numbered in the group by the batch; a change is the item's row.
+    // A new item is numbered in the group by the batch (@ITEM), its number kept
+    // with the write's token; a change is the item's row.
     Db::Linha item{QStringLiteral("PRODUTO_COMPLEMENTOS"),
                    {{QStringLiteral("CODPRO"), produto}, {QStringLiteral("GRUCOM"), grupo}, {QStringLiteral("CODCOM"), complemento}},
                    {{QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), snTexto(ativo)}}};
-    if (novo) item.numero = QStringLiteral("ITEM");
+    Db::Envio envio{{{QStringLiteral("TIPO"), novo ? QStringLiteral("incluir") : QStringLiteral("alterar")},
+                     {QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), sn(ativo)}},
+                    QStringLiteral("complemento ") + cxButtonEdit2->text().trimmed(), {}};
+    if (novo) {
+        item.numero = QStringLiteral("ITEM");
+        envio.valor = QStringLiteral("@ITEM");
+    }
     Db::Gravar(
-        registro, novo ? QStringLiteral("o complemento") : QString::fromUtf8("a alteração do complemento"),
-        Db::Envio{{{QStringLiteral("TIPO"), novo ? QStringLiteral("incluir") : QStringLiteral("alterar")},
-                   {QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), sn(ativo)}},
-                  QStringLiteral("complemento ") + cxButtonEdit2->text().trimmed(),
-                  novo ? Db::MarcaNumero(item) : std::function<QVariantMap()>()},
+        registro, novo ? QStringLiteral("o complemento") : QString::fromUtf8("a alteração do complemento"), envio,
         [&] {
             DM1->Executar(ComplementoGravarSql(produto, grupo, complemento, novo, gratis, maximo, ativo));
             return QVariant();

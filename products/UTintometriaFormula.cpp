@@ -433,8 +433,8 @@ FormulaLinha formulaLinha(const FormulaInclusao& i)
             i.galao ? QStringLiteral("GL") : QStringLiteral("LT"), preco.toFixed(2), i.cor.cod_form, i.descricao};
 }
 
-// The parent line as the frame reads it back: the sale's own line (no parent,
-// no product) numbered above the mark, holding every value the batch set.
+// The parent line as the frame reads it: the sale's own line (no parent,
+// no product) the batch numbers, holding every value it set.
 Db::Linha formulaLinhaDados(const FormulaLinha& l)
 {
     return Db::Linha{QStringLiteral("SAIDA_PROD"),
@@ -461,17 +461,16 @@ void FormulaIncluir(const FormulaInclusao& i)
     // The formula goes under the sale's one record, as every write on the
     // sale (kind "formula"), what it sends being its batch: whatever the sale
     // holds unknown is settled first and told, and the same formula found
-    // written is not sent again. The server numbers the formula's line: one
-    // whose answer was lost shows as a line of the sale past its last before
-    // the write (read after the earlier outcome was settled) holding what was
-    // sent.
+    // written is not sent again. The batch numbers the formula's line (@ITEM),
+    // kept with the write's token: after a lost answer it is this line, never
+    // a like one another workstation added to the sale.
     const QStringList lote = FormulaIncluirSql(i);
     const int empresa = i.empresa, pedido = i.pedido;
+    Db::Envio envio{{{QStringLiteral("escrita"), QStringLiteral("formula")}, {QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}},
+                    i.descricao, {}};
+    envio.valor = QStringLiteral("@ITEM");
     VendaAbertaGravar(
-        empresa, pedido, QString::fromUtf8("a fórmula na venda"),
-        Db::Envio{{{QStringLiteral("escrita"), QStringLiteral("formula")}, {QStringLiteral("lote"), lote.join(QLatin1Char('\n'))}},
-                  i.descricao,
-                  [empresa, pedido] { return QVariantMap{{QStringLiteral("ITEM"), VendaItemUltimo(empresa, pedido, 0)}}; }},
+        empresa, pedido, QString::fromUtf8("a fórmula na venda"), envio,
         [&lote] {
             DM1->Executar(lote);
             return QVariant();

@@ -43,7 +43,7 @@ struct MundoRenegociacao : MundoBaixa {
         // The title made as the dialog opens: this batch's, of the customer and amount.
         baixa_servidor::RenegociacaoTituloModelar(modelo);
         // The call is already held when it is answered: the new title is the highest one.
-        banco.on("Select CAST(SCOPE_IDENTITY() AS INT) AS TITREC").reply([this](const FakeCall&) {
+        banco.on("CAST(SCOPE_IDENTITY() AS INT)").reply([this](const FakeCall&) {
             FakeAnswer a;
             a.columns = QStringList{"TITREC"};
             a.rows = {{modelo.estado().at("TIT_REC").proxima - 1}};
