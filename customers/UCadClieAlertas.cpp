@@ -280,7 +280,7 @@ void TCadClieAlertas::ConfirmarClick()
         const int cliente = CadClie.CadClieCodigo;
         const Db::Gravacao g = CadClieLinhaGravar(
             Db::Registro(QStringLiteral("cliente.lateral"), {QStringLiteral("CLIENTE_ALERT_VENDA"), cliente}), QStringLiteral("o alerta"),
-            AlertaNovaLinha(cliente, a, Sessao.UsuarioCodigo), [&](const QVariantMap&) {
+            AlertaNovaLinha(cliente, a, Sessao.UsuarioCodigo), [&] {
                 SqlQuery& q = DM1->Abrir(AlertaIncluirSql(cliente, a));
                 codigo = q.isEmpty() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
                 datlan = q.isEmpty() ? QString() : q.field(QStringLiteral("DATLAN")).asTrimmed();
@@ -288,7 +288,8 @@ void TCadClieAlertas::ConfirmarClick()
                 ven = q.isEmpty() ? QString() : q.field(QStringLiteral("VEN")).asTrimmed();
                 q.close();
                 return QVariant();
-            });
+            },
+            {}, false, QStringLiteral("@COD"));
         const qint64 achado = g.respostaPerdida || g.jaGravada ? g.valor.toLongLong() : 0;
         form_->LateralGravada();
         if (achado > 0) {

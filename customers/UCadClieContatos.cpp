@@ -508,7 +508,7 @@ void TCadClieContatos::relacionamentoGravar(int parceiro, const QString& oQue, c
     // list shows what the server holds when it can be read.
     try {
         CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.relacionamento"), {CadClie.CadClieCodigo, parceiro}), oQue, linha,
-                           [&](const QVariantMap&) {
+                           [&] {
                                DM1->Executar(sql);
                                return QVariant();
                            },

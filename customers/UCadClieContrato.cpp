@@ -288,11 +288,13 @@ void TCadClieContrato::contratoGravar(int codigo, const QString& oQue, const Db:
                                           {QStringLiteral("CLIENTE_CONTRATO"), CadClie.CadClieCodigo, linha.chave.value(QStringLiteral("EMPCOD")), codigo});
     try {
         CadClieLinhaGravar(registro, oQue, linha,
-                           [&](const QVariantMap&) {
+                           [&] {
                                DM1->Executar(sql);
                                return QVariant();
                            },
-                           codigo > 0 ? QStringLiteral("contrato ") + QString::number(codigo) : QString());
+                           codigo > 0 ? QStringLiteral("contrato ") + QString::number(codigo) : QString(), false,
+                           // A new contract's number, the batch's own, kept with the write's token.
+                           linha.numero.isEmpty() ? QString() : QStringLiteral("@COD"));
     } catch (const std::exception&) {
         ui::Protegido([this] { ContratosAbrir(); });
         throw;

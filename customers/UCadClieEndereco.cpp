@@ -272,7 +272,7 @@ void TFCadClie::EnderecoConfirmar()
         CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.endereco"), {cliente, seq}), QString::fromUtf8("o país do endereço"),
                            Db::Linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), seq}},
                                      {{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}}},
-                           [&](const QVariantMap&) {
+                           [&] {
                                DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
                                              SqlTexto(cidade) + QStringLiteral(" where CLIECODIGO=") + QString::number(cliente) +
                                              QStringLiteral(" and SEGEND=") + QString::number(seq));
@@ -453,9 +453,9 @@ void TFCadClie::FoneConfirmar()
             numero = foneFormatar(numero);
         }
         if (!LateralClienteGarantir()) return;
-        // The phone the write leaves: a new one is a row with these values
-        // numbered above the customer's highest phone read just before the
-        // write; a changed one is its row holding them.
+        // The phone the write leaves: a new one is a row with these values,
+        // numbered by the batch (@COD, kept with the write's token); a changed
+        // one is its row holding them.
         const int cliente = CadClie.CadClieCodigo, alterado = CadClie.CadClieFoneCodigo;
         const QString registro = Db::Registro(QStringLiteral("cliente.fone"), {cliente, novo ? 0 : alterado});
         Db::Linha linha{QStringLiteral("CLIENTE_FONE"), {{QStringLiteral("CLIECODIGO"), cliente}},
@@ -467,13 +467,13 @@ void TFCadClie::FoneConfirmar()
         }
         const Db::Gravacao g = CadClieLinhaGravar(
             registro, QStringLiteral("o telefone"), linha,
-            [&](const QVariantMap&) {
+            [&] {
                 SqlQuery& q = DM1->Abrir(FoneGravarSql(cliente, novo, alterado, numero, codigoTipo, obs));
                 const int c = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
                 q.close();
                 return QVariant(c);
             },
-            numero);
+            numero, false, novo ? QStringLiteral("@COD") : QString());
         // A changed phone found after a lost answer is the same row.
         codigo = !novo && (g.respostaPerdida || g.jaGravada) ? alterado : g.valor.toInt();
     } catch (const DbError& x) {

@@ -334,16 +334,9 @@ std::vector<ClienteNovoDevido> ClienteNovoDevidos()
 }
 
 Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, const Db::Linha& linha,
-                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento,
-                                bool lerAntes)
+                                const std::function<QVariant()>& escrever, const QString& documento, bool lerAntes,
+                                const QString& valor)
 {
-    QVariantMap marca;
-    std::function<QVariantMap()> marcar;
-    if (!linha.numero.isEmpty())
-        marcar = [ler = Db::MarcaNumero(linha), &marca] {
-            marca = ler();
-            return marca;
-        };
     // A delete sets no column: what it sends is the key of the rows it removes.
     QVariantMap enviado = linha.enviado;
     if (linha.exclusao) {
@@ -352,7 +345,9 @@ Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, co
     }
     Db::Leitura leitura = Db::ConferirLinhaAcima(linha);
     leitura.lerAntes = lerAntes;
-    return Db::Gravar(registro, oQue, Db::Envio{enviado, documento, marcar}, [&] { return escrever(marca); }, leitura);
+    Db::Envio envio{enviado, documento, {}};
+    envio.valor = valor;
+    return Db::Gravar(registro, oQue, envio, escrever, leitura);
 }
 
 int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::Linha& linha, bool& desconhecida,
@@ -369,11 +364,22 @@ int CadClieLinhaIncluir(const QString& registro, const QString& oQue, const Db::
         }
     }
     try {
-        const Db::Gravacao g = CadClieLinhaGravar(registro, oQue, linha, [&](const QVariantMap& marca) {
-            const int codigo = int(marca.value(linha.numero).toLongLong()) + 1;
-            escrever(codigo);
-            return QVariant(codigo);
-        });
+        // The same insert found written stands, under the code its token kept.
+        if (const std::optional<Db::Conferencia> antes = Db::JaGravada(registro, linha.enviado)) {
+            desconhecida = false;
+            return antes->valor.toInt();
+        }
+        // The code is the highest plus one, read once the record's earlier
+        // write is settled; the insert sends it and its token keeps it. Taken
+        // meanwhile by another workstation, the insert fails on the key.
+        const int codigo = int(Db::MarcaNumero(linha)().value(linha.numero).toLongLong()) + 1;
+        const Db::Gravacao g = CadClieLinhaGravar(
+            registro, oQue, linha,
+            [&] {
+                escrever(codigo);
+                return QVariant(codigo);
+            },
+            {}, false, QString::number(codigo));
         desconhecida = false;
         return g.valor.toInt();
     } catch (const DbError& e) {
@@ -388,7 +394,7 @@ int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, b
     const auto alterar = [&](int c) {
         CadClieLinhaGravar(
             l.registro, l.oQueAlteracao, l.linha(c, false),
-            [&](const QVariantMap&) {
+            [&] {
                 escrever(c, false);
                 return QVariant();
             },
@@ -570,7 +576,7 @@ void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)
     const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, CadCliePixColunas(p)};
     ComoLidoSeguir(lido, CadCliePixRegistro(codigo), linha.enviado, [&] {
         return CadClieLinhaGravar(CadCliePixRegistro(codigo), QStringLiteral("os dados do PIX do indicador"), linha,
-                                  [&](const QVariantMap&) {
+                                  [&] {
                                       DM1->Executar(CadCliePixSql(codigo, p));
                                       return QVariant();
                                   });
@@ -588,7 +594,7 @@ void ClienteConfPagGravar(int codigo)
     const QString confpag = r.linhas.empty() || i < 0 ? QStringLiteral("N") : r.linhas.front().value(i).toString().trimmed();
     CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.confpag"), {codigo}), QStringLiteral("o indicador das condições de pagamento"),
                        Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, {{QStringLiteral("CONFPAG"), confpag}}},
-                       [&](const QVariantMap&) {
+                       [&] {
                            DM1->Executar(QStringList{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
                                                      QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='N' WHERE CLIECODIGO=") + c,
                                                      QStringLiteral("UPDATE [CLIENTE] SET CONFPAG='S' WHERE CLIECODIGO=") + c +
@@ -783,13 +789,11 @@ QString CadClieConferencias::registro(const QString& chave)
 }
 
 QVariant CadClieConferencias::gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,
-                                     const Db::Leitura& leitura, const QString& oQue)
+                                     const Db::Leitura& leitura, const QString& oQue, const QString& valor)
 {
-    // A new row is found above the highest number of its key read just before.
-    std::function<QVariantMap()> marcar;
-    for (const Db::Linha& l : leitura.linhas)
-        if (!l.numero.isEmpty()) marcar = Db::MarcaNumero(l);
-    return Db::Gravar(CadClieConferencias::registro(registro), oQue, Db::Envio{enviado, QString(), marcar}, escrever, leitura).valor;
+    Db::Envio envio{enviado, QString(), {}};
+    envio.valor = valor;
+    return Db::Gravar(CadClieConferencias::registro(registro), oQue, envio, escrever, leitura).valor;
 }
 
 void CadClieExcluirRelendo(const QString& registro, const QString& oQue, const Db::Linha& linha, const QString& sql,
@@ -798,7 +802,7 @@ void CadClieExcluirRelendo(const QString& registro, const QString& oQue, const D
     Db::Linha fora = linha;
     fora.exclusao = true;
     try {
-        CadClieLinhaGravar(registro, oQue, fora, [&](const QVariantMap&) {
+        CadClieLinhaGravar(registro, oQue, fora, [&] {
             DM1->Executar(sql);
             return QVariant();
         });

@@ -112,19 +112,18 @@ std::vector<ClienteNovoDevido> ClienteNovoDevidos();
 
 // A customer's side row (a contact, a reference, an alert, an observation, a
 // contract), written under its record `registro`. `linha` names the row: its
-// key, or for a new row the column numbered above the mark read just before
-// the write (by the server, or by the program as the mark plus one); and every
-// column the write sets with the value it sends. The read-back is derived from
-// it, so after a lost answer only a row holding every value sent counts, never
-// any new row of the customer (another workstation's). `escrever` gets the
-// mark (empty for a row with a key) and answers what the write made (a code).
-// Answers what the write made, or what the read-back found (the row's number).
+// key, or for a new row the column numbered (by the server, or by the program
+// as the highest plus one); and every column the write sets with the value it
+// sends. A new row's number is kept with the write's token (`valor`: "@COD",
+// or the number the program gave it), so a lost answer gives this row's
+// number, never another workstation's like row. `escrever` answers what the
+// write made (a code). Answers what the write made, or what its token kept.
 // `lerAntes`: a change confirmed as the screen shows it, judged against the
 // server before it is sent (nothing is sent when the row already holds it).
 Db::Gravacao CadClieLinhaGravar(const QString& registro, const QString& oQue, const Db::Linha& linha,
-                                const std::function<QVariant(const QVariantMap& marca)>& escrever, const QString& documento = {},
-                                bool lerAntes = false);
-// A new side row the program numbers (the mark plus one) for one edit of the
+                                const std::function<QVariant()>& escrever, const QString& documento = {},
+                                bool lerAntes = false, const QString& valor = {});
+// A new side row the program numbers (the highest plus one) for one edit of the
 // record. When this edit's own insert stayed unknown (`desconhecida`, kept by
 // the edit) and the server holds it, that row is the edit's: what is typed now
 // goes to it through `alterar`, never as a second row. Answers the row's number.
@@ -232,8 +231,9 @@ class CadClieConferencias {
 public:
     // Answers what the write or its read-back found (a key); what was sent is
     // already on the server (Db::Leitura::lerAntes) answers nothing.
+    // A new row's number is kept with the write's token (`valor`, "@COD").
     static QVariant gravar(const QString& registro, const QVariantMap& enviado, const std::function<QVariant()>& escrever,
-                           const Db::Leitura& leitura, const QString& oQue);
+                           const Db::Leitura& leitura, const QString& oQue, const QString& valor = {});
     static QString registro(const QString& chave);
 };
 // Runs a side row's delete; whatever its failure, the list is read again

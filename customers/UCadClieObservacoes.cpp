@@ -139,10 +139,11 @@ void TCadClieObservacoes::OkClick()
                            Db::Linha{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), cliente}},
                                      {{QStringLiteral("CLIOBS"), nova}, {QStringLiteral("CODUSU"), Sessao.UsuarioCodigo}}, {},
                                      QStringLiteral("SEGOBS")},
-                           [&](const QVariantMap&) {
+                           [&] {
                                DM1->Executar(ObservacaoIncluirSql(cliente, Sessao.UsuarioCodigo, nova));
                                return QVariant();
-                           });
+                           },
+                           {}, false, QStringLiteral("@COD"));   // its number, the batch's own
     } catch (const std::exception&) {
         ui::Protegido([this] { Abrir(); });
         throw;
@@ -161,7 +162,7 @@ void TCadClieObservacoes::OkClick()
     form_->LidoSeguir(registro, colunas, [&] {
         return CadClieLinhaGravar(registro, QString::fromUtf8("o texto das observações"),
                                   Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), cliente}}, colunas, {}, {}},
-                                  [&](const QVariantMap&) {
+                                  [&] {
                                       SqlQuery q(&DM1->ADOCExecut);
                                       q.setText(QStringLiteral("UPDATE CLIENTE SET CLIEOBS=:OBS WHERE CLIECODIGO=:CLI"));
                                       q.setParam(QStringLiteral("OBS"), texto);

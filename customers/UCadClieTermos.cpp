@@ -668,8 +668,7 @@ void TCadClieTermos::recarregar(void (TCadClieTermos::*abrir)())
 
 void TCadClieTermos::pagamentoIncluir(int dia, int prazo, int forma, int tipfat, int condicao)
 {
-    // The batch numbers the term: a row of these values above the customer's
-    // highest term before the write is the one it made.
+    // The batch numbers the term (@COD), kept with the write's token.
     const int cliente = CadClie.CadClieCodigo;
     const QVariantMap valores{{QStringLiteral("CLI"), cliente}, {QStringLiteral("DIA"), dia}, {QStringLiteral("PRA"), prazo},
                               {QStringLiteral("FOR"), forma},   {QStringLiteral("TIP"), tipfat}, {QStringLiteral("CON"), condicao}};
@@ -680,7 +679,8 @@ void TCadClieTermos::pagamentoIncluir(int dia, int prazo, int forma, int tipfat,
                 DM1->Executar(PagamentoIncluirSql(cliente, dia, prazo, forma, tipfat, condicao));
                 return QVariant();
             },
-            Db::ConferirLinhaAcima(PagamentoNovoLinha(cliente, dia, prazo, forma, tipfat, condicao)), QStringLiteral("o termo de pagamento"));
+            Db::ConferirLinhaAcima(PagamentoNovoLinha(cliente, dia, prazo, forma, tipfat, condicao)), QStringLiteral("o termo de pagamento"),
+            QStringLiteral("@COD"));
     } catch (const DbError&) {
         recarregar(&TCadClieTermos::PagamentosAbrir);   // the terms the server holds; the fields keep what was typed
         throw;

@@ -296,7 +296,11 @@ void TFCapFotosWebcam::registrar(const QVariantMap& enviado, const QString& docu
     const Db::Linha linha{QStringLiteral("CLIENTE_FOTO"), {{QStringLiteral("CLICOD"), c}},
                           {{QStringLiteral("FOTCOD"), codigo}, {QStringLiteral("FOTCAM"), caminho}, {QStringLiteral("FOTOBS"), observacao}},
                           {}, QStringLiteral("FOTCOD")};
-    Db::Gravar(FotoRegistro(c), FotoOQue(c), Db::Envio{enviado, documento, Db::MarcaNumero(linha)},
+    // The picture's number is the one its file was named for, sent with the
+    // row and kept with the write's token.
+    Db::Envio envio{enviado, documento, {}};
+    envio.valor = QString::number(codigo);
+    Db::Gravar(FotoRegistro(c), FotoOQue(c), envio,
                [&] {
                    FotoRegistrar(c, codigo, caminho, observacao);
                    return QVariant(codigo);

@@ -370,7 +370,7 @@ void TFPesqClie::SBExcluirClick()
         CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.situacao"), {codigo}), QString::fromUtf8("a inativação do cliente"),
                            Db::Linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}},
                                      {{QStringLiteral("CLIESITUACAO"), QStringLiteral("E")}}, {}, {}},
-                           [&](const QVariantMap&) {
+                           [&] {
                                DM1->Executar(QStringLiteral("Update CLIENTE Set CLIESITUACAO='E' Where CLIECODIGO=") + QString::number(codigo));
                                return QVariant();
                            },

@@ -587,12 +587,14 @@ void TFBaixaPIX::GerarPix()
     // is kept with the batch, past this dialog, and read back (by the charge
     // and its value) before the batch's next payment, deletion or finish.
     const QString txid = r.txid;
+    // The charge's row number, kept with the write's token.
+    Db::Envio envio{{{QStringLiteral("pix_txid"), txid}, {QStringLiteral("VALPAR"), valor.toSql()},
+                     {QStringLiteral("FROPAG"), CodigoNumero(v.PixFormaPagamento)}},
+                    txid, {}};
+    envio.valor = QStringLiteral("@CODIGO");
     try {
         const Db::Gravacao g = Db::Gravar(
-            BaixaLinhasRegistro(empresa, baixa), QStringLiteral("o PIX"),
-            Db::Envio{{{QStringLiteral("pix_txid"), txid}, {QStringLiteral("VALPAR"), valor.toSql()},
-                       {QStringLiteral("FROPAG"), CodigoNumero(v.PixFormaPagamento)}},
-                      txid, {}},
+            BaixaLinhasRegistro(empresa, baixa), QStringLiteral("o PIX"), envio,
             [&] {
                 struct Fechar {
                     SqlQuery& q;

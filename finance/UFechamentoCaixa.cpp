@@ -665,9 +665,8 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
                    linha);
         return;
     }
-    // The row is numbered by the server; the highest of this user's rows read
-    // before it is sent lets a lost answer be read back by the row only this
-    // insert leaves, with every column it sets.
+    // The row is numbered by the batch (@COD), its number kept with the
+    // write's token: a lost answer still gives this row, never another one.
     // What the row holds is the count typed: an earlier row of another count
     // is told, never taken for this one.
     conferenciaEnviada_ = true;
@@ -676,8 +675,10 @@ void TFFechamentoCaixa::FechamentoConferenciaGravar(const FechamentoTentativa& t
     for (int i = 0; i < FechamentoEspeciesQtd; ++i)
         enviado.insert(QLatin1String(FechamentoEspecies[i].colValor), QVariant::fromValue(t.contado[i]));
     const Db::Linha linha = FechamentoConferenciaLinha(empresa, usuario, FechamentoCaixaNumero, t);
+    Db::Envio envio{enviado, QString(), {}};
+    envio.valor = QStringLiteral("@COD");
     const Db::Gravacao g = Db::Gravar(
-        FechamentoConferenciaRegistro(empresa, usuario), kConferenciaOQue, Db::Envio{enviado, QString(), Db::MarcaNumero(linha)},
+        FechamentoConferenciaRegistro(empresa, usuario), kConferenciaOQue, envio,
         [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::ConferirLinhaAcima(linha));
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A conferência do caixa não foi gravada."));

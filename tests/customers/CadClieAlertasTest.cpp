@@ -243,14 +243,24 @@ TEST_F(Alertas, UmAlertaDeRespostaPerdidaFicaUmaVez)
             return a;
         };
         db.on("from CLIENTE_ALERT_VENDA A").reply(lista);
-        db.on("select @COD codigo").reply([&servidor](const FakeCall&) {
+        // The insert's answer: the alert as the server numbered it, which its
+        // token keeps (@COD) whether or not the answer arrives.
+        bool primeira = true;
+        db.on("INSERT INTO CLIENTE_ALERT_VENDA").reply([&](const FakeCall&) {
             FakeAnswer a;
-            a.columns = {"codigo", "DATLAN", "DATVEN", "VEN"};
-            a.rows = {{servidor.estado().at("CLIENTE_ALERT_VENDA").linhas.back()["CODALV"], "13/12/2026 09:30", "", ""}};
+            const ServidorModelo::Tabelas t = servidor.estado();
+            const std::vector<QVariantMap>& alertas = t.at("CLIENTE_ALERT_VENDA").linhas;
+            if (!alertas.empty()) {
+                a.columns = {"codigo", "DATLAN", "DATVEN", "VEN"};
+                a.rows = {{alertas.back()["CODALV"], "13/12/2026 09:30", "", ""}};
+                a.valor = alertas.back()["CODALV"];
+            }
+            if (std::exchange(primeira, false)) {
+                a.linkState = perdida ? QStringLiteral("08S01") : QStringLiteral("HYT00");
+                a.lostAfterCommit = perdida;
+            }
             return a;
         });
-        FakeRule& r = db.on("INSERT INTO CLIENTE_ALERT_VENDA");
-        (perdida ? r.lost() : r.dropped()).once();
         TFCadClie f;
         abrir(f);
         f.PageControl1->setCurrentWidget(f.TSAlertas);

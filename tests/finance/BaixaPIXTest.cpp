@@ -328,7 +328,8 @@ TEST_F(Pix, ChargeRowsThatFailToWriteAreReadBackBeforeAnythingElse)
     const Caso casos[] = {
         {"refused", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").error("Deadlock victim").once(); }, false, false, false,
          QString::fromUtf8("O PIX não foi gravado:\nDeadlock victim")},
-        {"committed, the answer lost", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").lost().once(); }, true, true, false,
+        // Lost with its answer, the charge's code (the model's next, 502) kept by its token.
+        {"committed, the answer lost", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").row({"codigo"}, {502}).lost().once(); }, true, true, false,
          Db::MensagemGravadaAposQueda(QStringLiteral("o PIX"))},
         {"dropped before commit", [](FakeDatabase& d) { d.on("INSERT INTO CAIXA_PIX").dropped().once(); }, false, true, false,
          QString::fromUtf8("O PIX não foi gravado:\n") + Db::MensagemNadaGravado(QStringLiteral("o PIX"))},

@@ -705,7 +705,8 @@ TEST_F(Fechamento, TheFirstAttemptsRowIsWrittenOnceWhateverItsAnswer)
         operador.clear();
         FechamentoCaixaReiniciar();
         impressos.clear();
-        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), {});
+        // The first attempt's row, 55: its token keeps it, answer come or lost.
+        c.armar(db, db.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").row({"COD"}, {55}), {});
         abrir();
         digitar({"90", "", "", "", "", ""});
         confirmar();

@@ -843,7 +843,7 @@ TEST_F(Reneg, ATitleMadeWithItsAnswerLostIsReadBackAndNeverMadeTwice)
         Db::PendentesLimpar();
         f.reset();
         SetUp();
-        c.armar(db, db.on("SCOPE_IDENTITY()"), kLeitura);
+        c.armar(db, db.on("SCOPE_IDENTITY()").row({"TITREC"}, {800}), kLeitura);   // its token keeps title 800
         bool gerou = false;
         passos = [&](TFRenegociacao& r) {
             gerou = r.BBGerarParcela->isEnabled();
