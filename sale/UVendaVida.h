@@ -24,7 +24,8 @@
 //   Concluida      -    -   -    -       -        -     -      -     -     yes   yes    -
 //
 // With no sale each way does what it does without one (opens a sale, offers
-// the login, says there is no sale). "read": the server is read first (a finishing whose answer was lost);
+// the login, says there is no sale). "read": the server is read first (a
+// finishing whose answer was lost and whose token could not tell yet);
 // "step": F10 runs only the step still owed; "leave": another sale may be
 // loaded, this one stays owed on the server; "ask": the close asks first.
 #include "core/VendaAberta.h"
