@@ -475,7 +475,7 @@ void FormulaIncluir(const FormulaInclusao& i)
             DM1->Executar(lote);
             return QVariant();
         },
-        // Only a line holding what this batch sent counts: another line added
-        // meanwhile (another workstation, another formula) is not this one.
+        // What the screen shows of it: only a line holding what this batch
+        // sent (another line added meanwhile is not this one).
         Db::ConferirLinhaAcima(formulaLinhaDados(formulaLinha(i))));
 }
