@@ -219,12 +219,21 @@ TEST_F(Alertas, ServidorFalhaNoInsertNaoMudaALista)
 
 }  // namespace
 
-// A new alert whose answer was lost after the server wrote it, and whose link
-// dropped before: one alert on the server, the list as the server has it.
+// A new alert whose answer was lost after the server wrote it (also while
+// another workstation made a like alert just before it), and whose link
+// dropped before: one alert of this write on the server, the list as the
+// server has it, on this write's alert.
 TEST_F(Alertas, UmAlertaDeRespostaPerdidaFicaUmaVez)
 {
-    for (const bool perdida : {true, false}) {
-        SCOPED_TRACE(perdida ? "answer lost" : "link dropped");
+    struct Caso {
+        const char* nome;
+        bool perdida;
+        bool outraAntes;   // another workstation's like alert lands just before this one
+    };
+    for (const Caso& c : {Caso{"answer lost", true, false}, Caso{"link dropped", false, false},
+                          Caso{"answer lost, a like alert from another workstation just before", true, true}}) {
+        SCOPED_TRACE(c.nome);
+        const bool perdida = c.perdida;
         db.clearCalls();
         operador.clear();
         db.clearRules();
@@ -233,7 +242,9 @@ TEST_F(Alertas, UmAlertaDeRespostaPerdidaFicaUmaVez)
         // The alerts as the writes the server holds leave them (the server numbers them from 77).
         ServidorModelo servidor(db);
         LateraisModelar(servidor);
-        servidor.tabela("CLIENTE_ALERT_VENDA", servidor.inicio().at("CLIENTE_ALERT_VENDA").colunas, "CODALV").proxima = 77;
+        ServidorModelo::Tabela& alertas0 =
+            servidor.tabela("CLIENTE_ALERT_VENDA", servidor.inicio().at("CLIENTE_ALERT_VENDA").colunas, "CODALV");
+        alertas0.proxima = 77;
         auto lista = [&servidor](const FakeCall&) {
             FakeAnswer a;
             a.columns = kAlerta;
@@ -247,6 +258,13 @@ TEST_F(Alertas, UmAlertaDeRespostaPerdidaFicaUmaVez)
         // token keeps (@COD) whether or not the answer arrives.
         bool primeira = true;
         db.on("INSERT INTO CLIENTE_ALERT_VENDA").reply([&](const FakeCall&) {
+            if (c.outraAntes && primeira) {
+                // The other workstation's alert, the same as this one, numbered first.
+                const ServidorModelo::Tabelas t = servidor.estado();
+                QVariantMap outra = t.at("CLIENTE_ALERT_VENDA").linhas.at(0);
+                outra.remove("CODALV");
+                alertas0.inserir(outra);
+            }
             FakeAnswer a;
             const ServidorModelo::Tabelas t = servidor.estado();
             const std::vector<QVariantMap>& alertas = t.at("CLIENTE_ALERT_VENDA").linhas;
@@ -275,10 +293,11 @@ TEST_F(Alertas, UmAlertaDeRespostaPerdidaFicaUmaVez)
             EXPECT_TRUE(operador.texts().join("|").contains("A resposta do servidor se perdeu")) << operador.last().toStdString();
         }
         EXPECT_EQ(db.committed("INSERT INTO CLIENTE_ALERT_VENDA"), 1);
+        const QString deste = c.outraAntes ? "78" : "77";
         auto* g = w<Grade>(f, "cxGridAlertas");
-        ASSERT_EQ(g->modelo()->rowCount(), 1);
-        EXPECT_EQ(g->modelo()->valor(0, TCadClieAlertas::Codigo).toString(), "77");
-        EXPECT_EQ(f.Alertas->codigoAtual(), "77");
+        ASSERT_EQ(g->modelo()->rowCount(), c.outraAntes ? 2 : 1);
+        EXPECT_EQ(g->modelo()->valor(g->modelo()->rowCount() - 1, TCadClieAlertas::Codigo).toString(), deste);
+        EXPECT_EQ(f.Alertas->codigoAtual(), deste);
         EXPECT_FALSE(f.Alertas->novo());
         f.reject();
     }
