@@ -74,16 +74,6 @@ QString inteiroSql(const QString& texto, const QString& padrao)
     return d.isEmpty() || d.size() > 9 ? padrao : QString::number(d.toLongLong());
 }
 
-// The customer's highest address number, among those matching `condicao`.
-int segendUltimo(int cliente, const QString& condicao)
-{
-    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=%1").arg(cliente)
-                             + condicao);
-    const int seg = q.eof() ? 0 : int(q.field(QStringLiteral("SEG")).asInt());
-    q.close();
-    return seg;
-}
-
 } // namespace
 
 int EnderecoPasso(int cliente, int atual, int primeiro, int ultimo, bool seguinte)
@@ -469,9 +459,9 @@ void TFClienVend::gravarLote(const QString& registro, const QString& oQue, const
 
 int TFClienVend::enderecoNovoGravar(const QStringList& lote)
 {
-    // The new address is numbered on the server: after a lost answer the
-    // customer's addresses are read back (one after the highest before it,
-    // with this street) before another is added.
+    // The new address is numbered by the batch (@SEG), its number kept with
+    // the write's token: a lost answer gives this address, never a like one
+    // another workstation added.
     const int cliente = ClienVend.ClienVendCliente;
     const QString endereco = cxTextEdit1->text();
     // The customer's new address is one record with the customer form's, so
@@ -479,9 +469,10 @@ int TFClienVend::enderecoNovoGravar(const QStringList& lote)
     const QString registro = Db::Registro(QStringLiteral("cliente.endereco"), {cliente, 0});
     const QVariantMap enviado{{QStringLiteral("ENDERE"), endereco}, {QStringLiteral("NUMERO"), cxTextEdit6->text()},
                               {QStringLiteral("CEP"), cxButtonEdit1->text()}};
+    Db::Envio envio{enviado, endereco, {}};
+    envio.valor = QStringLiteral("@SEG");
     const Db::Gravacao g = Db::Gravar(
-        registro, QString::fromUtf8("o novo endereço"),
-        Db::Envio{enviado, endereco, [cliente] { return QVariantMap{{QStringLiteral("SEGEND"), segendUltimo(cliente, QString())}}; }},
+        registro, QString::fromUtf8("o novo endereço"), envio,
         [&] {
             SqlQuery& q = DM1->Abrir(lote);
             const int seg = q.eof() ? 0 : int(q.field(QStringLiteral("SEG")).asInt());

@@ -376,8 +376,8 @@ bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
     const int usuario = Sessao.UsuarioCodigo;
     const QString cli = cliente();
     const QString empresa = QString::number(emp);
-    // This user's request for this customer with this text, filed above the
-    // company's highest code before: what a request whose answer was lost leaves behind.
+    // This user's request for this customer with this text; its code, the
+    // batch's own (@CODIGO), kept with the write's token.
     const Db::Linha pedido{QStringLiteral("LIBERACAO_PROCESSOS"),
                            {{QStringLiteral("EMPCOD"), emp}, {QStringLiteral("TIPMOV"), 9}, {QStringLiteral("USUCOD"), usuario},
                             {QStringLiteral("CADCLI"), cli.toLongLong()}},
@@ -388,27 +388,22 @@ bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
     // made at the same time never share it.
     const QStringList lote{
         QStringLiteral("SET XACT_ABORT ON"),
-        QStringLiteral("DECLARE @COD INT"),
+        QStringLiteral("DECLARE @CODIGO INT"),
         QStringLiteral("BEGIN TRAN"),
-        QStringLiteral("SELECT @COD=ISNULL(MAX(CODLIB),0)+1 FROM dbo.LIBERACAO_PROCESSOS WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=") + empresa,
+        QStringLiteral("SELECT @CODIGO=ISNULL(MAX(CODLIB),0)+1 FROM dbo.LIBERACAO_PROCESSOS WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=") + empresa,
         QStringLiteral("INSERT INTO LIBERACAO_PROCESSOS(EMPCOD,CODLIB,CODMOV,TIPMOV,USUCOD,DATLAN,DESLIB,CADCLI)"),
-        QStringLiteral("VALUES(") + empresa + QStringLiteral(",@COD,0,9,") + QString::number(usuario) + QStringLiteral(",GETDATE(),")
+        QStringLiteral("VALUES(") + empresa + QStringLiteral(",@CODIGO,0,9,") + QString::number(usuario) + QStringLiteral(",GETDATE(),")
             + SqlTexto(descricao) + QLatin1Char(',') + cli + QLatin1Char(')'),
         QStringLiteral("COMMIT"),
-        QStringLiteral("SELECT @COD AS CODIGO"),
+        QStringLiteral("SELECT @CODIGO AS CODIGO"),
     };
     // A request whose answer was lost belongs to the customer, whichever
     // dialog asks next: the same request found filed stands and is not filed
     // again; another one is told and this one is filed.
+    Db::Envio envio{{{QStringLiteral("DESLIB"), descricao}, {QStringLiteral("USUCOD"), usuario}}, descricao, {}};
+    envio.valor = QStringLiteral("@CODIGO");
     const Db::Gravacao g = Db::Gravar(
-        Db::Registro(QStringLiteral("cliente.liberacao"), {emp, cli}), QString::fromUtf8("o pedido de liberação"),
-        Db::Envio{{{QStringLiteral("DESLIB"), descricao}, {QStringLiteral("USUCOD"), usuario}}, descricao,
-                  [empresa] {
-                      SqlQuery& b = DM1->Abrir(QStringLiteral("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS WHERE EMPCOD=") + empresa);
-                      const int antes = b.isEmpty() ? 0 : int(b.field(QStringLiteral("CODIGO")).asInt());
-                      b.close();
-                      return QVariantMap{{QStringLiteral("CODLIB"), antes}};
-                  }},
+        Db::Registro(QStringLiteral("cliente.liberacao"), {emp, cli}), QString::fromUtf8("o pedido de liberação"), envio,
         [&lote]() -> QVariant {
             SqlQuery& q = DM1->Abrir(lote);
             const int cod = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());

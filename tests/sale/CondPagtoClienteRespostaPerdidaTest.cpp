@@ -80,8 +80,7 @@ struct Termos : ::testing::Test {
         db.on("Select ALTERAR").row({"STAT"}, {"S"});
         db.on("Select EXCLUIR").row({"STAT"}, {"S"});
         db.on("CODIGO=211)").row({"ABILIT", "VALOR"}, {"S", ""});
-        db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").row({"CODIGO"}, {30});
-        db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {31});
+        db.on("SELECT @CODIGO AS CODIGO").row({"CODIGO"}, {31});
         operador.onModal("TFSolicitLiberacao", [this](QDialog&) {
             ++pedidos;
             SolicitLiberacao.SolicitLibStatus = "S";

@@ -184,7 +184,7 @@ TEST_F(Dialogos, ClosingStoresOnlyAnAllowedChange)
     CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
     db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
     db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}, {20, 5}});
-    db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {31});
+    db.on("SELECT @CODIGO AS CODIGO").row({"CODIGO"}, {31});
     const QString gravar = "UPDATE CLIENTE_PAG SET CONDPAG=4 WHERE CLIECODIGO=42 AND CODPAG=1";
     enum class Passo { Nenhum, Alterar, AlterarGravar };
     struct Caso {
@@ -309,7 +309,7 @@ TEST_F(Dialogos, ChangingMonthlyTermsNeedsTheRightAndAnApprovedRelease)
     db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
     db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}, {20, 5}});
     db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}});
-    db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {31});
+    db.on("SELECT @CODIGO AS CODIGO").row({"CODIGO"}, {31});
     struct Caso {
         const char* alterar;
         const char* chave211;
@@ -344,7 +344,7 @@ TEST_F(Dialogos, ChangingMonthlyTermsNeedsTheRightAndAnApprovedRelease)
     const auto pedido = db.callsWith("INSERT INTO LIBERACAO_PROCESSOS");
     ASSERT_EQ(pedido.size(), 1u);
     EXPECT_TRUE(pedido[0].sql.contains("WITH (UPDLOCK, HOLDLOCK) WHERE EMPCOD=2"));
-    EXPECT_TRUE(pedido[0].sql.contains(QString::fromUtf8("VALUES(2,@COD,0,9,7,GETDATE(),'Ateração de condição de pagto vencimento dia 20 em "
+    EXPECT_TRUE(pedido[0].sql.contains(QString::fromUtf8("VALUES(2,@CODIGO,0,9,7,GETDATE(),'Ateração de condição de pagto vencimento dia 20 em "
                                                          "30/60/90\r para vencimento dia 10 em 30/60',42)")));
 }
 
@@ -356,7 +356,7 @@ TEST_F(Dialogos, RemovingTermsAsksAndNeedsARightOrARelease)
     db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, QVariant(), 0, 0, 1, QVariant(), "N", QVariant(), QVariant()}});
     db.on("Select EXCLUIR").row({"STAT"}, {"N"});
     db.on("CODIGO=211)").row({"ABILIT", "VALOR"}, {"S", ""});
-    db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {8});
+    db.on("SELECT @CODIGO AS CODIGO").row({"CODIGO"}, {8});
     operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
         SolicitLiberacao.SolicitLibStatus = QStringLiteral("N");
         return 1;
@@ -366,7 +366,7 @@ TEST_F(Dialogos, RemovingTermsAsksAndNeedsARightOrARelease)
     operador.answer(false);
     f.Remover();
     EXPECT_EQ(operador.questions().back(), "Deseja mesmo excluir este Registro?");
-    EXPECT_TRUE(db.callsWith("SELECT @COD AS CODIGO").empty());
+    EXPECT_TRUE(db.callsWith("SELECT @CODIGO AS CODIGO").empty());
 
     f.Remover();   // refused by the supervisor
     EXPECT_TRUE(db.callsWith("DELETE FROM CLIENTE_PAG").empty());

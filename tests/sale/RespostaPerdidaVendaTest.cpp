@@ -1124,7 +1124,7 @@ TEST(RespostaPerdidaVenda, ANewAddressIsStoredOnce)
             tabelas["CLIENTE_ENDERECO"].inserir(
                 {{"CLIECODIGO", cliente}, {"SEGEND", seg + 1}, {"ENDERE", texto("END")}, {"NUMERO", texto("NUM")}, {"CEP", texto("CEP")}});
         });
-        falhar(db.on(insercao).once(), falha);
+        falhar(db.on(insercao).row({"SEG"}, {4}).once(), falha);   // the number the server gives it, kept by its token
         auto gravados = [&] { return db.committed(insercao); };
         db.on("SELECT ISNULL(MAX(SEGEND),0) SEG FROM CLIENTE_ENDERECO WHERE CLIECODIGO=42").reply([](const FakeCall&) { return valor("SEG", 3); });
         // The read-back right after the lost answer fails too.
@@ -1395,10 +1395,8 @@ TEST(RespostaPerdidaVenda, AReleaseRequestIsFiledOnce)
         db.on("Select ALTERAR").row({"STAT"}, {"S"});
         db.on("CODIGO=211)").row({"ABILIT", "VALOR"}, {"S", ""});
         const char* pedido = "INSERT INTO LIBERACAO_PROCESSOS";
-        db.on("SELECT @COD AS CODIGO").row({"CODIGO"}, {31});
-        falhar(db.on(pedido).once(), falha);
-        // The company's highest request before this one.
-        db.on("SELECT ISNULL(MAX(CODLIB),0) CODIGO FROM LIBERACAO_PROCESSOS").row({"CODIGO"}, {30});
+        db.on("SELECT @CODIGO AS CODIGO").row({"CODIGO"}, {31});
+        falhar(db.on(pedido).row({"CODIGO"}, {31}).once(), falha);   // the code the server gives it, kept by its token
         // This user's requests of customer 42 above it, as the server holds them: 31 once filed.
         LiberacaoPedidosResponder(db);
         if (falha == Falha::ConferenciaFalha) ConferenciaFalhar(db);
