@@ -252,7 +252,7 @@ TEST_F(Termos, AReleaseRequestWithoutAnswerIsTheCustomersAndIsFiledOnce)
     const QString pedido = kLiberacaoPedido;
     LiberacaoPedidosResponder(db);
     db.on(kChecagemToken).dropped().once();
-    db.on(pedido).lost().once();
+    db.on(pedido).row({"CODIGO"}, {31}).lost().once();   // the code its token keeps
     auto mudar = [](TFCondPagtoCliente& f) {
         clicar(f.Image11);
         f.cxLookupComboBox2->setCurrentText("10");
