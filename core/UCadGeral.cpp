@@ -138,12 +138,12 @@ Db::Linha linhaDe(const Envio& e)
     return l;
 }
 
-// The mark below the new row: the server numbers a collection, so its highest
-// code is read; a proposed code is the highest plus one, read when proposed.
+// The mark below the new row: a proposed code is the highest plus one, read
+// when proposed; a collection's code is the server's, kept with the write's
+// token, so nothing is read for it.
 std::function<QVariantMap()> marcaDe(const Envio& e, const Db::Linha& linha)
 {
-    if (linha.numero.isEmpty()) return {};
-    if (e.chave == u"COLECAO") return Db::MarcaNumero(linha);
+    if (linha.numero.isEmpty() || e.chave == u"COLECAO") return {};
     return [coluna = linha.numero, abaixo = e.codigo - 1] { return QVariantMap{{coluna, abaixo}}; };
 }
 

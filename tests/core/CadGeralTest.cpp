@@ -181,7 +181,6 @@ TEST(CadGeral, BankKeepsTheCallersNumber)
 TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
 {
     Ambiente a;
-    a.db.on("/*marca*/ ISNULL(MAX(CODCOL),0) M FROM COLECAO").row({"M"}, {11});
     a.db.on("Insert Into COLECAO").row({"COD"}, {12});
     CadGeral.CadGeralTabela = "COLECAO";
     CadGeral.CadGeralTitulo = QString::fromUtf8("Coleção");
@@ -191,11 +190,11 @@ TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
     f.Edit2->setText("Inverno '24");
     f.SBGravarClick();
     const QStringList s = a.db.statements();
-    ASSERT_EQ(s.size(), 3);
-    // The highest code before the insert: what a lost answer is read back above.
-    EXPECT_EQ(s[1], "SELECT /*marca*/ ISNULL(MAX(CODCOL),0) M FROM COLECAO");
-    EXPECT_TRUE(s[2].contains("Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('Inverno ''24')"));
-    EXPECT_TRUE(s[2].contains("Select @COD = COD From @NOVO"));
+    // No highest code is read first: the batch's own code is what its token keeps.
+    ASSERT_EQ(s.size(), 2);
+    EXPECT_TRUE(s[1].contains("Insert Into COLECAO(NOMCOL) OUTPUT INSERTED.CODCOL INTO @NOVO Values('Inverno ''24')"));
+    EXPECT_TRUE(s[1].contains("Select @COD = COD From @NOVO"));
+    EXPECT_EQ(a.db.callsWith("Insert Into COLECAO").at(0).valorSql, "@COD");
     EXPECT_EQ(CadGeral.CadGeralCodigo, 12);
     EXPECT_TRUE(CadGeral.CadGeralGravado);
 }
