@@ -139,11 +139,11 @@ struct ParadaPagamento {
     ParadaPagamento(bool cego, bool semDiario)
         : v{QStringLiteral("pagamento"), [cego, semDiario] { return std::make_unique<ExecucaoPagamento>(cego, semDiario); }}
     {
-        p.reabertura([](Varredura::Execucao& e) {
+        p.vistoNaParada([](Varredura::Execucao& e) {
             auto& m = static_cast<ExecucaoPagamento&>(e);
             m.vistoGravado = m.dialogo->gravado;
-            abrir(m);
         });
+        p.reabertura([](Varredura::Execucao& e) { abrir(static_cast<ExecucaoPagamento&>(e)); });
     }
     static void abrir(ExecucaoPagamento& m)
     {

@@ -21,7 +21,9 @@
 #include "sale/UVendaItemJson.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
+#include "core/PassosDevidos.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QFocusEvent>
 #include <QComboBox>
@@ -762,6 +764,27 @@ TEST(VarreduraVenda, OPagamentoRetomadoPelaPesquisaDeVendasTerminaComoAEstradaRe
 // From the rest paid 1X on: the finishing, the receivables and the coupon start.
 TEST(VarreduraVenda, AFinalizacaoTerminaComoAEstradaRetaOuOOperadorSabe) { PagamentoVarrer(6, -1, false); }
 TEST(VarreduraVenda, AFinalizacaoRetomadaPelaPesquisaDeVendasTerminaComoAEstradaRetaOuOOperadorSabe) { PagamentoVarrer(6, -1, true); }
+
+// The program stopped between any two writes of the payment and the
+// finishing, and the sale screen opened fresh as the operator opens it (no
+// sale picked): a finished sale's receivables and coupon start are done at
+// that opening, without the screen that finished it, once.
+TEST(VarreduraVenda, AVendaParadaEntreDuasEscritasTemOsPassosDevidosFeitosNaAbertura)
+{
+    Varredura v = VarreduraPagamento();
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoPagamento&>(e);
+        m.t.reiniciar();
+        PesqVReiniciar();
+        m.t.iniciar();
+    });
+    p.devida(QStringLiteral("SP_CAIXA_RECEB_VENDAS_TITUTOS"));
+    p.devida(QStringLiteral("CAIXA_RECEB_INICIO_VENDA_JSON"));
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_GE(r.escritas, 11) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
 
 // F4 from the product search: the sale opened by the code, the search opened
 // from the product field's button, "rolo" searched, F4 on its line and two

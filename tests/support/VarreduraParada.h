@@ -43,6 +43,9 @@ public:
     // forms of the stopped program destroyed, new ones made and opened as the
     // operator opens them.
     void reabertura(Passo passo) { reabertura_ = std::move(passo); }
+    // What the operator saw when the program stopped (a form showing its work
+    // done), taken at that instant, inside the call that stopped: it only reads.
+    void vistoNaParada(Passo passo) { visto_ = std::move(passo); }
     // A write of the road the program owes by itself once the write before it
     // committed (a finished sale's receivables, its coupon start): after a stop
     // it is done, or offered, at the fresh opening.
@@ -64,13 +67,15 @@ public:
             ++r.execucoes;
         }
         for (int alvo = 0; alvo <= r.escritas; ++alvo)
-            for (const Ponto ponto : {Ponto::Antes, Ponto::SemResposta}) {
-                if (alvo == r.escritas && ponto == Ponto::SemResposta) continue;
+            for (const Ponto ponto : {Ponto::Entre, Ponto::Antes, Ponto::SemResposta}) {
+                // After the last write only its end: nothing is sent there.
+                if (alvo == r.escritas && ponto != Ponto::Antes) continue;
                 ++r.varridas;
                 for (size_t i = 0; i < seguintes.size(); ++i) {
                     ++r.execucoes;
                     const Passo& passo = i == 0 ? Passo{} : proximos_[i - 1].second;
                     const QString d = parar(alvo, ponto, passo, reta, seguintes[i].second, i == 0);
+                    if (d == kSemPonto) break;
                     if (!d.isEmpty())
                         r.quebras.push_back({v_.caminho_,
                                              alvo == r.escritas ? QStringLiteral("depois da última") : reta.rotulos[alvo],
@@ -81,11 +86,21 @@ public:
     }
 
 private:
-    enum class Ponto { Antes, SemResposta };
+    // Where the program stops at a write: after the call before it was answered
+    // (nothing of this write journalled yet); with the write journalled and its
+    // batch not sent; with its batch committed and the answer never seen.
+    enum class Ponto { Entre, Antes, SemResposta };
     static QString nome(Ponto p)
     {
-        return p == Ponto::Antes ? QStringLiteral("parado antes de enviá-la") : QStringLiteral("parado com ela gravada, sem resposta");
+        switch (p) {
+        case Ponto::Entre: return QStringLiteral("parado depois da resposta anterior");
+        case Ponto::Antes: return QStringLiteral("parado com ela no diário, antes de enviá-la");
+        case Ponto::SemResposta: return QStringLiteral("parado com ela gravada, sem resposta");
+        }
+        return {};
     }
+    // A stop "after the call before" where no call came between the write before and this one.
+    inline static const QString kSemPonto = QStringLiteral("-");
     using Contagem = std::map<QString, std::map<QString, int>>;
     // A road's run: the writes of its straight part, the server after each
     // one (first: before any) and at the end of the move after the opening.
@@ -159,6 +174,7 @@ private:
         });
         e->percorrer();
         reta = false;
+        if (visto_) visto_(*e);
         const QTemporaryDir copia{Varredura::Diario::modelo()};
         copiar(diario.pasta.path(), copia.path());
         partir(*e, diario, copia);
@@ -178,13 +194,21 @@ private:
         Ausente ausente;
         int escrita = -1;
         bool morto = false;
+        // Entre: the folder as each call found it, the last before the write's own.
+        bool copiada = false;
         auto morrer = [&] {
-            copiar(diario.pasta.path(), copia.path());
+            if (visto_) visto_(*e);
+            if (ponto != Ponto::Entre) copiar(diario.pasta.path(), copia.path());
             morto = true;
             ui::definirResponder(&ausente);
         };
         e->db().intercept([&](const FakeCall& c, FakeAnswer& a) {
-            if (!morto && (!s.escreve(c) || ++escrita != alvo)) return;
+            const bool grava = !morto && s.escreve(c);
+            if (!morto && ponto == Ponto::Entre && !(grava && escrita + 1 == alvo)) {
+                copiada = !grava;
+                if (copiada) copiar(diario.pasta.path(), copia.path());
+            }
+            if (!morto && (!grava || ++escrita != alvo)) return;
             // The batch at the stop commits or not; every call after it finds the link dead.
             const bool commit = !morto && ponto == Ponto::SemResposta;
             a = FakeAnswer{};
@@ -193,10 +217,15 @@ private:
             if (!morto) morrer();
         });
         e->percorrer();
-        if (!morto) morrer();
+        if (!morto) {
+            copiada = true;
+            if (ponto == Ponto::Entre) copiar(diario.pasta.path(), copia.path());
+            morrer();
+        }
         e->db().intercept({});
         if (alvo < int(reta.rotulos.size()) && escrita < alvo)
             return QStringLiteral("a escrita não voltou a ser feita no mesmo caminho (caminho não determinístico)");
+        if (ponto == Ponto::Entre && !copiada) return kSemPonto;
         partir(*e, diario, copia);
         if (passo) passo(*e);
         for (const auto& regra : v_.condicoes_)
@@ -225,19 +254,20 @@ private:
         // The opening alone: where the straight road stood at or after the
         // stop, with nothing the program owes left undone.
         const int n = int(reta.rotulos.size());
-        const int desde = ponto == Ponto::Antes ? alvo : alvo + 1;   // etapas index: writes held
+        const int desde = ponto == Ponto::SemResposta ? alvo + 1 : alvo;   // etapas index: writes held
         for (int j = std::min(desde, n); j <= n; ++j)
-            if (v_.contar(reta.etapas[size_t(j)]) == final_ && (j == n || !reta.devidas[size_t(j)])) return {};
-        if (avisado) return {};
-        for (int j = std::min(desde, n); j < n; ++j)
-            if (v_.contar(reta.etapas[size_t(j)]) == final_)
+            if (v_.contar(reta.etapas[size_t(j)]) == final_) {
+                if (j == n || !reta.devidas[size_t(j)]) return {};
+                // Being told the step was not written is not the step done.
                 return QStringLiteral("o passo devido (%1) não foi feito nem oferecido na abertura").arg(reta.rotulos[j]);
+            }
+        if (avisado) return {};
         return QStringLiteral("o servidor parou onde a estrada reta nunca esteve depois da parada, e o operador não foi avisado");
     }
 
     Varredura& v_;
     std::function<void()> acolher_;
-    Passo reabertura_;
+    Passo reabertura_, visto_;
     QStringList devidas_;
     std::vector<std::pair<QString, Passo>> proximos_;
 };
