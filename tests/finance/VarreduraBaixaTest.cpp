@@ -1,6 +1,8 @@
 // The settlement's road swept with each form of payment, the undo and a bank
 // movement changed.
 #include "VarreduraBaixa.h"
+#include "core/PassosDevidos.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <iostream>
 
@@ -23,6 +25,41 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(4).contains("delete from TIT_REC_BAIXA_SIMULADA")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between any two writes of the settlement paid and
+// finished, or paid and undone; the form opened fresh takes up what the
+// stopped one left. The operator goes on from the open form unless the stopped
+// one showed the settlement ended. Nothing settled twice, nothing owed left.
+TEST(VarreduraBaixa, ABaixaParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    for (const bool desistir : {false, true}) {
+        SCOPED_TRACE(desistir ? "desfeita" : "finalizada");
+        Varredura v = VarreduraBaixaMontar(desistir ? QStringLiteral("baixa paga e desfeita, programa parado")
+                                                    : QStringLiteral("baixa com cartão e dinheiro, programa parado"),
+                                           desistir);
+        // A batch left open by the stopped form is undone at the next opening, and said so.
+        v.avisoAceito(QStringLiteral("e foi desfeita"));
+        VarreduraParada p{v, PassosDevidos::Acolher};
+        p.vistoNaParada([](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoBaixa&>(e);
+            m.vistaConcluida = m.f && (m.f->isVisible() ? m.concluida() : m.desistir || m.f->result() == QDialog::Accepted);
+        });
+        p.reabertura([](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoBaixa&>(e);
+            m.f.reset();
+            m.modulosReiniciar();
+            m.abrir();
+        });
+        p.proximo(QStringLiteral("a baixa feita de novo na tela aberta"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoBaixa&>(e);
+            if (m.vistaConcluida || !m.f->isVisible() || m.concluida()) return;
+            if (m.marcar()) m.pagar();
+        });
+        const Varredura::Relatorio r = p.rodar();
+        EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
 }
 
 // Paid by "Banco": movement 321 of 80, changed to 95 by "Banco" again, and

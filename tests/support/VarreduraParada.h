@@ -249,7 +249,8 @@ private:
             }
         if (!soAbertura) {
             if (final_ == v_.contar(referencia.fim) || avisado) return {};
-            return QStringLiteral("o servidor ficou diferente da estrada reta seguida desse passo e o operador não foi avisado");
+            return QStringLiteral("o servidor ficou diferente da estrada reta seguida desse passo e o operador não foi avisado (leu: %1)")
+                .arg(e->operador().texts().join(QStringLiteral(" / ")));
         }
         // The opening alone: where the straight road stood at or after the
         // stop, with nothing the program owes left undone.
@@ -262,7 +263,8 @@ private:
                 return QStringLiteral("o passo devido (%1) não foi feito nem oferecido na abertura").arg(reta.rotulos[j]);
             }
         if (avisado) return {};
-        return QStringLiteral("o servidor parou onde a estrada reta nunca esteve depois da parada, e o operador não foi avisado");
+        return QStringLiteral("o servidor parou onde a estrada reta nunca esteve depois da parada, e o operador não foi avisado (leu: %1)")
+            .arg(e->operador().texts().join(QStringLiteral(" / ")));
     }
 
     Varredura& v_;
