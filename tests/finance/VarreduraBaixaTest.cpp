@@ -56,6 +56,7 @@ void BaixaParadaVarrer(Varredura v, int escritas)
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "baixa, programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 // Paid by card and cash and finished, or paid and undone with F11.

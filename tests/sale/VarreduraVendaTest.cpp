@@ -1000,6 +1000,7 @@ void VendaParadaVarrer(Varredura v, int escritas)
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
 TEST(VarreduraVenda, AVendaParadaEntreDuasEscritasTemOsPassosDevidosFeitosNaAbertura) { VendaParadaVarrer(VarreduraPagamento(), 11); }
