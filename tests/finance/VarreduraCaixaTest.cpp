@@ -102,6 +102,8 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
             return int(QDialog::Accepted);
         });
     }
+    // What the operator saw before the program stopped: the movement shown recorded.
+    bool vistoGravado = false;
     template <class T> T* campo(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
     void percorrer() override
     {
@@ -139,6 +141,37 @@ TEST(VarreduraCaixa, OMovimentoComLiberacaoTerminaComoAEstradaRetaOuOOperadorSab
 
 
 // ---------------------------------------------------------------------------
+// The program stopped between the request and the movement, the dialog
+// opened fresh: the operator types the same movement again unless the stopped
+// dialog showed it recorded or the start told it written. The movement is
+// never recorded twice, nor its release asked twice.
+TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("lançamento de caixa com liberação, programa parado"), [] { return std::make_unique<MundoMovimento>(); }};
+    v.leitura(QStringLiteral("SP_LIBERCAO_MENSAGEM"));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        m.vistoGravado = m.f && m.f->Gravado;
+    });
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        m.f.reset();
+        RetiradaCaixReiniciar();
+        SolicitLiberacaoReiniciar();
+        RetiradaCaix.RetiradaUsuario = "7";
+        RetiradaCaix.RetiradaEmpresa = "2";
+    });
+    p.proximo(QStringLiteral("o mesmo lançamento digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        if (m.vistoGravado || VarreduraParada::ditoGravado(m.op, QStringLiteral("O lançamento"))) return;
+        m.percorrer();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
 // The closing by blind count: the till (company 2, till 4) holds two open
 // movements of 100 and 50 in cash; the operator counts 150, Confirmar; the
 // attempt's row and then the closing are written.

@@ -156,9 +156,7 @@ struct ParadaPagamento {
     static void deNovo(Varredura::Execucao& e)
     {
         auto& m = static_cast<ExecucaoPagamento&>(e);
-        bool dito = false;
-        for (const QString& t : m.op.texts()) dito = dito || t.contains(QStringLiteral("foi gravado"));
-        if (!m.vistoGravado && !dito) m.dialogo->confirmar();
+        if (!m.vistoGravado && !VarreduraParada::ditoGravado(m.op, QStringLiteral("O pagamento"))) m.dialogo->confirmar();
     }
 };
 

@@ -54,6 +54,19 @@ public:
     // a new move on the same record later: a second closing, a new day).
     void proximo(const QString& nome, Passo passo) { proximos_.push_back({nome, std::move(passo)}); }
 
+    // Whether the operator read, after the start, that the earlier write named
+    // `oQue` ("O pagamento", "O lançamento de caixa") was written (the start's
+    // settling says so one line per write): then an operator does not type it again.
+    static bool ditoGravado(const ScriptedResponder& op, const QString& oQue)
+    {
+        for (const QString& t : op.texts())
+            for (const QString& linha : t.split(QLatin1Char('\n')))
+                if (linha.startsWith(oQue, Qt::CaseInsensitive) && linha.contains(QStringLiteral("foi gravado"))
+                    && !linha.contains(QStringLiteral("não foi gravado")))
+                    return true;
+        return false;
+    }
+
     Varredura::Relatorio rodar()
     {
         Varredura::Relatorio r;
