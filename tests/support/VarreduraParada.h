@@ -21,8 +21,10 @@
 // The invariant. With the fresh opening alone, the server stands where the
 // straight road stood at a write at or after the stop, and the next write of
 // the straight road is the operator's to make, never one the program owes
-// (p.devida): those are done at the opening, without their form, or the
-// operator was told plainly. With a next move, the server ends as the
+// (p.devida): those are done at the opening, without their form, whatever
+// the operator was told. A server where the straight road never stood after
+// the stop (what the stopped work left half made, undone at the opening)
+// passes only when the operator was told or asked. With a next move, the server ends as the
 // straight road stopped after its end and followed by that move left it, or
 // the operator was told after the start. Either way no row is held more often
 // than the straight road held it at one of its steps.
@@ -263,7 +265,7 @@ private:
         if (!soAbertura) {
             if (final_ == v_.contar(referencia.fim) || avisado) return {};
             return QStringLiteral("o servidor ficou diferente da estrada reta seguida desse passo e o operador não foi avisado (leu: %1)")
-                .arg(e->operador().texts().join(QStringLiteral(" / ")));
+                .arg((e->operador().texts() + QStringList(e->operador().questions().begin(), e->operador().questions().end())).join(QStringLiteral(" / ")));
         }
         // The opening alone: where the straight road stood at or after the
         // stop, with nothing the program owes left undone.
@@ -275,9 +277,10 @@ private:
                 // Being told the step was not written is not the step done.
                 return QStringLiteral("o passo devido (%1) não foi feito nem oferecido na abertura").arg(reta.rotulos[j]);
             }
-        if (avisado) return {};
+        // What the stopped work left half made, undone at the opening, was offered to the operator (a question) or told.
+        if (avisado || !e->operador().questions().empty()) return {};
         return QStringLiteral("o servidor parou onde a estrada reta nunca esteve depois da parada, e o operador não foi avisado (leu: %1)")
-            .arg(e->operador().texts().join(QStringLiteral(" / ")));
+            .arg((e->operador().texts() + QStringList(e->operador().questions().begin(), e->operador().questions().end())).join(QStringLiteral(" / ")));
     }
 
     Varredura& v_;
