@@ -93,8 +93,8 @@ public:
                     if (d == kSemPonto) break;
                     if (!d.isEmpty())
                         r.quebras.push_back({v_.caminho_,
-                                             alvo == r.escritas ? QStringLiteral("depois da última") : reta.rotulos[alvo],
-                                             nome(ponto), QStringLiteral("programa parado, tela aberta de novo, ") + seguintes[i].first, d});
+                                             alvo == r.escritas ? QStringLiteral("-") : reta.rotulos[alvo],
+                                             alvo == r.escritas ? QStringLiteral("parado depois do fim da estrada") : nome(ponto), QStringLiteral("programa parado, tela aberta de novo, ") + seguintes[i].first, d});
                 }
             }
         return r;
