@@ -638,7 +638,8 @@ void TFTransfCaixa::TransferenciaIniciar()
                               {QStringLiteral("USUCOD"), usuario}};
     Db::Envio envio{enviado, QString(), {}};
     envio.valor = QStringLiteral("@COD");
-    const qint64 cod = Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a transferência"), envio,
+    // Named as the header it is: a start that found it written must not read as the transfer done.
+    const qint64 cod = Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a abertura da transferência"), envio,
                                   [&] {
                                       sp.executar();
                                       return QVariant(sp.get(QStringLiteral("COD")).asInt());

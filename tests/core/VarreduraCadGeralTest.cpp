@@ -3,12 +3,14 @@
 // Confirmar pressed, with each write lost, dropped or refused in turn, then
 // Confirmar again while the dialog stays open, or the dialog opened again
 // after the program was closed and started again. The dialog never changes a row: a new entry is its one road.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +26,7 @@ struct MundoCadGeral : Varredura::Mundo {
     TDM1 dm;
     QString chave;
     std::unique_ptr<TFCadGeral> dialogo;
+    bool vistoGravado = false;   // the dialog showed the code saved when the program stopped
 
     explicit MundoCadGeral(QString k) : chave(std::move(k))
     {
@@ -110,6 +113,33 @@ TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
             m.abrir();
         });
         const Varredura::Relatorio r = v.rodar();
+        EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
+}
+
+// The program stopped before the insert, with it journalled, and with it
+// written and its answer never seen; the "+" pressed again and the name
+// confirmed unless the dialog showed it saved or the start told it written.
+// The name is never inserted twice, nor lost.
+TEST(VarreduraCadGeral, UmNovoCodigoParadoEntreAsEscritasNaoSeDobraNemSePerde)
+{
+    for (const char* chave : {"GRUP", "COLECAO"}) {
+        SCOPED_TRACE(chave);
+        const QString k = QString::fromLatin1(chave);
+        Varredura v{QStringLiteral("cadastro geral ") + k + QStringLiteral(", programa parado"), [k] { return std::make_unique<MundoCadGeral>(k); }};
+        VarreduraParada p{v, PassosDevidos::Acolher};
+        p.vistoNaParada([](Varredura::Execucao& e) { static_cast<MundoCadGeral&>(e).vistoGravado = CadGeral.CadGeralGravado; });
+        p.reabertura([](Varredura::Execucao& e) {
+            static_cast<MundoCadGeral&>(e).dialogo.reset();
+            CadGeralReiniciar();
+        });
+        p.proximo(QStringLiteral("o \"+\" de novo e Confirmar"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoCadGeral&>(e);
+            if (m.vistoGravado || VarreduraParada::ditoGravado(m.op, QStringLiteral("O cadastro de"))) return;
+            m.abrir();
+        });
+        const Varredura::Relatorio r = p.rodar();
         EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     }

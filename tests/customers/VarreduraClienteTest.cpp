@@ -9,8 +9,10 @@
 #include "finance/PassosDevidos.h"
 #include "platform/money/Money.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QLabel>
+#include <iostream>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -26,6 +28,7 @@ struct MundoCliente : Varredura::Mundo {
     QString anterior = Paths::pastaPrograma();
     bool novo;
     int feitos = 0;   // the road's steps done
+    int feitosNaParada = 0;   // the steps the operator saw done when the program stopped
 
     MundoCliente(bool novoCliente, const QString& pasta) : novo(novoCliente)
     {
@@ -380,6 +383,45 @@ TEST(VarreduraCliente, AGravacaoDoClienteInterrompidaDepoisDaAlteracaoEDitaNaPro
     abrirJose();
     EXPECT_TRUE(m.op.texts().isEmpty()) << m.op.texts().join('\n').toStdString();
 }
+
+// The program stopped between any two writes of the record, a new customer's
+// and a stored one's, and the record opened fresh (a new customer's opening
+// offers what the stopped one left half-made); the operator types the record
+// again unless the stopped one showed it saved. Nothing held twice, nothing
+// left half-made.
+void CadastroParadoVarrer(bool novo)
+{
+    QTemporaryDir pasta;
+    Varredura v{novo ? QStringLiteral("cliente novo, programa parado") : QStringLiteral("cliente alterado, programa parado"),
+                [novo, &pasta] { return std::make_unique<MundoCliente>(novo, pasta.path()); }};
+    v.leitura(QStringLiteral("sp_api_web_exportar_cliente"));
+    v.leitura(QStringLiteral("SP_FONE_MASK"));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCliente&>(e);
+        m.feitosNaParada = m.feitos;
+    });
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCliente&>(e);
+        m.f.reset();
+        CadClieReiniciar();
+        PesqClieReiniciar();
+        m.abrir();
+    });
+    p.proximo(QStringLiteral("o cadastro digitado de novo na tela aberta"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCliente&>(e);
+        if (m.feitosNaParada >= 4) return;
+        m.feitos = 0;
+        m.seguir();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_GE(r.escritas, novo ? 6 : 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "cliente, programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+TEST(VarreduraCliente, OClienteNovoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { CadastroParadoVarrer(true); }
+TEST(VarreduraCliente, OClienteAlteradoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { CadastroParadoVarrer(false); }
 
 // The sweep's runs split over tests, so that the shards run them side by side:
 // the road's own runs, or only those with another workstation, each over the

@@ -1098,7 +1098,7 @@ TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
         EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").size(), c.recusada ? 2u : c.escritas());
         EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
         if (c.conferenciaFalhaDeNovo) {
-            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QString::fromUtf8("a transferência")));
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QString::fromUtf8("a abertura da transferência")));
             EXPECT_FALSE(f->Concluida);
             EXPECT_TRUE(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").empty());
             f->close();
@@ -1195,7 +1195,7 @@ TEST_F(Transferencia, AnotherWorkstationsHeaderIsNeverTakenNorWrittenOn)
     const std::vector<Caso> casos = {
         {"the other starts its own while this header's answer is lost before its commit", 1, outraComeca,
          [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").dropped("HYT00").once(); },
-         Db::MensagemNadaGravado(QString::fromUtf8("a transferência"))},
+         Db::MensagemNadaGravado(QString::fromUtf8("a abertura da transferência"))},
         {"the other starts its own while this header's answer is lost after its commit", 1, outraComeca,
          [](FakeDatabase& d) { d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).lost().once(); }, QString()},
         {"the other starts its own while this header's answer is lost after its commit, its check failing", 1, outraComeca,
@@ -1203,7 +1203,7 @@ TEST_F(Transferencia, AnotherWorkstationsHeaderIsNeverTakenNorWrittenOn)
              d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).lost().once();
              d.on(kChecagemToken).dropped().once();
          },
-         Db::MensagemDesfechoDesconhecido(QString::fromUtf8("a transferência"))},
+         Db::MensagemDesfechoDesconhecido(QString::fromUtf8("a abertura da transferência"))},
         {"the other starts its own while this header's answer is lost, then this transfer's second line is refused", 1, outraComeca,
          [](FakeDatabase& d) {
              d.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").outputs({{"COD", 812}}).lost().once();

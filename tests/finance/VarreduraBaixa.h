@@ -20,6 +20,7 @@ struct MundoBaixa : Varredura::Mundo {
     TDM1 dm;
     std::unique_ptr<TFBaixaSelect> f;
     bool desistir = false;   // after the payment the operator cancels the batch (F11) instead of finishing it
+    bool vistaConcluida = false;   // what the operator saw before the program stopped: the settlement ended
     // The bank road: the payment rows, movements and lists are the settlement's
     // own model (baixa_servidor), and the operator pays with "Banco" (F7).
     bool bancario = false;
@@ -397,11 +398,21 @@ struct MundoBaixa : Varredura::Mundo {
     // The form opened, the two instalments marked, the batch made and its payment page shown.
     bool pagamentoAbrir()
     {
+        abrir();
+        return marcar();
+    }
+    // The settlement's form opened as the operator opens it.
+    void abrir()
+    {
         f = std::make_unique<TFBaixaSelect>();
         f->show();
         f->activateWindow();
         for (QTimer* t : {f->Timer1, f->Timer4})
             if (t->isActive()) TimerDisparar(t);
+    }
+    // On the open form: the two instalments marked, the batch made and its payment page shown.
+    bool marcar()
+    {
         // A batch an earlier form left open is taken up on its payment page: F10 finishes it, as the screen invites.
         if (f->cxPageControl1->currentWidget() == f->TabPagamento) {
             tecla(Qt::Key_F10);

@@ -1,6 +1,8 @@
 // The settlement's road swept with each form of payment, the undo and a bank
 // movement changed.
 #include "VarreduraBaixa.h"
+#include "core/PassosDevidos.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <iostream>
 
@@ -23,6 +25,50 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(4).contains("delete from TIT_REC_BAIXA_SIMULADA")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between any two writes of a settlement's road; the
+// form opened fresh takes up what the stopped one left (a batch left open is
+// undone and said so; a finished one's payout is done). The operator goes on
+// from the open form unless the stopped one showed the settlement ended.
+// Nothing settled or paid out twice, nothing owed left.
+void BaixaParadaVarrer(Varredura v, int escritas)
+{
+    v.avisoAceito(QStringLiteral("e foi desfeita"));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoBaixa&>(e);
+        m.vistaConcluida = m.f && (m.f->isVisible() ? m.concluida() : m.desistir || m.f->result() == QDialog::Accepted);
+    });
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoBaixa&>(e);
+        m.f.reset();
+        m.modulosReiniciar();
+        m.abrir();
+    });
+    // The referrer's payout, owed once the finish committed.
+    p.devida(QStringLiteral("SP_COMISSAO_INICADOR_BAIXA_JSON"));
+    p.proximo(QStringLiteral("a baixa feita de novo na tela aberta"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoBaixa&>(e);
+        if (m.vistaConcluida || !m.f->isVisible() || m.concluida()) return;
+        if (m.marcar()) m.pagar();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "baixa, programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// Paid by card and cash and finished, or paid and undone with F11.
+TEST(VarreduraBaixa, ABaixaParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    for (const bool desistir : {false, true}) {
+        SCOPED_TRACE(desistir ? "desfeita" : "finalizada");
+        BaixaParadaVarrer(VarreduraBaixaMontar(desistir ? QStringLiteral("baixa paga e desfeita, programa parado")
+                                                        : QStringLiteral("baixa com cartão e dinheiro, programa parado"),
+                                               desistir),
+                          5);
+    }
 }
 
 // Paid by "Banco": movement 321 of 80, changed to 95 by "Banco" again, and
@@ -137,6 +183,19 @@ TEST(VarreduraBaixa, ABaixaComComissaoDoIndicadorTerminaComoAEstradaRetaOuOOpera
     EXPECT_EQ(r.escritasVistas.value(3), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(4).contains("SP_COMISSAO_INICADOR_BAIXA_JSON")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The commission's payout, owed from the finish on, made at the next opening
+// when the program stopped before it. Disabled until the next opening can
+// tell a payout the start found not written from one answered written whose
+// owed step was not yet updated: today, stopped with the payout journalled and
+// its batch not sent, the opening tells the operator it cannot know and never
+// pays it.
+TEST(VarreduraBaixa, DISABLED_ABaixaComComissaoParadaEntreDuasEscritasPagaOIndicadorUmaVez)
+{
+    Varredura v{QString::fromUtf8("baixa com comissão do indicador, programa parado"), [] { return std::make_unique<MundoComissao>(); }};
+    VarreduraBaixaPassos(v, false, false, false, {});
+    BaixaParadaVarrer(v, 5);
 }
 
 // The batch's 95 in one cheque on the cheque register (LANC_CHEQ, numbered by

@@ -4,10 +4,12 @@
 // turn and the operator's next move as the dialog invites it.
 #include "FechamentoServidor.h"
 #include "VarreduraCaixa.h"
+#include "core/PassosDevidos.h"
 #include "core/USolicitLiberacao.h"
 #include "finance/UFechamentoCaixa.h"
 #include "finance/URetiradaCaix.h"
 #include "platform/widgets/ValorEdit.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -100,6 +102,8 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
             return int(QDialog::Accepted);
         });
     }
+    // What the operator saw before the program stopped: the movement shown recorded.
+    bool vistoGravado = false;
     template <class T> T* campo(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
     void percorrer() override
     {
@@ -137,6 +141,37 @@ TEST(VarreduraCaixa, OMovimentoComLiberacaoTerminaComoAEstradaRetaOuOOperadorSab
 
 
 // ---------------------------------------------------------------------------
+// The program stopped between the request and the movement, the dialog
+// opened fresh: the operator types the same movement again unless the stopped
+// dialog showed it recorded or the start told it written. The movement is
+// never recorded twice, nor its release asked twice.
+TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("lançamento de caixa com liberação, programa parado"), [] { return std::make_unique<MundoMovimento>(); }};
+    v.leitura(QStringLiteral("SP_LIBERCAO_MENSAGEM"));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        m.vistoGravado = m.f && m.f->Gravado;
+    });
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        m.f.reset();
+        RetiradaCaixReiniciar();
+        SolicitLiberacaoReiniciar();
+        RetiradaCaix.RetiradaUsuario = "7";
+        RetiradaCaix.RetiradaEmpresa = "2";
+    });
+    p.proximo(QStringLiteral("o mesmo lançamento digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        if (m.vistoGravado || VarreduraParada::ditoGravado(m.op, QStringLiteral("O lançamento"))) return;
+        m.percorrer();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
 // The closing by blind count: the till (company 2, till 4) holds two open
 // movements of 100 and 50 in cash; the operator counts 150, Confirmar; the
 // attempt's row and then the closing are written.
@@ -252,9 +287,10 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
     }
 };
 
-TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
+// The closing's road as its sweeps read it.
+Varredura VarreduraFechamento(const QString& caminho)
 {
-    Varredura v{QStringLiteral("fechamento do caixa"), [] { return std::make_unique<MundoFechamento>(); }};
+    Varredura v{caminho, [] { return std::make_unique<MundoFechamento>(); }};
     // The comparison is a read of the road; the till numbers and closing
     // links set before it are a write of their own.
     v.leitura(QStringLiteral("select case when @VDIN<>dinh"));
@@ -264,6 +300,12 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     // its link a number of the closings' table.
     v.rascunho(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), [](const QVariantMap& l) { return VarrCaixaCampo(l, "FECHACX").toLongLong() == 0; });
     v.numeroDeOutra(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), QStringLiteral("FECHACX"));
+    return v;
+}
+
+TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraFechamento(QStringLiteral("fechamento do caixa"));
     v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoFechamento&>(e);
         if (FechamentoCaixa.FechamentoConferido || m.confirmar()->isHidden()) return;
@@ -290,16 +332,43 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
+// The program stopped between any two writes of the closing, the dialog
+// opened fresh: a count found final is closed with it at that opening, or
+// offered; the operator counts again and confirms while the dialog asks.
+// No closing twice, none lost.
+TEST(VarreduraCaixa, OFechamentoParadoEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v = VarreduraFechamento(QStringLiteral("fechamento do caixa, programa parado"));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        m.f.reset();
+        FechamentoCaixaReiniciar();
+        m.f = std::make_unique<TFFechamentoCaixa>();
+        m.f->show();
+    });
+    p.proximo(QStringLiteral("a contagem digitada de novo e Confirmar"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        if (FechamentoCaixa.FechamentoConferido || m.confirmar()->isHidden()) return;
+        auto* contagem = m.f->findChild<ValorEdit*>("edVDIN");
+        if (contagem->isEnabled() && !contagem->isReadOnly()) {
+            contagem->selectAll();
+            QTest::keyClicks(contagem, "150");
+        }
+        m.confirmar()->click();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
 // Another workstation closes till 4 between the writes, or between a failed
 // write and the next move: this dialog's closing never lands on a till with
 // nothing left open (an empty closing of the counted 150), and the operator
 // is told. The other closing closes what is open, as this one would.
 TEST(VarreduraCaixa, OutraEstacaoQueFechaOMesmoCaixaEntreAsEscritasNaoDeixaUmFechamentoVazio)
 {
-    Varredura v{QStringLiteral("fechamento do caixa, outra estação"), [] { return std::make_unique<MundoFechamento>(); }};
-    v.leitura(QStringLiteral("select case when @VDIN<>dinh"));
-    v.rascunho(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), [](const QVariantMap& l) { return VarrCaixaCampo(l, "FECHACX").toLongLong() == 0; });
-    v.numeroDeOutra(QStringLiteral("CAIXA_FECHAMENTO_CONF_VAL"), QStringLiteral("FECHACX"));
+    Varredura v = VarreduraFechamento(QStringLiteral("fechamento do caixa, outra estação"));
     // The closing a movement belongs to is numbered by the closings' table.
     v.numeroDeOutra(QStringLiteral("CAIXA_FRENTE"), QStringLiteral("CODFECH"));
     v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {

@@ -6,6 +6,8 @@
 #include "finance/UChequeNoCaixa.h"
 #include "finance/ULogiTrans.h"
 #include "finance/UTransfCaixa.h"
+#include "core/PassosDevidos.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QPushButton>
 #include <iostream>
@@ -149,11 +151,18 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
         });
         op.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });
     }
+    // What the operator saw before the program stopped: the transfer shown done.
+    bool vistaConcluida = false;
     QPushButton* botao(const char* nome) { return f->findChild<QPushButton*>(QLatin1String(nome)); }
-    void percorrer() override
+    // The dialog opened as the operator opens it.
+    void abrir()
     {
         f = std::make_unique<TFTransfCaixa>();
         f->show();
+    }
+    void percorrer() override
+    {
+        abrir();
         botao("BBInformarCheque")->click();
         botao("BBConfirma")->click();
     }
@@ -213,6 +222,42 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
         m.percorrer();
     });
     const Varredura::Relatorio r = v.rodar();
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between any two writes of the transfer, the dialog
+// opened fresh (it does what the header left behind owes), and the transfer
+// made on it unless the stopped dialog showed it done or the start told it written. The cheque never ends
+// in two transfers, no line is held twice, no header left half done.
+TEST(VarreduraCaixa, ATransferenciaParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("transferência de caixa com cheque, programa parado"), [] { return std::make_unique<MundoTransferencia>(); }};
+    TransferenciaVarrer(v);
+    // A header the stopped dialog left open is undone at the next opening, and said so.
+    v.avisoAceito(QStringLiteral("e foi desfeita"));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTransferencia&>(e);
+        m.vistaConcluida = m.f && m.f->Concluida;
+    });
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTransferencia&>(e);
+        m.f.reset();
+        TransfCaixaReiniciar();
+        ChequeNoCaixaReiniciar();
+        LogiTransReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        m.abrir();
+    });
+    p.proximo(QStringLiteral("Infromar Cheque e Confirmar na tela aberta"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTransferencia&>(e);
+        if (m.vistaConcluida || VarreduraParada::ditoGravado(m.op, QStringLiteral("A transferência")) || m.f->Concluida || !m.f->isVisible())
+            return;
+        m.botao("BBInformarCheque")->click();
+        m.botao("BBConfirma")->click();
+    });
+    const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }

@@ -2,6 +2,7 @@
 // new procedure typed and saved, then changed and saved again, with each
 // write lost, dropped or refused in turn, then "Gravar" again while the entry
 // stays open, or the form closed and opened again and the step done anew.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "history/UCompromisso.h"
@@ -9,6 +10,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -24,6 +26,7 @@ struct MundoCompromisso : Varredura::Mundo {
     TDM1 dm;
     std::unique_ptr<TFCompromisso> f;
     int feitos = 0;   // the road's steps done
+    int feitosNaParada = 0;   // the steps the form showed done when the program stopped
 
     MundoCompromisso()
     {
@@ -148,6 +151,34 @@ TEST(VarreduraCompromisso, UmProcedimentoNovoEAlteradoTerminaComoAEstradaRetaOuO
     EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "procedimento da agenda: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// The program stopped between the new procedure and its change, the form
+// opened fresh: the operator does again the step the stopped form did not show
+// done, unless the start told it written. Neither is written twice nor lost.
+TEST(VarreduraCompromisso, UmProcedimentoParadoEntreAsEscritasNaoSeDobraNemSePerde)
+{
+    Varredura v{QStringLiteral("procedimento da agenda, programa parado"), [] { return std::make_unique<MundoCompromisso>(); }};
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCompromisso&>(e);
+        m.feitosNaParada = m.feitos;
+    });
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCompromisso&>(e);
+        m.f.reset();
+        CompromissoReiniciar();
+        m.abrir();
+    });
+    p.proximo(QStringLiteral("o passo que faltava de novo e o resto"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCompromisso&>(e);
+        m.feitos = m.feitosNaParada;
+        if (m.feitos < 2 && VarreduraParada::ditoGravado(m.op, QStringLiteral("O procedimento"))) ++m.feitos;
+        m.seguir();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 } // namespace

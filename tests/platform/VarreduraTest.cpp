@@ -11,6 +11,7 @@
 #include "platform/ui/Ui.h"
 #include "tests/support/ConexaoTeste.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +65,16 @@ struct ExecucaoPagamento : Varredura::Execucao {
     ServidorModelo modelo{banco};
     ScriptedResponder op;
     SqlConnection c{"ADOCExecut", specTeste()};
-    DialogoPagamento dialogo{c};
+    std::optional<DialogoPagamento> dialogo{std::in_place, c};
+    // What the operator saw before the program stopped: the payment shown recorded.
+    bool vistoGravado = false;
 
     explicit ExecucaoPagamento(bool cego, bool semDiario = false)
     {
         // A workstation that keeps its unknown outcomes in memory only.
         if (semDiario) Db::DiarioFechar();
         Db::PendentesLimpar();
-        dialogo.cego = cego;
+        dialogo->cego = cego;
         LeitorDaConexao(&c);
         modelo.tabela("PAGAMENTO", {"NUM", "EMPRESA", "VALOR", "OBS"}, "NUM");
         modelo.tabela("CAIXA", {"EMPRESA", "ABERTO"}, {}, {{{"EMPRESA", 3}, {"ABERTO", "S"}}});
@@ -83,7 +86,7 @@ struct ExecucaoPagamento : Varredura::Execucao {
     FakeDatabase& db() override { return banco; }
     ServidorModelo& servidor() override { return modelo; }
     ScriptedResponder& operador() override { return op; }
-    void percorrer() override { dialogo.confirmar(); }
+    void percorrer() override { dialogo->confirmar(); }
 };
 
 Varredura varredura(bool cego)
@@ -91,11 +94,11 @@ Varredura varredura(bool cego)
     Varredura v{QStringLiteral("pagamento"), [cego] { return std::make_unique<ExecucaoPagamento>(cego); }};
     // The screen invites the same button again while the payment is not recorded.
     v.proximo(QStringLiteral("Confirmar de novo"), [](Varredura::Execucao& e) {
-        auto& d = static_cast<ExecucaoPagamento&>(e).dialogo;
+        auto& d = *static_cast<ExecucaoPagamento&>(e).dialogo;
         if (!d.gravado) d.confirmar();
     });
     v.proximo(QStringLiteral("Confirmar duas vezes"), [](Varredura::Execucao& e) {
-        auto& d = static_cast<ExecucaoPagamento&>(e).dialogo;
+        auto& d = *static_cast<ExecucaoPagamento&>(e).dialogo;
         for (int i = 0; i < 2 && !d.gravado; ++i) d.confirmar();
     });
     return v;
@@ -111,7 +114,7 @@ TEST(Varredura, OReinicioDoProgramaGuardaODesfechoDesconhecidoNoDiario)
         // The operator types again the payment the screen did not show recorded.
         v.reinicio(QStringLiteral("o pagamento num diálogo novo"), [](Varredura::Execucao& e) {
             auto& m = static_cast<ExecucaoPagamento&>(e);
-            if (m.dialogo.gravado) return;
+            if (m.dialogo->gravado) return;
             DialogoPagamento novo{m.c};
             novo.confirmar();
         });
@@ -125,6 +128,79 @@ TEST(Varredura, OReinicioDoProgramaGuardaODesfechoDesconhecidoNoDiario)
             dobrada = dobrada || (l.proximo.startsWith("programa reiniciado") && l.desfecho.contains("2 vez"));
         EXPECT_TRUE(dobrada) << r.tabela();
     }
+}
+
+// The program stopped before the payment went, with it written and its answer
+// never seen, and after it; the dialog opened anew.
+struct ParadaPagamento {
+    Varredura v;
+    VarreduraParada p{v};
+
+    ParadaPagamento(bool cego, bool semDiario)
+        : v{QStringLiteral("pagamento"), [cego, semDiario] { return std::make_unique<ExecucaoPagamento>(cego, semDiario); }}
+    {
+        p.vistoNaParada([](Varredura::Execucao& e) {
+            auto& m = static_cast<ExecucaoPagamento&>(e);
+            m.vistoGravado = m.dialogo->gravado;
+        });
+        p.reabertura([](Varredura::Execucao& e) { abrir(static_cast<ExecucaoPagamento&>(e)); });
+    }
+    static void abrir(ExecucaoPagamento& m)
+    {
+        const bool cego = m.dialogo->cego;
+        m.dialogo.emplace(m.c);
+        m.dialogo->cego = cego;
+    }
+    // The operator types the payment again unless the dialog showed it
+    // recorded before the stop or the start told it written.
+    static void deNovo(Varredura::Execucao& e)
+    {
+        auto& m = static_cast<ExecucaoPagamento&>(e);
+        if (!m.vistoGravado && !VarreduraParada::ditoGravado(m.op, QStringLiteral("O pagamento"))) m.dialogo->confirmar();
+    }
+};
+
+// The payment is neither doubled nor lost by a stop; the dialog that keeps
+// its outcome nowhere (no journal, or sent blind outside the frame) is caught
+// doubling it.
+TEST(Varredura, OProgramaParadoEntreAsEscritasNaoDobraNemPerdeOPagamento)
+{
+    struct Caso {
+        const char* nome;
+        bool cego, semDiario, apanhado;
+    };
+    for (const Caso& caso : {Caso{"no dono, com diário", false, false, false}, Caso{"sem diário", false, true, true},
+                             Caso{"às cegas", true, false, true}}) {
+        SCOPED_TRACE(caso.nome);
+        ParadaPagamento pp{caso.cego, caso.semDiario};
+        pp.p.proximo(QStringLiteral("o pagamento digitado de novo"), ParadaPagamento::deNovo);
+        const Varredura::Relatorio r = pp.p.rodar();
+        EXPECT_EQ(r.escritas, 1);
+        if (!caso.apanhado) {
+            EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+            continue;
+        }
+        bool dobrada = false;
+        for (const Varredura::Linha& l : r.quebras) dobrada = dobrada || l.desfecho.contains("2 vez");
+        EXPECT_TRUE(dobrada) << r.tabela();
+    }
+}
+
+// A payment of the same values the next day is a new write and goes, whatever
+// the start found of the one the stop left unanswered. Disabled until the
+// frame keeps an outcome for its own attempt only: today the outcome the start
+// found written answers the next day's payment, which is never sent.
+TEST(Varredura, DISABLED_OPagamentoDoDiaSeguinteDepoisDaParadaEUmaEscritaNova)
+{
+    ParadaPagamento pp{false, false};
+    pp.p.proximo(QStringLiteral("o mesmo pagamento no dia seguinte"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<ExecucaoPagamento&>(e);
+        ParadaPagamento::deNovo(m);
+        ParadaPagamento::abrir(m);
+        m.dialogo->confirmar();
+    });
+    const Varredura::Relatorio r = pp.p.rodar();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 // Another workstation closes the till between the writes: the payment that

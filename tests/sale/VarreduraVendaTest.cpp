@@ -21,7 +21,9 @@
 #include "sale/UVendaItemJson.h"
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
+#include "core/PassosDevidos.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QFocusEvent>
 #include <QComboBox>
@@ -979,6 +981,38 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "cancelamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
+
+// The program stopped between any two writes of a sale's road, and the sale
+// screen opened fresh as the operator opens it (no sale picked): a finished
+// sale's receivables and coupon start are done at that opening, without the
+// screen that finished it, once; nothing of the items or the cancel is doubled.
+void VendaParadaVarrer(Varredura v, int escritas)
+{
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoVenda&>(e);
+        m.t.reiniciar();
+        PesqVReiniciar();
+        m.t.iniciar();
+    });
+    p.devida(QStringLiteral("SP_CAIXA_RECEB_VENDAS_TITUTOS"));
+    p.devida(QStringLiteral("CAIXA_RECEB_INICIO_VENDA_JSON"));
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+TEST(VarreduraVenda, AVendaParadaEntreDuasEscritasTemOsPassosDevidosFeitosNaAbertura) { VendaParadaVarrer(VarreduraPagamento(), 11); }
+TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNaAbertura)
+{
+    VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }), 5);
+}
+TEST(VarreduraVenda, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNaAbertura)
+{
+    VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }), 3);
+}
+
 
 // F3: the barcode scanned twice, then F3 and the same code scanned in the
 // removal dialog, which the operator then closes with F9.

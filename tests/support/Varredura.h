@@ -38,6 +38,9 @@
 #include <vector>
 
 class Varredura {
+    // The stop between two writes (VarreduraParada.h) sweeps the same road with the same counts.
+    friend class VarreduraParada;
+
 public:
     // One run's world: a fresh server, its model, the operator and the forms.
     struct Execucao {
