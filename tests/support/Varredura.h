@@ -40,7 +40,9 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,7 +99,7 @@ public:
         int execucoes = 0;
         int geradas = 0;    // the other workstation's generated changes run (each twice: answered, and lost)
         std::vector<Linha> quebras;
-        std::vector<Linha> conhecidas;   // breaks of the columns named by aindaSobrescreve
+        std::vector<Linha> conhecidas;   // the known breaks (aindaSobrescreve, aindaQuebra)
         QStringList escritasVistas;
         // The table of the runs that broke the invariant: road, write, loss, next move, outcome.
         std::string tabela() const
@@ -144,7 +146,13 @@ public:
     // generated change of it that breaks is listed in Relatorio::conhecidas,
     // not among the breaks; one that no longer breaks is a break (the name
     // is then taken out), so the list only shrinks.
-    void aindaSobrescreve(const QString& tabelaColuna) { aindaSobrescreve_ << tabelaColuna; }
+    void aindaSobrescreve(const QString& tabelaColuna)
+    {
+        aindaQuebra(QStringLiteral("muda ") + tabelaColuna + QStringLiteral(" para "));
+    }
+    // The same for the runs whose next move (as the table names it) holds
+    // `trecho`: a known break of another workstation's move, not mended yet.
+    void aindaQuebra(const QString& trecho) { aindaQuebra_ << trecho; }
     // The runs with no next move are left out: another sweep of the same road
     // runs them (a road's next moves split over several tests, run apart).
     void semProximoNenhum() { semNenhum_ = true; }
@@ -320,22 +328,23 @@ public:
                 comOutra.push_back(contar(t, true));
             }
             const Outra o{g.nome, [g](ServidorModelo::Tabelas& t, const FakeCall&) { g.mudar(t); }, {}, true};
-            const bool conhecida = aindaSobrescreve_.contains(g.tabela + QLatin1Char('.') + g.coluna);
             for (const bool perdida : {false, true}) {
                 ++r.execucoes;
                 const QString d = executar(perdida ? g.antes : -1, Perda::Perdida, Passo{}, esperado, comOutra, &o, g.antes);
                 if (!d.isEmpty())
-                    (conhecida ? r.conhecidas : r.quebras)
-                        .push_back({caminho_, rotulos[size_t(g.antes)], perdida ? nome(Perda::Perdida) : QStringLiteral("-"),
-                                    g.nome + QStringLiteral(" antes dela, nenhum"), d});
+                    r.quebras.push_back({caminho_, rotulos[size_t(g.antes)], perdida ? nome(Perda::Perdida) : QStringLiteral("-"),
+                                         g.nome + QStringLiteral(" antes dela, nenhum"), d});
             }
         }
-        for (const QString& c : aindaSobrescreve_) {
-            bool quebrou = false;
-            for (const Linha& l : r.conhecidas) quebrou = quebrou || l.proximo.contains(QStringLiteral(" muda ") + c + QStringLiteral(" para "));
-            if (!quebrou)
-                r.quebras.push_back({caminho_, c, QStringLiteral("-"), QStringLiteral("-"),
-                                     QStringLiteral("dada como ainda sobrescrita, mas nenhuma mudança gerada dela quebrou")});
+        // The known breaks not mended yet go apart; a name that no longer breaks is a break.
+        for (const QString& trecho : aindaQuebra_) {
+            const auto conhecida = [&trecho](const Linha& l) { return l.proximo.contains(trecho); };
+            const size_t antes = r.conhecidas.size();
+            std::copy_if(r.quebras.begin(), r.quebras.end(), std::back_inserter(r.conhecidas), conhecida);
+            std::erase_if(r.quebras, conhecida);
+            if (r.conhecidas.size() == antes)
+                r.quebras.push_back({caminho_, trecho, QStringLiteral("-"), QStringLiteral("-"),
+                                     QStringLiteral("dada como quebra conhecida, mas nenhuma execução dela quebrou: tire-a da lista")});
         }
         r.geradas = int(geradas.size());
         return r;
@@ -719,7 +728,7 @@ private:
     std::vector<Outra> outras_;
     int primeira_ = 0, fim_ = -1;
     QString escritasCom_;
-    QStringList aindaSobrescreve_;
+    QStringList aindaQuebra_;
     bool semNenhum_ = false;
     bool soComOutra_ = false;
 };
