@@ -44,8 +44,10 @@
 #include <cstdint>
 #include <iterator>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class Varredura {
@@ -150,6 +152,10 @@ public:
     {
         aindaQuebra(QStringLiteral("muda ") + tabelaColuna + QStringLiteral(" para "));
     }
+    void aindaSobrescreve(std::initializer_list<const char*> colunas)
+    {
+        for (const char* c : colunas) aindaSobrescreve(QString::fromLatin1(c));
+    }
     // The same for the runs whose next move (as the table names it) holds
     // `trecho`: a known break of another workstation's move, not mended yet.
     void aindaQuebra(const QString& trecho) { aindaQuebra_ << trecho; }
@@ -243,7 +249,8 @@ public:
             db.intercept({});
             reta = s.estado();
             inicio = s.inicio();
-            if (!semNenhum_) geradas = gerar(s, chamadas, inicio, etapas, reta, escolhidas);
+            // The road's own sweep runs them (not one of its parts with the next moves only, or with another workstation only).
+            if (!semNenhum_ && !soComOutra_) geradas = gerar(s, chamadas, inicio, etapas, reta, escolhidas);
             ++r.execucoes;
             for (const auto& regra : condicoes_)
                 if (const QString q = regra(*e); !q.isEmpty())
@@ -306,10 +313,13 @@ public:
                             r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), o.nome + QStringLiteral(", ") + nomeProximo, d});
                     }
                 }
-                // The other's move lands just before this write, whose answer is then lost.
+                // The other's move lands just before this write, whose answer is then lost
+                // (on a record the road has not made yet it changes nothing there).
                 if (passos.empty()) continue;
                 ++r.execucoes;
-                const QString d = executar(alvo, Perda::Perdida, passos[0].second, retaOutra, comOutra, &o, alvo);
+                const ServidorModelo::Tabelas& ali = alvo == 0 ? inicio : etapas[size_t(alvo - 1)];
+                const bool semEfeito = contar(aplicada(ali, o)) == contar(ali);
+                const QString d = executar(alvo, Perda::Perdida, passos[0].second, semEfeito ? reta : retaOutra, comOutra, &o, alvo);
                 if (!d.isEmpty())
                     r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(Perda::Perdida),
                                          o.nome + QStringLiteral(" antes dela, ") + passos[0].first, d});
@@ -409,8 +419,13 @@ private:
                 else if (data.isValid()) v = data.addDays(k).toString(Qt::ISODate) + t.mid(10);
                 else if (const std::optional<Money> m = Money::parse(t); m && t.contains(QLatin1Char('.')))
                     v = (*m + Money(k)).toFixed(int(t.size() - t.indexOf(QLatin1Char('.')) - 1));
-                // A one-letter mark takes the other yes/no, or none (no state the record does not have).
-                else if (t.size() <= 1) v = k <= 2 ? QVariant(QString(QStringLiteral("SN").at(k - 1))) : QVariant();
+                else if (t.isEmpty()) v = QStringLiteral("Z");
+                // A one-letter mark: a yes/no written as read takes the other; a state letter, none
+                // (the record's states are the declared moves').
+                else if (t.size() == 1) {
+                    const bool simNao = (t == u"S" || t == u"N") && escrito.toString() == t;
+                    v = simNao ? QVariant(QString(t == u"S" ? QStringLiteral("N") : QStringLiteral("S"))) : QVariant();
+                }
                 else v = t.chopped(1) + QStringLiteral("ZYX").at(k - 1);
                 break;
             }
@@ -456,7 +471,12 @@ private:
                         outros.push_back(outroValor(tab.linhas[i].value(coluna), d->second.linhas[i].value(coluna)));
                         if (outros.back().isValid()) t[nome].linhas[i][coluna] = outros.back();
                     }
-                    s.aplicarEscrita(t, chamadas[size_t(n)]);
+                    // A value the model does not know (a product it holds no stock for) is no case of it.
+                    try {
+                        s.aplicarEscrita(t, chamadas[size_t(n)]);
+                    } catch (const std::exception&) {
+                        continue;
+                    }
                     if (t[nome].linhas.size() != tab.linhas.size()) continue;
                     for (size_t i = 0; i < tab.linhas.size(); ++i) {
                         const QVariant escrito = d->second.linhas[i].value(coluna);
