@@ -1,4 +1,5 @@
 #include "UCompromisso.h"
+#include "core/ComoLido.h"
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -311,8 +312,14 @@ void TFCompromisso::ProcedimentoIniciar(bool alterar)
         const int l = GradeProcedimentos->linhaAtual();
         if (ADOQProcedimentos.recordCount() == 0 || l < 0) return;
         Compromisso.CompromissoProcedimentoCodigo = int(ADOQProcedimentos.fieldAt(l, QStringLiteral("CODPRO")).asInt());
+        // The procedure as the list showed it: its change goes only over that.
+        procedimentoLido_ = {{QStringLiteral("OBSERV"), ADOQProcedimentos.fieldAt(l, QStringLiteral("OBSERV")).asString()}};
+        const QString acao = ADOQProcedimentos.fieldAt(l, QStringLiteral("ACANOM")).asTrimmed();
+        for (const auto& [nome, codigo] : itens_[0])
+            if (nome == acao) procedimentoLido_[QStringLiteral("ACAPRO")] = codigo.toLongLong();
     } else {
         Compromisso.CompromissoProcedimentoCodigo = 0;
+        procedimentoLido_.clear();
     }
     Compromisso.CompromissoProcedimentoEditando = true;
     GradeProcedimentos->setEnabled(false);
@@ -395,21 +402,33 @@ void TFCompromisso::ProcedimentoGravar()
     const QString registro = novo ? Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario})
                                   : Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento});
     try {
+        std::vector<ComoLido> comoLido;
+        if (!novo)
+            comoLido.push_back(ComoLido{QStringLiteral("ACOMPANHAMENTO_PROCED"),
+                                        {{QStringLiteral("CODPRO"), procedimento}, {QStringLiteral("CODACO"), acompanhamento}},
+                                        procedimentoLido_,
+                                        {QStringLiteral("ACAPRO")}});
         Db::Envio envio{enviado, documento, {}};
         if (novo) envio.valor = QStringLiteral("@PRO");
         Db::Gravar(registro, oQue, envio,
                    [&] {
-                       q.execSql();
-                       return QVariant();
+                       return ComoLidoEscrever(comoLido, [&] {
+                           q.execSql();
+                           return QVariant();
+                       });
                    },
                    Db::ConferirLinhaAcima(linha));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The list shows the procedures the server holds.
         try {
             ProcedimentosAbrir();
         } catch (const std::exception&) {
         }
-        throw;
+        if (!ComoLidoAlterado(e)) throw;
+        // Changed elsewhere since the list showed it: nothing was written, the list shows the other's.
+        ProcedimentoEncerrar();
+        ui::Informar(ComoLidoMensagem(QStringLiteral("O procedimento")));
+        return;
     }
     ProcedimentoEncerrar();
     ProcedimentosAbrir();

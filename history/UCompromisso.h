@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
 #include <array>
 #include <functional>
 
@@ -78,4 +79,5 @@ private:
     void Carregar();
     // Rows of each lookup: name and code.
     std::array<std::vector<std::pair<QString, QString>>, 5> itens_;
+    QVariantMap procedimentoLido_;   // the procedure being changed, as the list showed it
 };

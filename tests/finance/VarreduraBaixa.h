@@ -487,8 +487,6 @@ void VarreduraBaixaFormaDeNovo(Varredura& v, const QString& nome, std::function<
 // the next moves.
 void VarreduraBaixaPassos(Varredura& v, bool desistir, bool bancario, bool cheque, const QString& outra, bool reinicioReal = true)
 {
-    // The batch start and the finish declare their procedure's refusal.
-    v.recusasDoServidor();
     v.leitura(QStringLiteral("SP_TITULO_REC_BLOCO_VERIF"));
     v.leitura(QStringLiteral("SP_TITULO_REC_BOLETO_VERIFIC"));
     v.leitura(QStringLiteral("SP_CLIENTE_COBRACA"));

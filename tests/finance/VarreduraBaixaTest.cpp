@@ -77,7 +77,10 @@ TEST(VarreduraBaixa, ABaixaParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
 // while one is left (read back), and says so.
 TEST(VarreduraBaixa, ABaixaComMovimentoBancarioEASuaAlteracaoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    const Varredura::Relatorio r = VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado"), false, true).rodar();
+    Varredura v = VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado"), false, true);
+    // Still written over another workstation's change without a word (not mended yet).
+    v.aindaSobrescreve({"CAIXA_BANC.CAIXBANCVALOR", "CAIXA_BANC.CAIXBANCNUMOP", "CAIXA_BANC.OPFINANC", "RECEB_TIT_PAGAMENTO.FROPAG", "RECEB_TIT_PAGAMENTO.VALPAR", "RECEB_TIT_PAGAMENTO.NRODOC", "RECEB_TIT_PAGAMENTO.FORMPAGTIPO"});
+    const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the movement and its row, the change and its row, the removal of movements no row holds, the finish.
     EXPECT_EQ(r.escritas, 8) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.value(4), "SP_CAIXA_BANC") << r.escritasVistas.join('\n').toStdString();
@@ -309,6 +312,8 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoTerminaComoAEstradaRetaOuOOperador
     VarreduraBaixaPassos(v, false, false, false, {});
     // "Cheque" again while the list shows no cheque (it stores one, or brings the list up to date), then F10.
     VarreduraBaixaFormaDeNovo(v, QStringLiteral("Cheque (F3) de novo e F10"), [](MundoBaixa& m) { m.tecla(Qt::Key_F3); });
+    // Still written over another workstation's change without a word (not mended yet).
+    v.aindaSobrescreve({"LANC_CHEQ.FORPAG"});
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the cheque, its note, the batch's cheque payment, the finish.
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();

@@ -168,6 +168,8 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
     VarreduraBaixaPassos(v, false, false, false, {});
     // "PIX (F2)" again while the list shows no charge, then F10.
     VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("PIX (F2) de novo e F10"), [](MundoBaixa& m) { m.f->BBPix->click(); });
+    // Still written over another workstation's change without a word (not mended yet).
+    v.aindaSobrescreve({"WEBHOOK_BB_PIX.Processado", "CAIXA_PIX.Status"});
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the charge's rows, the notification read and settled, the finish.
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();

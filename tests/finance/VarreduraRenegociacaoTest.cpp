@@ -137,7 +137,10 @@ Varredura VarreduraRenegociacaoMontar(const QString& caminho, bool desiste)
 // The batch's 95 renegotiated into title 800 of three instalments, and the finish.
 TEST(VarreduraRenegociacao, ARenegociacaoConfirmadaEABaixaFinalizadaTerminamComoAEstradaRetaOuOOperadorSabe)
 {
-    const Varredura::Relatorio r = VarreduraRenegociacaoMontar(QString::fromUtf8("baixa renegociada"), false).rodar();
+    Varredura v = VarreduraRenegociacaoMontar(QString::fromUtf8("baixa renegociada"), false);
+    // Still written over another workstation's change without a word (not mended yet).
+    v.aindaSobrescreve({"TIT_REC.TITRECSERI", "TIT_REC.CLIECODIGO", "TIT_REC.TITRECVALOR", "TIT_REC.FORMPAG", "TIT_REC.TIPCOBRANCA", "TIT_REC.TITRECDATA", "TIT_REC.TITRECSALDO"});
+    const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the title, its instalments, the confirmation, the settlement's row, the finish.
     EXPECT_EQ(r.escritas, 7) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(2).contains("@BLOCO=MAX(BLOCO)")) << r.escritasVistas.join('\n').toStdString();

@@ -1560,24 +1560,26 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
         ServidorModelo::Aplicar mudar;
         bool faturadaProibe;        // an invoiced sale refuses the change
         bool canceladaProibe = true;
+        // Still written over another workstation's change without a word (not mended yet).
+        std::vector<const char*> aindaSobrescreve = {};
     };
     const Caso casos[] = {
         {"AltVend", "troca o vendedor", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}});
              t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"VENDCOD", 6}});
-         }, false},
+         }, false, true, {"SAIDA_PROD.VENDCOD"}},
         {"VendExt", "troca o indicador", [](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEXTR", 44}}); },
          false},
         {"Clie", "troca o cliente", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}});
-         }, true},
+         }, true, true, {"SAIDA.CLIEFAT", "SAIDA.DESCCLIE"}},
         {"CliCod", "troca o cliente", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}});
-         }, true},
+         }, true, true, {"SAIDA.CLIEFAT"}},
         {"TEV", "transfere a venda para a loja 4", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
              t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
-         }, true},
+         }, true, true, {"SAIDA_PROD.EMPCODIGO"}},
         {"VendProd", "troca o vendedor do produto", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA_PROD"].alterar([](const QVariantMap& l) { return MundoVenda::daVenda(l) && l.value("ITEM").toInt() == 1; }, {{"VENDCOD", 6}});
          }, false},
@@ -1619,6 +1621,7 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
             v.outraEstacao(QStringLiteral("fatura a venda"), MundoVenda::comAberto(c.faturadaProibe ? fechar(faturada) : marcar(faturada)),
                            c.faturadaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
             v.outraEstacao(QString::fromUtf8(c.campo), MundoVenda::comAberto(c.mudar));
+            for (const char* coluna : c.aindaSobrescreve) v.aindaSobrescreve(QString::fromLatin1(coluna));
         });
     }
 }
@@ -1883,6 +1886,8 @@ TEST(VarreduraMultFunct, OLancamentoDeCreditoNaoPassaPorCimaDeOutraEstacao)
         v.outraEstacao(QString::fromUtf8("exclui o lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
                            t["CLIENTE_CRED_DEB"].excluir(MundoCredito::doLancamento);
                        }));
+        // Still written over another workstation's change without a word (not mended yet).
+        v.aindaSobrescreve(QStringLiteral("CLIENTE_CRED_DEB.VALDEB"));
     });
 }
 

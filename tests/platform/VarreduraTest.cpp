@@ -240,7 +240,8 @@ TEST(Varredura, UmaEscritaNoDonoComAConferenciaDoQueFoiEnviadoPassaEmTodasAsExec
 {
     const Varredura::Relatorio r = varredura(false).rodar();
     EXPECT_EQ(r.escritas, 1);
-    EXPECT_EQ(r.execucoes, 1 + 1 * ((int(std::size(Varredura::kPerdas)) - 1) * 3 + 2));   // the late commit: two next moves
+    // The late commit: two next moves; the server's own refusals not at all (a statement with no verdict).
+    EXPECT_EQ(r.execucoes, 1 + 1 * (4 * 3 + 2));
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
@@ -329,7 +330,6 @@ TEST(Varredura, UmaRecusaPeloVereditoOuPelaPropriaVoltaNuncaSegueComoFeita)
     for (const bool cego : {false, true}) {
         SCOPED_TRACE(cego ? "às cegas" : "com o veredito");
         Varredura v{QStringLiteral("item"), [cego] { return std::make_unique<ExecucaoItem>(cego); }};
-        v.recusasDoServidor();
         v.proximo(QStringLiteral("Incluir de novo"), [](Varredura::Execucao& e) {
             auto& x = static_cast<ExecucaoItem&>(e);
             if (!x.incluido) x.incluir();
@@ -343,6 +343,70 @@ TEST(Varredura, UmaRecusaPeloVereditoOuPelaPropriaVoltaNuncaSegueComoFeita)
         bool apanhada = false;
         for (const Varredura::Linha& l : r.quebras) apanhada = apanhada || l.perda == Varredura::nome(Varredura::Perda::PropriaVolta);
         EXPECT_TRUE(apanhada) << r.tabela();
+    }
+}
+
+// A save of a stored product's price that writes its note as the form read
+// it. The batch that compares every column it writes is refused when another
+// workstation changed one, and told; the one that compares only the price
+// puts the form's note over the other's without a word, and the generated
+// other workstation catches it, with the answer and with it lost.
+struct ExecucaoPreco : Varredura::Mundo {
+    SqlConnection c{"ADOCExecut", specTeste()};
+    bool soOPreco = false;
+
+    explicit ExecucaoPreco(bool soOPreco_) : soOPreco(soOPreco_)
+    {
+        Db::PendentesLimpar();
+        LeitorDaConexao(&c);
+        modelo.tabela("PRODUTO", {"COD", "PRECO", "OBS"}, {}, {{{"COD", 1}, {"PRECO", 10}, {"OBS", QStringLiteral("antiga")}}});
+        modelo.escrita("update PRODUTO", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+            t["PRODUTO"].alterar([](const QVariantMap& l) { return l.value("COD").toInt() == 1; },
+                                 {{"PRECO", call.binds.value(0)}, {"OBS", call.binds.value(1)}});
+        });
+    }
+    ~ExecucaoPreco() override { Db::LeitorDefinir({}); }
+    void percorrer() override
+    {
+        const QString comoLido = soOPreco ? QStringLiteral("PRECO=10") : QStringLiteral("PRECO=10 AND OBS='antiga'");
+        try {
+            Db::Gravar(QStringLiteral("produto|1"), QStringLiteral("o produto"), Db::Envio{{{QStringLiteral("PRECO"), 12}}, {}, {}},
+                       [&] {
+                           SqlQuery q(&c);
+                           q.setText(QStringLiteral("IF NOT EXISTS(SELECT 1 FROM PRODUTO WHERE COD=1 AND %1) "
+                                                    "THROW 51000,'O produto foi alterado em outra estação.',1; "
+                                                    "update PRODUTO set PRECO=:P, OBS=:O where COD=1")
+                                         .arg(comoLido));
+                           q.setParam(QStringLiteral("P"), 12);
+                           q.setParam(QStringLiteral("O"), QStringLiteral("antiga"));
+                           q.execSql();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        } catch (const DbError& e) {
+            ui::Erro(e.mensagem());
+        }
+    }
+};
+
+TEST(Varredura, OutraEstacaoGeradaMudaCadaColunaQueOSalvarEscreve)
+{
+    for (const bool soOPreco : {false, true}) {
+        SCOPED_TRACE(soOPreco ? "compara só o preço" : "compara tudo o que escreve");
+        Varredura v{QStringLiteral("preço"), [soOPreco] { return std::make_unique<ExecucaoPreco>(soOPreco); }};
+        const Varredura::Relatorio r = v.rodar();
+        // The price and the note; the code only finds the row.
+        EXPECT_EQ(r.geradas, 2);
+        if (!soOPreco) {
+            EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+            continue;
+        }
+        QStringList apanhadas;
+        for (const Varredura::Linha& l : r.quebras) {
+            EXPECT_TRUE(l.proximo.contains("PRODUTO.OBS")) << r.tabela();
+            apanhadas << l.perda;
+        }
+        EXPECT_TRUE(apanhadas.contains("-") && apanhadas.contains(Varredura::nome(Varredura::Perda::Perdida))) << r.tabela();
     }
 }
 

@@ -236,6 +236,11 @@ TEST(VarreduraContagem, AContagemTerminaComoAEstradaRetaOuOOperadorSabe)
                     return QString::fromUtf8("a quantidade do produto %1, encerrado pela outra estação, foi mudada").arg(l["CODPRO"].toInt());
             return QString();
         });
+    // The quantity typed, and the count's step (its attempt, difference, state and date), are written over
+    // a line another workstation changed meanwhile, with no word (not mended yet; the state's case
+    // re-opens a line the step had closed).
+    v.aindaSobrescreve({"PRODUTO_GETAO_ESTOQUE.QUACON", "PRODUTO_GETAO_ESTOQUE.QUADIV", "PRODUTO_GETAO_ESTOQUE.QUAEXC", "PRODUTO_GETAO_ESTOQUE.STACON",
+                          "PRODUTO_GETAO_ESTOQUE.DATBAI"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

@@ -92,7 +92,11 @@ public:
     {
         db_.on(QStringLiteral("/*conferencia*/")).reply([this](const FakeCall& c) { return conferenciaResponder(c); });
         db_.on(QStringLiteral("/*marca*/")).reply([this](const FakeCall& c) { return marca(c); });
-        FakeDatabaseVerificar(db_, [this, vivo = vivo_](const FakeCall& c) { return *vivo ? condicao(c) : QString(); });
+        FakeDatabaseVerificar(db_, [this, vivo = vivo_](const FakeCall& c) {
+            if (!*vivo) return QString();
+            chegou(c);
+            return condicao(c);
+        });
     }
     ~ServidorModelo() { *vivo_ = false; }
     ServidorModelo(const ServidorModelo&) = delete;
@@ -122,6 +126,12 @@ public:
 
     // Whether the call is one of the writes the model knows.
     bool escreve(const FakeCall& c) const { return !escritasDe(c).empty(); }
+    // What the model's writes of the call do to these tables (the tables a
+    // sweep changed to see which columns a write sets).
+    void aplicarEscrita(Tabelas& t, const FakeCall& c) const
+    {
+        for (const size_t e : escritasDe(c)) escritas_[e].second(t, c);
+    }
     // The tables as the test started them.
     const Tabelas& inicio() const { return inicio_; }
 
@@ -133,6 +143,10 @@ public:
         outras_.push_back({antesDaEscrita, std::move(aplicar)});
         std::stable_sort(outras_.begin(), outras_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
+
+    // The same, landing only when that write arrives: after every read the
+    // road made before it (between a form's read and its save).
+    void outraEstacaoNaChegada(int escrita, Aplicar aplicar) { naChegada_.push_back({escrita, std::move(aplicar)}); }
 
     // The tables as the server holds them now.
     Tabelas estado() const
@@ -233,6 +247,22 @@ public:
     FakeAnswer conferencia(const FakeCall& c) const { return conferenciaResponder(c); }
 
 private:
+    // A write arriving: the other workstation's moves that wait for it land now.
+    void chegou(const FakeCall& c)
+    {
+        if (naChegada_.empty() || !escreve(c)) return;
+        int escritas = 0;
+        for (const auto& [k, mantida] : db_.callsHeld()) escritas += escreve(k) ? 1 : 0;
+        for (auto it = naChegada_.begin(); it != naChegada_.end();) {
+            if (it->first != escritas) {
+                ++it;
+                continue;
+            }
+            outraEstacao(it->first, std::move(it->second));
+            it = naChegada_.erase(it);
+        }
+    }
+
     // The WHERE of the frame's statements: "COL=:Cn", "COL IS NULL", "COL>:Cn", joined by AND.
     static bool condicoes(const QString& onde, const FakeCall& c, const QVariantMap& l)
     {
@@ -415,6 +445,7 @@ private:
     std::vector<std::pair<QString, Aplicar>> escritas_;
     std::vector<std::pair<bool, QString>> escritasMinusculas_;   // each fragment in lower case, where it is ASCII
     std::vector<std::pair<int, Aplicar>> outras_;
+    std::vector<std::pair<int, Aplicar>> naChegada_;
     struct Casadas {
         QString sql, procedure;   // the call's, as matched (sql shares the call's string)
         size_t vistas = 0;        // escritas_ matched so far

@@ -3,11 +3,11 @@
 // then once per write of the road with that write's answer lost (committed,
 // the link gone), lost with the outcome check that follows failing once,
 // dropped before its commit, refused, lost while it still runs (it would
-// commit late: the check wins), and, on the roads that ask for them
-// (recusasDoServidor), refused by the verdict it declared with its answer
-// lost (Db::Veredito; a write that declares none is not run so) and a
+// commit late: the check wins), refused by the verdict it declared with its
+// answer lost (Db::Veredito; a write that declares none is not run so) and a
 // procedure that rolls back its own transaction without an error (a call of
-// a procedure only); each followed by every next move the screen invites. The invariant of every run: the server ends holding what the
+// a procedure only); each followed by every next move the screen invites.
+// The invariant of every run: the server ends holding what the
 // straight road left, or the operator was told plainly that a write was not
 // done or is still unknown, and then no row is held more often than the
 // straight road held it at the start, after one of its writes or at its end:
@@ -18,6 +18,13 @@
 //   const Varredura::Relatorio r = v.rodar();
 //   EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 //
+// Another workstation is generated too: before every save (a write that
+// sets columns of a row that was there), each column it sets is changed by
+// another workstation, one at a time, and the run must end with that value
+// kept or the operator told; and every declared other workstation's move,
+// and each generated one, also lands just before a write whose answer is
+// then lost.
+//
 // The writes are counted from the straight run (the calls the server model
 // knows as writes), so a road that gains a write is swept with no list kept.
 // A write the model does not know fails the sweep: every write must change
@@ -27,14 +34,20 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class Varredura {
@@ -63,13 +76,11 @@ public:
     using Fabrica = std::function<std::unique_ptr<Execucao>()>;
     using Passo = std::function<void(Execucao&)>;
 
+    // The last two are the server's own refusals: by the verdict a write
+    // declared, its answer lost, and a procedure rolling back its own transaction.
     enum class Perda { Perdida, PerdidaLeituraFalha, Derrubada, Recusada, Tardia, VereditoPerdida, PropriaVolta };
-    static constexpr Perda kPerdas[] = {Perda::Perdida, Perda::PerdidaLeituraFalha, Perda::Derrubada, Perda::Recusada,
-                                        Perda::Tardia};
-    // The server's own refusals: by the verdict a write declared, its answer
-    // lost, and a procedure rolling back its own transaction. Run on the roads
-    // that ask for them (recusasDoServidor) until every road is brought in.
-    static constexpr Perda kRecusasDoServidor[] = {Perda::VereditoPerdida, Perda::PropriaVolta};
+    static constexpr Perda kPerdas[] = {Perda::Perdida,  Perda::PerdidaLeituraFalha, Perda::Derrubada,   Perda::Recusada,
+                                        Perda::Tardia,   Perda::VereditoPerdida,     Perda::PropriaVolta};
     static QString nome(Perda p)
     {
         switch (p) {
@@ -91,13 +102,18 @@ public:
         int escritas = 0;
         int varridas = 0;   // the writes swept (a part, or those escritasCom chose)
         int execucoes = 0;
+        int geradas = 0;    // the other workstation's generated changes run (each twice: answered, and lost)
         std::vector<Linha> quebras;
+        std::vector<Linha> conhecidas;   // the known breaks (aindaSobrescreve, aindaQuebra)
         QStringList escritasVistas;
         // The table of the runs that broke the invariant: road, write, loss, next move, outcome.
         std::string tabela() const
         {
             QString t = QStringLiteral("caminho | escrita | perda | próximo passo | desfecho\n");
             for (const Linha& l : quebras)
+                t += l.caminho + " | " + l.escrita + " | " + l.perda + " | " + l.proximo + " | " + l.desfecho + "\n";
+            if (!conhecidas.empty()) t += QStringLiteral("ainda sobrescritas (conhecidas):\n");
+            for (const Linha& l : conhecidas)
                 t += l.caminho + " | " + l.escrita + " | " + l.perda + " | " + l.proximo + " | " + l.desfecho + "\n";
             return t.toStdString();
         }
@@ -130,13 +146,27 @@ public:
     {
         outras_.push_back({nome, std::move(aplicar), std::move(proibido)});
     }
+    // A column ("TABELA.COLUNA") whose save still writes over another
+    // workstation's change without a word, known and not mended yet: the
+    // generated change of it that breaks is listed in Relatorio::conhecidas,
+    // not among the breaks; one that no longer breaks is a break (the name
+    // is then taken out), so the list only shrinks.
+    void aindaSobrescreve(const QString& tabelaColuna)
+    {
+        aindaQuebra(QStringLiteral("muda ") + tabelaColuna + QStringLiteral(" para "));
+    }
+    void aindaSobrescreve(std::initializer_list<const char*> colunas)
+    {
+        for (const char* c : colunas) aindaSobrescreve(QString::fromLatin1(c));
+    }
+    // The same for the runs whose next move (as the table names it) holds
+    // `trecho`: a known break of another workstation's move, not mended yet.
+    void aindaQuebra(const QString& trecho) { aindaQuebra_ << trecho; }
     // The runs with no next move are left out: another sweep of the same road
     // runs them (a road's next moves split over several tests, run apart).
     void semProximoNenhum() { semNenhum_ = true; }
     // Only the runs with another workstation: the road's own sweep runs the rest.
     void soComOutraEstacao() { soComOutra_ = true; }
-    // Also the server's own refusals (kRecusasDoServidor) on every write.
-    void recusasDoServidor() { recusas_ = true; }
     // Texts that tell the operator a write was not done or is not known
     // (lower case, matched without case); the frame's own are there already.
     void avisoAceito(const QString& trecho) { avisos_ << trecho.toLower(); }
@@ -199,14 +229,17 @@ public:
         // The tables after each write of the straight road: a write not done
         // leaves its rows as the road held them before it.
         std::vector<ServidorModelo::Tabelas> etapas;
+        std::vector<Gerada> geradas;
         {
             const Diario diario;
             std::unique_ptr<Execucao> e = fabrica_();
             FakeDatabase& db = e->db();
             ServidorModelo& s = e->servidor();
             QStringList desconhecidas;
+            std::vector<FakeCall> chamadas;
             db.intercept([&](const FakeCall& c, FakeAnswer&) {
                 if (s.escreve(c)) {
+                    chamadas.push_back(c);
                     rotulos.push_back(rotulo(c));
                     comVeredito.push_back(!c.recusaSql.isEmpty());
                     deProcedimento.push_back(!c.procedure.isEmpty());
@@ -219,6 +252,8 @@ public:
             db.intercept({});
             reta = s.estado();
             inicio = s.inicio();
+            // The road's own sweep runs them (not one of its parts with the next moves only, or with another workstation only).
+            if (!semNenhum_ && !soComOutra_) geradas = gerar(s, chamadas, inicio, etapas, reta, escolhidas);
             ++r.execucoes;
             for (const auto& regra : condicoes_)
                 if (const QString q = regra(*e); !q.isEmpty())
@@ -241,7 +276,7 @@ public:
             if (!escolhidas[size_t(alvo)]) continue;
             ++r.varridas;
             if (soComOutra_) continue;
-            for (const Perda perda : perdas()) {
+            for (const Perda perda : kPerdas) {
                 if (!aplicavel(perda, comVeredito[size_t(alvo)], deProcedimento[size_t(alvo)])) continue;
                 for (size_t i = 0; i < passos.size() && i < passosDe(perda, 2); ++i) {
                     const auto& [nomeProximo, passo] = passos[i];
@@ -271,7 +306,7 @@ public:
             }
             for (int alvo = std::max(0, primeira_); alvo < (fim_ < 0 ? r.escritas : std::min(fim_, r.escritas)); ++alvo) {
                 if (!escolhidas[size_t(alvo)]) continue;
-                for (const Perda perda : perdas()) {
+                for (const Perda perda : kPerdas) {
                     if (!aplicavel(perda, comVeredito[size_t(alvo)], deProcedimento[size_t(alvo)])) continue;
                     for (size_t i = 0; i < passos.size() && i < passosDe(perda, 1); ++i) {
                         const auto& [nomeProximo, passo] = passos[i];
@@ -281,17 +316,210 @@ public:
                             r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(perda), o.nome + QStringLiteral(", ") + nomeProximo, d});
                     }
                 }
+                // The other's move lands just before this write, whose answer is then lost
+                // (on a record the road has not made yet it changes nothing there).
+                if (passos.empty()) continue;
+                ++r.execucoes;
+                const ServidorModelo::Tabelas& ali = alvo == 0 ? inicio : etapas[size_t(alvo - 1)];
+                const bool semEfeito = contar(aplicada(ali, o)) == contar(ali);
+                const QString d = executar(alvo, Perda::Perdida, passos[0].second, semEfeito ? reta : retaOutra, comOutra, &o, alvo);
+                if (!d.isEmpty())
+                    r.quebras.push_back({caminho_, rotulos[size_t(alvo)], nome(Perda::Perdida),
+                                         o.nome + QStringLiteral(" antes dela, ") + passos[0].first, d});
             }
         }
+        // The generated other workstation: one column of a save's row changed
+        // just before the save, with its answer and with it lost.
+        for (const Gerada& g : geradas) {
+            ServidorModelo::Tabelas esperado = reta;
+            g.mudar(esperado);
+            std::vector<std::map<QString, std::map<QString, int>>> comOutra = tetos;
+            comOutra.push_back(contar(esperado, true));
+            for (size_t k = size_t(g.antes); k <= etapas.size(); ++k) {
+                ServidorModelo::Tabelas t = k == 0 ? inicio : etapas[k - 1];
+                g.mudar(t);
+                comOutra.push_back(contar(t, true));
+            }
+            const Outra o{g.nome, [g](ServidorModelo::Tabelas& t, const FakeCall&) { g.mudar(t); }, {}, true};
+            for (const bool perdida : {false, true}) {
+                ++r.execucoes;
+                const QString d = executar(perdida ? g.antes : -1, Perda::Perdida, Passo{}, esperado, comOutra, &o, g.antes);
+                if (!d.isEmpty())
+                    r.quebras.push_back({caminho_, rotulos[size_t(g.antes)], perdida ? nome(Perda::Perdida) : QStringLiteral("-"),
+                                         g.nome + QStringLiteral(" antes dela, nenhum"), d});
+            }
+        }
+        // The known breaks not mended yet go apart; a name that no longer breaks is a break.
+        for (const QString& trecho : aindaQuebra_) {
+            const auto conhecida = [&trecho](const Linha& l) { return l.proximo.contains(trecho); };
+            const size_t antes = r.conhecidas.size();
+            std::copy_if(r.quebras.begin(), r.quebras.end(), std::back_inserter(r.conhecidas), conhecida);
+            std::erase_if(r.quebras, conhecida);
+            if (r.conhecidas.size() == antes)
+                r.quebras.push_back({caminho_, trecho, QStringLiteral("-"), QStringLiteral("-"),
+                                     QStringLiteral("dada como quebra conhecida, mas nenhuma execução dela quebrou: tire-a da lista")});
+        }
+        r.geradas = int(geradas.size());
         return r;
     }
+
+    // The generated changes of another workstation run at most this many per sweep, spread over its saves' columns.
+    static constexpr size_t kGeradasNoMaximo = 12;
 
 private:
     struct Outra {
         QString nome;
         ServidorModelo::Aplicar aplicar;
         Proibido proibido;
+        bool naChegada = false;   // lands when the write arrives, after the road's reads before it
     };
+    // One column of one row changed by another workstation just before the road's write `antes`.
+    struct Gerada {
+        int antes = 0;
+        QString tabela, coluna, identidade, nome;
+        QVariant chave;   // the row's identity, where its table has one
+        size_t indice = 0;   // else its place among the table's rows (their number did not change)
+        QVariant valor;
+        void mudar(ServidorModelo::Tabelas& t) const
+        {
+            const auto tab = t.find(tabela);
+            if (tab == t.end()) return;
+            std::vector<QVariantMap>& linhas = tab->second.linhas;
+            if (identidade.isEmpty()) {
+                if (indice < linhas.size()) linhas[indice][coluna] = valor;
+                return;
+            }
+            for (QVariantMap& l : linhas)
+                if (l.value(identidade) == chave) l[coluna] = valor;
+        }
+    };
+    // A value the column may hold that is neither what the road read nor what it writes.
+    static QVariant outroValor(const QVariant& lido, const QVariant& escrito)
+    {
+        const QVariant base = lido.isValid() && !lido.isNull() ? lido : escrito;
+        if (!base.isValid() || base.isNull()) return {};
+        const auto novo = [&](const QVariant& v) {
+            return v.isValid() && v.toString() != lido.toString() && v.toString() != escrito.toString();
+        };
+        for (int k = 1; k <= 3; ++k) {
+            QVariant v;
+            switch (base.metaType().id()) {
+            case QMetaType::Bool: v = !base.toBool(); break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Short: v = base.toLongLong() + k; break;
+            case QMetaType::Double: v = base.toDouble() + k; break;
+            case QMetaType::QDate: v = base.toDate().addDays(k); break;
+            case QMetaType::QDateTime: v = base.toDateTime().addDays(k); break;
+            case QMetaType::QString: {
+                const QString t = base.toString();
+                bool inteiro = false;
+                const qlonglong n = t.toLongLong(&inteiro);
+                const QDate data = QDate::fromString(t.left(10), Qt::ISODate);
+                if (inteiro) v = QString::number(n + k);
+                else if (data.isValid()) v = data.addDays(k).toString(Qt::ISODate) + t.mid(10);
+                else if (const std::optional<Money> m = Money::parse(t); m && t.contains(QLatin1Char('.')))
+                    v = (*m + Money(k)).toFixed(int(t.size() - t.indexOf(QLatin1Char('.')) - 1));
+                else if (t.isEmpty()) v = QStringLiteral("Z");
+                // A one-letter mark: a yes/no written as read takes the other; a state letter, none
+                // (the record's states are the declared moves').
+                else if (t.size() == 1) {
+                    const bool simNao = (t == u"S" || t == u"N") && escrito.toString() == t;
+                    v = simNao ? QVariant(QString(t == u"S" ? QStringLiteral("N") : QStringLiteral("S"))) : QVariant();
+                }
+                else v = t.chopped(1) + QStringLiteral("ZYX").at(k - 1);
+                break;
+            }
+            default:
+                if (base.metaType() == QMetaType::fromType<Money>()) v = QVariant::fromValue(Money::fromVariant(base) + Money(k));
+                break;
+            }
+            if (novo(v)) return v;
+        }
+        return {};
+    }
+    static bool mesmo(const QVariant& a, const QVariant& b) { return a.isNull() == b.isNull() && a.toString() == b.toString(); }
+    // Each column a save sets on a row that was there: the model's write run on
+    // the tables before it with that column changed in every row; a column it
+    // sets comes out as the straight road wrote it (a column it computes from
+    // the old value, or one it finds the row by, does not).
+    std::vector<Gerada> gerar(const ServidorModelo& s, const std::vector<FakeCall>& chamadas, const ServidorModelo::Tabelas& inicio,
+                              const std::vector<ServidorModelo::Tabelas>& etapas, const ServidorModelo::Tabelas& reta,
+                              const std::vector<bool>& escolhidas) const
+    {
+        std::vector<Gerada> todas;
+        const int fim = fim_ < 0 ? int(chamadas.size()) : std::min(fim_, int(chamadas.size()));
+        for (int n = std::max(0, primeira_); n < fim; ++n) {
+            if (!escolhidas[size_t(n)]) continue;
+            const ServidorModelo::Tabelas& antes = n == 0 ? inicio : etapas[size_t(n - 1)];
+            const ServidorModelo::Tabelas& depois = etapas[size_t(n)];
+            for (const auto& [nome, tab] : antes) {
+                const auto d = depois.find(nome);
+                const auto f = reta.find(nome);
+                if (tab.linhas.empty() || d == depois.end() || f == reta.end() || d->second.linhas.size() != tab.linhas.size()) continue;
+                bool rascunho = false;
+                for (const auto& [t, filtro] : rascunhos_) rascunho = rascunho || t == nome;
+                if (rascunho) continue;
+                QStringList colunas = tab.colunas;
+                for (const QVariantMap& l : tab.linhas)
+                    for (auto it = l.cbegin(); it != l.cend(); ++it)
+                        if (!colunas.contains(it.key())) colunas << it.key();
+                for (const QString& coluna : colunas) {
+                    if (coluna == tab.identidade || deOutraOuDerivada(nome, coluna)) continue;
+                    ServidorModelo::Tabelas t = antes;
+                    std::vector<QVariant> outros;
+                    for (size_t i = 0; i < tab.linhas.size(); ++i) {
+                        outros.push_back(outroValor(tab.linhas[i].value(coluna), d->second.linhas[i].value(coluna)));
+                        if (outros.back().isValid()) t[nome].linhas[i][coluna] = outros.back();
+                    }
+                    // A value the model does not know (a product it holds no stock for) is no case of it.
+                    try {
+                        s.aplicarEscrita(t, chamadas[size_t(n)]);
+                    } catch (const std::exception&) {
+                        continue;
+                    }
+                    if (t[nome].linhas.size() != tab.linhas.size()) continue;
+                    for (size_t i = 0; i < tab.linhas.size(); ++i) {
+                        const QVariant escrito = d->second.linhas[i].value(coluna);
+                        if (!outros[i].isValid() || mesmo(t[nome].linhas[i].value(coluna), outros[i])
+                            || !mesmo(t[nome].linhas[i].value(coluna), escrito))
+                            continue;
+                        Gerada g;
+                        g.antes = n;
+                        g.tabela = nome;
+                        g.coluna = coluna;
+                        g.identidade = tab.identidade;
+                        g.chave = tab.identidade.isEmpty() ? QVariant() : tab.linhas[i].value(tab.identidade);
+                        g.indice = i;
+                        g.valor = outros[i];
+                        g.nome = QStringLiteral("outra estação muda %1.%2 para %3").arg(nome, coluna, outros[i].toString());
+                        // The row found at the road's end, still holding what this save wrote.
+                        if (tab.identidade.isEmpty() && f->second.linhas.size() != tab.linhas.size()) continue;
+                        QVariantMap alvo;
+                        for (const QVariantMap& l : f->second.linhas)
+                            if (tab.identidade.isEmpty() ? &l == &f->second.linhas[i] : l.value(tab.identidade) == g.chave) alvo = l;
+                        if (alvo.isEmpty() || !mesmo(alvo.value(coluna), escrito)) continue;
+                        todas.push_back(std::move(g));
+                    }
+                }
+            }
+        }
+        if (todas.size() <= kGeradasNoMaximo) return todas;
+        // Spread over the saves and their columns, the same ones at every run.
+        std::vector<Gerada> algumas;
+        for (size_t k = 0; k < kGeradasNoMaximo; ++k) algumas.push_back(todas[k * todas.size() / kGeradasNoMaximo]);
+        return algumas;
+    }
+    bool deOutraOuDerivada(const QString& tabela, const QString& coluna) const
+    {
+        for (const auto& [t, c] : numerosDeOutras_)
+            if (t == tabela && c == coluna) return true;
+        for (const auto& [t, cs] : derivadas_)
+            if (t == tabela && cs.contains(coluna)) return true;
+        return false;
+    }
 
 public:
     // Each run keeps its unknown outcomes in a journal of its own, as a
@@ -322,12 +550,6 @@ private:
     static size_t passosDe(Perda perda, size_t poucos)
     {
         return perda == Perda::Tardia || perda == Perda::PropriaVolta ? poucos : SIZE_MAX;
-    }
-    std::vector<Perda> perdas() const
-    {
-        std::vector<Perda> p(std::begin(kPerdas), std::end(kPerdas));
-        if (recusas_) p.insert(p.end(), std::begin(kRecusasDoServidor), std::end(kRecusasDoServidor));
-        return p;
     }
     static bool aplicavel(Perda perda, bool comVeredito, bool deProcedimento)
     {
@@ -413,7 +635,8 @@ private:
         std::unique_ptr<Execucao> e = fabrica_();
         FakeDatabase& db = e->db();
         ServidorModelo& s = e->servidor();
-        if (outra) s.outraEstacao(antesDaEscrita, outra->aplicar);
+        if (outra && outra->naChegada) s.outraEstacaoNaChegada(antesDaEscrita, outra->aplicar);
+        else if (outra) s.outraEstacao(antesDaEscrita, outra->aplicar);
         int escrita = -1;
         bool atingida = false, leituraFalhou = false;
         db.intercept([&](const FakeCall& c, FakeAnswer& a) {
@@ -421,10 +644,13 @@ private:
                 if (++escrita != alvo) return;
                 atingida = true;
                 // What the batch made stays on the server (the fake database keeps it from the answer before this one).
+                // A batch the server's own condition refused (another workstation moved first) stays refused.
+                const QString recusadaPeloServidor = a.error;
                 a = FakeAnswer{};
                 switch (perda) {
                 case Perda::Perdida:
                 case Perda::PerdidaLeituraFalha:
+                    a.error = recusadaPeloServidor;
                     a.linkState = QStringLiteral("08S01");
                     a.lostAfterCommit = true;
                     break;
@@ -462,7 +688,8 @@ private:
         e->percorrer();
         if (passo) passo(*e);
         db.intercept({});
-        if (alvo >= 0 && !atingida)
+        // (Another workstation's move before the write may take the road elsewhere.)
+        if (alvo >= 0 && !atingida && !(outra && antesDaEscrita <= alvo))
             return QStringLiteral("a escrita não voltou a ser feita no mesmo caminho (caminho não determinístico)");
         for (const auto& regra : condicoes_)
             if (const QString q = regra(*e); !q.isEmpty()) return q;
@@ -524,7 +751,7 @@ private:
     std::vector<Outra> outras_;
     int primeira_ = 0, fim_ = -1;
     QString escritasCom_;
+    QStringList aindaQuebra_;
     bool semNenhum_ = false;
     bool soComOutra_ = false;
-    bool recusas_ = false;
 };
