@@ -11,11 +11,32 @@
 // The start's settling of what an earlier run of the program left unknown.
 namespace Db {
 
+namespace detalhe {
+
+QString MensagemDevidasNaPartida()
+{
+    return QStringLiteral("De antes do fechamento do programa, fica(m) para quando o seu registro for aberto de novo, "
+                          "que o(s) confere e conclui antes de qualquer outro envio:\n");
+}
+
+QString DocumentoNomeado(const QString& oQue, const QString& documento)
+{
+    QString s = oQue;
+    if (!documento.isEmpty()) s += QStringLiteral(", ") + documento;
+    if (!s.isEmpty()) s[0] = s[0].toUpper();
+    return s;
+}
+
+} // namespace detalhe
+
 using namespace detalhe;
 
 int DiarioAcertar()
 {
     int restantes = 0;
+    // Those only their record's next move settles, each by name: the operator
+    // has to open that record (a note owing its cancellation) to have it done.
+    QStringList aoProximo;
     QStringList contados;
     QStringList registros;
     QStringList avisos;
@@ -46,7 +67,10 @@ int DiarioAcertar()
                 continue;
             }
             if (!p || p->achada || p->acertarNoProximo) {
-                if (p && p->acertarNoProximo && !p->achada) ++restantes;
+                if (p && p->acertarNoProximo && !p->achada) {
+                    ++restantes;
+                    aoProximo << QStringLiteral("- ") + DocumentoNomeado(p->oQue, p->documento);
+                }
                 continue;
             }
             emAcerto().insert(registro);
@@ -99,8 +123,10 @@ int DiarioAcertar()
     if (!contados.isEmpty())
         texto << QStringLiteral("Gravações cujo resultado ficou desconhecido quando o programa foi fechado, "
                                 "conferidas no servidor:\n") + contados.join(QLatin1Char('\n'));
-    if (restantes > 0)
-        texto << MensagemAindaDesconhecidasNaPartida(restantes);
+    if (restantes > aoProximo.size())
+        texto << MensagemAindaDesconhecidasNaPartida(int(restantes - aoProximo.size()));
+    if (!aoProximo.isEmpty())
+        texto << MensagemDevidasNaPartida() + aoProximo.join(QLatin1Char('\n'));
     if (alheias > 0)
         texto << QStringLiteral("%1 gravação(ões) pendente(s) desta estação é(são) de outro banco de dados (%2): "
                                 "foram deixadas como estão, para quando o programa voltar a usar aquele banco.")

@@ -265,6 +265,7 @@ QJsonObject entradaJson(const QString& registro, const Guardado& g)
     o[QStringLiteral("acertarNoProximo")] = p.acertarNoProximo;
     o[QStringLiteral("token")] = p.token;
     o[QStringLiteral("momento")] = p.momento.toString(Qt::ISODate);
+    o[QStringLiteral("tentativa")] = p.tentativa;
     if (p.achada) {
         o[QStringLiteral("achadaGravada")] = p.achada->gravada;
         o[QStringLiteral("achadaValor")] = valorJson(p.achada->valor);
@@ -359,6 +360,9 @@ Guardado entradaDeJson(const QJsonObject& o)
         p.achada = Conferencia{o.value(QStringLiteral("achadaGravada")).toBool(), valorDeJson(o.value(QStringLiteral("achadaValor")))};
     p.token = o.value(QStringLiteral("token")).toString();
     p.momento = QDateTime::fromString(o.value(QStringLiteral("momento")).toString(), Qt::ISODate);
+    // Loaded, it is an earlier run's attempt: its run is left out (Tentativa.cpp).
+    p.tentativa = o.value(QStringLiteral("tentativa")).toString().section(QLatin1Char('|'), 1);
+    if (!p.tentativa.isEmpty()) p.tentativa.prepend(QLatin1Char('|'));
     p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca, p.devido);
     if (!p.conferir) g.semConferencia = tipo;
     return g;

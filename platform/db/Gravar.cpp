@@ -15,6 +15,11 @@ namespace Db {
 
 using namespace detalhe;
 
+QString MensagemRepetivelPerdida(const QString& oQue)
+{
+    return QStringLiteral("Não se sabe se %1 chegou ao servidor (a resposta dele se perdeu); vai de novo na próxima vez.").arg(oQue);
+}
+
 QString MensagemNadaMudou(const QString& oQue)
 {
     QString s = oQue + QStringLiteral(" já está assim no servidor: nada foi alterado.");
@@ -50,35 +55,12 @@ QString MensagemRecusa(const QString& oQue, const QString& palavras, bool perdid
     return QStringLiteral("A resposta do servidor se perdeu, mas a conferência mostra que ele recusou %1: %2").arg(oQue, palavras);
 }
 
-namespace {
-Conferencia conferenciaDe(const Anterior& a)
-{
-    Conferencia c{a.gravada, a.valor};
-    c.recusada = a.recusada;
-    c.mensagem = a.mensagem;
-    return c;
-}
-} // namespace
-
 std::optional<Anterior> Acertar(const QString& registro)
 {
     bool contado = false;
     std::optional<Anterior> a = acertarCalado(registro, &contado);
     if (a && !contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
     return a;
-}
-
-std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado)
-{
-    bool contado = false;
-    const std::optional<Anterior> a = acertarCalado(registro, &contado);
-    if (!a) return std::nullopt;
-    if (a->gravada && mesmoEnvio(a->enviado, enviado)) {
-        if (!contado) ui::Informar(MensagemGravadaAposQueda(a->oQue));
-        return Conferencia{true, a->valor};
-    }
-    if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
-    return std::nullopt;
 }
 
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
@@ -90,13 +72,25 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         ConferenciaSql(l, {}, &p);   // a malformed row is a fault of the code, found before anything is sent
     }
     Gravacao g;
-    if (const std::optional<Conferencia> antes = JaGravada(registro, envio.enviado)) {
+    if (const std::optional<Conferencia> antes = JaGravada(registro, envio.enviado, envio.abertura)) {
         g.jaGravada = true;
         g.valor = antes->valor;
         return g;
     }
     // A write whose outcome could not be known is not sent.
     if (!GravacaoTabelaDisponivel()) throw DbError(MensagemGravacaoSemTabela());
+    if (envio.repetivel) {
+        // Nothing to settle after it: a refusal is the caller's as it came, a
+        // lost answer is told as such and left to the next repeat.
+        const EscopoGravar semToken;
+        try {
+            g.valor = escrever();
+        } catch (const DbError& e) {
+            if (!e.incerto()) throw;
+            throw DbError(MensagemRepetivelPerdida(oQue), e.sql(), e.codigo(), true);
+        }
+        return g;
+    }
     // The mark, and the rows as they stand, before anything is sent: a read
     // that fails is a plain refusal.
     QVariantMap marca;
@@ -126,7 +120,9 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     const QDateTime momento = QDateTime::currentDateTime();
     bool semToken = false;
     // The journal holds the write before its batch goes, until its answer is known.
-    const Voo voo(registro, Pendente{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento, {}});
+    Pendente pendente{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento, {}};
+    pendente.tentativa = tentativaAtual(envio.abertura);
+    const Voo voo(registro, pendente);
     try {
         const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql);
         try {
@@ -149,9 +145,8 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     try {
         c = tokenConferir(token, leitura, marca);
     } catch (const DbError&) {
-        Pendente p{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento, {}};
-        p.conferir = conferirDe(token, momento, leitura, marca);
-        PendenteGuardar(registro, std::move(p));
+        pendente.conferir = conferirDe(token, momento, leitura, marca);
+        PendenteGuardar(registro, std::move(pendente));
         throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
     }
     if (c.recusada) throw DbError(MensagemRecusa(oQue, c.mensagem, true), {}, QStringLiteral("59001"));

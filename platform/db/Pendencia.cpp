@@ -81,11 +81,9 @@ std::optional<Anterior> acertarCalado(const QString& registro, bool* contado)
         }
     }
     esquecer(registro);
-    Anterior a{c.gravada, c.valor, c.recusada, c.mensagem, p->enviado, p->oQue, p->documento};
+    Anterior a{c.gravada, c.valor, c.recusada, c.mensagem, p->enviado, p->oQue, p->documento, p->tentativa};
     return a;
 }
-
-bool mesmoEnvio(const QVariantMap& a, const QVariantMap& b) { return !a.isEmpty() && a == b; }
 
 } // namespace Db::detalhe
 
@@ -134,6 +132,7 @@ void PendenteGuardar(const QString& registro, Pendente p)
     {
         QMutexLocker l(&pendenciaMutex);
         if (!p.conferir) p.conferir = conferirDe(p.token, p.momento, p.leitura, p.marca, p.devido);
+        if (p.tentativa.isEmpty()) p.tentativa = tentativaAtual(0);
         guardarTravado(registro, std::move(p));
         diarioGravarTravado();
         // A journal that cannot keep this outcome is told now, while the

@@ -104,6 +104,21 @@ bool velho(const Pendente& p);
 // Settles without telling: the callers tell in their own words. `contado`
 // says whether the start already told it.
 std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = nullptr);
-bool mesmoEnvio(const QVariantMap& a, const QVariantMap& b);
+Conferencia conferenciaDe(const Anterior& a);
+
+// --- the attempt rule (Tentativa.cpp)
+// The attempt a write of this opening makes now: this run of the program,
+// today, that opening of its dialog.
+QString tentativaAtual(quint64 abertura);
+// Whether the earlier write `a` is the attempt a write of `enviado` from that
+// opening makes now.
+bool mesmaTentativa(const Anterior& a, const QVariantMap& enviado, quint64 abertura);
+
+// --- the start's settling (AcertoInicio.cpp)
+// What the start tells of the outcomes only their record's next move
+// settles, one a line after it, each as DocumentoNomeado names it:
+// "O cancelamento da nota fiscal, nota 123 série 1".
+QString MensagemDevidasNaPartida();
+QString DocumentoNomeado(const QString& oQue, const QString& documento);
 
 } // namespace Db::detalhe
