@@ -1,11 +1,15 @@
 // What one write under the frame costs: its round trips to the server (the
 // write's batch, and any batch that puts the session back after it) and its
-// time through the channel, against the fake database.
+// time through the channel, against the fake database and over the real
+// driver to the tests' TDS peer.
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "tests/support/ConexaoTeste.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/TdsTlsPar.h"
+
+#include <QSqlDatabase>
 
 #include <benchmark/benchmark.h>
 
@@ -38,3 +42,52 @@ static void BM_EscritaNoFrame(benchmark::State& state)
         benchmark::Counter(double(n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
 BENCHMARK(BM_EscritaNoFrame)->Unit(benchmark::kMillisecond);
+
+// The same write through the real FreeTDS driver against the tests' TDS peer,
+// each answer delayed by the link's time (30 ms, a shop's link to a server
+// elsewhere): the batches each write sends, and what they cost in time.
+static void BM_EscritaNoFrameTds(benchmark::State& state)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
+        state.SkipWithError("no QODBC driver");
+        return;
+    }
+    qputenv("BALCAO_PAR_ATRASO_MS", QByteArray::number(state.range(0)));
+    tdstls::ParLotes par;
+    const ConnectionSpec destino = par.iniciar();
+    qunsetenv("BALCAO_PAR_ATRASO_MS");
+    if (destino.server.isEmpty()) {
+        state.SkipWithError("python3");
+        return;
+    }
+    SqlConnection c{"ADOCExecut", destino};
+    LeitorDaConexao(&c);
+    {
+        // The login's own batches are not the write's.
+        SqlQuery q(&c);
+        q.setText(QStringLiteral("SELECT 1"));
+        q.execSql();
+        par.lotesAgora();
+    }
+    int64_t n = 0, idas = 0;
+    for (auto _ : state) {
+        Db::Envio envio{{{QStringLiteral("Y"), int(n)}}, {}, {}};
+        Db::Gravar(QStringLiteral("tds|%1").arg(n), QStringLiteral("o lançamento"), envio,
+                   [&] {
+                       SqlQuery q(&c);
+                       q.setText(QStringLiteral("UPDATE B SET Y=2 WHERE Z=1"));
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+        ++n;
+        state.PauseTiming();
+        idas += par.lotesAgora().size();
+        state.ResumeTiming();
+    }
+    Db::LeitorDefinir({});
+    c.fechar();
+    // One write per iteration: the time column is each write's.
+    state.counters["idas_por_escrita"] = double(idas) / double(n);
+}
+BENCHMARK(BM_EscritaNoFrameTds)->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();

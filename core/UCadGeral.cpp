@@ -117,8 +117,9 @@ struct Envio {
 
 // The row the Confirm makes, every column its insert sets. A code the dialog
 // proposed (the highest plus one) or the server numbers (a collection) is a
-// row above the highest before the write, and the read-back answers it; a
-// bank is the number the cheque asked for.
+// row above the highest before the write, which gives its code after a
+// settle (the outcome is the token's); a bank is the number the cheque
+// asked for.
 Db::Linha linhaDe(const Envio& e)
 {
     if (e.chave == u"COLECAO")

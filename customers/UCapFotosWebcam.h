@@ -82,7 +82,7 @@ private:
     // Settles an earlier photo of the customer whose answer was lost; true
     // when it was this same picture and the server holds it (nothing to send).
     bool jaGravada(const QVariantMap& enviado);
-    // The row under the customer's photos, read back above the mark if its answer is lost.
+    // The row under the customer's photos; a lost answer is told by its token, its number read above the mark.
     void registrar(const QVariantMap& enviado, const QString& documento);
     qint64 cliente() const;
     struct Linha {

@@ -644,8 +644,9 @@ void TFRenegociacao::TituloRenegociacaoCriar()
         return c;
     };
     // The batch has one renegotiation title, numbered by the server: a lost
-    // answer is read back as this batch's title above the highest it had,
-    // with every column the insert sets (its block and number are the server's).
+    // answer is told by the write's token, and the title's number is then read
+    // as this batch's title above the highest it had, with every column the
+    // insert sets (its block and number are the server's).
     const Db::Linha titulo{QStringLiteral("TIT_REC"),
                            {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("RECEBTIT"), lote}},
                            {{QStringLiteral("TERMI"), Sessao.TerminalNumero},

@@ -891,7 +891,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     sp.set(QStringLiteral("OPF"), OPFINANC);
     sp.set(QStringLiteral("DOC"), edDocumento->text().trimmed().isEmpty() ? QVariant(0) : QVariant(edDocumento->text().trimmed()));
     // An unknown outcome of the final step belongs to the transfer: nothing is
-    // undone nor sent again before it is read back.
+    // undone nor sent again before its token settles it.
     const qint64 empresa = Sessao.EmpresaCodigo, transferencia = TransferenciaCodigo.toLongLong();
     finalEnviado_ = {{QStringLiteral("CAICOD"), transferencia},
                      {QStringLiteral("VALOR"), QVariant::fromValue(total)},
@@ -900,8 +900,8 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
                      {QStringLiteral("CONTA"), conta.contban},
                      {QStringLiteral("OPFINANC"), OPFINANC},
                      {QStringLiteral("DOCUMENTO"), edDocumento->text().trimmed()}};
-    // Of what the procedure does, only the header's amount is a row: it is
-    // empty until this step, so finding it there is finding this step.
+    // Of what the procedure does, only the header's amount is a row (what
+    // the screen shows after a settle); the outcome is the token's.
     Db::Leitura leitura = Db::ConferirLinhaAcima(TransferenciaFinalLinha(transferencia, empresa, total));
     leitura.alemDasLinhas = QStringLiteral("the final step also moves the till's balances and books the treasury or the bank");
     // Kept before it is sent: a program stopped while it runs leaves the
@@ -970,7 +970,7 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
     ui::ExcecaoMostrar(erro);
     if (TransferenciaCodigo == QLatin1String("0")) ui::Abortar();   // nothing was written
     // A final step that may have gone through is kept with the transfer and
-    // read back first. A line's lost answer is as if the final step had not
+    // settled first. A line's lost answer is as if the final step had not
     // run: the transfer is undone and written whole under a new header.
     if (Db::HaPendente(TransferenciaFinalRegistro(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario))) ui::Abortar();
     const bool cheques = !TransfCaixa.TransfChequeAVista.isZero() || !TransfCaixa.TransfChequePreDatado.isZero()
@@ -989,8 +989,8 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
 
 std::optional<bool> TFTransfCaixa::TransferenciaConferir()
 {
-    // Whether a final step of unknown outcome is recorded (told once); read
-    // back as not recorded, the transfer is to be undone. Throws, sending
+    // Whether a final step of unknown outcome is recorded (told once); found
+    // not recorded, the transfer is to be undone. Throws, sending
     // nothing, while the server still cannot tell. It is kept with the till's
     // user, not the dialog: one left by a dialog closed before is settled by
     // the next one, and undone here when it was not recorded.

@@ -179,8 +179,8 @@ void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& 
 
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
-// goes as a bound value. Under the owner on the note: a lost answer is read
-// back from the note's row. `nota`: the note as Confirm read it, which the
+// goes as a bound value. Under the owner on the note: a lost answer is told
+// by the write's token. `nota`: the note as Confirm read it, which the
 // server requires (none: the issue is done).
 QString CupomDocumentoGravar(const QString& documento, const NotaCondicao* nota)
 {

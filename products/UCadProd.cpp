@@ -68,6 +68,13 @@ CadProdResposta CadProdAbrir(QWidget* pai, bool inclusao, int produto)
 
 namespace {
 
+// The document's batch, as its write under the frame runs it.
+QVariant documentoExecutar(const QString& sql)
+{
+    DM1->Executar(sql);
+    return QVariant();
+}
+
 constexpr int kModulo = 190;
 
 QString sn(bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); }
@@ -1442,14 +1449,12 @@ void TFCadProd::dxBarLargeButton1Click()
         PassoPlaceholder = 0;
     }
     try {
-        const auto escrever = [&] {
-            DM1->Executar(sql);
-            return QVariant();
-        };
         // What the form read follows this document: what it set once written,
         // settled first at the next F10 when its outcome stayed unknown.
-        if (comoLido) ComoLidoGravar(Lido, DocumentoRegistro, QStringLiteral("o produto"), envio, leitura.linhas.front().enviado, escrever, leitura);
-        else Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio, escrever, leitura);
+        if (comoLido)
+            ComoLidoGravar(Lido, DocumentoRegistro, QStringLiteral("o produto"), envio, leitura.linhas.front().enviado,
+                           [&] { return documentoExecutar(sql); }, leitura);
+        else Db::Gravar(DocumentoRegistro, QStringLiteral("o produto"), envio, [&] { return documentoExecutar(sql); }, leitura);
     } catch (const DbError& e) {
         // Known not written (or never sent), the placeholder is still owed;
         // an outcome the journal keeps is left to it.

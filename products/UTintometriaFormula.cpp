@@ -433,8 +433,9 @@ FormulaLinha formulaLinha(const FormulaInclusao& i)
             i.galao ? QStringLiteral("GL") : QStringLiteral("LT"), preco.toFixed(2), i.cor.cod_form, i.descricao};
 }
 
-// The parent line as the frame reads it back: the sale's own line (no parent,
-// no product) numbered above the mark, holding every value the batch set.
+// The parent line as the screen shows it after a settle: the sale's own line
+// (no parent, no product) numbered above the mark, holding every value the
+// batch set. The outcome is the write's token's.
 Db::Linha formulaLinhaDados(const FormulaLinha& l)
 {
     return Db::Linha{QStringLiteral("SAIDA_PROD"),
@@ -461,10 +462,9 @@ void FormulaIncluir(const FormulaInclusao& i)
     // The formula goes under the sale's one record, as every write on the
     // sale (kind "formula"), what it sends being its batch: whatever the sale
     // holds unknown is settled first and told, and the same formula found
-    // written is not sent again. The server numbers the formula's line: one
-    // whose answer was lost shows as a line of the sale past its last before
-    // the write (read after the earlier outcome was settled) holding what was
-    // sent.
+    // written is not sent again. After a lost answer its token tells the
+    // outcome; the server numbers the formula's line, which shows as a line
+    // of the sale past its last before the write holding what was sent.
     const QStringList lote = FormulaIncluirSql(i);
     const int empresa = i.empresa, pedido = i.pedido;
     VendaAbertaGravar(
@@ -476,7 +476,7 @@ void FormulaIncluir(const FormulaInclusao& i)
             DM1->Executar(lote);
             return QVariant();
         },
-        // Only a line holding what this batch sent counts: another line added
-        // meanwhile (another workstation, another formula) is not this one.
+        // What the screen shows of it: only a line holding what this batch
+        // sent (another line added meanwhile is not this one).
         Db::ConferirLinhaAcima(formulaLinhaDados(formulaLinha(i))));
 }

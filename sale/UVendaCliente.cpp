@@ -301,9 +301,9 @@ void TClienteVenda::ClienteInformar()
                               + QString::number(Sessao.EmpresaCodigo);
         const int empresa = Sessao.EmpresaCodigo;
         try {
-            // On the sale's one road: after a lost answer the header is read
-            // back, the screen taking the customer the server holds. One that
-            // cannot be read back stays with the sale until its next move.
+            // On the sale's one road: after a lost answer its token tells the
+            // outcome. One it cannot tell yet stays with the sale until its
+            // next move.
             // A loaded sale's customer is attached as when typed: one the
             // header already holds sends nothing, untold.
             VendaGravar(

@@ -13,8 +13,8 @@ void VendaIncluir(ItensTela& t);
 QString VendaInicioRegistro(int empresa, int usuario);
 
 // With no sale open, an opening of this user still pending is settled: the
-// sale the server holds from it (empty, opened above the mark read before it)
-// becomes the screen's open sale, its number shown, so that what the operator
+// sale its token found written (the number it kept, @PED) becomes the
+// screen's open sale, its number shown, so that what the operator
 // does next (a customer change, a cancel, loading another sale) applies to it
 // and nothing is left open behind. Nothing pending, or nothing found: nothing
 // changes. While the server cannot tell, throws DbError (incerto) with "O

@@ -8,8 +8,11 @@
 // A sale the server finished whose receivables or coupon did not follow owes
 // them: its finishing keeps them on the workstation (VendaDevida, below) from
 // before VENDA_FINAL is sent until they are done. Loaded again it is offered
-// the step it still owes, never an edit or a second finishing; a sale whose
-// coupon was declined owes nothing and is re-opened like any finished sale.
+// the step it still owes, never an edit or a second finishing. The server's
+// rows say what is done; only a coupon never started needs the workstation's
+// word that it is owed: a sale whose coupon was declined (the operator's No,
+// the server's 'N') keeps none, owes nothing and is re-opened like any
+// finished sale.
 //
 //   state        item pay F9 F10items F10finish F11 refresh pick deliver close reset remove
 //   Nenhuma       yes  yes yes  yes     yes      yes   yes    yes   yes    yes   yes   yes
@@ -21,7 +24,8 @@
 //   Concluida      -    -   -    -       -        -     -      -     -     yes   yes    -
 //
 // With no sale each way does what it does without one (opens a sale, offers
-// the login, says there is no sale). "read": the server is read first (a finishing whose answer was lost);
+// the login, says there is no sale). "read": the server is read first (a
+// finishing whose answer was lost and whose token could not tell yet);
 // "step": F10 runs only the step still owed; "leave": another sale may be
 // loaded, this one stays owed on the server; "ask": the close asks first.
 #include "core/VendaAberta.h"
@@ -126,12 +130,14 @@ struct VendaServidor {
     Money parcelasValor;          // their PARCVAL summed
 };
 // One statement; throws DbError when the server cannot be read. The company
-// is the session's unless given (a read-back kept after the screen moved on).
+// is the session's unless given (a finishing's owed steps, done without the
+// screen).
 VendaServidor VendaServidorLer(const QString& pedido, int empresa = -1);
-// The first step a finished sale still owes under the company's settings
-// (receivables: switch 278 and none generated; coupon: ParamEmiteCupom, none
-// issued, and one started, or this workstation's finishing still owing it,
-// VendaDevida); Nenhum for a sale that is open, unknown or owes nothing. A
+// The first step a finished sale of a type that makes a sale (GERVEND) still
+// owes under the company's settings (receivables: switch 278 and none
+// generated; coupon: ParamEmiteCupom, none issued, and one started, or this
+// workstation's finishing still owing it, VendaDevida); Nenhum for a sale
+// that is open, unknown or owes nothing. A
 // finished sale with no coupon started and no finishing owing one (declined
 // on purpose, or finished elsewhere) owes none. Throws when the server cannot
 // be read.
@@ -177,8 +183,10 @@ bool VendaCancelamentoPendente(int empresa, const QString& pedido);
 // be done without the screen. The server's rows say which of them is still to
 // do (a finishing that never committed owes nothing); the entry goes when
 // they are done, declined (a coupon refused by the operator or the server),
-// or the sale is no longer finished. A program stopped in between leaves it
-// for the counter's next opening (VendasDevidasConcluir, sale/UFinalizacao).
+// when the finishing is refused or found not written, or when the sale is no
+// longer finished. A program stopped in between leaves it for the counter's
+// next opening (VendasDevidasConcluir, sale/UFinalizacao), which settles the
+// finishing's unknown outcome first and does what the rows say is left.
 struct VendaDevida {
     int empresa = 0;
     QString pedido;

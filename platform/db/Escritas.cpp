@@ -144,6 +144,22 @@ const std::vector<Declarada>& ProcedimentosVeredito()
         {"VENDA_DELETE", "the sale's cancel: 'S' in @CHE refuses it, its words in @RES"},
         {"SP_NOTA_FISCAL_PROD_NFe_INC", "a coupon's item: anything but 'S' in @CHE refuses it, its words in @MEN"},
         {"SP_NOTA_FISCAL_FRETE_SEGURO_NFe", "a coupon's freight and insurance: 'N' in @CHE refuses them, its words in @MEN"},
+        {"SP_NOTA_FISCAL_GERAR_NFe_TRANSF", "a store transfer's note: 'N' in @CHE refuses it, its words in @MEN"},
+        {"VENDA_FINAL", "a sale's finish: 'N' in @CHE refuses it, its words in @MEN"},
+        {"CAIXA_RECEB_INICIO_VENDA_JSON", "a finished sale's coupon start: 'N' in @CHE refuses it, its words in @MEN"},
+        {"SP_VENDA_PRODUTO", "an item by code: 'N' in @CHE refuses it, its words in @MEN"},
+        {"sp_venda_produto_pesq_json", "an item from the product search: 'N' in @CHE refuses it, its words in @MEN"},
+        {"SP_VENDA_PRODUTO_ITEM_EXCLUIR", "a sale line's removal: 'N' in @CHE refuses it, its words in @MEN"},
+        {"VENDA_DEV_CONSIGUI", "a consignment return's scan: 'N' in @CHE refuses it, its words in @RES"},
+        {"SP_MOV_ESTOQ_ENVREC", "a store transfer's send or receipt: 'N' in @CHE refuses it, its words in @MEN"},
+        {"VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER", "a tinted item, new or changed: 'N' in @CHE refuses it, its words in @MEN"},
+        {"SP_CAIXA_BANC", "a bank movement: 'N' in @CHE refuses it, its words in @RES"},
+        {"SP_CADASTRO_CHEQUES_CAIXA", "a cheque of the register: 'N' in @CHE refuses it, its words in @RES"},
+        {"SP_TITULO_REC_BAIXA_CLIENTE_INI", "a settlement batch's start: 'N' in @CHE refuses it, its words in @RES"},
+        {"SP_TITULO_REC_BLOCO_FIM", "a settlement batch's finish: 'N' in @CHE refuses it, its words in @RES"},
+        {"SP_TITULO_REC_BLOCO_FIM_JSOM", "a settlement batch's finish from its rows: 'N' in @CHE refuses it, its words in @RES"},
+        {"SP_CLIENTE_ENDERECO", "a customer's address: 'N' in @CHE refuses it, its words in @MEN"},
+        {"SP_CONTAGEM_ESTOQUE", "a stock count's finish: 'N' in @CHE refuses it, its words in @MEN"},
     };
     return l;
 }

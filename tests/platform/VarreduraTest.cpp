@@ -199,19 +199,21 @@ struct ExecucaoItem : Varredura::Mundo {
         LeitorDaConexao(&c);
         modelo.tabela("SAIDA_PROD", {"ITEM", "PRODUTO"}, "ITEM");
         modelo.tabela("COMPROVANTE", {"NUM", "PRODUTO"}, "NUM");
-        modelo.escrita("SP_VENDA_PRODUTO", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
+        // A procedure of the harness's own: the data module stops a listed one
+        // called blind before the sweep could show what it does.
+        modelo.escrita("SP_ITEM_INCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
             t["SAIDA_PROD"].inserir({{"PRODUTO", call.input("PRO")}});
         });
         modelo.escrita("insert into COMPROVANTE", [](ServidorModelo::Tabelas& t, const FakeCall& call) {
             t["COMPROVANTE"].inserir({{"PRODUTO", call.binds.value(0)}});
         });
-        banco.proc("SP_VENDA_PRODUTO").outputs({{"CHE", "S"}, {"MEN", ""}});
+        banco.proc("SP_ITEM_INCLUIR").outputs({{"CHE", "S"}, {"MEN", ""}});
     }
     ~ExecucaoItem() override { Db::LeitorDefinir({}); }
     void incluir()
     {
         try {
-            StoredProc sp(&c, QStringLiteral("SP_VENDA_PRODUTO"));
+            StoredProc sp(&c, QStringLiteral("SP_ITEM_INCLUIR"));
             sp.entrada(QStringLiteral("PRO"), ParamTipo::Integer).resposta();
             sp.set(QStringLiteral("PRO"), 7);
             Db::Envio envio{{{QStringLiteral("PRO"), 7}}, QStringLiteral("produto 7"), {}};

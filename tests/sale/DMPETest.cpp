@@ -2,6 +2,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Escritas.h"
 #include "platform/db/Pendencia.h"
 #include "sale/UDMPE.h"
 #include "tests/support/FakeDatabase.h"
@@ -71,8 +72,12 @@ TEST(DMPE, EveryComponentCallsItsProcedureWithTypedNamedParameters)
         }
         if (!c.saida.isEmpty()) m.db.proc(c.procedimento).outputs({{c.saida, "42"}});
         // Run as the program runs them: inside the frame (most of them write).
-        Db::Gravar(Db::Registro(QStringLiteral("teste.componente"), {c.procedimento}), QStringLiteral("o procedimento"),
-                   Db::Envio{{{QStringLiteral("P"), c.procedimento}}, {}, {}},
+        Db::Envio envio{{{QStringLiteral("P"), c.procedimento}}, {}, {}};
+        // Those that refuse without an error go with their verdict, as the program sends them.
+        for (const Db::Declarada& d : Db::ProcedimentosVeredito())
+            if (c.procedimento.compare(QString::fromUtf8(d.nome), Qt::CaseInsensitive) == 0)
+                envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        Db::Gravar(Db::Registro(QStringLiteral("teste.componente"), {c.procedimento}), QStringLiteral("o procedimento"), envio,
                    [&] {
                        sp.executar();
                        return QVariant();

@@ -109,7 +109,9 @@ except Exception as e:
 // (an equals sign: a colon there would be taken for a parameter), else with a
 // bare done as any other packet.
 inline const char* const kParLotes = R"PY(
-import socket, struct, sys
+import os, socket, struct, sys, time
+# A link's delay, each answer waiting it before it goes (a shop's link to its server).
+atraso = int(os.environ.get("BALCAO_PAR_ATRASO_MS", "0")) / 1000.0
 srv = socket.socket(); srv.bind(("127.0.0.1", 0)); srv.listen(1)
 print(srv.getsockname()[1], flush=True)
 srv.settimeout(30)
@@ -211,6 +213,7 @@ def servir(c):
     enviar(c, struct.pack("<BH", 0xAD, len(ack)) + ack + done(0))
     while True:
         t, d = mensagem(c)
+        if atraso: time.sleep(atraso)
         if t == 1:
             texto = d[struct.unpack("<I", d[:4])[0]:].decode("utf-16-le")
             print("LOTE " + texto.replace("\n", "\\n"), flush=True)
@@ -359,6 +362,17 @@ public:
             else if (l.startsWith(QLatin1String("RPC "))) r << l;
             else r << QStringLiteral("PAR: ") + l;
         }
+    }
+    // The batches come so far, each whole, without waiting for the connection's end.
+    QStringList lotesAgora()
+    {
+        QStringList r;
+        while (proc_.waitForReadyRead(100) || proc_.canReadLine())
+            while (proc_.canReadLine()) {
+                const QString l = QString::fromUtf8(proc_.readLine()).trimmed();
+                if (l.startsWith(QLatin1String("LOTE "))) r << l.mid(5).replace(QLatin1String("\\n"), QLatin1String("\n"));
+            }
+        return r;
     }
     ~ParLotes()
     {
