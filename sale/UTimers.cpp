@@ -21,13 +21,9 @@ bool VendaAbertaSinalizar()
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("TIP"), QStringLiteral("R"));
     // A record of its own: the signal never settles the sale's own writes.
-    // Sent again every few seconds, its repeat is harmless: it leaves nothing
-    // to settle, in the journal or at the start.
-    Db::Envio envio{{{QStringLiteral("COD"), pedido}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("TIP"), QStringLiteral("R")}},
-                    QString(), {}};
-    envio.repetivel = true;
     Db::Gravar(Db::Registro(QStringLiteral("venda.sinal"), {Sessao.EmpresaCodigo, pedido}), QStringLiteral("o sinal da venda aberta"),
-               envio,
+               Db::Envio{{{QStringLiteral("COD"), pedido}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("TIP"), QStringLiteral("R")}},
+                         QString(), {}},
                [&sp] {
                    sp.executar();
                    return QVariant();

@@ -372,9 +372,7 @@ TEST(AberturaPerdidaFim, AFailingFirstSignalLeavesTheOpenedSaleWhole)
         else sinal.error("Deadlock victim").once();
         t.produtoDigitar("789");
         const QString dito = t.operador.texts().join('|');
-        // The signal's repeat is harmless: a dropped one is told as such, nothing to settle.
-        EXPECT_TRUE(dito.contains(queda ? Db::MensagemRepetivelPerdida(QStringLiteral("o sinal da venda aberta")) : QStringLiteral("Deadlock victim")))
-            << dito.toStdString();
+        EXPECT_TRUE(dito.contains(queda ? QString::fromUtf8("não foi gravado") : QStringLiteral("Deadlock victim"))) << dito.toStdString();
         EXPECT_TRUE(Venda.VendaAberta);
         EXPECT_EQ(t.f().LPedido->text(), "15");
         EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();

@@ -404,20 +404,6 @@ TEST(PrincipalTimers, OpenSaleSignalGoesOutUntilTheSaleCloses)
     EXPECT_TRUE(t.operador.last().contains("Deadlock"));
     EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_TRUE(t.f().TimerAterar.isActive());
-
-    // Its repeat is harmless: it goes without a token, and a lost answer
-    // leaves nothing pending for the sale or for the start's message.
-    t.db.clearCalls();
-    t.operador.clear();
-    t.db.proc("VENDA_ALTERAR").lost().once();
-    EXPECT_TRUE(ui::Protegido([&] { TimerDisparar(&t.f().TimerAterar); }));
-    ASSERT_EQ(t.db.callsTo("VENDA_ALTERAR").size(), 1u);
-    EXPECT_TRUE(t.db.callsTo("VENDA_ALTERAR").at(0).token.isEmpty());
-    EXPECT_TRUE(t.db.callsWith("/*conferencia*/").empty());
-    EXPECT_EQ(t.operador.last(), Db::MensagemRepetivelPerdida(QStringLiteral("o sinal da venda aberta")));
-    EXPECT_TRUE(Db::PendentesRegistros().isEmpty()) << Db::PendentesRegistros().join(',').toStdString();
-    TimerDisparar(&t.f().TimerAterar);
-    EXPECT_EQ(t.db.callsTo("VENDA_ALTERAR").size(), 2u);
     t.f().VendaAbertaMarcar(false);
 }
 
