@@ -115,7 +115,13 @@ Resposta cteEnviar(const QString& justificativa)
     return r;
 }
 
-QString documento(const NotaFiscalChave& n) { return QStringLiteral("nota ") + QString::number(n.numero); }
+// How the operator knows the note, at the start's message too: its number and series.
+QString documento(const NotaFiscalChave& n)
+{
+    QString s = QStringLiteral("nota ") + QString::number(n.numero);
+    if (!n.serie.trimmed().isEmpty()) s += QStringLiteral(" série ") + n.serie.trimmed();
+    return s;
+}
 
 // What a cancellation stores: the 'C' document (when the answer has one),
 // the note cancelled with the event's protocol and its sales released, in

@@ -9,11 +9,14 @@
 // just before the write, until a read-back settles it. Every move on that
 // record settles it first; while the server still cannot tell, nothing is sent.
 //
-// What was sent decides. An earlier write found on the server is the earlier
-// write, not this one: only when it sent the same values does it stand for
-// this one (nothing is sent again). Otherwise the operator is told the earlier
-// outcome, written or not, and this write goes out under its own mark, read
-// after the earlier one was settled.
+// The attempt decides (Tentativa.cpp). An earlier write found on the server
+// is the earlier write, not this one: it stands for this one (nothing is sent
+// again) only when it is the same attempt: the operator's retry, the same day
+// and the same opening of its dialog (Envio::abertura), or the record's next
+// move that day after the program stopped, of exactly the same values.
+// Otherwise the operator is told the earlier outcome once, written or not,
+// and this write goes out under its own mark, read after the earlier one was
+// settled.
 //
 //   const Db::Linha linha{"CAIXA_LANC", {{"EMPRESA", empresa}}, {{"DOC", doc}, {"VALOR", valor}}, {}, "COD"};
 //   const Db::Gravacao g = Db::Gravar(reg, "o lançamento de caixa",
@@ -88,7 +91,19 @@ struct Envio {
     // (Db::Linha::numero), if any.
     QString valor;
     Veredito veredito;
+    // Which opening of its dialog sends it (Db::AberturaNova, taken when the
+    // dialog opens): a kept outcome of another opening never stands for this
+    // write. 0: the write's attempt is the program's run and the day.
+    quint64 abertura = 0;
+    // A write whose repeat is harmless and whose outcome nobody waits on (the
+    // open-sale signal, sent again every few seconds): it goes without a
+    // token and without a journal entry, so a lost answer leaves nothing to
+    // settle and nothing for the start to tell; the next repeat sends it again.
+    bool repetivel = false;
 };
+
+// A new opening of a dialog, for Envio::abertura and JaGravada.
+quint64 AberturaNova();
 
 struct Pendente {
     QString oQue;          // what the operator is told about: "o fechamento do caixa"
@@ -109,6 +124,10 @@ struct Pendente {
     QDateTime momento;   // when it was sent: a token outlives it kGravacaoDias
     // An owed step its declared settling tells (Leitura.h, DB_PASSO_DEVIDO).
     Devido devido;
+    // The attempt that kept it (Tentativa.cpp); empty when kept, the attempt
+    // in progress. One an earlier run left in the journal keeps only its day
+    // and opening.
+    QString tentativa;
 };
 
 // Whether the record has a write whose outcome is still unknown.
@@ -133,6 +152,7 @@ struct Anterior {
     QVariantMap enviado;    // what that earlier write sent
     QString oQue;
     QString documento;
+    QString tentativa;      // the attempt that sent it (Pendente::tentativa)
 };
 
 // Settles the record's unknown outcome before any other move on it (a
@@ -144,10 +164,12 @@ struct Anterior {
 std::optional<Anterior> Acertar(const QString& registro);
 
 // For a retry of a write: settles the record as Acertar does and answers the
-// earlier outcome only when it was this same write (`enviado` equal) and the
-// server holds it. An earlier write of other values, or not written, is told
-// and gives nullopt: this write is still to be sent.
-std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado);
+// earlier outcome only when it was this same attempt (the same day and
+// opening, or left by a stopped program that day; `enviado` equal) and the
+// server holds it. An earlier write of
+// another attempt, of other values, or not written, is told (unless the start
+// told it already) and gives nullopt: this write is still to be sent.
+std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado, quint64 abertura = 0);
 
 struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
@@ -157,8 +179,8 @@ struct Gravacao {
 };
 
 // A write under the rule: the record's pending outcome is settled first (the
-// same write found there stands, jaGravada, nothing sent; another one is told
-// and this one goes on); the mark is read; then `escrever` runs, and its one
+// same attempt found written there stands, jaGravada, nothing sent; another
+// one is told and this one goes on); the mark is read; then `escrever` runs, and its one
 // writing batch carries a new token (Gravacao.h). A refusal throws the
 // server's error. After a lost answer the token's check tells the outcome:
 // written, the operator is told and the write stands (its value from the
@@ -172,6 +194,9 @@ struct Gravacao {
 // token table (the login could not create it) nothing is sent: DbError.
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const Leitura& leitura);
+
+// A write whose repeat is harmless (Envio::repetivel) whose answer was lost.
+QString MensagemRepetivelPerdida(const QString& oQue);
 
 // "O alerta já está assim no servidor: nada foi alterado."
 QString MensagemNadaMudou(const QString& oQue);

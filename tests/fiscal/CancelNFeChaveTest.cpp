@@ -330,6 +330,9 @@ TEST_F(CancelamentoChave, GravacaoQueFalhouDepoisDo135NaoSobrescreveNada)
             // The program closed and started again: only the journal remembers.
             Db::DiarioRecarregar();
             EXPECT_EQ(Db::DiarioAcertar(), 1);   // left to the note's own next move
+            // The start names the note that owes it, by number and series.
+            EXPECT_TRUE(operador.last().contains(QString::fromUtf8("O cancelamento da nota fiscal, nota %1 série ").arg(numero)))
+                << operador.last().toStdString();
         }
         if (c.depois == Depois::NovaAbertura || c.depois == Depois::Reinicio) {
             reabrir(k, numero);
@@ -639,7 +642,7 @@ TEST_F(CancelamentoChave, EventoSemRespostaE573SemComprovante)
     EXPECT_TRUE(locais()[1].binds.contains(QVariant(sefaz.notas()[k2].protCancelamento)));
     EXPECT_EQ(suporte().size(), 1u);
     EXPECT_EQ(operador.texts(),
-              QStringList{Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 124"), true)});
+              QStringList{Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QString::fromUtf8("nota 124 série 1"), true)});
     CancelamentoComprovanteBuscar(nota);
     EXPECT_EQ(locais().size(), 2u);
 }

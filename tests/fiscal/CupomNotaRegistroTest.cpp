@@ -447,7 +447,7 @@ TEST_F(CupomAutoridadeTela, Cancelamento573SemComprovanteRecusadoDeveOComprovant
             ASSERT_EQ(guardas.size(), 2u);
             EXPECT_TRUE(guardas.back().binds.contains(QVariant(protCanc)));
             EXPECT_TRUE(guardas.back().contains("NOTA_FISCAL_XML"));
-            EXPECT_TRUE(dito.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)))
+            EXPECT_TRUE(dito.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QString::fromUtf8("nota 123 série 1"), true)))
                 << dito.toStdString();
             EXPECT_FALSE(CancelamentoComprovantePendente(nota));
         } else {

@@ -1407,7 +1407,7 @@ TEST_F(CupomRemocao, CancelamentoNaoGuardadoGuardadoNaReaberturaSemOutroEvento)
         EXPECT_TRUE(marca[0].contains("Insert Into NOTA_FISCAL_XML"));
         EXPECT_TRUE(bytes(marca).contains(("<nProt>" + sefaz.notas()[k].protCancelamento + "</nProt>").toUtf8()));
         EXPECT_TRUE(db.callsWith("UPDATE NOTA_FISCAL SET CANCELADA=?").empty());
-        EXPECT_TRUE(aberturaMensagens.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)))
+        EXPECT_TRUE(aberturaMensagens.contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QString::fromUtf8("nota 123 série 1"), true)))
             << aberturaMensagens.join('\n').toStdString();
         EXPECT_TRUE(operador.texts().contains(QStringLiteral("Esta nota fiscal já está cancelada."))) << operador.texts().join('\n').toStdString();
     }
@@ -1561,7 +1561,7 @@ TEST_F(CupomRemocao, CancelamentoDuplicadoSemComprovanteGuardadoAoReabrir)
         EXPECT_TRUE(evento[0].binds.contains(QVariant(protCanc)));
         EXPECT_TRUE(bytes(evento).contains(("<nProt>" + protCanc + "</nProt>").toUtf8()));
         EXPECT_EQ(suporte.size(), 1u);
-        EXPECT_EQ(aberturaMensagens, QStringList{Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QStringLiteral("nota 123"), true)});
+        EXPECT_EQ(aberturaMensagens, QStringList{Db::MensagemAnterior(QStringLiteral("o cancelamento da nota fiscal"), QString::fromUtf8("nota 123 série 1"), true)});
         EXPECT_FALSE(CancelamentoComprovantePendente(nota));
     }
 

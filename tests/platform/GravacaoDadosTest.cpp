@@ -186,10 +186,19 @@ TEST_F(GravacaoDados, AnOwedStepIsKeptAsDataAndSettledAtItsRecordsMove)
     servidor.contagem("COUNT(*) N FROM PARCELA", "PARCELA", "N",
                       [](const QVariantMap& l, const FakeCall& c) { return l.value("OBS") == c.binds.value(0); });
     Db::DevidoGuardar("parcela|a", "a parcela", {{"OBS", "a"}}, "parcela 1", Db::Devido{"teste.obs.devida", {{"OBS", "a"}}});
+    Db::DevidoGuardar("nota|123|1", QStringLiteral("o cancelamento da nota fiscal"), {{"OBS", "b"}},
+                      QString::fromUtf8("nota 123 série 1"), Db::Devido{"teste.obs.devida", {{"OBS", "b"}}});
     Db::DiarioRecarregar();
     db.clearCalls();
-    EXPECT_EQ(Db::DiarioAcertar(), 1);
+    EXPECT_EQ(Db::DiarioAcertar(), 2);
     EXPECT_TRUE(db.callsWith("FROM PARCELA").empty());
+    // The start names each step left to its record, as the entry holds it,
+    // not only how many there are.
+    const QString dito = operador.texts().join('\n');
+    EXPECT_TRUE(dito.contains(QString::fromUtf8("\n- A parcela, parcela 1\n- O cancelamento da nota fiscal, nota 123 série 1")))
+        << qPrintable(dito);
+    EXPECT_FALSE(dito.contains(Db::MensagemAindaDesconhecidasNaPartida(2))) << qPrintable(dito);
+    Db::Acertar("nota|123|1");
     EXPECT_EQ(Db::PendenteLer("parcela|a")->devido.nome, "teste.obs.devida");
     const std::optional<Db::Anterior> a = Db::Acertar("parcela|a");
     ASSERT_TRUE(a);

@@ -547,6 +547,58 @@ TEST_F(GravacaoToken, OProgramaParadoNoMeioDaEscritaDeixaOTokenNoDiario)
     }
 }
 
+// A write whose repeat is harmless (the open-sale signal, sent again every
+// few seconds) is still one batch, but carries no token and no journal entry:
+// stopped mid-write or its answer lost, nothing is left to settle and the
+// start tells nothing of it; the next repeat goes out at once.
+TEST_F(GravacaoToken, UmaEscritaRepetivelNaoDeixaNadaParaAcertar)
+{
+    const QString arquivo = pasta.filePath(QStringLiteral("Pendencias.json"));
+    Db::DiarioAbrir(arquivo);
+    const QString reg = QStringLiteral("venda.sinal|1|15");
+    StoredProc sp(&c, QStringLiteral("VENDA_ALTERAR"));
+    sp.entrada(QStringLiteral("COD"), ParamTipo::Integer);
+    sp.entrada(QStringLiteral("TIP"), ParamTipo::Char);
+    sp.set(QStringLiteral("COD"), 15);
+    sp.set(QStringLiteral("TIP"), QStringLiteral("R"));
+    QByteArray noMeio;
+    const auto sinal = [&] {
+        Db::Envio envio{{{QStringLiteral("COD"), 15}, {QStringLiteral("TIP"), QStringLiteral("R")}}, {}, {}};
+        envio.repetivel = true;
+        Db::Gravar(reg, QStringLiteral("o sinal da venda aberta"), envio,
+                   [&] {
+                       QFile f(arquivo);
+                       if (f.open(QIODevice::ReadOnly)) noMeio = f.readAll();
+                       sp.executar();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    };
+    db.proc(QStringLiteral("VENDA_ALTERAR")).lost().once();
+    try {
+        sinal();
+        ADD_FAILURE() << "a lost answer taken as an answer";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.incerto());
+    }
+    ASSERT_EQ(db.callsTo(QStringLiteral("VENDA_ALTERAR")).size(), 1u);
+    EXPECT_TRUE(db.callsTo(QStringLiteral("VENDA_ALTERAR")).at(0).token.isEmpty());
+    EXPECT_TRUE(db.callsWith(QStringLiteral("/*conferencia*/")).empty());
+    EXPECT_FALSE(noMeio.contains("venda.sinal")) << noMeio.toStdString();
+    EXPECT_FALSE(Db::HaPendente(reg));
+    QFile f(arquivo);
+    if (f.open(QIODevice::ReadOnly)) EXPECT_FALSE(f.readAll().contains("venda.sinal"));
+    f.close();
+    // Started again: nothing of it to tell.
+    Db::DiarioRecarregar();
+    operador.clear();
+    EXPECT_EQ(Db::DiarioAcertar(), 0);
+    EXPECT_TRUE(operador.texts().isEmpty()) << qPrintable(operador.texts().join('\n'));
+    // The next repeat goes out at once, one batch again.
+    sinal();
+    EXPECT_EQ(db.callsTo(QStringLiteral("VENDA_ALTERAR")).size(), 2u);
+}
+
 // The check waits a stated time for a lost write's transaction the server
 // still holds; when the wait runs out the outcome is unknown, kept, and the
 // screen is free again.

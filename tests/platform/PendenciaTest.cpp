@@ -11,6 +11,12 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -66,6 +72,7 @@ struct DialogoFechamento {
     QString mensagem;
     int valor = 10;
     bool jaGravada = false;
+    quint64 abertura = 0;   // this opening of the dialog (0: none declared)
 
     bool confirmar()
     {
@@ -75,16 +82,17 @@ struct DialogoFechamento {
         try {
             SqlConnection* con = &c;
             const int emp = empresa, val = valor;
+            Db::Envio envio{{{"EMPRESA", emp}, {"VALOR", val}},
+                            "valor " + QString::number(val),
+                            [con, emp] {
+                                SqlQuery q(con);
+                                q.add(kMarca + " where EMPRESA = " + QString::number(emp));
+                                q.open();
+                                return QVariantMap{{"COD", q.field("COD").asInt()}};
+                            }};
+            envio.abertura = abertura;
             const Db::Gravacao g = Db::Gravar(
-                reg, QStringLiteral("o fechamento do caixa"),
-                Db::Envio{{{"EMPRESA", emp}, {"VALOR", val}},
-                          "valor " + QString::number(val),
-                          [con, emp] {
-                              SqlQuery q(con);
-                              q.add(kMarca + " where EMPRESA = " + QString::number(emp));
-                              q.open();
-                              return QVariantMap{{"COD", q.field("COD").asInt()}};
-                          }},
+                reg, QStringLiteral("o fechamento do caixa"), envio,
                 [&] {
                     SqlQuery q(&c);
                     q.add("BEGIN TRAN; " + insercao(emp, val) + "; COMMIT;");
@@ -217,6 +225,86 @@ TEST(Pendencia, OnlyTheSameWriteFoundOnTheServerStandsForThisOne)
         EXPECT_FALSE(Db::HaPendente(reg));
         ASSERT_EQ(operador.texts().size(), 1);
         EXPECT_TRUE(operador.texts().at(0).contains(QString::fromUtf8(c.dito))) << operador.texts().at(0).toStdString();
+    }
+}
+
+// One attempt, one outcome: a closing whose answer was lost and whose check
+// failed stands for the operator's retry of it (the same opening, or the next
+// move that day after the program stopped), never for a closing of the same
+// values in a new opening or on a later day (the till sends the same company
+// every evening).
+TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
+{
+    enum class Depois { MesmoDialogo, DialogoReaberto, Partida };
+    struct Caso {
+        const char* nome;
+        Depois depois;
+        bool partidaSabe;      // the start's check answers
+        bool diaSeguinte;      // the program stopped and started on a later day
+        bool mesmaTentativa;   // the kept closing stands: nothing sent again
+        const char* dito;      // what the second move tells (empty: nothing)
+    };
+    const Caso casos[] = {
+        {"the same dialog retried", Depois::MesmoDialogo, false, false, true, "foi gravado"},
+        {"the dialog opened again", Depois::DialogoReaberto, false, false, false,
+         "O fechamento do caixa anterior, valor 10, foi gravado(a)."},
+        // Stopped before the operator saw it: the next closing that day is its retry.
+        {"the start found it written, the same day", Depois::Partida, true, false, true, ""},
+        {"the start could not tell, the same day", Depois::Partida, false, false, true, "foi gravado"},
+        // The next morning's start tells it; the evening's closing is that day's own.
+        {"the start found it written, a later day", Depois::Partida, true, true, false, ""},
+        {"the start could not tell, a later day", Depois::Partida, false, true, false,
+         "O fechamento do caixa anterior, valor 10, foi gravado(a)."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath("Pendencias.json");
+        Db::DiarioAbrir(arquivo);
+        ServidorFechamentos t;
+        // Each opening of the dialog is an object of its own, as the screen's is.
+        const auto abrir = [&t] {
+            return std::make_unique<DialogoFechamento>(DialogoFechamento{t.c, 1, {}, 10, false, Db::AberturaNova()});
+        };
+        std::unique_ptr<DialogoFechamento> d = abrir();
+        t.db.on("insert into CAIXA_FECHAMENTO").lost().once();
+        t.db.on(kChecagemToken).dropped().once();
+        EXPECT_FALSE(d->confirmar());
+        if (caso.depois == Depois::DialogoReaberto) d = abrir();
+        if (caso.depois == Depois::Partida) {
+            if (caso.diaSeguinte) {
+                // The journal as a program that ran yesterday left it.
+                QFile f(arquivo);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                QJsonArray entradas = QJsonDocument::fromJson(f.readAll()).array();
+                f.close();
+                ASSERT_EQ(entradas.size(), 1);
+                QJsonObject e = entradas.at(0).toObject();
+                QStringList tentativa = e.value("tentativa").toString().split('|');
+                ASSERT_EQ(tentativa.size(), 3);
+                tentativa[1] = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+                e["tentativa"] = tentativa.join('|');
+                entradas[0] = e;
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(QJsonDocument(entradas).toJson());
+                f.close();
+            }
+            Db::DiarioRecarregar();
+            if (!caso.partidaSabe) t.db.on(kChecagemToken).dropped().once();
+            EXPECT_EQ(Db::DiarioAcertar(), caso.partidaSabe ? 0 : 1);
+            d = abrir();
+        }
+        t.operador.clear();
+        EXPECT_TRUE(d->confirmar()) << d->mensagem.toStdString();
+        EXPECT_EQ(d->jaGravada, caso.mesmaTentativa);
+        EXPECT_EQ(t.db.callsWith("insert into CAIXA_FECHAMENTO").size(), caso.mesmaTentativa ? 1u : 2u);
+        EXPECT_EQ(t.db.committed("insert into CAIXA_FECHAMENTO"), caso.mesmaTentativa ? 1 : 2);
+        const QString dito = t.operador.texts().join('\n');
+        EXPECT_EQ(dito.isEmpty(), QString::fromUtf8(caso.dito).isEmpty()) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.dito))) << dito.toStdString();
+        EXPECT_FALSE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
     }
 }
 

@@ -1,0 +1,124 @@
+#pragma once
+// What the units of the pending outcomes share (Pendencia.h is their face):
+// the outcomes kept in memory, the journal file that mirrors them, and the
+// writes on their way. Everything here is read and changed under `pendenciaMutex`
+// (the functions ending in "Travado" expect it held).
+#include "Pendencia.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QWaitCondition>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace Db::detalhe {
+
+extern QMutex pendenciaMutex;
+
+// Each outcome with the order it was kept in (the journal and the start's
+// settling go oldest first).
+struct Guardado {
+    Pendente p;
+    quint64 ordem = 0;
+    bool doDiario = false;   // loaded from the journal: left unknown by an earlier run of the program
+    QString banco;           // the database it was written to
+    QDateTime quando;        // when it was kept, or settled at a start
+    // Kept by an older program with a read-back this one no longer has: no
+    // token, no rows, no owed step: its kind's name. Told once, then dropped.
+    QString semConferencia;
+};
+
+// The journal of this running copy. Each copy of the program in one folder
+// keeps its own file, held by a lock for as long as it runs, so no copy
+// rewrites or settles another's outcomes; a file no running copy holds any
+// more (a copy that ended) is taken over by the next copy that opens.
+struct DiarioEstado {
+    QString pedido;                 // the file the program asked for
+    QString arquivo;                // the one this copy holds (empty: no journal)
+    std::unique_ptr<QLockFile> trava;
+    QString banco;                  // "server/database" this copy works on
+    QJsonArray alheias;             // entries of another database: kept as they are
+    QString falha;                  // why the journal cannot be kept (empty: it can)
+    bool falhaContada = false;
+    QStringList avisos;             // told at the next chance on the screen's thread
+};
+
+// --- state (Diario.cpp)
+// Records a start or a thread is settling now: the other waits for it, so
+// that one outcome is read and told once.
+std::set<QString>& emAcerto();
+QWaitCondition& acertoTerminou();
+std::map<QString, Guardado>& pendentes();
+// Writes whose batch is on its way: in the journal only, so that a program
+// stopped mid-write leaves its token for the next start to settle; never seen
+// as pending by this run, whose own write answers for them.
+std::map<QString, Guardado>& emVoo();
+quint64 proximaOrdem();
+void guardarTravado(const QString& registro, Pendente p, bool doDiario = false);
+QStringList ordemTravada();
+DiarioEstado& diario();
+QString bancoAtual();
+
+// --- the journal file (Diario.cpp)
+// The outcome from the write's token; the value, when the token's row has
+// none, from a new row's number above the mark.
+Conferencia tokenConferir(const QString& token, const Leitura& leitura, const QVariantMap& marca);
+Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitura& leitura, const QVariantMap& marca,
+                    const Devido& devido = {});
+QJsonObject entradaJson(const QString& registro, const Guardado& g);
+Guardado entradaDeJson(const QJsonObject& o);
+bool telaThread();
+void falhaRegistrarTravado(const QString& porque);
+void diarioGravarTravado();
+bool doBanco(const QString& bancoEntrada);
+
+// A write in flight, kept in the workstation's journal from before its batch
+// goes until its outcome is known here (an unknown one is then kept as such).
+class Voo {
+public:
+    Voo(const QString& registro, Pendente p);
+    ~Voo();
+    Voo(const Voo&) = delete;
+    Voo& operator=(const Voo&) = delete;
+
+private:
+    QString registro_;
+    bool ativo_ = false;
+};
+
+// --- taking over (Tomada.cpp)
+// Takes the first journal no running copy holds, then every other one left by
+// a copy that ended.
+void diarioLerTravado();
+
+// --- a record's pending outcome (Pendencia.cpp)
+// A token older than those the server keeps: nothing can tell it any more.
+bool velho(const Pendente& p);
+// Settles without telling: the callers tell in their own words. `contado`
+// says whether the start already told it.
+std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = nullptr);
+Conferencia conferenciaDe(const Anterior& a);
+
+// --- the attempt rule (Tentativa.cpp)
+// The attempt a write of this opening makes now: this run of the program,
+// today, that opening of its dialog.
+QString tentativaAtual(quint64 abertura);
+// Whether the earlier write `a` is the attempt a write of `enviado` from that
+// opening makes now.
+bool mesmaTentativa(const Anterior& a, const QVariantMap& enviado, quint64 abertura);
+
+// --- the start's settling (AcertoInicio.cpp)
+// What the start tells of the outcomes only their record's next move
+// settles, one a line after it, each as DocumentoNomeado names it:
+// "O cancelamento da nota fiscal, nota 123 série 1".
+QString MensagemDevidasNaPartida();
+QString DocumentoNomeado(const QString& oQue, const QString& documento);
+
+} // namespace Db::detalhe
