@@ -205,22 +205,12 @@ Linha linhaDeJson(const QJsonObject& o)
 }
 } // namespace
 
-// The outcome from the write's token; the value, when the token's row has
-// none, from a new row's number above the mark: what the screen shows after
-// a settle, never the outcome.
-Conferencia tokenConferir(const QString& token, const Leitura& leitura, const QVariantMap& marca)
+// The outcome from the write's token, with what it made.
+Conferencia tokenConferir(const QString& token, const Leitura&, const QVariantMap&)
 {
-    Conferencia c = GravacaoConferir(token);
-    if (!c.gravada || !c.valor.isNull()) return c;
-    bool temValor = false;
-    for (const Linha& l : leitura.linhas) temValor = temValor || !l.numero.isEmpty();
-    if (!temValor) return c;
-    try {
-        c.valor = LeituraConferir(leitura, marca).valor;
-    } catch (const DbError&) {
-        // The outcome is known; only what it shows could not be read now.
-    }
-    return c;
+    // A new row's number is the token's VALOR, never looked for above a mark,
+    // where another workstation's like row answers.
+    return GravacaoConferir(token);
 }
 
 Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitura& leitura, const QVariantMap& marca,

@@ -124,7 +124,9 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     pendente.tentativa = tentativaAtual(envio.abertura);
     const Voo voo(registro, pendente);
     try {
-        const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql);
+        // A write that makes a new row keeps its number with its token (checked in the tests).
+        const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql,
+                                  !leitura.vazia() && !leitura.soLinhasExistentes());
         try {
             g.valor = escrever();
         } catch (const DbError&) {

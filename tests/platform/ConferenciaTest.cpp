@@ -101,15 +101,17 @@ TEST_F(ConferenciaServidor, UmaLinhaExistenteConfereCadaColunaEnviada)
     EXPECT_FALSE(Db::ConferirLinha(exclusao).gravada);
 }
 
-// A lost answer is read back above the mark, by every value sent: a row of
-// the same company that was there before the mark is not this write.
-TEST_F(ConferenciaServidor, UmaInsercaoPerdidaELidaAcimaDaMarcaPeloQueFoiEnviado)
+// A lost insert's number is the one its token kept, never a like row read
+// above a mark: row 1 holds the same values and is not this write.
+TEST_F(ConferenciaServidor, UmaInsercaoPerdidaTemONumeroQueOTokenGuardou)
 {
     const Money valor = Money::fromString(u"10.00");
     auto gravar = [&](const QString& obs) {
         const Db::Linha l = nova(valor, obs);
-        return Db::Gravar("parcela|3", "a parcela", Db::Envio{l.enviado, {}, Db::MarcaNumero(l)},
-                          [&] { return QVariant(inserir(3, valor, obs)); }, Db::ConferirLinhaAcima(l));
+        Db::Envio envio{l.enviado, {}, Db::MarcaNumero(l)};
+        envio.valor = QStringLiteral("SCOPE_IDENTITY()");
+        return Db::Gravar("parcela|3", "a parcela", envio, [&] { return QVariant(inserir(3, valor, obs)); },
+                          Db::ConferirLinhaAcima(l));
     };
 
     // Dropped before its commit: row 1 holds the same values, but below the mark.
@@ -121,15 +123,15 @@ TEST_F(ConferenciaServidor, UmaInsercaoPerdidaELidaAcimaDaMarcaPeloQueFoiEnviado
         EXPECT_FALSE(e.incerto()) << e.mensagem().toStdString();
     }
 
-    // Committed, its answer lost: found above the mark, numbered 2.
-    db.on("insert into PARCELA").lost().once();
+    // Committed, its answer lost: the token kept the number the server gave it, 2.
+    db.on("insert into PARCELA").lost().valor(2).once();
     const Db::Gravacao g = gravar(QString());
     EXPECT_TRUE(g.respostaPerdida);
     EXPECT_EQ(g.valor.toLongLong(), 2);
 
     // Committed, its answer lost and the read-back failing: kept unknown; the
     // same write pressed again is found and not sent again.
-    db.on("insert into PARCELA").lost().once();
+    db.on("insert into PARCELA").lost().valor(3).once();
     db.on("/*conferencia*/").error("deadlock").once();
     EXPECT_THROW(gravar("x"), DbError);
     EXPECT_TRUE(Db::HaPendente("parcela|3"));
@@ -151,7 +153,9 @@ TEST_F(ConferenciaServidor, UmaMarcaQueNaoPodeSerLidaEUmaRecusa)
             db.on("/*marca*/").error("deadlock").once();
         try {
             const Db::Linha l = nova(Money(5), "y");
-            Db::Gravar("parcela|3", "a parcela", Db::Envio{l.enviado, {}, Db::MarcaNumero(l)},
+            Db::Envio envio{l.enviado, {}, Db::MarcaNumero(l)};
+            envio.valor = QStringLiteral("SCOPE_IDENTITY()");
+            Db::Gravar("parcela|3", "a parcela", envio,
                        [&] { return QVariant(inserir(3, Money(5), "y")); }, Db::ConferirLinhaAcima(l));
             FAIL() << "gravou sem a marca";
         } catch (const DbError& e) {

@@ -91,6 +91,7 @@ struct DialogoFechamento {
                                 return QVariantMap{{"COD", q.field("COD").asInt()}};
                             }};
             envio.abertura = abertura;
+            envio.valor = QStringLiteral("SCOPE_IDENTITY()");
             const Db::Gravacao g = Db::Gravar(
                 reg, QStringLiteral("o fechamento do caixa"), envio,
                 [&] {

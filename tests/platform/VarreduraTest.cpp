@@ -46,7 +46,9 @@ struct DialogoPagamento {
                 inserir(sql, envio);
             } else {
                 const Db::Linha l{"PAGAMENTO", {{"EMPRESA", 3}}, {{"VALOR", envio["VALOR"]}, {"OBS", envio["OBS"]}}, {{"VALOR", 2}}, "NUM"};
-                Db::Gravar(Db::Registro("pagamento", {3}), QStringLiteral("o pagamento"), Db::Envio{l.enviado, {}, Db::MarcaNumero(l)},
+                Db::Envio envioPagamento{l.enviado, {}, Db::MarcaNumero(l)};
+                envioPagamento.valor = QStringLiteral("SCOPE_IDENTITY()");
+                Db::Gravar(Db::Registro("pagamento", {3}), QStringLiteral("o pagamento"), envioPagamento,
                            [&] {
                                inserir(sql, envio);
                                return QVariant();
@@ -309,7 +311,9 @@ struct ExecucaoItem : Varredura::Mundo {
                        Db::Leitura{});
             incluido = true;
             const Db::Linha l{"COMPROVANTE", {}, {{"PRODUTO", 7}}, {}, "NUM"};
-            Db::Gravar(QStringLiteral("comprovante|7"), QStringLiteral("o comprovante"), Db::Envio{l.enviado, {}, Db::MarcaNumero(l)},
+            Db::Envio envioComprovante{l.enviado, {}, Db::MarcaNumero(l)};
+            envioComprovante.valor = QStringLiteral("SCOPE_IDENTITY()");
+            Db::Gravar(QStringLiteral("comprovante|7"), QStringLiteral("o comprovante"), envioComprovante,
                        [&] {
                            SqlQuery q(&c);
                            q.setText(QStringLiteral("insert into COMPROVANTE (PRODUTO) values (:P)"));
