@@ -20,10 +20,14 @@ bool VendaAbertaSinalizar()
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
     sp.set(QStringLiteral("TIP"), QStringLiteral("R"));
+    Db::Envio envio{{{QStringLiteral("COD"), pedido}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("TIP"), QStringLiteral("R")}},
+                    QString(), {}};
+    // Sent again every few seconds and refusing nothing: no token row each
+    // time, nothing journalled, nothing for the start to tell.
+    envio.repetivel = true;
     // A record of its own: the signal never settles the sale's own writes.
     Db::Gravar(Db::Registro(QStringLiteral("venda.sinal"), {Sessao.EmpresaCodigo, pedido}), QStringLiteral("o sinal da venda aberta"),
-               Db::Envio{{{QStringLiteral("COD"), pedido}, {QStringLiteral("USU"), Sessao.UsuarioCodigo}, {QStringLiteral("TIP"), QStringLiteral("R")}},
-                         QString(), {}},
+               envio,
                [&sp] {
                    sp.executar();
                    return QVariant();

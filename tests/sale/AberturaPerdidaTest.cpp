@@ -372,7 +372,9 @@ TEST(AberturaPerdidaFim, AFailingFirstSignalLeavesTheOpenedSaleWhole)
         else sinal.error("Deadlock victim").once();
         t.produtoDigitar("789");
         const QString dito = t.operador.texts().join('|');
-        EXPECT_TRUE(dito.contains(queda ? QString::fromUtf8("não foi gravado") : QStringLiteral("Deadlock victim"))) << dito.toStdString();
+        // The signal carries no token (harmless to repeat): a dropped one is told unknown, to go again.
+        EXPECT_TRUE(dito.contains(queda ? QString::fromUtf8("Não se sabe se o sinal da venda aberta chegou") : QStringLiteral("Deadlock victim")))
+            << dito.toStdString();
         EXPECT_TRUE(Venda.VendaAberta);
         EXPECT_EQ(t.f().LPedido->text(), "15");
         EXPECT_EQ(db.callsTo("SP_VENDA_PRODUTO").size(), 1u) << dito.toStdString();

@@ -643,6 +643,8 @@ private:
             if (s.escreve(c)) {
                 if (++escrita != alvo) return;
                 atingida = true;
+                // A write harmless to repeat carries no token: no outcome check follows it to fail.
+                if (c.token.isEmpty()) leituraFalhou = true;
                 // What the batch made stays on the server (the fake database keeps it from the answer before this one).
                 // A batch the server's own condition refused (another workstation moved first) stays refused.
                 const QString recusadaPeloServidor = a.error;
