@@ -11,6 +11,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "core/VendaAberta.h"
 #include "platform/db/DbError.h"
 #include "printing/UDMPrintBoleto.h"
 #include "platform/db/StoredProc.h"
@@ -165,18 +166,8 @@ QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa)
         .join(QLatin1Char('\n'));
 }
 
-QString TransferenciaAbertaFim()
-{
-    return QStringList{
-        QStringLiteral("IF @@TRANCOUNT>0 COMMIT TRANSACTION;"),
-        QStringLiteral("END TRY"),
-        QStringLiteral("BEGIN CATCH"),
-        QStringLiteral("IF @@TRANCOUNT>0 ROLLBACK TRANSACTION;"),
-        QStringLiteral("THROW;"),
-        QStringLiteral("END CATCH;"),
-    }
-        .join(QLatin1Char('\n'));
-}
+// The sale's condition ends the same way: one rule for every error, 266 included.
+QString TransferenciaAbertaFim() { return VendaAbertaFim(); }
 
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e)
 {

@@ -144,10 +144,17 @@ QString MensagemAindaDesconhecidasNaPartida(int n)
         .arg(n);
 }
 
+namespace {
+// "o lançamento, documento 12," as the start's messages name an entry.
+QString entradaNome(const QString& oQue, const QString& documento)
+{
+    return documento.isEmpty() ? oQue : oQue + QStringLiteral(", ") + documento + QLatin1Char(',');
+}
+} // namespace
+
 QString MensagemSemConferencia(const QString& oQue, const QString& documento)
 {
-    QString s = oQue;
-    if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
+    const QString s = entradaNome(oQue, documento);
     return QStringLiteral("O resultado de %1 ficou desconhecido numa versão anterior do programa e não pode mais ser "
                           "conferido por esta: confira no servidor se foi gravado antes de repetir.")
         .arg(s);
@@ -155,8 +162,7 @@ QString MensagemSemConferencia(const QString& oQue, const QString& documento)
 
 QString MensagemVelha(const QString& oQue, const QString& documento)
 {
-    QString s = oQue;
-    if (!documento.isEmpty()) s += QStringLiteral(", ") + documento + QLatin1Char(',');
+    const QString s = entradaNome(oQue, documento);
     return QStringLiteral("O resultado de %1 ficou desconhecido há mais de %2 dias, e o servidor não guarda mais como "
                           "conferi-lo: confira no servidor antes de repetir.")
         .arg(s)
