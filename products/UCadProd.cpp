@@ -1,4 +1,5 @@
 #include "UCadProd.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
@@ -731,6 +732,12 @@ void TFCadProd::ProdutoCarregar()
                                                   ADOSPIncluir.set(QStringLiteral("COD"), gera);
                                                   ADOSPIncluir.set(QStringLiteral("USU"), usuario);
                                                   ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+                                                  // The company is set in the batch that makes the row, in its
+                                                  // transaction: no other workstation reaches the placeholder
+                                                  // before it holds it, so nothing is written over unseen.
+                                                  const Db::LoteCondicao empresa(
+                                                      QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;"),
+                                                      ProdutoEmpresaSql(Sessao.EmpresaCodigo) + QLatin1Char('\n') + ComoLidoFim());
                                                   ADOSPIncluir.executar();
                                                   return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
                                               },
@@ -743,24 +750,6 @@ void TFCadProd::ProdutoCarregar()
         if (PlaceholderExcluir) passoGuardar(CadProd.CadProdProduto);
         DireitoPreco = Direitos[0] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
-        {
-            const qint64 produto = CadProd.CadProdProduto;
-            const Db::Linha empresa{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}},
-                                    {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}, {QStringLiteral("DESCRVARISN"), QStringLiteral("N")},
-                                     {QStringLiteral("ATUALTABELFORN"), QStringLiteral("N")}}};
-            const QString registro = Db::Registro(QStringLiteral("produto.empresa"), {produto});
-            // The placeholder was made just now: an outcome kept under its number
-            // belongs to an earlier placeholder of that number, removed since. It is
-            // settled and told, never taken for this one's write.
-            if (Db::HaPendente(registro)) Db::Acertar(registro);
-            Db::Gravar(registro, QStringLiteral("a empresa do novo produto"),
-                       Db::Envio{empresa.enviado, QStringLiteral("produto %1").arg(produto), {}},
-                       [&] {
-                           DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, produto));
-                           return QVariant();
-                       },
-                       Db::ConferirLinhaAcima(empresa));
-        }
         for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
         cxCurrencyEdit28->setReadOnly(false);
         cxCurrencyEdit12->definirCasas(3);
@@ -785,7 +774,11 @@ void TFCadProd::ProdutoCarregar()
                    Db::ConferirLinhaAcima(icms));
         Label1->setText(QStringLiteral("Alterar"));
     }
+    ProdutoLer();
+}
 
+void TFCadProd::ProdutoLer()
+{
     ListasCarregar();
 
     const QString sql = ProdutoCarregarSql(CadProd.CadProdProduto);
@@ -1437,9 +1430,10 @@ void TFCadProd::dxBarLargeButton1Click()
     envio.acertarNoProximo = ProdutoNovo();
     // The save goes only over the row as this form read it: another
     // workstation's save since (also one between a lost answer and this F10)
-    // refuses it whole, and the operator sees the server's product. A product
-    // this form opened, not its own placeholder.
-    const bool comoLido = !ProdutoNovo() && !Reativado && Lido.lida();
+    // refuses it whole, and the operator sees the server's product. A new
+    // product's too: its placeholder row is on the server from the opening on,
+    // where another workstation can reach it.
+    const bool comoLido = !Reativado && Lido.lida();
     const Db::Leitura leitura = ProdutoDocumentoLeitura(doc);
     // From the document on, its own outcome (kept in the journal when
     // unknown) decides what becomes of the placeholder, not the step.
@@ -1460,7 +1454,8 @@ void TFCadProd::dxBarLargeButton1Click()
         // an outcome the journal keeps is left to it.
         if (passo > 0 && !Db::HaPendente(DocumentoRegistro)) passoGuardar(passo);
         if (!ComoLidoAlterado(e)) throw;
-        ui::Protegido([this] { ProdutoCarregar(); });
+        // The row read again, not the opening: a new product keeps its placeholder.
+        ui::Protegido([this] { ProdutoLer(); });
         ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
         return;
     }

@@ -194,6 +194,8 @@ public:
     void FormShow();
     void ParametrosProdutoCarregar();
     void ProdutoCarregar();
+    // The product's row read and shown (the opening's writes left out).
+    void ProdutoLer();
     void CamposLimpar();
     bool CodigoBarrasVerificar();
     void ProdutoNomeVerificar();

@@ -118,8 +118,10 @@ struct MundoProduto : Varredura::Mundo {
         modelo.escrita("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL", [](VpTabelas& t, const FakeCall&) {
             t["PRODUTO"].alterar([](const QVariantMap& l) { return l["FORALINHA"].isNull(); }, {{"FORALINHA", "N"}});
         });
+        // In the placeholder's batch: the row it just made (the highest).
         modelo.escrita("UPDATE PRODUTO SET EMP=", [](VpTabelas& t, const FakeCall& c) {
-            const qint64 p = VpNumero(c, R"(Where PRODUTO = (\d+))");
+            qint64 p = 0;
+            for (const QVariantMap& l : t["PRODUTO"].linhas) p = std::max(p, l["PRODUTO"].toLongLong());
             t["PRODUTO"].alterar([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; },
                                  {{"EMP", VpNumero(c, R"(EMP=(\d+))")}, {"DESCRVARISN", "N"}, {"ATUALTABELFORN", "N"}});
         });
@@ -289,7 +291,11 @@ struct MundoProduto : Varredura::Mundo {
     }
     void abrir()
     {
-        if (!carregar()) return;
+        if (carregar()) preencher();
+    }
+    // What the road types on the open form.
+    void preencher()
+    {
         if (novo) {
             f->cxTextEdit2->setFocus();
             QTest::keyClicks(f->cxTextEdit2, "7891000");

@@ -120,12 +120,6 @@ void ProdutoVarrer(bool novo)
                 });
         }
     }
-    // Still written over another workstation's change without a word (not mended yet): the columns
-    // of the document its condition does not compare.
-    if (novo)
-        v.aindaSobrescreve({"PRODUTO.EMP", "PRODUTO.CODINTERNO", "PRODUTO.COMISSINDI", "PRODUTO.PRODULTPCCOMP", "PRODUTO.VALTAB2",
-                              "PRODUTO.CEST", "PRODUTO.SUBGRUPO", "PRODUTO.PRODMOEDA", "PRODUTO.FORALINHA", "PRODUTO.INFOQTDV",
-                              "PRODUTO.CORANTE", "PRODUTO.EUC_CORANT"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
