@@ -691,7 +691,38 @@ TEST(VarreduraProdutoPartes, OsServicosTerminamComoAEstradaRetaOuOOperadorSabe)
 
 TEST(VarreduraProdutoPartes, OsTamanhosTerminamComoAEstradaRetaOuOOperadorSabe)
 {
-    PartesVarrer(Parte::Tamanhos, QString::fromUtf8("tamanhos: gerados, um digitado, um código incluído e excluído"), 4, {"PRODUTO_GRADE.GRADE5"});
+    PartesVarrer(Parte::Tamanhos, QString::fromUtf8("tamanhos: gerados, um digitado, um código incluído e excluído"), 4);
+}
+
+// A size's label goes only over the label the tab read: another
+// workstation's label there meanwhile is not written over; the operator is
+// told and sees it, and the label typed again goes over the one now shown.
+TEST(VarreduraProdutoPartes, UmRotuloDeTamanhoMudadoEmOutraEstacaoNaoESobrescrito)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoPartes m(Parte::Tamanhos, pasta.path());
+    ASSERT_TRUE(m.entrar());
+    ASSERT_TRUE(m.passo(0, false));   // 34 to 40 generated
+    auto rotulo = [&m] {
+        const PtTabelas t = m.modelo.estado();
+        return t.at("PRODUTO_GRADE").linhas.empty() ? QString() : t.at("PRODUTO_GRADE").linhas.front().value("GRADE5").toString();
+    };
+    int escritas = 0;
+    for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
+    m.modelo.outraEstacao(escritas, [](PtTabelas& t, const FakeCall&) {
+        t["PRODUTO_GRADE"].alterar([](const QVariantMap& l) { return PtProduto(l, 101); }, {{"GRADE5", "44"}});
+    });
+    m.op.clear();
+    m.passo(1, false);   // 42 typed in the fifth and left
+    CadProdGrade& g = *m.f->Tamanhos;
+    EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("O rótulo da grade 5 foi alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(rotulo(), "44");
+    EXPECT_EQ(g.EG[4]->text(), "44");
+    m.op.clear();
+    ASSERT_TRUE(m.passo(1, false)) << m.op.texts().join('\n').toStdString();   // 42 typed again over the 44 shown
+    EXPECT_FALSE(m.op.texts().join('\n').contains(QString::fromUtf8("outra estação"))) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(rotulo(), "42");
 }
 
 // A size typed and left whose answer was lost after its commit: read back
