@@ -233,11 +233,9 @@ TEST(CadProdOutraEstacao, OPlaceholderDoProdutoNovoAlteradoEmOutraEstacaoNaoESob
         MundoProduto m(true, pasta.path());
         m.abrir();   // placeholder 102 made and read, the product typed
         ASSERT_EQ(m.f->Label2->text(), "102");
-        int escritas = 0;
-        for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
         const QString coluna = QLatin1String(k.coluna);
         const QVariant valor = k.valor;
-        m.modelo.outraEstacao(escritas, [coluna, valor](VpTabelas& t, const FakeCall&) {
+        m.outraAntesDaProxima([coluna, valor](VpTabelas& t, const FakeCall&) {
             t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 102; }, {{coluna, valor}});
         });
         auto produto = [&m] {

@@ -323,6 +323,13 @@ struct MundoProduto : Varredura::Mundo {
         CadGeralReiniciar();
         Db::DiarioAcertar();
     }
+    // Another workstation's move, landing just before the road's next write.
+    void outraAntesDaProxima(ServidorModelo::Aplicar aplicar)
+    {
+        int escritas = 0;
+        for (const FakeCall& c : banco.calls()) escritas += modelo.escreve(c) ? 1 : 0;
+        modelo.outraEstacao(escritas, std::move(aplicar));
+    }
     void gravar()
     {
         if (f && f->isVisible()) QTest::keyClick(novo ? f->cxCurrencyEdit12 : f->cxCurrencyEdit32, Qt::Key_F10);

@@ -662,9 +662,7 @@ TEST(VarreduraProdutoPartes, OSetorDaMateriaPrimaMudadoEmOutraEstacaoNaoESobresc
     };
     ASSERT_EQ(setor(55), 3);
     // The pigment changed to three: before its save lands, another workstation moves it to joinery.
-    int escritas = 0;
-    for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
-    m.modelo.outraEstacao(escritas, [](PtTabelas& t, const FakeCall&) {
+    m.outraAntesDaProxima([](PtTabelas& t, const FakeCall&) {
         t["PRODUTO"].alterar([](const QVariantMap& l) { return PtProduto(l, 55); }, {{"SETOR", 1}});
     });
     m.op.clear();
@@ -708,9 +706,7 @@ TEST(VarreduraProdutoPartes, UmRotuloDeTamanhoMudadoEmOutraEstacaoNaoESobrescrit
         const PtTabelas t = m.modelo.estado();
         return t.at("PRODUTO_GRADE").linhas.empty() ? QString() : t.at("PRODUTO_GRADE").linhas.front().value("GRADE5").toString();
     };
-    int escritas = 0;
-    for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
-    m.modelo.outraEstacao(escritas, [](PtTabelas& t, const FakeCall&) {
+    m.outraAntesDaProxima([](PtTabelas& t, const FakeCall&) {
         t["PRODUTO_GRADE"].alterar([](const QVariantMap& l) { return PtProduto(l, 101); }, {{"GRADE5", "44"}});
     });
     m.op.clear();
