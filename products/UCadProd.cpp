@@ -1435,13 +1435,16 @@ void TFCadProd::dxBarLargeButton1Click()
     // where another workstation can reach it.
     const bool comoLido = !Reativado && Lido.lida();
     const Db::Leitura leitura = ProdutoDocumentoLeitura(doc);
-    // From the document on, its own outcome (kept in the journal when
-    // unknown) decides what becomes of the placeholder, not the step.
+    // The placeholder's step stays owed until the document's outcome is known
+    // or kept in the journal: a program stopped before leaves it offered at the
+    // next opening (one whose document landed meanwhile is a product by then,
+    // and the offer drops it).
     const qint64 passo = PassoPlaceholder;
-    if (passo > 0) {
+    const auto passoLargar = [this, passo] {
+        if (passo <= 0) return;
         PassosDevidos::Remover(kPassoPlaceholder, ProdutoPlaceholderRegistro(passo));
         PassoPlaceholder = 0;
-    }
+    };
     try {
         // What the form read follows this document: what it set once written,
         // settled first at the next F10 when its outcome stayed unknown.
@@ -1452,7 +1455,7 @@ void TFCadProd::dxBarLargeButton1Click()
     } catch (const DbError& e) {
         // Known not written (or never sent), the placeholder is still owed;
         // an outcome the journal keeps is left to it.
-        if (passo > 0 && !Db::HaPendente(DocumentoRegistro)) passoGuardar(passo);
+        if (Db::HaPendente(DocumentoRegistro)) passoLargar();
         if (!ComoLidoAlterado(e)) throw;
         // The row read again, not the opening: a new product keeps its placeholder.
         ui::Protegido([this] { ProdutoLer(); });
@@ -1460,6 +1463,7 @@ void TFCadProd::dxBarLargeButton1Click()
         return;
     }
     // From here the product is the server's: nothing later removes it.
+    passoLargar();
     DocumentoGravado = true;
     PlaceholderExcluir = false;
     CadProd.CadProdCodBarra = cxTextEdit2->text();
@@ -1632,6 +1636,15 @@ bool TFCadProd::placeholderRemover(qint64 produto)
     return true;
 }
 
+bool TFCadProd::placeholderAinda(qint64 produto)
+{
+    // Gone counts as nothing owed too: its removal landed.
+    const ResultSet r = Db::LeituraExecutar(QStringLiteral("SELECT PRODNOME FROM PRODUTO WHERE PRODUTO=:PRODUTO"),
+                                            {{QStringLiteral("PRODUTO"), produto}});
+    const int i = r.indice(QStringLiteral("PRODNOME"));
+    return !r.linhas.empty() && i >= 0 && r.linhas.front().value(i).toString().trimmed().isEmpty();
+}
+
 void TFCadProd::passoGuardar(qint64 produto)
 {
     passoPlaceholderGuardar(produto);
@@ -1676,6 +1689,12 @@ qint64 TFCadProd::placeholderDeixado()
         if (p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo ||
             p.dados.value(QStringLiteral("USUARIO")).toInt() != Sessao.UsuarioCodigo)
             continue;
+        // Its document landed before the program stopped (or another form went
+        // on with it): a product now, nothing is owed.
+        if (!placeholderAinda(produto)) {
+            PassosDevidos::Remover(kPassoPlaceholder, p.registro);
+            continue;
+        }
         if (ui::Confirmar(QString::fromUtf8("O produto %1 foi começado nesta estação e não foi gravado: o programa parou com o "
                                             "cadastro aberto.\nDeseja continuar o cadastro dele?\n(Não: ele será excluído.)")
                               .arg(produto)))

@@ -50,6 +50,7 @@ struct MundoProduto : Varredura::Mundo {
     QString anterior = Paths::pastaPrograma();
     bool novo;
     QString pasta;
+    bool gravadoNaParada = false;   // the form had told the product saved when the program stopped
 
     MundoProduto(bool novoProduto, const QString& p) : novo(novoProduto), pasta(p)
     {
@@ -173,6 +174,9 @@ struct MundoProduto : Varredura::Mundo {
             t["PRODUTO"].excluir([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; });
             t["PRODUTO_LOCAL"].excluir([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; });
         });
+        // Whether a placeholder left is still one (nameless).
+        modelo.linhas("SELECT PRODNOME FROM PRODUTO WHERE PRODUTO=", "PRODUTO", {"PRODNOME"},
+                      [](const QVariantMap& l, const FakeCall& c) { return l["PRODUTO"].toLongLong() == c.binds.value(0).toLongLong(); });
         // The form's load and every read of the product's columns.
         banco.on("From PRODUTO P").reply([this](const FakeCall& c) {
             const qint64 p = VpNumero(c, R"(Where PRODUTO=(\d+)\s*$)");
