@@ -11,6 +11,8 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UContagemDiariaEstoque.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
+#include "core/PassosDevidos.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -328,6 +330,26 @@ TEST(VarreduraContagem, UmaQuantidadeContadaEmOutraEstacaoNaoESobrescrita)
     EXPECT_EQ(quantidade(101), "5.000");
     EXPECT_EQ(quantidade(102), "2.000");
     EXPECT_EQ(m.f->Tentativas, 1);
+}
+
+// The program stopped between any two writes of the count (the quantities and
+// the attempts), and the count opened fresh: the operator goes on from what
+// the screen shows. Nothing counted twice, no attempt made twice.
+TEST(VarreduraContagem, AContagemParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("contagem diária, programa parado"), [] { return std::make_unique<MundoContagem>(); }};
+    v.avisoAceito(kContagemEncerrada);
+    v.avisoAceito(kContagemProdutoEncerrado);
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoContagem&>(e);
+        m.f.reset();
+        m.abrir();
+    });
+    p.proximo(QStringLiteral("a contagem continuada na tela aberta"), [](Varredura::Execucao& e) { static_cast<MundoContagem&>(e).continuar(); });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 }  // namespace
