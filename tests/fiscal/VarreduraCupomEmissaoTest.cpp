@@ -180,6 +180,9 @@ struct MundoEmissao : MundoCupom {
             return a;
         });
         s.maximo("Select max(NF) COD from NOTA_FISCAL", "NOTA_FISCAL", "NF", "COD");
+        // The receipt's live note, as an opening that names the receipt looks for it.
+        s.maximo("select max(NF) NF from NOTA_FISCAL where EMPCODIGO=", "NOTA_FISCAL", "NF", "NF",
+                 [](const QVariantMap& l, const FakeCall&) { return l.value("CANCELADA").toString() == u"N" && l.value("CAIREC").toInt() == 88; });
         // The sales' condition of the issue's last batch: a sale naming another note refuses it whole.
         FakeDatabaseVerificar(d, [this](const FakeCall& c) {
             const QString condicao = QStringLiteral("<>@EMP)) THROW 50001,'");
@@ -331,6 +334,18 @@ TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSa
 TEST(VarreduraCupomEmissao, ODocumentoEOQueSegueTerminamComoAEstradaRetaOuOOperadorSabe)
 {
     emissaoVarrer(7, -1, false);
+}
+
+// The issue stopped between any two writes, those around the authority's
+// answer too (the key's code kept before the sending, the marks after the
+// authorisation, the document and the sales): the coupon opened again
+// completes what the note owes, or F10 does (asking the authority first),
+// and the authority authorises it once.
+TEST(VarreduraCupomEmissao, AEmissaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("emissão do cupom, programa parado"), [] { return std::make_unique<MundoEmissao>(); }};
+    emissaoPreparar(v, false, false);
+    cupomParadaVarrer(v, "emissão do cupom", QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); }, 10);
 }
 
 // F10 queuing the note for the emitter program: its command. The writes
