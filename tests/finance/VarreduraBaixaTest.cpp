@@ -77,10 +77,7 @@ TEST(VarreduraBaixa, ABaixaParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
 // while one is left (read back), and says so.
 TEST(VarreduraBaixa, ABaixaComMovimentoBancarioEASuaAlteracaoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    Varredura v = VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado"), false, true);
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"CAIXA_BANC.CAIXBANCVALOR", "CAIXA_BANC.CAIXBANCNUMOP", "CAIXA_BANC.OPFINANC", "RECEB_TIT_PAGAMENTO.FROPAG", "RECEB_TIT_PAGAMENTO.VALPAR", "RECEB_TIT_PAGAMENTO.NRODOC", "RECEB_TIT_PAGAMENTO.FORMPAGTIPO"});
-    const Varredura::Relatorio r = v.rodar();
+    const Varredura::Relatorio r = VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado"), false, true).rodar();
     // The marks, the batch, the movement and its row, the change and its row, the removal of movements no row holds, the finish.
     EXPECT_EQ(r.escritas, 8) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.value(4), "SP_CAIXA_BANC") << r.escritasVistas.join('\n').toStdString();
@@ -246,7 +243,10 @@ struct MundoChequeRegistrado : MundoBaixa {
             const qint64 emp = Trecho(c, R"(SELECT @EMP=(\d+))").toLongLong(), baixa = Trecho(c, R"(@RECB=(\d+))").toLongLong();
             Money soma;
             const auto daBaixa = [&](const QVariantMap& l) { return l.value("EMPCODIGO").toLongLong() == emp && l.value("RECEBCHEQ").toLongLong() == baixa; };
-            t["LANC_CHEQ"].alterar(daBaixa, {{"FORPAG", 8}});
+            // The cheques at sight take the batch's form (those the statement names by their form only).
+            const QString so = Trecho(c, R"(LANCHEQTIPCHEQ='A' AND FORPAG=(\d+))");
+            t["LANC_CHEQ"].alterar([&](const QVariantMap& l) { return daBaixa(l) && (so.isEmpty() || l.value("FORPAG").toString() == so); },
+                                   {{"FORPAG", 8}});
             for (const QVariantMap& l : t["LANC_CHEQ"].linhas)
                 if (daBaixa(l)) soma += Money::fromString(l.value("LANCHEQVALOR").toString());
             if (soma <= Money()) return;
@@ -312,8 +312,6 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoTerminaComoAEstradaRetaOuOOperador
     VarreduraBaixaPassos(v, false, false, false, {});
     // "Cheque" again while the list shows no cheque (it stores one, or brings the list up to date), then F10.
     VarreduraBaixaFormaDeNovo(v, QStringLiteral("Cheque (F3) de novo e F10"), [](MundoBaixa& m) { m.tecla(Qt::Key_F3); });
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"LANC_CHEQ.FORPAG"});
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the cheque, its note, the batch's cheque payment, the finish.
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
