@@ -5,6 +5,7 @@
 #include "tests/support/VarreduraParada.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -110,6 +111,25 @@ TEST(VarreduraBaixa, ABaixaComCreditoOuDepositoTerminaComoAEstradaRetaOuOOperado
         EXPECT_TRUE(r.escritasVistas.value(2).startsWith("INSERT INTO RECEB_TIT_PAGAMENTO")) << r.escritasVistas.join('\n').toStdString();
         EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
+}
+
+// The roads of the other forms stopped the same way: a bank movement of 80
+// changed to 95, and the batch's 95 in one cheque (the register off), the
+// customer's credit or a typed deposit; each then finished.
+TEST(VarreduraBaixa, ABaixaComMovimentoBancarioParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    BaixaParadaVarrer(VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado, programa parado"), false, true), 8);
+}
+
+TEST(VarreduraBaixa, ABaixaComChequeCreditoOuDepositoParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    for (const char* forma : {"cheque", "credito", "deposito"}) {
+        SCOPED_TRACE(forma);
+        const bool cheque = forma == std::string_view("cheque");
+        BaixaParadaVarrer(VarreduraBaixaMontar(QStringLiteral("baixa com %1, programa parado").arg(QLatin1String(forma)), false, false, cheque,
+                                               cheque ? QString() : QLatin1String(forma)),
+                          4);
     }
 }
 
@@ -318,6 +338,15 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoTerminaComoAEstradaRetaOuOOperador
     EXPECT_EQ(r.escritasVistas.value(2), "SP_CADASTRO_CHEQUES_CAIXA") << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The cheque on the register stopped between any two writes: the cheque, its
+// note and the batch's cheque payment never twice, the finish's payout done.
+TEST(VarreduraBaixa, ABaixaComChequeCadastradoParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    Varredura v{QString::fromUtf8("baixa com cheque cadastrado, programa parado"), [] { return std::make_unique<MundoChequeRegistrado>(); }};
+    VarreduraBaixaPassos(v, false, false, false, {});
+    BaixaParadaVarrer(v, 6);
 }
 
 // Another workstation settles instalments 500 01/02 and 02/02 (its own batch
