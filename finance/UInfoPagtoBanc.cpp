@@ -94,7 +94,7 @@ const ComoLidoColunas& MovimentoColunas()
 
 namespace {
 // The columns the change of the row that holds a movement writes.
-const ComoLidoColunas& LinhaColunas()
+const ComoLidoColunas& MovimentoLinhaColunas()
 {
     using T = ComoLidoColuna;
     static const ComoLidoColunas c{{QStringLiteral("FROPAG"), T::Numero, -1, 0},
@@ -111,7 +111,7 @@ ComoLidoLinha MovimentoLinhaComoLida(bool troco, qint64 baixa, qint64 empresa, q
     ComoLidoLinha l(troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"),
                     {{QStringLiteral("RECEBTIT"), baixa}, {QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("CAIBAN"), movimento},
                      {QStringLiteral("EMPBAN"), contaEmpresa}},
-                    LinhaColunas());
+                    MovimentoLinhaColunas());
     l.ler(lida);
     return l;
 }
