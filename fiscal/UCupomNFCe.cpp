@@ -592,7 +592,7 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
         memo(QStringLiteral("Erro ao armazenar o arquivo!"));
         // The next opening or Confirm stores it again while the sales are not invoiced.
         // A sale another note holds is no later store's to take: the server's words say so.
-        const QString aviso = !e.incerto() && e.mensagem().contains(kVendaDeOutraNota)
+        const QString aviso = CupomVendaDeOutraNota(e)
             ? QStringLiteral("Cupom emitido.")
             : QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir o cupom de novo ou ao pressionar F10.");
         tela.status(aviso, false);
@@ -1002,6 +1002,8 @@ bool CupomMarcasCompletar(const CupomNotaSituacao& s)
     }
     return gravou;
 }
+
+bool CupomVendaDeOutraNota(const DbError& e) { return !e.incerto() && e.mensagem().contains(kVendaDeOutraNota); }
 
 QString CupomSituacaoAutoridadeRegistrar(const QString& chave, const NFeRetorno& r)
 {

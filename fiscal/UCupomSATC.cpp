@@ -1519,7 +1519,10 @@ void TFCupomSATC::MarcasCompletar(CupomNotaSituacao& s)
                                                        "estação que tem o arquivo."));
     } catch (const DbError& e) {
         MProcessos->appendPlainText(QStringLiteral("Erro ao completar o registro do cupom emitido: ") + e.mensagem());
-        StatusMostrar(QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir o cupom de novo ou ao pressionar F10."), true);
+        StatusMostrar(CupomVendaDeOutraNota(e)
+                          ? e.mensagem()
+                          : QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir o cupom de novo ou ao pressionar F10."),
+                      true);
     }
     s = CupomSituacaoLer(CupomNotaChave());
 }
