@@ -1,4 +1,5 @@
 // The sales search on the real form against the fake database.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "customers/UPesqClie.h"
@@ -23,6 +24,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 #include "platform/db/Pendencia.h"
 
 #include <QAction>
@@ -1411,15 +1413,31 @@ struct MundoTrocaCliente : PesqVTela, Varredura::Execucao {
         f->activateWindow();
         tecla(Qt::Key_F2);
     }
+    // The program started again: the search opened fresh, nothing pressed.
+    void abrirDeNovo()
+    {
+        f.reset();
+        PesqVReiniciar();
+        PesqClieReiniciar();
+        abrir();
+    }
+    // The customer the search answers.
+    void clienteEscolher(int codigo)
+    {
+        operador().onModal("TFPesqClie", [codigo](QDialog&) {
+            PesqClie.PesqClieSelecionou = true;
+            PesqClie.PesqClieCodigo = codigo;
+            PesqClie.PesqClieNome = "ANA";
+            return int(QDialog::Accepted);
+        });
+    }
     void reiniciar()
     {
         const QVariantMap venda = servidor().estado().at("SAIDA").linhas.at(0);
         if (venda.value("CLIECODIGO").toInt() == 11 && !Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, venda.value("PEDIDO").toLongLong()))) return;
-        f.reset();
-        PesqVReiniciar();
-        PesqClieReiniciar();
         Db::DiarioAcertar();
-        percorrer();
+        abrirDeNovo();
+        tecla(Qt::Key_F2);
     }
 };
 
@@ -1450,6 +1468,32 @@ TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEs
     EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "varredura do alterar cliente com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// The program stopped between the sale's mark and the change, or after it,
+// the search opened fresh: the operator presses F2 again unless the start
+// told the change written; or, later, gives the sale another customer, a
+// change of its own. The sale ends with the customer last given, told
+// otherwise, and no change stands for another.
+TEST(VarreduraPesqV, AlterarClienteParadoEntreDuasEscritasNaoSePerdeNemTomaOutraTroca)
+{
+    Varredura v{QStringLiteral("alterar cliente da venda, programa parado"), [] { return std::make_unique<MundoTrocaCliente>(); }};
+    for (const char* leitura : {"SP_PESQUISAS_CADASTROS", "CAIXA_RECEB_ALTPARC_VALIDAR"}) v.leitura(QLatin1String(leitura));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).abrirDeNovo(); });
+    const auto deNovo = [](MundoTrocaCliente& m) {
+        if (!VarreduraParada::ditoGravado(m.operador(), QStringLiteral("A troca do cliente da venda"))) m.deNovo();
+    };
+    p.proximo(QStringLiteral("F2 de novo"), [deNovo](Varredura::Execucao& e) { deNovo(static_cast<MundoTrocaCliente&>(e)); });
+    p.proximo(QStringLiteral("F2 de novo, e depois outro cliente"), [deNovo](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTrocaCliente&>(e);
+        deNovo(m);
+        m.clienteEscolher(12);
+        m.deNovo();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 } // namespace
