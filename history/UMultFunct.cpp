@@ -1053,7 +1053,8 @@ void TFMultFunct::SBSalvarClick()
             // Every line's seller is written over: each as read.
             std::vector<ComoLido> linhas;
             for (const LinhaLida& l : linhasLidas_)
-                for (ComoLido& r : l.linha.condicao()) linhas.push_back(std::move(r));
+                if (!l.devolvida || devolvidos)
+                    for (ComoLido& r : l.linha.condicao()) linhas.push_back(std::move(r));
             if (!gravouSenaoAlterada(a.empresaSessao, a.pedido, [&] {
                     VendaAlteracaoGravar(
                         a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
@@ -1294,15 +1295,16 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
         } else if (m == u"AltVend" && q.fieldAt(0, QStringLiteral("VENDEDOR")).asInt() == MultFunct.MultFunctAtual) {
             // The sale's seller stands as read: a line's changed. The lines
             // now become the ones read, and the operator sees them.
-            std::map<qint64, qint64> antes;
-            for (const LinhaLida& l : linhasLidas_) antes[l.item] = l.linha.valor(QStringLiteral("VENDCOD")).toLongLong();
+            std::map<QString, qint64> antes;
+            for (const LinhaLida& l : linhasLidas_) antes[l.nome] = l.linha.valor(QStringLiteral("VENDCOD")).toLongLong();
             linhasLer();
             QStringList mudadas;
             for (const LinhaLida& l : linhasLidas_) {
+                if (l.devolvida && !cxCheckGroup1->isChecked()) continue;
                 const qint64 agora = l.linha.valor(QStringLiteral("VENDCOD")).toLongLong();
-                if (const auto a = antes.find(l.item); a != antes.end() && a->second == agora) continue;
+                if (const auto a = antes.find(l.nome); a != antes.end() && a->second == agora) continue;
                 const int i = cxLookupComboBox2->findData(agora);
-                mudadas << QStringLiteral("item %1: %2").arg(l.item).arg(i >= 0 ? cxLookupComboBox2->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : n(agora));
+                mudadas << l.nome + QStringLiteral(": ") + (i >= 0 ? cxLookupComboBox2->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : n(agora));
             }
             texto = QString::fromUtf8("O vendedor de produtos desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ")
                     + (mudadas.isEmpty() ? QString::fromUtf8("(produtos removidos)") : mudadas.join(QStringLiteral("; ")))
@@ -1386,14 +1388,29 @@ void TFMultFunct::linhasLer()
     const int empresa = Sessao.EmpresaCodigo;
     const qint64 venda = pedido();
     linhasLidas_.clear();
-    const SqlQuery& q = DM1->Abrir(QStringLiteral("Select ITEM,VENDCOD From SAIDA_PROD Where EMPCODIGO=") + n(empresa)
-                                   + QStringLiteral(" and PEDIDO=") + n(venda));
-    for (int i = 0; i < q.recordCount(); ++i) {
-        ComoLidoLinha l(QStringLiteral("SAIDA_PROD"),
-                        {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}, {QStringLiteral("ITEM"), q.fieldAt(i, QStringLiteral("ITEM")).asInt()}},
-                        {{QStringLiteral("VENDCOD"), ComoLidoColuna::Numero}});
-        l.ler({{QStringLiteral("VENDCOD"), q.fieldAt(i, QStringLiteral("VENDCOD")).value()}});
-        linhasLidas_.push_back({q.fieldAt(i, QStringLiteral("ITEM")).asInt(), std::move(l)});
+    const QString onde = QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda);
+    // A sold line is named by its item, a returned one by its product and return item.
+    for (const bool devolvida : {false, true}) {
+        const SqlQuery& q = DM1->Abrir(devolvida ? QStringLiteral("Select PRODUTO,ITEMD,VENDCOD From SAIDA_PROD_ENT") + onde
+                                                 : QStringLiteral("Select ITEM,VENDCOD From SAIDA_PROD") + onde);
+        for (int i = 0; i < q.recordCount(); ++i) {
+            QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}};
+            QString nome;
+            if (devolvida) {
+                const qint64 produto = q.fieldAt(i, QStringLiteral("PRODUTO")).asInt();
+                chave.insert(QStringLiteral("PRODUTO"), produto);
+                chave.insert(QStringLiteral("ITEMD"), q.fieldAt(i, QStringLiteral("ITEMD")).asInt());
+                nome = QStringLiteral("produto devolvido %1, item %2").arg(produto).arg(chave.value(QStringLiteral("ITEMD")).toLongLong());
+            } else {
+                const qint64 item = q.fieldAt(i, QStringLiteral("ITEM")).asInt();
+                chave.insert(QStringLiteral("ITEM"), item);
+                nome = QStringLiteral("item %1").arg(item);
+            }
+            ComoLidoLinha l(devolvida ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"), chave,
+                            {{QStringLiteral("VENDCOD"), ComoLidoColuna::Numero}});
+            l.ler({{QStringLiteral("VENDCOD"), q.fieldAt(i, QStringLiteral("VENDCOD")).value()}});
+            linhasLidas_.push_back({nome, devolvida, std::move(l)});
+        }
     }
 }
 

@@ -183,9 +183,11 @@ private:
     // at the opening (or as the server held them when a change was refused).
     ComoLidoLinha clienteLido_;
     void clienteLer();
-    // "AltVend": the seller of each of the sale's lines, as read likewise.
+    // "AltVend": the seller of each of the sale's lines, sold and returned
+    // (written over when "Alterar nos itens devolvidos" is ticked), as read likewise.
     struct LinhaLida {
-        qint64 item = 0;
+        QString nome;   // how the operator is told it: "item 1", "produto devolvido 700, item 1"
+        bool devolvida = false;
         ComoLidoLinha linha;
     };
     std::vector<LinhaLida> linhasLidas_;

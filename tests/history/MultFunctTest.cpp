@@ -1423,6 +1423,7 @@ namespace {
 struct MundoVenda : MundoDialogo {
     using T = ServidorModelo::Tabelas;
     QString modo;
+    bool devolvidos = false;   // "Alterar nos itens devolvidos" ticked
     static bool daVenda(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; }
     explicit MundoVenda(QString m) : modo(std::move(m))
     {
@@ -1436,6 +1437,12 @@ struct MundoVenda : MundoDialogo {
             const qint64 v = numero(c, "Set VENDEDOR=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"VENDEDOR", v}});
             t["SAIDA_PROD"].alterar(daVenda, {{"VENDCOD", v}});
+        });
+        // One returned line of product 700, its seller changed with the sale's when the box is ticked.
+        MultFunctTela::servidor.tabela("SAIDA_PROD_ENT", {"EMPCODIGO", "PEDIDO", "PRODUTO", "ITEMD", "VENDCOD"}, {},
+                                       {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"PRODUTO", 700}, {"ITEMD", 1}, {"VENDCOD", 4}}});
+        MultFunctTela::servidor.escrita("Update SAIDA_PROD_ENT Set VENDCOD=", [numero](T& t, const FakeCall& c) {
+            t["SAIDA_PROD_ENT"].alterar(daVenda, {{"VENDCOD", numero(c, "Set VENDCOD=(\\d+)")}});
         });
         MultFunctTela::servidor.escrita("Update SAIDA Set VENDEXTR=", [numero](T& t, const FakeCall& c) { t["SAIDA"].alterar(daVenda, {{"VENDEXTR", numero(c, "Set VENDEXTR=(\\d+)")}}); });
         MultFunctTela::servidor.escrita("Update SAIDA Set CLIEFAT=", [numero](T& t, const FakeCall& c) {
@@ -1480,6 +1487,7 @@ struct MundoVenda : MundoDialogo {
         });
         MultFunctTela::servidor.linhas("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA", "SAIDA", {"CLIECODIGO", "CLIEFAT", "DESCCLIE"}, daLoja);
         MultFunctTela::servidor.linhas("Select ITEM,VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"ITEM", "VENDCOD"}, daLoja);
+        MultFunctTela::servidor.linhas("Select PRODUTO,ITEMD,VENDCOD From SAIDA_PROD_ENT", "SAIDA_PROD_ENT", {"PRODUTO", "ITEMD", "VENDCOD"}, daLoja);
         MultFunctTela::db.on("isnull(VENDEDOR,0) V").reply([this](const FakeCall& k) {
             const qint64 v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toLongLong();
             const T t = MultFunctTela::servidor.estado();
@@ -1518,6 +1526,7 @@ struct MundoVenda : MundoDialogo {
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
         if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
+        if (devolvidos) w<QCheckBox>("cxCheckGroup1")->setChecked(true);
         else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
         else if (modo == "TEV" || modo == "TEE" || modo == "TTPE") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
         else if (modo == "LIBDEL") QTest::keyClicks(w<QPlainTextEdit>("Memo1"), "VENDA DUPLICADA");
@@ -1711,6 +1720,39 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         EXPECT_EQ(depois, QString::fromUtf8(c.depois));
         EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
         if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+    }
+}
+
+// The sale's seller changed in its returned lines too: another workstation
+// changed a returned line's seller while the dialog was open. Nothing is
+// written, the operator reads which line holds what, and Confirm again
+// writes over it; unticked, the returned lines are neither written nor compared.
+TEST(MultFunctOutraEstacao, TheSellerChangeComparesTheReturnedLinesItWrites)
+{
+    using T = ServidorModelo::Tabelas;
+    for (const bool devolvidos : {true, false}) {
+        SCOPED_TRACE(devolvidos);
+        const Varredura::Diario diario;
+        MundoVenda m("AltVend");
+        m.devolvidos = devolvidos;
+        m.servidor().outraEstacao(0, MundoVenda::comAberto([](T& t, const FakeCall&) { t["SAIDA_PROD_ENT"].alterar(MundoVenda::daVenda, {{"VENDCOD", 6}}); }));
+        m.percorrer();
+        const auto devolvida = [&m] { return m.servidor().estado().at("SAIDA_PROD_ENT").linhas.at(0).value("VENDCOD").toInt(); };
+        if (!devolvidos) {
+            EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(devolvida(), 6);
+            EXPECT_EQ(CampoDaVenda(m.modo, m.servidor().estado()), "5/5,5");
+            continue;
+        }
+        EXPECT_EQ(m.operador().last(), QString::fromUtf8("O vendedor de produtos desta venda foi alterado em outra estação enquanto esta janela estava "
+                                                         "aberta: nada foi gravado.\nGravado lá: produto devolvido 700, item 1: PAULO\n"
+                                                         "Confirme de novo para gravar o seu em todos."));
+        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+        EXPECT_EQ(devolvida(), 6);
+        m.deNovo();
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        EXPECT_EQ(devolvida(), 5);
+        EXPECT_EQ(CampoDaVenda(m.modo, m.servidor().estado()), "5/5,5");
     }
 }
 
