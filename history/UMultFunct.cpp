@@ -573,6 +573,7 @@ void TFMultFunct::FormShow()
     } else if (m == u"VendExt") {
         setWindowTitle(QStringLiteral("Alterar vendedor externo"));
         prepararIndicador();
+        linhasLer();
     } else if (m == u"AltVend" || m == u"VendProd") {
         setWindowTitle(m == u"AltVend" ? QStringLiteral("Alterar vendedor") : QStringLiteral("Alterar vendedor no produto"));
         prepararVendedor();
@@ -1027,7 +1028,8 @@ void TFMultFunct::SBSalvarClick()
                     a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome,
                     MultFunctCondicaoSql(m, a.empresa, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctIndicadorSql(a),
                     [p = QVariantMap{{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido},
-                                     {QStringLiteral("COD"), a.codigo}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return IndicadorVale(p); });
+                                     {QStringLiteral("COD"), a.codigo}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return IndicadorVale(p); },
+                    linhasCondicao(devolvidos));
             }))
             return;
         fechar(true);
@@ -1050,11 +1052,7 @@ void TFMultFunct::SBSalvarClick()
             a.usuario = usuario;
             a.referencia = MultFunct.MultFunctLogReferencia;
             const bool devolvidos = a.devolvidos;
-            // Every line's seller is written over: each as read.
-            std::vector<ComoLido> linhas;
-            for (const LinhaLida& l : linhasLidas_)
-                if (!l.devolvida || devolvidos)
-                    for (ComoLido& r : l.linha.condicao()) linhas.push_back(std::move(r));
+            const std::vector<ComoLido> linhas = linhasCondicao(devolvidos);
             if (!gravouSenaoAlterada(a.empresaSessao, a.pedido, [&] {
                     VendaAlteracaoGravar(
                         a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
@@ -1292,21 +1290,24 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
             if (!nome.isEmpty()) gravado += QString::fromUtf8(", nome na venda: ") + nome;
             texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ") + gravado
                     + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
-        } else if (m == u"AltVend" && q.fieldAt(0, QStringLiteral("VENDEDOR")).asInt() == MultFunct.MultFunctAtual) {
-            // The sale's seller stands as read: a line's changed. The lines
-            // now become the ones read, and the operator sees them.
+        } else if (m != u"VendProd" && q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt() == MultFunct.MultFunctAtual) {
+            // The sale's seller or indicator stands as read: a line's changed.
+            // The lines now become the ones read, and the operator sees them.
+            const QString coluna = linhasColuna();
             std::map<QString, qint64> antes;
-            for (const LinhaLida& l : linhasLidas_) antes[l.nome] = l.linha.valor(QStringLiteral("VENDCOD")).toLongLong();
+            for (const LinhaLida& l : linhasLidas_) antes[l.nome] = l.linha.valor(coluna).toLongLong();
             linhasLer();
+            QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
             QStringList mudadas;
             for (const LinhaLida& l : linhasLidas_) {
                 if (l.devolvida && !cxCheckGroup1->isChecked()) continue;
-                const qint64 agora = l.linha.valor(QStringLiteral("VENDCOD")).toLongLong();
+                const qint64 agora = l.linha.valor(coluna).toLongLong();
                 if (const auto a = antes.find(l.nome); a != antes.end() && a->second == agora) continue;
-                const int i = cxLookupComboBox2->findData(agora);
-                mudadas << l.nome + QStringLiteral(": ") + (i >= 0 ? cxLookupComboBox2->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : n(agora));
+                const int i = lista->findData(agora);
+                mudadas << l.nome + QStringLiteral(": ") + (i >= 0 ? lista->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : n(agora));
             }
-            texto = QString::fromUtf8("O vendedor de produtos desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ")
+            texto = QString::fromUtf8("O %1 de produtos desta venda foi alterado em outra estação").arg(vendedor ? QStringLiteral("vendedor") : QStringLiteral("indicador"))
+                    + nada + QString::fromUtf8("\nGravado lá: ")
                     + (mudadas.isEmpty() ? QString::fromUtf8("(produtos removidos)") : mudadas.join(QStringLiteral("; ")))
                     + QString::fromUtf8("\nConfirme de novo para gravar o seu em todos.");
         } else {
@@ -1322,7 +1323,7 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
                 agora = l.isEmpty() ? 0 : l.fieldAt(0, QStringLiteral("VENDCOD")).asInt();
             }
             // The lines too (a read of its own: `q` is read no more).
-            if (m == u"AltVend") linhasLer();
+            if (m != u"VendProd") linhasLer();
             QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
             const int i = lista->findData(agora);
             const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : n(agora);
@@ -1383,16 +1384,35 @@ void TFMultFunct::clienteLer()
     clienteLido_.ler(lida);
 }
 
+QString TFMultFunct::linhasColuna() const
+{
+    return MultFunct.MultFunctModo == u"VendExt" ? QStringLiteral("CODINDICADOR") : QStringLiteral("VENDCOD");
+}
+
+std::vector<ComoLido> TFMultFunct::linhasCondicao(bool devolvidos) const
+{
+    std::vector<ComoLido> c;
+    for (const LinhaLida& l : linhasLidas_)
+        if (!l.devolvida || devolvidos)
+            for (ComoLido& r : l.linha.condicao()) c.push_back(std::move(r));
+    return c;
+}
+
 void TFMultFunct::linhasLer()
 {
-    const int empresa = Sessao.EmpresaCodigo;
+    // The seller's change writes the sold and the returned lines, under the
+    // session's company; the indicator's the returned ones, under the sale's.
+    const bool indicador = MultFunct.MultFunctModo == u"VendExt";
+    const int empresa = indicador ? MultFunct.MultFunctEmpresa : Sessao.EmpresaCodigo;
+    const QString coluna = linhasColuna();
     const qint64 venda = pedido();
     linhasLidas_.clear();
-    const QString onde = QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda);
+    const QString onde = QStringLiteral(" From %1 Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda);
     // A sold line is named by its item, a returned one by its product and return item.
     for (const bool devolvida : {false, true}) {
-        const SqlQuery& q = DM1->Abrir(devolvida ? QStringLiteral("Select PRODUTO,ITEMD,VENDCOD From SAIDA_PROD_ENT") + onde
-                                                 : QStringLiteral("Select ITEM,VENDCOD From SAIDA_PROD") + onde);
+        if (indicador && !devolvida) continue;
+        const SqlQuery& q = DM1->Abrir(devolvida ? QStringLiteral("Select PRODUTO,ITEMD,") + coluna + onde.arg(QStringLiteral("SAIDA_PROD_ENT"))
+                                                 : QStringLiteral("Select ITEM,") + coluna + onde.arg(QStringLiteral("SAIDA_PROD")));
         for (int i = 0; i < q.recordCount(); ++i) {
             QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}};
             QString nome;
@@ -1406,9 +1426,8 @@ void TFMultFunct::linhasLer()
                 chave.insert(QStringLiteral("ITEM"), item);
                 nome = QStringLiteral("item %1").arg(item);
             }
-            ComoLidoLinha l(devolvida ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"), chave,
-                            {{QStringLiteral("VENDCOD"), ComoLidoColuna::Numero}});
-            l.ler({{QStringLiteral("VENDCOD"), q.fieldAt(i, QStringLiteral("VENDCOD")).value()}});
+            ComoLidoLinha l(devolvida ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"), chave, {{coluna, ComoLidoColuna::Numero}});
+            l.ler({{coluna, q.fieldAt(i, coluna).value()}});
             linhasLidas_.push_back({nome, devolvida, std::move(l)});
         }
     }

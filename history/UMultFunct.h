@@ -184,7 +184,8 @@ private:
     ComoLidoLinha clienteLido_;
     void clienteLer();
     // "AltVend": the seller of each of the sale's lines, sold and returned
-    // (written over when "Alterar nos itens devolvidos" is ticked), as read likewise.
+    // (written over when "Alterar nos itens devolvidos" is ticked); "VendExt":
+    // the indicator of each returned line (likewise); as read likewise.
     struct LinhaLida {
         QString nome;   // how the operator is told it: "item 1", "produto devolvido 700, item 1"
         bool devolvida = false;
@@ -192,6 +193,9 @@ private:
     };
     std::vector<LinhaLida> linhasLidas_;
     void linhasLer();
+    QString linhasColuna() const;   // VENDCOD or CODINDICADOR
+    // The batch's comparison of the lines the change writes.
+    std::vector<ComoLido> linhasCondicao(bool devolvidos) const;
     QString obsVendLida_;      // "OBSVEND": the sale's observation as read at the opening
     // "CRED": the entry as loaded (none: a new entry, or none was found); its
     // row as read, every column the procedure writes.

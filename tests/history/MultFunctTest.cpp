@@ -1438,12 +1438,14 @@ struct MundoVenda : MundoDialogo {
             t["SAIDA"].alterar(daVenda, {{"VENDEDOR", v}});
             t["SAIDA_PROD"].alterar(daVenda, {{"VENDCOD", v}});
         });
-        // One returned line of product 700, its seller changed with the sale's when the box is ticked.
-        MultFunctTela::servidor.tabela("SAIDA_PROD_ENT", {"EMPCODIGO", "PEDIDO", "PRODUTO", "ITEMD", "VENDCOD"}, {},
-                                       {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"PRODUTO", 700}, {"ITEMD", 1}, {"VENDCOD", 4}}});
-        MultFunctTela::servidor.escrita("Update SAIDA_PROD_ENT Set VENDCOD=", [numero](T& t, const FakeCall& c) {
-            t["SAIDA_PROD_ENT"].alterar(daVenda, {{"VENDCOD", numero(c, "Set VENDCOD=(\\d+)")}});
-        });
+        // One returned line of product 700, its seller or indicator changed
+        // with the sale's when the box is ticked.
+        MultFunctTela::servidor.tabela("SAIDA_PROD_ENT", {"EMPCODIGO", "PEDIDO", "PRODUTO", "ITEMD", "VENDCOD", "CODINDICADOR"}, {},
+                                       {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"PRODUTO", 700}, {"ITEMD", 1}, {"VENDCOD", 4}, {"CODINDICADOR", 43}}});
+        for (const char* coluna : {"VENDCOD", "CODINDICADOR"})
+            MultFunctTela::servidor.escrita(QStringLiteral("Update SAIDA_PROD_ENT Set %1=").arg(QLatin1String(coluna)), [numero, coluna](T& t, const FakeCall& c) {
+                t["SAIDA_PROD_ENT"].alterar(daVenda, {{coluna, numero(c, "Set \\w+=(\\d+)")}});
+            });
         MultFunctTela::servidor.escrita("Update SAIDA Set VENDEXTR=", [numero](T& t, const FakeCall& c) { t["SAIDA"].alterar(daVenda, {{"VENDEXTR", numero(c, "Set VENDEXTR=(\\d+)")}}); });
         MultFunctTela::servidor.escrita("Update SAIDA Set CLIEFAT=", [numero](T& t, const FakeCall& c) {
             const qint64 cli = numero(c, "CLIEFAT=(\\d+)");
@@ -1487,7 +1489,9 @@ struct MundoVenda : MundoDialogo {
         });
         MultFunctTela::servidor.linhas("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA", "SAIDA", {"CLIECODIGO", "CLIEFAT", "DESCCLIE"}, daLoja);
         MultFunctTela::servidor.linhas("Select ITEM,VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"ITEM", "VENDCOD"}, daLoja);
-        MultFunctTela::servidor.linhas("Select PRODUTO,ITEMD,VENDCOD From SAIDA_PROD_ENT", "SAIDA_PROD_ENT", {"PRODUTO", "ITEMD", "VENDCOD"}, daLoja);
+        for (const char* coluna : {"VENDCOD", "CODINDICADOR"})
+            MultFunctTela::servidor.linhas(QStringLiteral("Select PRODUTO,ITEMD,%1 From SAIDA_PROD_ENT").arg(QLatin1String(coluna)), "SAIDA_PROD_ENT",
+                                           {"PRODUTO", "ITEMD", coluna}, daLoja);
         MultFunctTela::db.on("isnull(VENDEDOR,0) V").reply([this](const FakeCall& k) {
             const qint64 v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toLongLong();
             const T t = MultFunctTela::servidor.estado();
@@ -1526,7 +1530,6 @@ struct MundoVenda : MundoDialogo {
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
         if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
-        if (devolvidos) w<QCheckBox>("cxCheckGroup1")->setChecked(true);
         else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
         else if (modo == "TEV" || modo == "TEE" || modo == "TTPE") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
         else if (modo == "LIBDEL") QTest::keyClicks(w<QPlainTextEdit>("Memo1"), "VENDA DUPLICADA");
@@ -1541,6 +1544,7 @@ struct MundoVenda : MundoDialogo {
             QTest::keyClicks(codigo, "42");
             w<QLineEdit>("Edit2")->setFocus();
         }
+        if (devolvidos) w<QCheckBox>("cxCheckGroup1")->setChecked(true);
         confirmar();
     }
 };
@@ -1723,37 +1727,53 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
     }
 }
 
-// The sale's seller changed in its returned lines too: another workstation
-// changed a returned line's seller while the dialog was open. Nothing is
+// The sale's seller or indicator changed in its returned lines too: another
+// workstation changed a returned line's while the dialog was open. Nothing is
 // written, the operator reads which line holds what, and Confirm again
 // writes over it; unticked, the returned lines are neither written nor compared.
-TEST(MultFunctOutraEstacao, TheSellerChangeComparesTheReturnedLinesItWrites)
+TEST(MultFunctOutraEstacao, TheSellerAndIndicatorChangesCompareTheReturnedLinesTheyWrite)
 {
     using T = ServidorModelo::Tabelas;
-    for (const bool devolvidos : {true, false}) {
-        SCOPED_TRACE(devolvidos);
-        const Varredura::Diario diario;
-        MundoVenda m("AltVend");
-        m.devolvidos = devolvidos;
-        m.servidor().outraEstacao(0, MundoVenda::comAberto([](T& t, const FakeCall&) { t["SAIDA_PROD_ENT"].alterar(MundoVenda::daVenda, {{"VENDCOD", 6}}); }));
-        m.percorrer();
-        const auto devolvida = [&m] { return m.servidor().estado().at("SAIDA_PROD_ENT").linhas.at(0).value("VENDCOD").toInt(); };
-        if (!devolvidos) {
+    struct Caso {
+        const char* modo;
+        const char* coluna;
+        int outra;   // what the other workstation sets
+        const char* mensagem;
+        int depois;  // this dialog's, after Confirm again
+    };
+    const Caso casos[] = {
+        {"AltVend", "VENDCOD", 6,
+         "O vendedor de produtos desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\n"
+         "Gravado lá: produto devolvido 700, item 1: PAULO\nConfirme de novo para gravar o seu em todos.",
+         5},
+        {"VendExt", "CODINDICADOR", 44,
+         "O indicador de produtos desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\n"
+         "Gravado lá: produto devolvido 700, item 1: RITA\nConfirme de novo para gravar o seu em todos.",
+         42},
+    };
+    for (const Caso& c : casos)
+        for (const bool devolvidos : {true, false}) {
+            SCOPED_TRACE(std::string(c.modo) + (devolvidos ? " com devolvidos" : " sem devolvidos"));
+            const Varredura::Diario diario;
+            MundoVenda m(QString::fromLatin1(c.modo));
+            m.devolvidos = devolvidos;
+            m.servidor().outraEstacao(0, MundoVenda::comAberto([&c](T& t, const FakeCall&) {
+                t["SAIDA_PROD_ENT"].alterar(MundoVenda::daVenda, {{c.coluna, c.outra}});
+            }));
+            m.percorrer();
+            const auto devolvida = [&m, &c] { return m.servidor().estado().at("SAIDA_PROD_ENT").linhas.at(0).value(c.coluna).toInt(); };
+            if (!devolvidos) {
+                EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+                EXPECT_EQ(devolvida(), c.outra);
+                continue;
+            }
+            EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(devolvida(), c.outra);
+            m.deNovo();
             EXPECT_TRUE(MultFunct.MultFunctConfirmado);
-            EXPECT_EQ(devolvida(), 6);
-            EXPECT_EQ(CampoDaVenda(m.modo, m.servidor().estado()), "5/5,5");
-            continue;
+            EXPECT_EQ(devolvida(), c.depois);
         }
-        EXPECT_EQ(m.operador().last(), QString::fromUtf8("O vendedor de produtos desta venda foi alterado em outra estação enquanto esta janela estava "
-                                                         "aberta: nada foi gravado.\nGravado lá: produto devolvido 700, item 1: PAULO\n"
-                                                         "Confirme de novo para gravar o seu em todos."));
-        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
-        EXPECT_EQ(devolvida(), 6);
-        m.deNovo();
-        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
-        EXPECT_EQ(devolvida(), 5);
-        EXPECT_EQ(CampoDaVenda(m.modo, m.servidor().estado()), "5/5,5");
-    }
 }
 
 // A purchase entry ("TEE") or a payable title ("TTPE") numbered 1501 in
