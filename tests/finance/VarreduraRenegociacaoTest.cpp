@@ -2,7 +2,7 @@
 // F6 into a new title (made as the dialog opens), its three instalments
 // generated, confirmed, the settlement's renegotiation row, and the finish;
 // each write lost, dropped or refused in turn, then the operator's next move.
-#include "VarreduraBaixa.h"
+#include "VarreduraBaixaParada.h"
 
 #include "finance/URenegociacao.h"
 #include "tests/support/RespostaPerdida.h"
@@ -113,6 +113,11 @@ struct MundoRenegociacao : MundoBaixa {
         tecla(Qt::Key_F6);
         tecla(Qt::Key_F10);
     }
+    void modulosReiniciar() override
+    {
+        MundoBaixa::modulosReiniciar();
+        RenegociacaoReiniciar();
+    }
 };
 
 Varredura VarreduraRenegociacaoMontar(const QString& caminho, bool desiste)
@@ -157,6 +162,27 @@ TEST(VarreduraRenegociacao, ARenegociacaoCanceladaNaoDeixaTituloOuOOperadorSabe)
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(4).startsWith("SET XACT_ABORT ON BEGIN TRAN Delete From PARCEL_TITREC")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between any two writes of the renegotiation, confirmed
+// or cancelled; the settlement opened fresh takes up what the stopped form
+// left (the batch undone and said so, with the title its payment never held),
+// and the operator renegotiates again unless the stopped form showed it ended.
+// No title is left behind that no payment holds, none is renegotiated twice.
+TEST(VarreduraRenegociacao, ARenegociacaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    for (const bool desiste : {false, true}) {
+        SCOPED_TRACE(desiste ? "cancelada" : "confirmada");
+        Varredura v = VarreduraRenegociacaoMontar(desiste ? QString::fromUtf8("renegociação cancelada, programa parado")
+                                                          : QString::fromUtf8("baixa renegociada, programa parado"),
+                                                  desiste);
+        v.avisoAceito(QStringLiteral("e foi desfeita"));
+        VarreduraParada p{v, PassosDevidos::Acolher};
+        VarreduraBaixaParadaMontar(p, QString::fromUtf8("a renegociação feita de novo na tela aberta"));
+        const Varredura::Relatorio r = p.rodar();
+        EXPECT_EQ(r.escritas, desiste ? 6 : 7) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
 }
 
 // The title's creation written but its answer lost and its read-back failing
