@@ -932,15 +932,22 @@ void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
     lote << QStringLiteral("COMMIT TRAN");
     // The values are absolute: a lost answer is told by its token, and an
     // unknown one is settled by the title's next write before it goes.
+    // The title's balance it recomputes is what the dialog read of it after
+    // (its instalments are new: nothing paid on them yet).
+    Money saldo;
+    for (const Money& v : novos) saldo += v;
+    const QString reg = RenegociacaoTituloRegistro(empresa, titulo());
     try {
-        Db::Gravar(RenegociacaoTituloRegistro(empresa, titulo()), QString::fromUtf8("a divisão das parcelas"),
-                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")}, {QStringLiteral("LOTE"), lote.join(u'\n')}},
-                             QStringLiteral("parcela ") + parcelas_->valor(linha, ColNumero).toString(), {}},
-                   [&] {
-                       DM1->Executar(lote);
-                       return QVariant();
-                   },
-                   Db::Leitura());
+        ComoLidoSeguir(tituloLido_, reg, {{QStringLiteral("TITRECSALDO"), QVariant::fromValue(saldo)}}, [&] {
+            return Db::Gravar(reg, QString::fromUtf8("a divisão das parcelas"),
+                              Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")}, {QStringLiteral("LOTE"), lote.join(u'\n')}},
+                                        QStringLiteral("parcela ") + parcelas_->valor(linha, ColNumero).toString(), {}},
+                              [&] {
+                                  DM1->Executar(lote);
+                                  return QVariant();
+                              },
+                              Db::Leitura());
+        });
     } catch (...) {
         TituloRecarregar();
         throw;
