@@ -405,9 +405,6 @@ inline void RenegociacaoTituloModelar(ServidorModelo& s)
     const auto numero = [](const QString& sql, const char* padrao) {
         return QRegularExpression(QString::fromLatin1(padrao)).match(sql).captured(1).toLongLong();
     };
-    const auto data = [](const QString& sql) {
-        return QDate::fromString(QRegularExpression(QStringLiteral(R"(TITRECDATA='(\d{8})')")).match(sql).captured(1), QStringLiteral("yyyyMMdd"));
-    };
     const auto doTitulo = [](qint64 emp, qint64 tit) {
         return [emp, tit](const QVariantMap& l) {
             return l.value(QStringLiteral("EMPCODIGO")).toLongLong() == emp && l.value(QStringLiteral("TITREC")).toLongLong() == tit;
@@ -427,18 +424,16 @@ inline void RenegociacaoTituloModelar(ServidorModelo& s)
         }
         const QString total = QRegularExpression(QStringLiteral(R"(TITRECVALOR=([\d.]+),)")).match(c.sql).captured(1);
         t[QStringLiteral("TIT_REC")].alterar(doT, {{"CLIECODIGO", numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", numero(c.sql, R"(FORMPAG=(\d+))")},
-                                                   {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECSERI", "RN"}, {"TITRECVALOR", total},
-                                                   {"TITRECSALDO", total}, {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")},
-                                                   {"TITRECDATA", data(c.sql)}});
+                                                   {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECVALOR", total},
+                                                   {"TITRECSALDO", total}, {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")}});
         t[QStringLiteral("TIT_REC_CENTCUST")].excluir(doT);
         t[QStringLiteral("TIT_REC_CENTCUST")].inserir({{"EMPCODIGO", numero(c.sql, R"(EMPCODIGO = (\d+))")}, {"TITREC", numero(c.sql, R"(TITREC = (\d+))")},
                                                        {"CONTFINANC", "001.00002"}, {"VALOR", total}, {"PERCE", "100"}});
     });
-    s.escrita(QStringLiteral("TITRECSERI='RN',TIPCOBRANCA="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    s.escrita(QStringLiteral("TITRECNUMDOC=?,TIPCOBRANCA="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t[QStringLiteral("TIT_REC")].alterar(doTitulo(numero(c.sql, R"(EMPCODIGO=(\d+) and)"), numero(c.sql, R"(and TITREC=(\d+))")),
                                              {{"CLIECODIGO", numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", numero(c.sql, R"(FORMPAG=(\d+))")},
-                                              {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECSERI", "RN"},
-                                              {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")}, {"TITRECDATA", data(c.sql)}});
+                                              {"TITRECNUMDOC", c.binds.value(0)}, {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")}});
     });
     s.escrita(QStringLiteral("Delete From TIT_REC Where EMPCODIGO="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const auto doT = doTitulo(numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=(\d+))"),
