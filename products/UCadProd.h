@@ -234,6 +234,16 @@ private:
     bool teclaTratar(QKeyEvent* e);
     // Queues the labels not yet queued of the stock posted.
     void etiquetasGerar();
+    // The save's writes after the document, each its own record (throw DbError).
+    void carimboGravar(qint64 produto, int usuario);
+    void estoqueInicialLancar(qint64 produto, int empresa, int usuario, qint64 deposito, const Money& quantidade, int etiquetas);
+    void etiquetasInserir(qint64 produto, const QVariantMap& valores, int quantas);
+    // The step a new product's save owes after its document, kept before the
+    // document goes and brought up to date after each write that follows it.
+    void conclusaoGuardar(const Money& quantidade);
+    void conclusaoFeita(const char* parte);
+    // The steps a save stopped after its document left, done at the opening.
+    void conclusoesDevidas();
     // Settles the initial stock and the labels a save of this product left
     // unknown; the labels the posted stock still owes are offered.
     void EstoqueEtiquetasAcertar();

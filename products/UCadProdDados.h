@@ -148,6 +148,12 @@ QString ProdutoNovoRegistro(int empresa, int usuario);
 // its form saves or removes it.
 inline const QString kPassoPlaceholder = QStringLiteral("produto.placeholder");
 inline QString ProdutoPlaceholderRegistro(qint64 produto) { return Db::Registro(kPassoPlaceholder, {produto}); }
+// What a new product's save still owes once its document is written (the
+// stamp of who changed it, the initial stock, its labels), kept as a step owed
+// under the product's code from before the document is sent: a program
+// stopped in between leaves it to the next opening of the product record.
+inline const QString kPassoConclusao = QStringLiteral("produto.conclusao");
+inline QString ProdutoConclusaoRegistro(qint64 produto) { return Db::Registro(kPassoConclusao, {produto}); }
 // What the document sets on the product's row, column by column as the
 // server's PRODUTO row keeps it: the values a lost answer is read back for.
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);

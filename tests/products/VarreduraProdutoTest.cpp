@@ -129,6 +129,7 @@ void ProdutoVarrer(bool novo)
 
 
 QString VpProdutos(const MundoProduto& m);
+FakeAnswer VpFalha(bool recusa, bool commitou);
 
 // The program stopped between any two writes of a new product typed with its
 // payment form's rate, or of a stored product's price change, and the record
@@ -168,10 +169,10 @@ void ProdutoParadoVarrer(bool novo)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
-// Disabled: stopped after its document landed and before the stamp, the
-// initial stock or its labels, a new product typed again finds its barcode
-// taken and is cancelled; what the stopped save still owed is never done.
-TEST(VarreduraProduto, DISABLED_OProdutoNovoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(true); }
+// Stopped after its document landed, the stamp, the initial stock and its
+// labels are done at the next opening (a new product typed again then finds
+// its barcode taken and is cancelled, with nothing left undone).
+TEST(VarreduraProduto, OProdutoNovoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(true); }
 
 // The placeholder stays owed while its document is on its way: a program
 // stopped after the step's removal and before the document was journalled
@@ -209,6 +210,79 @@ TEST(VarreduraProduto, OPlaceholderContinuaDevidoAteODocumentoSerGravado)
     EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA 103:"));
 }
 TEST(VarreduraProduto, OPrecoAlteradoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(false); }
+
+// A new product's program stopped after its document, with a write after it
+// failed or still unknown: the next opening of the record does what the save
+// still owed (the stamp, the initial stock, its labels), each once, and says
+// so; a later opening has nothing left to do.
+TEST(VarreduraProduto, OQueONovoProdutoDeviaDepoisDoDocumentoEFeitoUmaVezNaAberturaSeguinte)
+{
+    const struct Caso {
+        const char* nome;
+        const char* falha;      // the write after the document that fails before the stop
+        bool incerto;           // committed, its answer lost and its check failed: the start settles it
+        const char* feitos;     // what the opening tells done
+        size_t carimbos;        // stamps sent in all
+        size_t estoques;        // postings sent in all
+    } casos[] = {
+        {"stamp failed", "Update PRODUTO Set DATALTER=getdate()", false,
+         "a data e o usuário da alteração, o estoque inicial, as etiquetas", 2, 1},
+        {"stock failed", "SP_CONTAGEM_ESTOQUE", false, "o estoque inicial, as etiquetas", 1, 2},
+        {"stock unknown", "SP_CONTAGEM_ESTOQUE", true, "o estoque inicial, as etiquetas", 1, 1},
+        {"labels failed", "Insert Into ETIQUETA_CODB", false, "as etiquetas", 1, 1},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(true, pasta.path());
+        bool falhou = false;
+        int checagens = 0;
+        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (!falhou && c.contains(QString::fromLatin1(k.falha))) {
+                falhou = true;
+                a = VpFalha(!k.incerto, true);
+            } else if (falhou && k.incerto && checagens < 2 && c.contains(kChecagemToken)) {
+                ++checagens;
+                a = FakeAnswer{};
+                a.error = QStringLiteral("Tempo de espera esgotado");
+            }
+        });
+        m.percorrer();
+        ASSERT_TRUE(falhou);
+        ASSERT_TRUE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+        m.banco.intercept({});
+        m.reiniciar();   // stopped: the form goes without its close handlers
+
+        auto estado = [&m] {
+            const VpTabelas t = m.modelo.estado();
+            QStringList l;
+            for (const QVariantMap& r : t.at("PRODUTO").linhas)
+                if (r["PRODUTO"].toLongLong() == 102) l << r["DATALTER"].toString() + " " + r["USUALT"].toString();
+            for (const QVariantMap& r : t.at("PRODUTO_LOCAL").linhas)
+                if (r["PRODUTO"].toLongLong() == 102) l << "estoque " + r["QESTOQ"].toString();
+            l << QString::number(t.at("ETIQUETA_CODB").linhas.size()) + " etiquetas";
+            return l.join(", ");
+        };
+        const QString esperado = "hoje " + QString::number(Sessao.UsuarioCodigo) + ", estoque 3, 3 etiquetas";
+        ASSERT_TRUE(m.carregar());
+        EXPECT_EQ(estado(), esperado) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.op.texts().join('\n').contains(
+            QString::fromUtf8("O produto 102 foi gravado, mas o programa parou antes de concluir a gravação. Concluído agora: %1.")
+                .arg(QString::fromUtf8(k.feitos))))
+            << m.op.texts().join('\n').toStdString();
+        m.f->reject();
+
+        const qsizetype ditos = m.op.texts().size();
+        ASSERT_TRUE(m.carregar());
+        m.f->reject();
+        EXPECT_EQ(estado(), esperado);
+        EXPECT_EQ(m.op.texts().size(), ditos) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.banco.callsWith("Update PRODUTO Set DATALTER=getdate()").size(), k.carimbos);
+        EXPECT_EQ(m.banco.callsWith("SP_CONTAGEM_ESTOQUE").size(), k.estoques);
+        EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA"));
+    }
+}
 
 // The product's rows as "code:name", in the server's order.
 QString VpProdutos(const MundoProduto& m)
@@ -301,7 +375,9 @@ TEST(VarreduraProduto, UmPlaceholderJaGravadoPorOutroCadastroNaoEExcluido)
     m.reiniciar();   // stopped: no close handler removed it
     int escritas = 0;
     for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
-    m.modelo.outraEstacao(escritas, [](VpTabelas& t, const FakeCall&) {
+    // Landing as the removal arrives, after the offer's read (the next
+    // opening's repair of the products, sent again by a new opening, before).
+    m.modelo.outraEstacaoNaChegada(escritas + 1, [](VpTabelas& t, const FakeCall&) {
         t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 102; }, {{"PRODNOME", "VERNIZ"}});
     });
     m.op.answerTo(QString::fromUtf8("O produto 102 foi começado nesta estação e não foi gravado"), false);
