@@ -214,7 +214,8 @@ TEST(VarreduraProduto, OPrecoAlteradoParadoEntreDuasEscritasTerminaNaAberturaSeg
 // A new product's program stopped after its document, with a write after it
 // failed or still unknown: the next opening of the record does what the save
 // still owed (the stamp, the initial stock, its labels), each once, and says
-// so; a later opening has nothing left to do.
+// so, whether it opens a new product or a stored one; a later opening has
+// nothing left to do.
 TEST(VarreduraProduto, OQueONovoProdutoDeviaDepoisDoDocumentoEFeitoUmaVezNaAberturaSeguinte)
 {
     const struct Caso {
@@ -224,12 +225,15 @@ TEST(VarreduraProduto, OQueONovoProdutoDeviaDepoisDoDocumentoEFeitoUmaVezNaAbert
         const char* feitos;     // what the opening tells done
         size_t carimbos;        // stamps sent in all
         size_t estoques;        // postings sent in all
+        bool guardado = false;  // the next openings are of a stored product (101)
     } casos[] = {
         {"stamp failed", "Update PRODUTO Set DATALTER=getdate()", false,
          "a data e o usuário da alteração, o estoque inicial, as etiquetas", 2, 1},
         {"stock failed", "SP_CONTAGEM_ESTOQUE", false, "o estoque inicial, as etiquetas", 1, 2},
         {"stock unknown", "SP_CONTAGEM_ESTOQUE", true, "o estoque inicial, as etiquetas", 1, 1},
         {"labels failed", "Insert Into ETIQUETA_CODB", false, "as etiquetas", 1, 1},
+        {"stamp failed, a stored product opened", "Update PRODUTO Set DATALTER=getdate()", false,
+         "a data e o usuário da alteração, o estoque inicial, as etiquetas", 2, 1, true},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -253,6 +257,7 @@ TEST(VarreduraProduto, OQueONovoProdutoDeviaDepoisDoDocumentoEFeitoUmaVezNaAbert
         ASSERT_TRUE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
         m.banco.intercept({});
         m.reiniciar();   // stopped: the form goes without its close handlers
+        m.novo = !k.guardado;
 
         auto estado = [&m] {
             const VpTabelas t = m.modelo.estado();
