@@ -1,9 +1,11 @@
 #include "UVendaEscritas.h"
 
+#include "UItemEdicao.h"
 #include "UVendaEstado.h"
 #include "UVendaVida.h"
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
+#include "platform/db/Condicao.h"
 #include "platform/ui/Ui.h"
 #include <optional>
 
@@ -89,6 +91,30 @@ void portaoPassar(int empresa, const QString& pedido, const QString& escrita)
 }();
 } // namespace
 
+ComoLido VendaLinhaComoLida(int empresa, qint64 pedido, const QString& tipo, qint64 itemOuProduto, const Money& quantidade,
+                            const Money& valorUnitario, const Money& desconto)
+{
+    const bool devolvida = tipo == u"D";
+    const QStringList colunas{QStringLiteral("SAIDPRODQUANT"), QStringLiteral("SAIDPRODVALUN"), QStringLiteral("SAIDPRODVALDESC")};
+    return ComoLido{devolvida ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"),
+                    {{QStringLiteral("EMPCODIGO"), empresa},
+                     {QStringLiteral("PEDIDO"), pedido},
+                     {devolvida ? QStringLiteral("PRODUTO") : QStringLiteral("ITEM"), itemOuProduto}},
+                    {{colunas[0], QVariant::fromValue(quantidade)},
+                     {colunas[1], QVariant::fromValue(valorUnitario)},
+                     {colunas[2], QVariant::fromValue(desconto)}},
+                    QSet<QString>(colunas.begin(), colunas.end())};
+}
+
+QString VendaLinhaAlteradaMensagem(qint64 item, const ItemAtual* agora)
+{
+    QString texto = QStringLiteral("O item %1 foi alterado em outra estação depois de lido aqui: nada foi gravado.").arg(item);
+    if (agora)
+        texto += QStringLiteral("\nGravado lá: quantidade %1, preço R$ %2, desconto R$ %3.")
+                     .arg(agora->quantidade.toBr(3), agora->valorUnitario.toBr(2), agora->descontoValor.toBr(2));
+    return texto + QStringLiteral("\nConfira e altere de novo para gravar o seu.");
+}
+
 bool VendaPendente(int empresa, const QString& pedido) { return Db::HaPendente(VendaEscritaRegistro(empresa, pedido)); }
 
 QString VendaPendenteEscrita(int empresa, const QString& pedido)
@@ -151,10 +177,18 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
     Db::Envio e{enviado, envio.documento, envio.marcar};
     e.valor = envio.valor;
     e.veredito = envio.veredito;
+    // The rows as read go in the sale's own condition, one lock and one transaction.
+    const std::function<QVariant()> comoLido = [&]() -> QVariant {
+        if (envio.comoLido.empty()) return escrever();
+        const Db::LoteCondicao condicao(VendaAbertaCondicao(empresa, numero, envio.status) + QLatin1Char('\n')
+                                            + ComoLidoComparacoes(envio.comoLido),
+                                        VendaAbertaFim());
+        return escrever();
+    };
     return Db::Gravar(registro, envio.oQue, e,
                       [&] {
-                          return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, escrever, envio.escrita)
-                                              : VendaAbertaEscrever(empresa, numero, escrever, envio.escrita);
+                          return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, comoLido, envio.escrita)
+                                              : VendaAbertaEscrever(empresa, numero, comoLido, envio.escrita);
                       },
                       lida);
 }
