@@ -474,8 +474,9 @@ Db::Leitura alteracaoLeitura(const QVariantMap& enviado, int empresa, int pedido
         Db::Linha{venda ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"), chave, {{it->first, valor}}});
 }
 
-// The amounts of one line as the server holds them now (nullopt: gone).
-std::optional<ItemAtual> linhaDoServidor(const QString& operacao, int empresa, int pedido, int item, int produto)
+} // namespace
+
+std::optional<ItemAtual> VendaLinhaLer(const QString& operacao, int empresa, int pedido, int item, int produto)
 {
     SqlQuery& q = DM1->Abrir(ItemLinhaSql(operacao, empresa, pedido, item, produto, numero(Venda.VendaTipo)));
     std::optional<ItemAtual> i;
@@ -488,6 +489,8 @@ std::optional<ItemAtual> linhaDoServidor(const QString& operacao, int empresa, i
     q.close();
     return i;
 }
+
+namespace {
 
 // The line changed is read again with the totals, the same line focused; a
 // read that fails leaves the list marked as not current.
@@ -573,10 +576,15 @@ QString ProdutoAlterar(ItensTela& t)
     QVariantMap esta = comLida();
     esta.insert(QStringLiteral("escrita"), VendaEscrita::ItemAlteracao);
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(VendaEscritaRegistro(empresa, Sessao.VendaPedido)); p && p->enviado != esta)
-        if (VendaAcertar(empresa, Sessao.VendaPedido)) visto = linhaDoServidor(operacao, empresa, pedido, item, produto).value_or(visto);
+        if (VendaAcertar(empresa, Sessao.VendaPedido)) visto = VendaLinhaLer(operacao, empresa, pedido, item, produto).value_or(visto);
     VendaEnvio envio{VendaEscrita::ItemAlteracao, oQue, comLida(), {}, {}};
-    envio.comoLido = {VendaLinhaComoLida(empresa, pedido, tipo, tipo == u"D" ? produto : item, visto.quantidade, visto.valorUnitario,
-                                         visto.descontoValor)};
+    // Found as a change finds it: a sale line by its item, a returned one by its product.
+    envio.comoLido = {VendaLinhaComoLida(
+        tipo == u"D" ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"),
+        {{QStringLiteral("EMPCODIGO"), empresa},
+         {QStringLiteral("PEDIDO"), pedido},
+         {tipo == u"D" ? QStringLiteral("PRODUTO") : QStringLiteral("ITEM"), tipo == u"D" ? produto : item}},
+        visto.quantidade, visto.valorUnitario, visto.descontoValor)};
     // The procedure's verdict is kept with the token: a change it refused
     // whose answer was lost is told refused, never taken as made.
     envio.valor = QStringLiteral("@CHE");

@@ -91,19 +91,25 @@ void portaoPassar(int empresa, const QString& pedido, const QString& escrita)
 }();
 } // namespace
 
-ComoLido VendaLinhaComoLida(int empresa, qint64 pedido, const QString& tipo, qint64 itemOuProduto, const Money& quantidade,
-                            const Money& valorUnitario, const Money& desconto)
+ComoLido VendaLinhaComoLida(const QString& tabela, const QVariantMap& chave, const Money& quantidade, const Money& valorUnitario,
+                            const Money& desconto)
 {
-    const bool devolvida = tipo == u"D";
     const QStringList colunas{QStringLiteral("SAIDPRODQUANT"), QStringLiteral("SAIDPRODVALUN"), QStringLiteral("SAIDPRODVALDESC")};
-    return ComoLido{devolvida ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"),
-                    {{QStringLiteral("EMPCODIGO"), empresa},
-                     {QStringLiteral("PEDIDO"), pedido},
-                     {devolvida ? QStringLiteral("PRODUTO") : QStringLiteral("ITEM"), itemOuProduto}},
+    return ComoLido{tabela,
+                    chave,
                     {{colunas[0], QVariant::fromValue(quantidade)},
                      {colunas[1], QVariant::fromValue(valorUnitario)},
                      {colunas[2], QVariant::fromValue(desconto)}},
                     QSet<QString>(colunas.begin(), colunas.end())};
+}
+
+QVariant VendaComoLidoEscrever(int empresa, qint64 pedido, const std::optional<QString>& status, const std::vector<ComoLido>& linhas,
+                               const std::function<QVariant()>& escrever)
+{
+    if (linhas.empty()) return escrever();
+    const Db::LoteCondicao condicao(VendaAbertaCondicao(empresa, pedido, status) + QLatin1Char('\n') + ComoLidoComparacoes(linhas),
+                                    VendaAbertaFim());
+    return escrever();
 }
 
 QString VendaLinhaAlteradaMensagem(qint64 item, const ItemAtual* agora)
@@ -178,13 +184,7 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
     e.valor = envio.valor;
     e.veredito = envio.veredito;
     // The rows as read go in the sale's own condition, one lock and one transaction.
-    const std::function<QVariant()> comoLido = [&]() -> QVariant {
-        if (envio.comoLido.empty()) return escrever();
-        const Db::LoteCondicao condicao(VendaAbertaCondicao(empresa, numero, envio.status) + QLatin1Char('\n')
-                                            + ComoLidoComparacoes(envio.comoLido),
-                                        VendaAbertaFim());
-        return escrever();
-    };
+    const std::function<QVariant()> comoLido = [&] { return VendaComoLidoEscrever(empresa, numero, envio.status, envio.comoLido, escrever); };
     return Db::Gravar(registro, envio.oQue, e,
                       [&] {
                           return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, comoLido, envio.escrita)

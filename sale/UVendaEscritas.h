@@ -116,10 +116,14 @@ struct VendaEnvio {
 };
 
 // A line of the sale as the operator saw it (its quantity, unit price and
-// discount), for VendaEnvio::comoLido: a sale line ("V") by its item, a
-// returned one ("D") by its product, as its changes find it.
-ComoLido VendaLinhaComoLida(int empresa, qint64 pedido, const QString& tipo, qint64 itemOuProduto, const Money& quantidade,
-                            const Money& valorUnitario, const Money& desconto);
+// discount), for VendaEnvio::comoLido; `tabela` and `chave` find it as the write does.
+ComoLido VendaLinhaComoLida(const QString& tabela, const QVariantMap& chave, const Money& quantidade, const Money& valorUnitario,
+                            const Money& desconto);
+// Runs `escrever` with the sale's condition and `linhas` as read opening each
+// of its batches (a form of another area writing on the sale runs it inside
+// core's road, whose condition it replaces with this larger one).
+QVariant VendaComoLidoEscrever(int empresa, qint64 pedido, const std::optional<QString>& status, const std::vector<ComoLido>& linhas,
+                               const std::function<QVariant()>& escrever);
 // "O item 3 foi alterado em outra estação ...", with what it holds now when it could be read.
 struct ItemAtual;
 QString VendaLinhaAlteradaMensagem(qint64 item, const ItemAtual* agora);

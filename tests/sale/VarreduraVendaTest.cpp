@@ -851,8 +851,6 @@ TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
     // The search's own words for an item the server refused or did not get.
     v.avisoAceito(QStringLiteral("Erro ao adicionar o item na venda"));
     RetomadaPelaPesquisa(v);
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"SAIDA_PROD.SAIDPRODQUANT", "SAIDA_PROD.SAIDPRODVALUN", "SAIDA_PROD.SAIDPRODVALDESC"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("sp_venda_produto_pesq_json")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
