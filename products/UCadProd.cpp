@@ -1,4 +1,5 @@
 #include "UCadProd.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
@@ -731,6 +732,12 @@ void TFCadProd::ProdutoCarregar()
                                                   ADOSPIncluir.set(QStringLiteral("COD"), gera);
                                                   ADOSPIncluir.set(QStringLiteral("USU"), usuario);
                                                   ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+                                                  // The company is set in the batch that makes the row, in its
+                                                  // transaction: no other workstation reaches the placeholder
+                                                  // before it holds it, so nothing is written over unseen.
+                                                  const Db::LoteCondicao empresa(
+                                                      QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;"),
+                                                      ProdutoEmpresaSql(Sessao.EmpresaCodigo) + QLatin1Char('\n') + ComoLidoFim());
                                                   ADOSPIncluir.executar();
                                                   return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
                                               },
@@ -743,24 +750,6 @@ void TFCadProd::ProdutoCarregar()
         if (PlaceholderExcluir) passoGuardar(CadProd.CadProdProduto);
         DireitoPreco = Direitos[0] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
-        {
-            const qint64 produto = CadProd.CadProdProduto;
-            const Db::Linha empresa{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}},
-                                    {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}, {QStringLiteral("DESCRVARISN"), QStringLiteral("N")},
-                                     {QStringLiteral("ATUALTABELFORN"), QStringLiteral("N")}}};
-            const QString registro = Db::Registro(QStringLiteral("produto.empresa"), {produto});
-            // The placeholder was made just now: an outcome kept under its number
-            // belongs to an earlier placeholder of that number, removed since. It is
-            // settled and told, never taken for this one's write.
-            if (Db::HaPendente(registro)) Db::Acertar(registro);
-            Db::Gravar(registro, QStringLiteral("a empresa do novo produto"),
-                       Db::Envio{empresa.enviado, QStringLiteral("produto %1").arg(produto), {}},
-                       [&] {
-                           DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, produto));
-                           return QVariant();
-                       },
-                       Db::ConferirLinhaAcima(empresa));
-        }
         for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
         cxCurrencyEdit28->setReadOnly(false);
         cxCurrencyEdit12->definirCasas(3);
@@ -785,7 +774,11 @@ void TFCadProd::ProdutoCarregar()
                    Db::ConferirLinhaAcima(icms));
         Label1->setText(QStringLiteral("Alterar"));
     }
+    ProdutoLer();
+}
 
+void TFCadProd::ProdutoLer()
+{
     ListasCarregar();
 
     const QString sql = ProdutoCarregarSql(CadProd.CadProdProduto);
@@ -1437,17 +1430,21 @@ void TFCadProd::dxBarLargeButton1Click()
     envio.acertarNoProximo = ProdutoNovo();
     // The save goes only over the row as this form read it: another
     // workstation's save since (also one between a lost answer and this F10)
-    // refuses it whole, and the operator sees the server's product. A product
-    // this form opened, not its own placeholder.
-    const bool comoLido = !ProdutoNovo() && !Reativado && Lido.lida();
+    // refuses it whole, and the operator sees the server's product. A new
+    // product's too: its placeholder row is on the server from the opening on,
+    // where another workstation can reach it.
+    const bool comoLido = !Reativado && Lido.lida();
     const Db::Leitura leitura = ProdutoDocumentoLeitura(doc);
-    // From the document on, its own outcome (kept in the journal when
-    // unknown) decides what becomes of the placeholder, not the step.
+    // The placeholder's step stays owed until the document's outcome is known
+    // or kept in the journal: a program stopped before leaves it offered at the
+    // next opening (one whose document landed meanwhile is a product by then,
+    // and the offer drops it).
     const qint64 passo = PassoPlaceholder;
-    if (passo > 0) {
+    const auto passoLargar = [this, passo] {
+        if (passo <= 0) return;
         PassosDevidos::Remover(kPassoPlaceholder, ProdutoPlaceholderRegistro(passo));
         PassoPlaceholder = 0;
-    }
+    };
     try {
         // What the form read follows this document: what it set once written,
         // settled first at the next F10 when its outcome stayed unknown.
@@ -1458,13 +1455,15 @@ void TFCadProd::dxBarLargeButton1Click()
     } catch (const DbError& e) {
         // Known not written (or never sent), the placeholder is still owed;
         // an outcome the journal keeps is left to it.
-        if (passo > 0 && !Db::HaPendente(DocumentoRegistro)) passoGuardar(passo);
+        if (Db::HaPendente(DocumentoRegistro)) passoLargar();
         if (!ComoLidoAlterado(e)) throw;
-        ui::Protegido([this] { ProdutoCarregar(); });
+        // The row read again, not the opening: a new product keeps its placeholder.
+        ui::Protegido([this] { ProdutoLer(); });
         ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
         return;
     }
     // From here the product is the server's: nothing later removes it.
+    passoLargar();
     DocumentoGravado = true;
     PlaceholderExcluir = false;
     CadProd.CadProdCodBarra = cxTextEdit2->text();
@@ -1637,6 +1636,15 @@ bool TFCadProd::placeholderRemover(qint64 produto)
     return true;
 }
 
+bool TFCadProd::placeholderAinda(qint64 produto)
+{
+    // Gone counts as nothing owed too: its removal landed.
+    const ResultSet r = Db::LeituraExecutar(QStringLiteral("SELECT PRODNOME FROM PRODUTO WHERE PRODUTO=:PRODUTO"),
+                                            {{QStringLiteral("PRODUTO"), produto}});
+    const int i = r.indice(QStringLiteral("PRODNOME"));
+    return !r.linhas.empty() && i >= 0 && r.linhas.front().value(i).toString().trimmed().isEmpty();
+}
+
 void TFCadProd::passoGuardar(qint64 produto)
 {
     passoPlaceholderGuardar(produto);
@@ -1681,6 +1689,12 @@ qint64 TFCadProd::placeholderDeixado()
         if (p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo ||
             p.dados.value(QStringLiteral("USUARIO")).toInt() != Sessao.UsuarioCodigo)
             continue;
+        // Its document landed before the program stopped (or another form went
+        // on with it): a product now, nothing is owed.
+        if (!placeholderAinda(produto)) {
+            PassosDevidos::Remover(kPassoPlaceholder, p.registro);
+            continue;
+        }
         if (ui::Confirmar(QString::fromUtf8("O produto %1 foi começado nesta estação e não foi gravado: o programa parou com o "
                                             "cadastro aberto.\nDeseja continuar o cadastro dele?\n(Não: ele será excluído.)")
                               .arg(produto)))

@@ -138,6 +138,8 @@ public:
     // A placeholder a program stopped with its form open left on this
     // workstation, offered to continue (its code, 0: none taken) or removed.
     qint64 placeholderDeixado();
+    // Whether the product is still a nameless placeholder on the server.
+    static bool placeholderAinda(qint64 produto);
     qint64 PassoPlaceholder = 0;   // the placeholder this form keeps as a step owed (0: none)
     void passoGuardar(qint64 produto);
     static void passoPlaceholderGuardar(qint64 produto);
@@ -194,6 +196,8 @@ public:
     void FormShow();
     void ParametrosProdutoCarregar();
     void ProdutoCarregar();
+    // The product's row read and shown (the opening's writes left out).
+    void ProdutoLer();
     void CamposLimpar();
     bool CodigoBarrasVerificar();
     void ProdutoNomeVerificar();

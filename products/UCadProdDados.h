@@ -49,7 +49,8 @@ CadProdConsulta CadProdConsultaDecidir(const CadProdCodigo& c, const QString& te
 QString ParametrosProdutoSql(int empresa);
 QStringList ReparosSql();
 QString ProdutoCarregarSql(qint64 produto);
-QString ProdutoEmpresaSql(int empresa, qint64 produto);
+// The new placeholder's company, in the batch that makes it (@PRO: its number there).
+QString ProdutoEmpresaSql(int empresa);
 QString TributacaoPadraoSql(qint64 produto);
 // Another product holding this barcode, or this description.
 QString CodigoBarrasOutroSql(qint64 produto, const QString& codBarra);

@@ -4,6 +4,8 @@
 // again, or closes the record and types it again in a new form.
 #include "VarreduraProdutoMundo.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/VarreduraParada.h"
+#include "core/PassosDevidos.h"
 #include "products/UCadProdPrecos.h"
 
 #include <QLabel>
@@ -120,17 +122,93 @@ void ProdutoVarrer(bool novo)
                 });
         }
     }
-    // Still written over another workstation's change without a word (not mended yet): the columns
-    // of the document its condition does not compare.
-    if (novo)
-        v.aindaSobrescreve({"PRODUTO.EMP", "PRODUTO.CODINTERNO", "PRODUTO.COMISSINDI", "PRODUTO.PRODULTPCCOMP", "PRODUTO.VALTAB2",
-                              "PRODUTO.CEST", "PRODUTO.SUBGRUPO", "PRODUTO.PRODMOEDA", "PRODUTO.FORALINHA", "PRODUTO.INFOQTDV",
-                              "PRODUTO.CORANTE", "PRODUTO.EUC_CORANT"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
+
+QString VpProdutos(const MundoProduto& m);
+
+// The program stopped between any two writes of a new product typed with its
+// payment form's rate, or of a stored product's price change, and the record
+// opened fresh (a new product's opening offers the placeholder the stopped one
+// left); the operator types the product again unless the stopped form showed
+// it saved. Nothing held twice, no nameless placeholder left behind.
+void ProdutoParadoVarrer(bool novo)
+{
+    QTemporaryDir pasta;
+    Varredura v{novo ? QStringLiteral("produto novo, programa parado") : QStringLiteral("preço alterado, programa parado"),
+                [novo, &pasta] { return std::make_unique<MundoProdutoCondicao>(novo, pasta.path()); }};
+    v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravadoNaParada = CadProd.CadProdGravado; });
+    // The stopped form goes without its close handlers. A stored product is
+    // opened again; a new product's screen is the search, which writes nothing:
+    // the new form (which makes a placeholder or offers the one left) is the
+    // operator's next move.
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoProduto&>(e);
+        m.f.reset();
+        CadProdReiniciar();
+        PesqProdReiniciar();
+        if (!m.novo) m.carregar();
+    });
+    p.proximo(QStringLiteral("o produto digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoProdutoCondicao&>(e);
+        if (m.gravadoNaParada) return;
+        if (m.novo && !m.carregar()) return;
+        if (!m.f || !m.f->isVisible()) return;
+        m.preencher();
+        if (m.novo) m.condicao();
+        m.gravar();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Disabled: stopped after its document landed and before the stamp, the
+// initial stock or its labels, a new product typed again finds its barcode
+// taken and is cancelled; what the stopped save still owed is never done.
+TEST(VarreduraProduto, DISABLED_OProdutoNovoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(true); }
+
+// The placeholder stays owed while its document is on its way: a program
+// stopped after the step's removal and before the document was journalled
+// would leave a nameless product no opening offers again. Once the document
+// is written the step goes; a step left for a placeholder that is a product
+// by then is dropped at the next opening without a question.
+TEST(VarreduraProduto, OPlaceholderContinuaDevidoAteODocumentoSerGravado)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProdutoCondicao m(true, pasta.path());
+    auto devidos = [] {
+        QStringList l;
+        for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoPlaceholder)) l << p.dados.value("PRODUTO").toString();
+        return l.join(' ');
+    };
+    QString noEnvio = "-";
+    m.banco.intercept([&](const FakeCall& c, FakeAnswer&) {
+        if (noEnvio == "-" && c.contains("exec sp_produto_json")) noEnvio = devidos();
+    });
+    m.percorrer();
+    EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(noEnvio, "102");
+    EXPECT_EQ(devidos(), "");
+    m.banco.intercept({});
+
+    // A step a stopped program left after its document landed: nothing to offer.
+    PassosDevidos::Guardar({kPassoPlaceholder, ProdutoPlaceholderRegistro(102),
+                            {{"PRODUTO", 102}, {"EMPRESA", Sessao.EmpresaCodigo}, {"USUARIO", Sessao.UsuarioCodigo}}});
+    const size_t perguntas = m.op.questions().size();
+    ASSERT_TRUE(m.carregar());
+    EXPECT_EQ(m.op.questions().size(), perguntas);
+    EXPECT_EQ(m.f->Label2->text(), "103");
+    EXPECT_EQ(devidos(), "103");
+    EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA 103:"));
+}
+TEST(VarreduraProduto, OPrecoAlteradoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(false); }
 
 // The product's rows as "code:name", in the server's order.
 QString VpProdutos(const MundoProduto& m)
