@@ -109,6 +109,12 @@ QString ComoLidoCondicao(const std::vector<ComoLido>& linhas)
     return l.join(QLatin1Char('\n'));
 }
 
+QString ComoLidoComparacoes(const std::vector<ComoLido>& linhas)
+{
+    // The condition without its three opening lines (XACT_ABORT, TRY, TRANSACTION).
+    return ComoLidoCondicao(linhas).section(QLatin1Char('\n'), 3);
+}
+
 // The same end as a sale's condition: a procedure that refuses by rolling back
 // its own transaction still answers, and anything else rolls the batch back whole.
 QString ComoLidoFim() { return VendaAbertaFim(); }

@@ -54,6 +54,9 @@ struct ComoLido {
 // The text that opens the batch (lock, comparisons, transaction) and the one that closes it.
 QString ComoLidoCondicao(const std::vector<ComoLido>& linhas);
 QString ComoLidoFim();
+// The comparisons alone, for a batch whose opening another condition already
+// wrote (a sale's: its lock and transaction, then these rows as read).
+QString ComoLidoComparacoes(const std::vector<ComoLido>& linhas);
 
 // Runs `escrever` with its batches inside the condition.
 QVariant ComoLidoEscrever(const std::vector<ComoLido>& linhas, const std::function<QVariant()>& escrever);

@@ -1095,10 +1095,23 @@ std::vector<ComoLido> TFCadClie::observacoesComoLidas(qint64 marcaObs) const
     return {ComoLido{QStringLiteral("CLIENTE_OBSERV"), {{QStringLiteral("CLICOD"), CadClie.CadClieCodigo}}, {}, {}, QStringLiteral("SEGOBS"), marcaObs}};
 }
 
-void TFCadClie::alteradoEmOutraEstacao()
+void TFCadClie::alteradoEmOutraEstacao(const QString& texto)
 {
     ui::Protegido([this] { ClienteCarregar(); });
-    ui::Informar(ComoLidoMensagem(QStringLiteral("O cliente")));
+    ui::Informar(texto.isEmpty() ? ComoLidoMensagem(QStringLiteral("O cliente")) : texto);
+    PageControl1->setCurrentIndex(0);
+}
+
+void TFCadClie::novoAlteradoEmOutraEstacao()
+{
+    ui::Protegido([this] {
+        const auto linhas = consultar(clienteSql(), {{QStringLiteral("CLIECODIGO"), CadClie.CadClieCodigo}});
+        if (!linhas.empty()) lidoGuardar(linhas.front());
+    });
+    ui::Informar(QString::fromUtf8("O cliente %1 foi alterado em outra estação depois de começado aqui: nada desta gravação foi "
+                                   "gravado. O que está na tela foi mantido; confira e grave de novo (F3) para gravá-lo por cima "
+                                   "do que a outra estação gravou (as observações incluídas lá são mantidas).")
+                     .arg(CadClie.CadClieCodigo));
     PageControl1->setCurrentIndex(0);
 }
 
@@ -1226,9 +1239,12 @@ bool TFCadClie::ClienteProvisorioIncluir()
         CadClie.CadClieGravacaoOk = true;
         return true;
     }
-    const int codigo = ::ClienteProvisorioIncluir(valores(), std::max(nivel_, 0), abertura_);
+    const CadClieValores v = valores();
+    const int codigo = ::ClienteProvisorioIncluir(v, std::max(nivel_, 0), abertura_);
     if (codigo <= 0) return false;
     novoTomar(codigo);
+    // The row it made holds what it sent: the save goes over that, compared.
+    lido().gravada(ClienteProvisorioColunas(v));
     CadClie.CadClieGravacaoOk = true;
     return true;
 }
@@ -1321,7 +1337,8 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
             ClienteAlterarGravar(w, CadClie.CadClieCodigo, lido(), observacoesComoLidas(marcaObs));
         } catch (const DbError& e) {
             if (!ComoLidoAlterado(e)) throw;
-            alteradoEmOutraEstacao();
+            if (CadClie.CadClieInclusao) novoAlteradoEmOutraEstacao();
+            else alteradoEmOutraEstacao();
             return false;
         }
         ObservacaoDefinir(w.observacao, marcaObs);
@@ -1378,7 +1395,18 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         recusar(r);
         return false;
     }
-    CadCliePixGravar(CadClie.CadClieCodigo, pix, lido());
+    try {
+        CadCliePixGravar(CadClie.CadClieCodigo, pix, lido());
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        // The check ran; the PIX data changed elsewhere are told and shown:
+        // nothing is left owed that the operator does not see.
+        if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaRemover(CadClie.CadClieCodigo);
+        alteradoEmOutraEstacao(QString::fromUtf8("Os dados do PIX do cliente foram alterados em outra estação depois de abertos aqui: "
+                                                 "eles não foram gravados; o resto do cadastro foi gravado. Os dados do servidor foram "
+                                                 "carregados; confira e grave de novo."));
+        return false;
+    }
     if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaRemover(CadClie.CadClieCodigo);
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -229,6 +230,10 @@ private:
     bool PessoaJuridica = false;
     QWidget* pagina(CadCliePagina p) const;
     std::vector<QVariantMap> enderecos_, fones_;
+    // An address's country and foreign city as this record's own write left
+    // them, or as read again after another workstation's was told (by customer, sequence).
+    std::map<std::pair<int, int>, QVariantMap> paisLido_;
+    ComoLido paisComoLido(int cliente, int sequencia) const;
     DocumentoMarca marca_ = DocumentoMarca::Nenhuma;
     std::vector<std::tuple<int, QString, QString>> tiposFone_;   // TIPFON, FONDES, TIPO
     QFormLayout* identidade_ = nullptr;
@@ -267,5 +272,9 @@ private:
     // The save's comparison beside the row: no observation added since `marcaObs`.
     std::vector<ComoLido> observacoesComoLidas(qint64 marcaObs) const;
     // Another workstation changed the record: the server's row is shown and the operator told.
-    void alteradoEmOutraEstacao();
+    // Reloads the record and tells the operator (`texto`: other words than the whole record's refusal).
+    void alteradoEmOutraEstacao(const QString& texto = {});
+    // The same for a new record: what the operator typed stays on the screen, the
+    // server's row becomes the one read, and F3 again saves over it.
+    void novoAlteradoEmOutraEstacao();
 };

@@ -266,27 +266,72 @@ void TFCadClie::EnderecoConfirmar()
     CadClie.CadClieCidadeExterior = pais == Brasil ? QString() : EditCidadeExterior->text();
     // The country goes in a second write: one that fails leaves the address
     // open, and Confirmar again sends both as a change of the same address.
+    // It goes over the country as this record knows it: another
+    // workstation's since is told and shown, and Confirmar again writes over it.
+    const int seq = CadClie.CadClieEnderecoSeq;
+    const QString cidade = CadClie.CadClieCidadeExterior;
+    const ComoLido comoLido = paisComoLido(cliente, seq);
     try {
-        const int cliente = CadClie.CadClieCodigo, seq = CadClie.CadClieEnderecoSeq;
-        const QString cidade = CadClie.CadClieCidadeExterior;
-        CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.endereco"), {cliente, seq}), QString::fromUtf8("o país do endereço"),
-                           Db::Linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), seq}},
-                                     {{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}}},
+        Db::Linha linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), seq}},
+                        {{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}}};
+        // What the batch compared is part of what it sent: the same values over another reading are another write.
+        linha.enviado.insert(QStringLiteral("LIDO"), QStringList{comoLido.lido.value(QStringLiteral("PAIS")).toString(),
+                                                                 comoLido.lido.value(QStringLiteral("CID")).toString()});
+        CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.endereco"), {cliente, seq}), QString::fromUtf8("o país do endereço"), linha,
                            [&] {
-                               DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
-                                             SqlTexto(cidade) + QStringLiteral(" where CLIECODIGO=") + QString::number(cliente) +
-                                             QStringLiteral(" and SEGEND=") + QString::number(seq));
-                               return QVariant();
+                               return ComoLidoEscrever({comoLido}, [&] {
+                                   DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) +
+                                                 QStringLiteral(",CID=") + SqlTexto(cidade) + QStringLiteral(" where CLIECODIGO=") +
+                                                 QString::number(cliente) + QStringLiteral(" and SEGEND=") + QString::number(seq));
+                                   return QVariant();
+                               });
                            });
     } catch (const DbError& e) {
+        if (ComoLidoAlterado(e)) {
+            QString texto = QString::fromUtf8("O país do endereço foi alterado em outra estação depois de lido aqui: nada foi gravado.");
+            ui::Protegido([&] {
+                const std::vector<QVariantMap> r = CadClieConsultar(
+                    QStringLiteral("SELECT PAIS,CID FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND SEGEND=:SEG"),
+                    {{QStringLiteral("CLI"), cliente}, {QStringLiteral("SEG"), seq}});
+                if (r.empty()) return;
+                paisLido_[{cliente, seq}] = r.front();
+                const QString lido = t(r.front(), "PAIS");
+                const int i = CBPais->findData(lido.isEmpty() ? QString::number(Brasil) : lido);
+                texto += QString::fromUtf8("\nGravado lá: país %1%2.")
+                             .arg(i >= 0 ? CBPais->itemText(i) : lido, t(r.front(), "CID").isEmpty() ? QString() : QStringLiteral(", ") + t(r.front(), "CID"));
+            });
+            ui::Informar(texto + QString::fromUtf8("\nConfirme o endereço de novo para gravar o seu."));
+            return;
+        }
         ui::Erro((e.incerto() ? QString::fromUtf8("Não se sabe se o país do endereço foi gravado: %1")
                               : QString::fromUtf8("O país do endereço não foi gravado: %1"))
                      .arg(e.mensagem()) +
                  QString::fromUtf8("\nConfirme o endereço de novo."));
         return;
     }
+    paisLido_[{cliente, seq}] = {{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}};
     enderecoBloquear(false);
     EnderecosAbrir(CadClie.CadClieEnderecoSeq);
+}
+
+ComoLido TFCadClie::paisComoLido(int cliente, int sequencia) const
+{
+    // This record's own write, or what it read again; else the list's row;
+    // else an address the procedure just made, which sets no country.
+    QVariantMap lido{{QStringLiteral("PAIS"), Brasil}, {QStringLiteral("CID"), QString()}};
+    if (const auto i = paisLido_.find({cliente, sequencia}); i != paisLido_.end()) lido = i->second;
+    else
+        for (const QVariantMap& m : enderecos_)
+            if (m.value(QStringLiteral("SEGEND")).toInt() == sequencia && m.value(QStringLiteral("CLIECODIGO")).toInt() == cliente)
+                lido = m;
+    ComoLido c{QStringLiteral("CLIENTE_ENDERECO"),
+               {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), sequencia}},
+               {{QStringLiteral("PAIS"), t(lido, "PAIS").isEmpty() ? QVariant(Brasil) : QVariant(t(lido, "PAIS").toInt())},
+                {QStringLiteral("CID"), t(lido, "CID")}},
+               {QStringLiteral("PAIS")}};
+    // None is Brasil, as the list reads it.
+    c.nulos.insert(QStringLiteral("PAIS"), Brasil);
+    return c;
 }
 
 void TFCadClie::EnderecoExcluir()

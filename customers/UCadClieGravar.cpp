@@ -574,14 +574,60 @@ void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& li
 void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)
 {
     const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, CadCliePixColunas(p)};
-    ComoLidoSeguir(lido, CadCliePixRegistro(codigo), linha.enviado, [&] {
-        return CadClieLinhaGravar(CadCliePixRegistro(codigo), QStringLiteral("os dados do PIX do indicador"), linha,
-                                  [&] {
-                                      DM1->Executar(CadCliePixSql(codigo, p));
-                                      return QVariant();
-                                  });
+    const QString registro = CadCliePixRegistro(codigo);
+    lido.acertar(registro, linha.enviado);
+    // The PIX data as the record read them, or as its own writes left them:
+    // another workstation's since refuses the batch. Only these: the server's
+    // check of the save ran between, and what it sets is not this step's.
+    std::vector<ComoLido> comoLido = lido.condicao();
+    for (ComoLido& c : comoLido)
+        for (auto i = c.lido.begin(); i != c.lido.end();) i = linha.enviado.contains(i.key()) ? std::next(i) : c.lido.erase(i);
+    // None of them known (a row the record never read them from): nothing to compare.
+    std::erase_if(comoLido, [](const ComoLido& c) { return c.lido.isEmpty(); });
+    ComoLidoSeguir(lido, registro, linha.enviado, [&] {
+        return CadClieLinhaGravar(registro, QStringLiteral("os dados do PIX do indicador"), linha, [&] {
+            return ComoLidoEscrever(comoLido, [&] {
+                DM1->Executar(CadCliePixSql(codigo, p));
+                return QVariant();
+            });
+        });
     });
 }
+
+namespace {
+// The columns a new customer's first write sets, from what it sent.
+QVariantMap ClienteNovoColunas(const QVariantMap& enviado)
+{
+    const bool juridica = enviado.value(QStringLiteral("JURIDICA")).toBool();
+    const QString documento = enviado.value(QStringLiteral("DOCUMENTO")).toString(), rgIe = enviado.value(QStringLiteral("RGIE")).toString();
+    // The person's other kind of document is written empty; the PIX data are
+    // not written at all, the table's empty default.
+    return {{QStringLiteral("CLIENOME"), enviado.value(QStringLiteral("CLIENOME"))},
+            {QStringLiteral("CLIEFANTASIA"), enviado.value(QStringLiteral("FANTASIA"))},
+            {QStringLiteral("CLIEFISIJUR"), juridica ? QStringLiteral("J") : QStringLiteral("F")},
+            {QStringLiteral("CLIEEMAIL"), enviado.value(QStringLiteral("EMAIL"))},
+            {QStringLiteral("CLIENASC"), enviado.value(QStringLiteral("NASCIMENTO"))},
+            {QStringLiteral("CLIELIMICRED"), enviado.value(QStringLiteral("LIMITE"))},
+            {QStringLiteral("SALARIO"), enviado.value(QStringLiteral("RENDA"))},
+            {QStringLiteral("CLIEOBS"), enviado.value(QStringLiteral("OBS"))},
+            {QStringLiteral("TIPCAD"), enviado.value(QStringLiteral("TIPCAD"))},
+            {QStringLiteral("CONTCENCUS"), enviado.value(QStringLiteral("CONTA"))},
+            {QStringLiteral("CLIECNPJ"), juridica ? documento : QString()},
+            {QStringLiteral("CLIEIE"), juridica ? rgIe : QString()},
+            {QStringLiteral("CLIECPF"), juridica ? QString() : documento},
+            {QStringLiteral("CLIERG"), juridica ? QString() : rgIe},
+            {QStringLiteral("PIX_TIPO_CHAVE"), QString()},
+            {QStringLiteral("PIX_CHAVE"), QString()},
+            {QStringLiteral("PIX_BENEFICIARIO"), QString()},
+            {QStringLiteral("PIX_PARENTESCO"), QVariant()}};
+}
+} // namespace
+
+QVariantMap ClienteProvisorioColunas(const CadClieValores& v)
+{
+    return ClienteNovoColunas(clienteNovoEnviado(v, {}, {}));
+}
+
 
 void ClienteConfPagGravar(int codigo)
 {

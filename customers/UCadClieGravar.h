@@ -83,6 +83,8 @@ struct ClienteNovoAnterior {
     QString abertura;       // the opening that wrote it
     bool exclusao = false;  // it was the delete of an unfinished customer
 };
+// The columns the provisional row written with `v` sets, as the record then knows its row.
+QVariantMap ClienteProvisorioColunas(const CadClieValores& v);
 // nullopt when nothing was pending. Throws (an unknown outcome) while the
 // server still cannot tell.
 std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel);

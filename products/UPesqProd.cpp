@@ -1383,6 +1383,8 @@ void TFPesqProd::ItemPesquisaAdicionar()
 {
     EnvioConfirmado = false;
     EnvioLinhaAlterada.reset();
+    EnvioLinhaComoLida = {};
+    EnvioLinhaAlteradaTratar = {};
     if (PesqProdVenda.ClienteObrigatorio.trimmed().toUpper() == QLatin1String("S") && !PesqProd.ClienteInformado) {
         ui::Informar(QStringLiteral("O Cliente deve ser informado!"));
         return;
@@ -1428,6 +1430,8 @@ void TFPesqProd::QuantidadeVendaInformar()
     EnvioConfirmado = e.confirmado;
     EnvioItemJson = e.itemJson;
     EnvioLinhaAlterada = e.linhaAlterada;
+    EnvioLinhaComoLida = e.linhaComoLida;
+    EnvioLinhaAlteradaTratar = e.linhaAlteradaTratar;
     if (EnvioConfirmado) PesqProd.PesqProdItemIncluido = true;
 }
 
@@ -1469,13 +1473,18 @@ void TFPesqProd::ItemVendaGravar()
         VendaAbertaGravar(
             empresa, pedido, oQue, envio,
             [&] {
-                SqlQuery& q = DM1->Abrir(lote);
-                if (!q.isEmpty()) men = q.field(QStringLiteral("men")).asString();
-                q.close();
-                return QVariant();
+                const std::function<QVariant()> escrever = [&] {
+                    SqlQuery& q = DM1->Abrir(lote);
+                    if (!q.isEmpty()) men = q.field(QStringLiteral("men")).asString();
+                    q.close();
+                    return QVariant();
+                };
+                // A changed line goes only over the line as the dialog showed it.
+                return EnvioLinhaComoLida ? EnvioLinhaComoLida(escrever) : escrever();
             },
             leitura);
     } catch (const DbError& e) {
+        if (EnvioLinhaAlteradaTratar && EnvioLinhaAlteradaTratar(e)) return;
         // Refused by the server (its 'N'): its words, and nothing done as if
         // the item were in the sale (no release, no totals, no search again).
         // A lost answer the token found not written is no server error: the

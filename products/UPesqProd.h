@@ -6,6 +6,7 @@
 // One instance for the whole run, reused by every caller through PesqProdExecutar.
 #include "UPesqProdSql.h"
 #include "platform/db/Conferencia.h"
+#include "platform/db/DbError.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
@@ -78,6 +79,11 @@ struct PesqProdItemEntrada {
     QString itemJson;
     // A change of an existing line: the line and the columns the change sets.
     std::optional<Db::Linha> linhaAlterada;
+    // The same line as the dialog showed it: runs the write with the line
+    // compared in its batch, and tells a refusal because another workstation
+    // changed it (true: told). Empty for a new line.
+    std::function<QVariant(const std::function<QVariant()>&)> linhaComoLida;
+    std::function<bool(const DbError&)> linhaAlteradaTratar;
 };
 
 // What the search needs of the sale screen to put items into the open sale.
@@ -193,6 +199,8 @@ public:
     bool EnvioConfirmado = false;
     QString EnvioItemJson;
     std::optional<Db::Linha> EnvioLinhaAlterada;
+    std::function<QVariant(const std::function<QVariant()>&)> EnvioLinhaComoLida;
+    std::function<bool(const DbError&)> EnvioLinhaAlteradaTratar;
     bool StockGradeTem = false;            // the product last loaded into the stock grid has sizes
     qint64 StockProduto = 0;               // which product that was
 

@@ -10,6 +10,7 @@
 #include "sale/UPagamento.h"
 #include "sale/UVendaEscritas.h"
 #include "sale/UVendaEstado.h"
+#include "sale/UVendaTotais.h"
 
 #include <QWidget>
 
@@ -89,11 +90,20 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
                                                    {{coluna, QVariant::fromValue(modo == u"D" ? desconto : juros)}},
                                                    {{coluna, AjusteCasas}}});
     }
+    // The discount and the surcharge as the screen last read them from the
+    // server: another workstation's since is told, never replaced unseen.
+    const Money descontoLido = Totais.Info.VDescTot, jurosLido = Totais.Info.VJurTot;
     // The one value the kind of change sets: the others are the screen's figures.
     VendaEnvio envio{VendaEscrita::Desconto, oQue,
                      {{QStringLiteral("modo"), modo},
-                      {QStringLiteral("valor"), (modo == u"D" ? desconto : modo == u"J" ? juros : pedido).toSql()}},
+                      {QStringLiteral("valor"), (modo == u"D" ? desconto : modo == u"J" ? juros : pedido).toSql()},
+                      {QStringLiteral("lido"), descontoLido.toSql() + QLatin1Char('/') + jurosLido.toSql()}},
                      {}, {}};
+    ComoLido ajuste{QStringLiteral("SAIDA"),
+                    {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda.toLongLong()}},
+                    {{QStringLiteral("VALDESCADI"), QVariant::fromValue(descontoLido)}, {QStringLiteral("VALJURO"), QVariant::fromValue(jurosLido)}},
+                    {QStringLiteral("VALDESCADI"), QStringLiteral("VALJURO")}};
+    envio.comoLido = {ajuste};
     // The procedure's verdict is kept with the token: a change it refused
     // whose answer was lost is told refused, never taken as made.
     envio.valor = QStringLiteral("@CHE");
@@ -108,13 +118,20 @@ void DescontoAcrescimoAplicar(PagamentoPagina& pagina)
             leitura);
         perdida = g.respostaPerdida || g.jaGravada || g.nadaMudou;
         recusada = (g.respostaPerdida || g.jaGravada) && g.valor.toString().trimmed() == u"N";
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // The totals and the payment show what the server holds, not the
         // change that may not have been made; totals that cannot be read
         // leave the lists marked, so nothing goes on with the figures typed.
-        if (!ui::Protegido([&pagina] { pagina.VendaSomarProduto(); }))
-            VendaListasMarcar(QStringLiteral("Os totais da venda não puderam ser lidos depois do ajuste do total."));
-        throw;
+        const bool lidos = ui::Protegido([&pagina] { pagina.VendaSomarProduto(); });
+        if (!lidos) VendaListasMarcar(QStringLiteral("Os totais da venda não puderam ser lidos depois do ajuste do total."));
+        if (!ComoLidoAlterado(e)) throw;
+        // What the other workstation left is now the one read: the same
+        // button again writes over it, as the operator now knows it.
+        QString texto = QStringLiteral("O desconto ou o acréscimo da venda %1 foi alterado em outra estação depois de lido aqui: nada foi gravado.")
+                            .arg(venda);
+        if (lidos)
+            texto += QStringLiteral("\nGravado lá: desconto R$ %1, acréscimo R$ %2.").arg(Totais.Info.VDescTot.toBr(2), Totais.Info.VJurTot.toBr(2));
+        throw DbError(texto + QStringLiteral("\nConfira e ajuste de novo para gravar o seu."), e.sql(), e.codigo());
     }
     if (recusada) {
         Venda.ProcStatus = QStringLiteral("N");

@@ -116,6 +116,13 @@ QString CaixaInicioVendaJson(const QString& pedido)
     return linhas.join(QLatin1Char('\r'));
 }
 
+void FinalizacaoCabecalhoLido(const QString& pedido, const QString& observacao, int endereco)
+{
+    Finalizacao.CabecalhoPedido = QString::number(CodigoNumero(pedido));
+    Finalizacao.ObservacaoLida = observacao;
+    Finalizacao.EnderecoEntregaLido = endereco;
+}
+
 void FinalizacaoVendaAberta()
 {
     Finalizacao.VendaFinalizando = false;
@@ -731,6 +738,61 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
     LogoffMostrar(t.LoginMostrar);
 }
 
+// The observation and delivery address written on the header before the
+// finishing, over the header as this screen knows it: another workstation's
+// since is told, shown, and the next F10 writes over it.
+bool cabecalhoGravar(TelaFinalizacao& t, const QString& pedido, const QString& tipoNome)
+{
+    const int empresa = Sessao.EmpresaCodigo;
+    const QString observacao = t.observacao.trimmed();
+    const int endereco = Finalizacao.VendaEnderecoEntrega;
+    if (Finalizacao.CabecalhoPedido != QString::number(CodigoNumero(pedido))) FinalizacaoCabecalhoLido(pedido, QString(), 0);
+    const QString obsLida = Finalizacao.ObservacaoLida;
+    const int endLido = Finalizacao.EnderecoEntregaLido;
+    const QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido.toLongLong()}};
+    const Db::Linha linha{QStringLiteral("SAIDA"), chave, {{QStringLiteral("SAIDOBS"), observacao}, {QStringLiteral("ENDENTREGA"), endereco}}};
+    // What the batch compared is part of what it sent: the same values over
+    // another reading are another write.
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(QStringLiteral("LIDA"), obsLida);
+    enviado.insert(QStringLiteral("ENDLIDO"), endLido);
+    VendaEnvio envio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), enviado, QString(), {}};
+    envio.comoLido = {ComoLido{QStringLiteral("SAIDA"), chave,
+                               {{QStringLiteral("SAIDOBS"), obsLida}, {QStringLiteral("ENDENTREGA"), endLido}},
+                               {QStringLiteral("ENDENTREGA")}}};
+    try {
+        VendaGravar(empresa, pedido, envio,
+                    [&]() -> QVariant {
+                        DM1->Executar(QStringList{
+                            QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(observacao) + QStringLiteral(",ENDENTREGA=")
+                                + QString::number(endereco),
+                            QStringLiteral("Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + QString::number(empresa),
+                        });
+                        return {};
+                    },
+                    linha);
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        QString texto = QStringLiteral("A observação ou o endereço de entrega de %1 foi alterado em outra estação depois de lido aqui: nada foi gravado.")
+                            .arg(vendaNome(tipoNome, pedido));
+        // The server's become the ones read: F10 again writes the screen's over them.
+        ui::Protegido([&] {
+            SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS,ISNULL(ENDENTREGA,0) ENDENTREGA From SAIDA Where EMPCODIGO=")
+                                     + QString::number(empresa) + QStringLiteral(" and PEDIDO=") + pedido);
+            if (q.isEmpty()) return;
+            FinalizacaoCabecalhoLido(pedido, q.field(QStringLiteral("SAIDOBS")).asString(),
+                                     int(q.field(QStringLiteral("ENDENTREGA")).asInt()));
+            texto += QStringLiteral("\nGravado lá: observação \"%1\", endereço de entrega %2.")
+                         .arg(Finalizacao.ObservacaoLida.trimmed().isEmpty() ? QStringLiteral("(nenhuma)") : Finalizacao.ObservacaoLida.trimmed())
+                         .arg(Finalizacao.EnderecoEntregaLido == 0 ? QStringLiteral("(nenhum)") : QString::number(Finalizacao.EnderecoEntregaLido));
+        });
+        ui::Informar(texto + QStringLiteral("\nConfira e tecle F10 de novo para gravar os desta tela."));
+        return false;
+    }
+    FinalizacaoCabecalhoLido(pedido, observacao, endereco);
+    return true;
+}
+
 } // namespace
 
 bool VendaFinalizar(TelaFinalizacao& t)
@@ -892,25 +954,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
         return false;
     }
     Finalizacao.VendaEnderecoEntrega = t.enderecoEntrega;
-    {
-        // On the sale's one road: a lost answer is read back from the header,
-        // so the operator learns whether it was written before the finishing goes on.
-        const QString observacao = t.observacao.trimmed();
-        const Db::Linha linha{QStringLiteral("SAIDA"),
-                              {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("PEDIDO"), pedido.toLongLong()}},
-                              {{QStringLiteral("SAIDOBS"), observacao}, {QStringLiteral("ENDENTREGA"), Finalizacao.VendaEnderecoEntrega}}};
-        VendaGravar(Sessao.EmpresaCodigo, pedido,
-                    VendaEnvio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), linha.enviado, QString(), {}},
-                    [&]() -> QVariant {
-                        DM1->Executar(QStringList{
-                            QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(observacao) + QStringLiteral(",ENDENTREGA=")
-                                + QString::number(Finalizacao.VendaEnderecoEntrega),
-                            QStringLiteral("Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + empresa,
-                        });
-                        return {};
-                    },
-                    linha);
-    }
+    if (!cabecalhoGravar(t, pedido, tipoNome)) return false;
     // 9. The server finishes the sale. A lost answer's outcome is its token's,
     // known before anything is said or tried again.
     if (!conexao(t)) return false;

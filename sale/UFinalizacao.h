@@ -19,8 +19,17 @@ struct FinalizacaoEstado {
     int CaixaReceberCodigo = 0;       // "cod" of the coupon start
     int VendaEnderecoEntrega = 0;     // delivery address (its number) of the sale
     int ClienteCondicaoDia = 0;       // due day of the customer's standing terms
+    // The header's observation and delivery address as this screen knows them
+    // (the sale's load, then its own writes), for sale `CabecalhoPedido`; a
+    // sale never loaded here is a new one, holding neither.
+    QString CabecalhoPedido;
+    QString ObservacaoLida;
+    int EnderecoEntregaLido = 0;
 };
 extern FinalizacaoEstado Finalizacao;
+// What this screen read, or its own write left, of the header's observation
+// and delivery address of sale `pedido`.
+void FinalizacaoCabecalhoLido(const QString& pedido, const QString& observacao, int endereco);
 inline void FinalizacaoReiniciar()
 {
     Finalizacao = FinalizacaoEstado{};

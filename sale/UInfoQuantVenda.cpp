@@ -6,6 +6,7 @@
 #include "UDevolucao.h"
 #include "UDevolucaoHistorico.h"
 #include "UTabelaModelo.h"
+#include "UVendaEscritas.h"
 #include "UVendaEstado.h"
 #include "UVendaItemJson.h"
 #include "platform/widgets/Grade.h"
@@ -396,6 +397,7 @@ void TFInfoQuantVenda::FormShow()
 {
     InfoQuant.InfoQuantConfirmado = false;
     InfoQuant.InfoQuantLinhaAlterada.reset();
+    InfoQuant.InfoQuantLinhaLida.reset();
     InfoQuant.InfoQuantLiberadorUsuario.clear();
     InfoQuant.InfoQuantLiberadorSenha.clear();
     ItensExistem = false;
@@ -1198,10 +1200,22 @@ void TFInfoQuantVenda::cxButton1Click()
     }
     InfoQuant.InfoQuantOperacao = alterar ? QStringLiteral("A") : QStringLiteral("I");
     InfoQuant.InfoQuantQuantidade = q;
+    if (alterada) InfoQuant.InfoQuantLinhaLida = LinhaComoLida(*alterada);
     InfoQuant.InfoQuantLinhaAlterada = std::move(alterada);
     InfoQuant.InfoQuantItemJson = VendaItemJson(d);
     InfoQuant.InfoQuantConfirmado = true;
     accept();
+}
+
+std::optional<ComoLido> TFInfoQuantVenda::LinhaComoLida(const Db::Linha& l) const
+{
+    const QString item = l.chave.value(Operacao == u"D" ? QStringLiteral("ITEMD") : QStringLiteral("ITEM")).toString();
+    // The card holds the line as it was read: ITEM, QTD, DESCR, SAIDPRODVALUN, SAIDPRODVALDESC.
+    for (int i = 0; i < cxGrid4CardView1->rowCount(); ++i)
+        if (cxGrid4CardView1->valor(i, 1).toString() == item)
+            return VendaLinhaComoLida(l.tabela, l.chave, Money::fromVariant(cxGrid4CardView1->valor(i, 2)),
+                                      Money::fromVariant(cxGrid4CardView1->valor(i, 4)), Money::fromVariant(cxGrid4CardView1->valor(i, 5)));
+    return std::nullopt;
 }
 
 bool TFInfoQuantVenda::LinhaJaTem(const Db::Linha& l) const

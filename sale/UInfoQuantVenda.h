@@ -3,6 +3,7 @@
 // (operation 'V') or comes back from the customer ('D'), at which price table
 // and discount, and whether the stock or the returnable balance covers it.
 // On confirm it leaves the item document for the product search to send.
+#include "core/ComoLido.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
@@ -38,6 +39,8 @@ struct InfoQuantVendaVariaveis {
     // A change of an existing line: the line and the columns the change sets,
     // for the read-back of a lost answer (empty for a new line).
     std::optional<Db::Linha> InfoQuantLinhaAlterada;
+    // The same line as the dialog showed it: its write goes only over that.
+    std::optional<ComoLido> InfoQuantLinhaLida;
     // A return the supervisor vouched for (switch 372): the release goes on
     // the line the add makes, right after it (empty user: none asked).
     QString InfoQuantLiberadorUsuario;
@@ -198,6 +201,8 @@ public:
     void cxButton1Click();
     // Whether the line's card already holds every value the change sends.
     bool LinhaJaTem(const Db::Linha& l) const;
+    // The line as the card shows it, read with the dialog (nullopt: not listed).
+    std::optional<ComoLido> LinhaComoLida(const Db::Linha& l) const;
     void cxButton2Click();
 
     // Return side

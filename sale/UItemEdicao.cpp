@@ -474,6 +474,24 @@ Db::Leitura alteracaoLeitura(const QVariantMap& enviado, int empresa, int pedido
         Db::Linha{venda ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"), chave, {{it->first, valor}}});
 }
 
+} // namespace
+
+std::optional<ItemAtual> VendaLinhaLer(const QString& operacao, int empresa, int pedido, int item, int produto)
+{
+    SqlQuery& q = DM1->Abrir(ItemLinhaSql(operacao, empresa, pedido, item, produto, numero(Venda.VendaTipo)));
+    std::optional<ItemAtual> i;
+    if (!q.isEmpty()) {
+        i.emplace();
+        i->quantidade = q.field(QStringLiteral("SAIDPRODQUANT")).asMoney();
+        i->valorUnitario = q.field(QStringLiteral("SAIDPRODVALUN")).asMoney();
+        i->descontoValor = q.field(QStringLiteral("SAIDPRODVALDESC")).asMoney();
+    }
+    q.close();
+    return i;
+}
+
+namespace {
+
 // The line changed is read again with the totals, the same line focused; a
 // read that fails leaves the list marked as not current.
 void linhaReler(ItensTela& t, const QString& tipo, const QString& item)
@@ -543,7 +561,30 @@ QString ProdutoAlterar(ItensTela& t)
     if (!t.conexao()) return QStringLiteral("N");
     const QString tipo = operacao == u"D" ? QStringLiteral("D") : QStringLiteral("V");
     const QString oQue = QStringLiteral("a alteração do item %1").arg(item);
-    VendaEnvio envio{VendaEscrita::ItemAlteracao, oQue, enviado, {}, {}};
+    // The line as the operator saw it goes in the batch, and in what was sent:
+    // a change over another reading is another write.
+    ItemAtual visto = Itens.Item;
+    const auto comLida = [&] {
+        QVariantMap m = enviado;
+        m.insert(QStringLiteral("LIDA"), QStringList{visto.quantidade.toSql(), visto.valorUnitario.toSql(), visto.descontoValor.toSql()});
+        return m;
+    };
+    // An earlier write of the sale whose outcome stayed unknown is this
+    // screen's own: settled first, a line it may have changed is what the
+    // server holds of it now, never told as another workstation's change.
+    // (This same change sent again is its own retry, left to the write.)
+    QVariantMap esta = comLida();
+    esta.insert(QStringLiteral("escrita"), VendaEscrita::ItemAlteracao);
+    if (const std::optional<Db::Pendente> p = Db::PendenteLer(VendaEscritaRegistro(empresa, Sessao.VendaPedido)); p && p->enviado != esta)
+        if (VendaAcertar(empresa, Sessao.VendaPedido)) visto = VendaLinhaLer(operacao, empresa, pedido, item, produto).value_or(visto);
+    VendaEnvio envio{VendaEscrita::ItemAlteracao, oQue, comLida(), {}, {}};
+    // Found as a change finds it: a sale line by its item, a returned one by its product.
+    envio.comoLido = {VendaLinhaComoLida(
+        tipo == u"D" ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"),
+        {{QStringLiteral("EMPCODIGO"), empresa},
+         {QStringLiteral("PEDIDO"), pedido},
+         {tipo == u"D" ? QStringLiteral("PRODUTO") : QStringLiteral("ITEM"), tipo == u"D" ? produto : item}},
+        visto.quantidade, visto.valorUnitario, visto.descontoValor)};
     // The procedure's verdict is kept with the token: a change it refused
     // whose answer was lost is told refused, never taken as made.
     envio.valor = QStringLiteral("@CHE");
@@ -555,10 +596,20 @@ QString ProdutoAlterar(ItensTela& t)
                             return QVariant();
                         },
                         alteracaoLeitura(enviado, empresa, pedido, item, produto));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         // Not written, or not known: the line and totals show what the server holds.
-        ui::Protegido([&] { linhaReler(t, tipo, QString::number(item)); });
-        throw;
+        const bool relida = ui::Protegido([&] { linhaReler(t, tipo, QString::number(item)); });
+        if (!ComoLidoAlterado(e)) throw;
+        // Changed elsewhere: the line shows the other's values, now the ones
+        // read, and the same change again writes over them.
+        std::optional<ItemAtual> agora;
+        if (relida && t.cxGrid2TableView1)
+            for (int r = 0; r < t.cxGrid2TableView1->rowCount(); ++r)
+                if (celulaTexto(t.cxGrid2TableView1, r, C::Tipo) == tipo && celulaTexto(t.cxGrid2TableView1, r, C::Item) == QString::number(item)) {
+                    agora.emplace();
+                    linhaParaItem(t.cxGrid2TableView1, r, *agora);
+                }
+        throw DbError(VendaLinhaAlteradaMensagem(item, agora ? &*agora : nullptr), e.sql(), e.codigo());
     }
     if (g.respostaPerdida || g.jaGravada || g.nadaMudou) {
         Itens.VendaItemAdicionado = false;

@@ -7,6 +7,7 @@
 #include "platform/money/Money.h"
 
 #include <QString>
+#include <optional>
 #include <QStringList>
 #include <QVariantList>
 #include <array>
@@ -161,6 +162,8 @@ public:
 QVariantList ItemLinhaMontar(const ResultSet& rs, int linha);
 // The statement that loads one line: a sale line by item, a return line by product.
 QString ItemLinhaSql(const QString& operacao, int empresa, int pedido, int item, int produto, int tipoVenda);
+// The amounts of one line (its quantity, unit price and discount) as the server holds them now; nullopt: gone.
+std::optional<ItemAtual> VendaLinhaLer(const QString& operacao, int empresa, int pedido, int item, int produto);
 
 void ItemCarregar(ItensTela& t);
 void ItensLimpar(ItensTela& t);

@@ -3,6 +3,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "UFinalizacao.h"
 #include "UVendaEscritas.h"
 #include "platform/db/Conferencia.h"
 #include "platform/ui/Abertura.h"
@@ -88,6 +89,9 @@ void TFObserv::BBConfirmarClick()
         reject();
         throw;
     }
+    // The finishing writes its own observation over this one, as now written.
+    if (Finalizacao.CabecalhoPedido == QString::number(pedido))
+        FinalizacaoCabecalhoLido(QString::number(pedido), texto, Finalizacao.EnderecoEntregaLido);
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "UDevolucao.h"
 #include "UInfoQuantVenda.h"
 #include "UItemEdicao.h"
+#include "UVendaEscritas.h"
 #include "UVendaEstado.h"
 #include "UVendaTotais.h"
 #include "platform/ui/Ui.h"
@@ -42,6 +43,29 @@ void PesqProdVendaLigar(TFPrincipal& f, ItensTela& t)
         e.confirmado = InfoQuant.InfoQuantConfirmado;
         e.itemJson = InfoQuant.InfoQuantItemJson;
         e.linhaAlterada = InfoQuant.InfoQuantLinhaAlterada;
+        e.linhaComoLida = {};
+        e.linhaAlteradaTratar = {};
+        if (!InfoQuant.InfoQuantLinhaLida) return;
+        // The changed line goes only over the line as the dialog showed it;
+        // another workstation's change since is told with what it holds now.
+        const ComoLido lida = *InfoQuant.InfoQuantLinhaLida;
+        const int empresa = Sessao.EmpresaCodigo;
+        const qint64 pedido = CodigoNumero(Sessao.VendaPedido);
+        e.linhaComoLida = [lida, empresa, pedido](const std::function<QVariant()>& escrever) {
+            return VendaComoLidoEscrever(empresa, pedido, std::nullopt, {lida}, escrever);
+        };
+        const bool devolvida = lida.tabela == u"SAIDA_PROD_ENT";
+        const qint64 item = lida.chave.value(devolvida ? QStringLiteral("ITEMD") : QStringLiteral("ITEM")).toLongLong();
+        const qint64 produto = e.produto;
+        e.linhaAlteradaTratar = [empresa, pedido, item, produto, devolvida](const DbError& erro) {
+            if (!ComoLidoAlterado(erro)) return false;
+            std::optional<ItemAtual> agora;
+            ui::Protegido([&] {
+                agora = VendaLinhaLer(devolvida ? QStringLiteral("D") : QStringLiteral("V"), empresa, int(pedido), int(item), int(produto));
+            });
+            ui::Informar(VendaLinhaAlteradaMensagem(item, agora ? &*agora : nullptr));
+            return true;
+        };
     };
     PesqProdVenda.ItemGravado = [] {
         // A return its supervisor vouched for is released on the line just added.

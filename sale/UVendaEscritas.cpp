@@ -1,9 +1,11 @@
 #include "UVendaEscritas.h"
 
+#include "UItemEdicao.h"
 #include "UVendaEstado.h"
 #include "UVendaVida.h"
 #include "core/Sessao.h"
 #include "core/UFunctions.h"
+#include "platform/db/Condicao.h"
 #include "platform/ui/Ui.h"
 #include <optional>
 
@@ -89,6 +91,36 @@ void portaoPassar(int empresa, const QString& pedido, const QString& escrita)
 }();
 } // namespace
 
+ComoLido VendaLinhaComoLida(const QString& tabela, const QVariantMap& chave, const Money& quantidade, const Money& valorUnitario,
+                            const Money& desconto)
+{
+    const QStringList colunas{QStringLiteral("SAIDPRODQUANT"), QStringLiteral("SAIDPRODVALUN"), QStringLiteral("SAIDPRODVALDESC")};
+    return ComoLido{tabela,
+                    chave,
+                    {{colunas[0], QVariant::fromValue(quantidade)},
+                     {colunas[1], QVariant::fromValue(valorUnitario)},
+                     {colunas[2], QVariant::fromValue(desconto)}},
+                    QSet<QString>(colunas.begin(), colunas.end())};
+}
+
+QVariant VendaComoLidoEscrever(int empresa, qint64 pedido, const std::optional<QString>& status, const std::vector<ComoLido>& linhas,
+                               const std::function<QVariant()>& escrever)
+{
+    if (linhas.empty()) return escrever();
+    const Db::LoteCondicao condicao(VendaAbertaCondicao(empresa, pedido, status) + QLatin1Char('\n') + ComoLidoComparacoes(linhas),
+                                    VendaAbertaFim());
+    return escrever();
+}
+
+QString VendaLinhaAlteradaMensagem(qint64 item, const ItemAtual* agora)
+{
+    QString texto = QStringLiteral("O item %1 foi alterado em outra estação depois de lido aqui: nada foi gravado.").arg(item);
+    if (agora)
+        texto += QStringLiteral("\nGravado lá: quantidade %1, preço R$ %2, desconto R$ %3.")
+                     .arg(agora->quantidade.toBr(3), agora->valorUnitario.toBr(2), agora->descontoValor.toBr(2));
+    return texto + QStringLiteral("\nConfira e altere de novo para gravar o seu.");
+}
+
 bool VendaPendente(int empresa, const QString& pedido) { return Db::HaPendente(VendaEscritaRegistro(empresa, pedido)); }
 
 QString VendaPendenteEscrita(int empresa, const QString& pedido)
@@ -151,10 +183,12 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
     Db::Envio e{enviado, envio.documento, envio.marcar};
     e.valor = envio.valor;
     e.veredito = envio.veredito;
+    // The rows as read go in the sale's own condition, one lock and one transaction.
+    const std::function<QVariant()> comoLido = [&] { return VendaComoLidoEscrever(empresa, numero, envio.status, envio.comoLido, escrever); };
     return Db::Gravar(registro, envio.oQue, e,
                       [&] {
-                          return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, escrever, envio.escrita)
-                                              : VendaAbertaEscrever(empresa, numero, escrever, envio.escrita);
+                          return envio.status ? VendaStatusEscrever(empresa, numero, *envio.status, comoLido, envio.escrita)
+                                              : VendaAbertaEscrever(empresa, numero, comoLido, envio.escrita);
                       },
                       lida);
 }

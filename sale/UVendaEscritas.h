@@ -17,13 +17,16 @@
 // must not go on. An earlier write settled (written or not) has been told to
 // the operator and the screen's item and instalment lists are marked as not
 // current, so that the finishing reads them again before it goes on.
+#include "core/ComoLido.h"
 #include "core/VendaAberta.h"
+#include "platform/money/Money.h"
 #include "platform/db/Pendencia.h"
 
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The kinds of write on a sale, as enviado["escrita"].
 namespace VendaEscrita {
@@ -106,7 +109,24 @@ struct VendaEnvio {
     QString valor;
     // How its server refuses without an error (Db::Envio::veredito).
     Db::Veredito veredito;
+    // The rows as the operator saw them (a line, the sale's discount): the
+    // batch compares each column under the sale's lock and refuses whole,
+    // ComoLidoAlterado, when another workstation changed one since.
+    std::vector<ComoLido> comoLido;
 };
+
+// A line of the sale as the operator saw it (its quantity, unit price and
+// discount), for VendaEnvio::comoLido; `tabela` and `chave` find it as the write does.
+ComoLido VendaLinhaComoLida(const QString& tabela, const QVariantMap& chave, const Money& quantidade, const Money& valorUnitario,
+                            const Money& desconto);
+// Runs `escrever` with the sale's condition and `linhas` as read opening each
+// of its batches (a form of another area writing on the sale runs it inside
+// core's road, whose condition it replaces with this larger one).
+QVariant VendaComoLidoEscrever(int empresa, qint64 pedido, const std::optional<QString>& status, const std::vector<ComoLido>& linhas,
+                               const std::function<QVariant()>& escrever);
+// "O item 3 foi alterado em outra estação ...", with what it holds now when it could be read.
+struct ItemAtual;
+QString VendaLinhaAlteradaMensagem(qint64 item, const ItemAtual* agora);
 
 // For a write that reads what it changes before sending (a unit off the
 // quantity just read): settles the sale first as VendaGravar does and answers

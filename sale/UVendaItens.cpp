@@ -445,6 +445,7 @@ void vendaCarregar(ItensTela& t, bool recarga)
         if (t.cxTextEdit2) t.cxTextEdit2->setText(f("RETIRADPOR").asTrimmed());
         if (t.cxComboBox1) t.cxComboBox1->setCurrentText(f("VENDENOME").asTrimmed());
         if (t.cxMemo3) t.cxMemo3->setPlainText(f("SAIDOBS").asString());
+        FinalizacaoCabecalhoLido(QString::number(pedido), f("SAIDOBS").asString(), int(f("ENDENTREGA").asInt()));
         Venda.VendaTipo = f("SAIDTIP").asTrimmed();
         Venda.VendaTipoOriginal = Venda.VendaTipo;
         Itens.CondicaoCarregada = f("CONDPAG").asTrimmed();

@@ -485,12 +485,11 @@ void ClienteVarrer(bool novo, Parte parte)
 }
 
 TEST(VarreduraCliente, UmClienteNovoComEnderecoContatoEAlertaTerminaComoAEstradaRetaOuOOperadorSabe) {
-    ClienteVarrer(true, {false, 0, 3, {"CLIENTE_ENDERECO.PAIS", "CLIENTE_ENDERECO.CID"}});
+    ClienteVarrer(true, {false, 0, 3});
 }
 
 TEST(VarreduraCliente, UmClienteNovoDasUltimasEscritasTerminaComoAEstradaRetaOuOOperadorSabe) {
-    ClienteVarrer(true, {false, 3, -1,
-                         {"CLIENTE.CLIENOME", "CLIENTE.TIPCAD", "CLIENTE.CLIELIMICRED", "CLIENTE.CLIEOBS", "CLIENTE.PIX_TIPO_CHAVE", "CLIENTE.PIX_CHAVE"}});
+    ClienteVarrer(true, {false, 3});
 }
 
 TEST(VarreduraCliente, UmClienteNovoComOutraEstacaoNasPrimeirasEscritas) { ClienteVarrer(true, {true, 0, 3}); }
@@ -498,7 +497,7 @@ TEST(VarreduraCliente, UmClienteNovoComOutraEstacaoNasPrimeirasEscritas) { Clien
 TEST(VarreduraCliente, UmClienteNovoComOutraEstacaoNasUltimasEscritas) { ClienteVarrer(true, {true, 3}); }
 
 TEST(VarreduraCliente, UmClienteAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) {
-    ClienteVarrer(false, {false, 0, -1, {"CLIENTE.PIX_TIPO_CHAVE", "CLIENTE.PIX_CHAVE"}});
+    ClienteVarrer(false, {false});
 }
 
 TEST(VarreduraCliente, UmClienteAlteradoComOutraEstacaoTerminaComoAEstradaRetaOuOOperadorSabe) { ClienteVarrer(false, {true}); }

@@ -298,8 +298,12 @@ TEST_F(Finalizar, StopsBeforeTheServerFinishes)
     EXPECT_FALSE(Finalizacao.VendaFinalizando);
     EXPECT_TRUE(Venda.VendaAberta);
     EXPECT_TRUE(db.callsWith("CODIGO=278").empty());
-    EXPECT_EQ(SemCondicao(db.callsWith("Update SAIDA set SAIDOBS").at(0).sql),
-              QString::fromUtf8("Update SAIDA set SAIDOBS='Entregar à tarde',ENDENTREGA=2\nWhere PEDIDO=15 and EMPCODIGO=2"));
+    // Written over the header as this screen knows it: a sale never loaded here holds neither.
+    const QString observacao = SemCondicao(db.callsWith("Update SAIDA set SAIDOBS").at(0).sql);
+    EXPECT_TRUE(observacao.endsWith(QString::fromUtf8("\nUpdate SAIDA set SAIDOBS='Entregar à tarde',ENDENTREGA=2\nWhere PEDIDO=15 and EMPCODIGO=2")))
+        << observacao.toStdString();
+    for (const char* lido : {" AND SAIDOBS<>'') THROW", " AND ENDENTREGA<>0) THROW"})
+        EXPECT_TRUE(observacao.contains(QLatin1String(lido))) << lido << "\n" << observacao.toStdString();
 
     // Unreachable server before the observation: nothing written.
     db.clearCalls();

@@ -550,9 +550,9 @@ TEST_F(Balcao, ASavedSaleLoadsBackWithCustomerSellerAndLines)
     Sessao.VendaPedido = "15";
     db.on("WHERE SAIDA.EMPCODIGO=").row(
         {"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI",
-         "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "DATPROG"},
+         "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "ENDENTREGA", "DATPROG"},
         {"1", "4", "2", "10", "MARIA", "200", "Venda Balcão", "190", "0", "0", "JOÃO D'ÁVILA", "PEDRO", "0", "5",
-         "Entregar cedo", QVariant()});
+         "Entregar cedo", 0, QVariant()});
     db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
         .rows(kLista, {{"V", 1, "1", "A", "1", "0", "100", "0", "100", 5, "N", "G", 1},
                        {"V", 2, "2", "B", "1", "0", "100", "0", "100", 6, "N", "G", 1}});

@@ -57,8 +57,8 @@ void CarregamentoResponder(FakeDatabase& db)
 {
     db.on("WHERE SAIDA.EMPCODIGO=")
         .row({"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI", "VALJURO",
-              "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "DATPROG"},
-             {"8", "4", "2", "0", "MARIA", "190", "VENDA", "190", "0", "0", "JOÃO D'ÁVILA", "", "0", "4", "", QVariant()});
+              "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "ENDENTREGA", "DATPROG"},
+             {"8", "4", "2", "0", "MARIA", "190", "VENDA", "190", "0", "0", "JOÃO D'ÁVILA", "", "0", "4", "", 0, QVariant()});
     db.on("FROM SAIDA_PROD_ENT S WITH (NOLOCK)")
         .rows(kLista, {{"V", 1, "789", "CAMISA", "1", "0", "100", "0", "100", 5, "N", "G", 1},
                        {"V", 2, "790", "CALÇA", "1", "0", "90", "0", "90", 6, "N", "G", 1}});

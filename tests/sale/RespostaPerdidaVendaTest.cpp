@@ -1305,6 +1305,7 @@ TEST(RespostaPerdidaVenda, TheTotalAndThePaymentFollowTheServer)
             for (int i = 0; i < a.columns.size(); ++i) linha << 0;
             linha[0] = feitos() > 0 ? 270 : 300;
             linha[3] = "G";
+            linha[13] = feitos() > 0 ? 30 : 0;   // vda, the sale's discount
             a.rows = {linha};
             return a;
         });

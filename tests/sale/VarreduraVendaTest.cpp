@@ -355,13 +355,22 @@ void VvLeiturasResponder(FakeDatabase& db, ServidorModelo& s)
     db.on("WHERE SAIDA.EMPCODIGO=").reply([&s](const FakeCall& c) {
         FakeAnswer a;
         a.columns = {"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI",
-                     "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "DATPROG"};
+                     "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "ENDENTREGA", "DATPROG"};
         const int pedido = c.input("PEDIDO").isValid() ? c.input("PEDIDO").toInt() : c.binds.value(1).toInt();
         const QVariantMap v = vvVenda(s, pedido);
         if (v.isEmpty()) return a;
         const Money total = vvVendaTotal(s, pedido);
         a.rows = {{v.value("CLIECODIGO"), "5", "", v.value("VALDESCADI"), "JOANA", (total + vvDesconto(s, pedido)).toSql(), "VENDA",
-                   total.toSql(), "0", "0", "MARIA", "Maria", "0", v.value("SAIDTIP"), v.value("SAIDOBS"), v.value("DATPROG")}};
+                   total.toSql(), "0", "0", "MARIA", "Maria", "0", v.value("SAIDTIP"), v.value("SAIDOBS"), v.value("ENDENTREGA").toInt(),
+                   v.value("DATPROG")}};
+        return a;
+    });
+    // The header's observation and delivery address, read again after a finishing refused them as changed elsewhere.
+    db.on("Select SAIDOBS,ISNULL(ENDENTREGA,0) ENDENTREGA From SAIDA").reply([&s](const FakeCall& c) {
+        FakeAnswer a;
+        a.columns = {"SAIDOBS", "ENDENTREGA"};
+        const QVariantMap v = vvVenda(s, vvNumero(c, "PEDIDO=(\\d+)"));
+        if (!v.isEmpty()) a.rows = {{v.value("SAIDOBS"), v.value("ENDENTREGA").toInt()}};
         return a;
     });
     db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA"});
@@ -738,9 +747,6 @@ void PagamentoVarrer(int primeira, int fim, bool retomada)
     v.trecho(primeira, fim);
     if (!retomada) {
         v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
-        // Still written over another workstation's change without a word (not mended yet).
-        if (primeira == 0) v.aindaSobrescreve({"SAIDA.VALDESCADI"});
-        else v.aindaSobrescreve({"SAIDA.SAIDOBS", "SAIDA.ENDENTREGA"});
     } else {
         v.semProximoNenhum();
         v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
@@ -845,8 +851,6 @@ TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
     // The search's own words for an item the server refused or did not get.
     v.avisoAceito(QStringLiteral("Erro ao adicionar o item na venda"));
     RetomadaPelaPesquisa(v);
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"SAIDA_PROD.SAIDPRODQUANT", "SAIDA_PROD.SAIDPRODVALUN", "SAIDA_PROD.SAIDPRODVALDESC"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("sp_venda_produto_pesq_json")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
@@ -1071,8 +1075,6 @@ TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
         m.escolherDeNovo(15);
         refazer(m);
     });
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"SAIDA_PROD.SAIDPRODQUANT"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

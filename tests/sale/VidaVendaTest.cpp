@@ -82,8 +82,8 @@ struct Vida15 {
     {
         t.db.on("WHERE SAIDA.EMPCODIGO=")
             .row({"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI",
-                  "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "DATPROG"},
-                 {"42", "5", "3X", "0", "JOANA", "300", "VENDA", "300", "0", "0", "MARIA", "Maria", "0", "1", "", QVariant()});
+                  "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "ENDENTREGA", "DATPROG"},
+                 {"42", "5", "3X", "0", "JOANA", "300", "VENDA", "300", "0", "0", "MARIA", "Maria", "0", "1", "", 0, QVariant()});
         t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA"});
         t.db.on("WHERE CLIECODIGO=42 AND CLIESITUACAO<>'E'")
             .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
