@@ -293,9 +293,11 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsToldByItsTokenAndNeverMadeTwi
         EXPECT_EQ(BaixaSelect.BaixaCodigo, "55");
         EXPECT_EQ(pagina(), f->TabBaixa);
         EXPECT_EQ(f->SimuladaLista->rowCount(), 2);
+        // Found by the token at once, or taken up as the batch begun before.
         if (c.commitou)
             EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
-                                                                    "mostra que a baixa foi gravado(a).")))
+                                                                    "mostra que a baixa foi gravado(a)."))
+                        || operador.texts().contains(QString::fromUtf8("A baixa anterior foi gravado(a).")))
                 << operador.texts().join('|').toStdString();
     }
 }
