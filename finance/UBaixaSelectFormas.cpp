@@ -190,6 +190,7 @@ void TFBaixaSelect::BBBancoClick()
     v.InfoPagtoBancTipoBaixa = QStringLiteral("R");
     v.InfoPagtoBancEmpresa = int(empresa());
     v.InfoPagtoBancMovimentos = BaixaSelect.BaixaMovimentos;
+    v.InfoPagtoBancAlteradoFora = false;
     PagamentoSugerir(v.InfoPagtoBancModo, v.InfoPagtoBancValor);
     {
         TFInfoPagtoBanc f(this);
@@ -197,6 +198,8 @@ void TFBaixaSelect::BBBancoClick()
         ui::ModalExecutar(f);
         FInfoPagtoBanc = nullptr;
     }
+    // The dialog was told another workstation's change: the lists show the server's rows.
+    if (v.InfoPagtoBancAlteradoFora) ListasRecarregar();
     if (!v.InfoPagtoBancConfirmou) return;
     const std::pair<qint64, qint64> movimento{v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancMovimento};
     std::vector<std::pair<qint64, qint64>>& feitos = BaixaSelect.BaixaMovimentos;
@@ -216,13 +219,29 @@ void TFBaixaSelect::BBBancoClick()
     l.movimento = v.InfoPagtoBancMovimento;
     l.contaEmpresa = v.InfoPagtoBancContaEmpresa;
     if (v.InfoPagtoBancAcao == u"A" && !v.InfoPagtoBancLinha.isEmpty()) {
-        // The row that holds the movement follows it, whatever form was chosen now.
+        // The row that holds the movement follows it, whatever form was chosen
+        // now, and only over the row as the dialog read it with the movement.
         const bool troco = v.InfoPagtoBancLinha == u"T";
         const QString sql = BancoPagamentoAlterarSql(troco, baixa(), empresa(), l);
-        LinhasGravar(troco, {{0, l.forma, {}, l.valor, l.documento, l.movimento}}, [&] {
-            DM1->Executar(sql);
-            return QVariant(true);
-        });
+        const std::vector<ComoLido> lida =
+            MovimentoLinhaComoLida(troco, baixa(), empresa(), l.contaEmpresa, l.movimento, v.InfoPagtoBancLinhaLida).condicao();
+        try {
+            LinhasGravar(troco, {{0, l.forma, {}, l.valor, l.documento, l.movimento}}, [&] {
+                return ComoLidoEscrever(lida, [&] {
+                    DM1->Executar(sql);
+                    return QVariant(true);
+                });
+            });
+        } catch (const DbError& e) {
+            if (!ComoLidoAlterado(e)) throw;
+            // Nothing written; the lists (read again) show the other's row. The
+            // movement already holds this dialog's value: the finish stops on
+            // the difference until "Banco" sets them together again.
+            ui::Informar(ComoLidoMensagem(troco ? QString::fromUtf8("O troco deste movimento bancário")
+                                                : QString::fromUtf8("O recebimento deste movimento bancário")));
+            PagamentoConcluido();
+            return;
+        }
         ListasRecarregar();
     } else {
         // A new movement, or one of the batch that no row holds (its row was refused): its row now.

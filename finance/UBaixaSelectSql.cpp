@@ -1,5 +1,6 @@
 #include "UBaixaSelectSql.h"
 
+#include "UCadCheq.h"
 #include "core/UFunctions.h"
 #include "platform/money/Arredondar.h"
 
@@ -533,8 +534,12 @@ QStringList ChequesSincronizarSql(qint64 empresa, qint64 baixa)
         QStringLiteral("SELECT @VALA=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
         QStringLiteral("SELECT @VALP=SUM(LANCHEQVALOR) FROM LANC_CHEQ WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
         QStringLiteral("IF @FORP=@FORA SET @VALA=(ISNULL(@VALA,0)+ISNULL(@VALP,0))"),
-        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A'"),
-        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORP WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P'"),
+        // Only a cheque still under the form the register stored it with: one
+        // another workstation gave a form of its own keeps it.
+        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORA WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='A' AND FORPAG=")
+            + QString::number(kCadCheqFormaCadastro),
+        QStringLiteral("UPDATE LANC_CHEQ SET FORPAG=@FORP WHERE EMPCODIGO=@EMP AND RECEBCHEQ=@RECB AND LANCHEQTIPCHEQ='P' AND FORPAG=")
+            + QString::number(kCadCheqFormaCadastro),
         QStringLiteral("IF @VALA > 0"),
         QStringLiteral("BEGIN"),
         QStringLiteral(" IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE EMPCODIGO=@EMP AND RECEBTIT=@RECB AND FROPAG=@FORA)"),

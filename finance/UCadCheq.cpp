@@ -482,7 +482,7 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
     sp.set(QStringLiteral("INCLUIR"), QStringLiteral("S"));
     sp.set(QStringLiteral("RECEBCHEQ"), CodigoNumero(CadCheq.CadCheqBaixa.trimmed()));
     sp.set(QStringLiteral("CAIREC"), CadCheq.CadCheqCaixa);
-    sp.set(QStringLiteral("FORPAG"), 1);
+    sp.set(QStringLiteral("FORPAG"), kCadCheqFormaCadastro);
     sp.set(QStringLiteral("RES"), QString());
     // The cheque of this batch with these bank, agency, account and number is
     // the mark the register leaves, and the record an unknown outcome belongs

@@ -36,6 +36,9 @@ struct CadCheqVariaveis {
 };
 extern CadCheqVariaveis CadCheq;
 inline void CadCheqReiniciar() { CadCheq = CadCheqVariaveis{}; }
+// The form the register stores a new cheque under, until the settlement that
+// holds it gives it the batch's cheque form.
+inline constexpr int kCadCheqFormaCadastro = 1;
 
 // The customer search belongs to the customer registry, which builds on this
 // library: the program fills this at start. Returns the chosen customer's

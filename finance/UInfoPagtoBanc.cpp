@@ -49,8 +49,11 @@ std::optional<MovimentoFeito> MovimentoPendenteAcertar(int empresa, const QStrin
                                                                           : a->valor.toLongLong();
     // Never movement 0: a movement written whose number is not known is told, not taken.
     if (movimento <= 0) throw DbError(kSemNumero);
+    // What the movement holds is what that write sent.
+    QVariantMap lido;
+    for (const ComoLidoColuna& c : MovimentoColunas()) lido.insert(c.nome, a->enviado.value(c.nome));
     return MovimentoFeito{a->enviado.value(QStringLiteral("EMPCODIGO")).toLongLong(), movimento,
-                          a->enviado.value(QStringLiteral("BANCO")).toInt(), a->enviado.value(QStringLiteral("CONTBAN")).toString()};
+                          a->enviado.value(QStringLiteral("BANCO")).toInt(), a->enviado.value(QStringLiteral("CONTBAN")).toString(), lido};
 }
 
 QString MovimentoSoltoSql(int baixa, const QString& tipoBaixa, int empresa, const std::vector<std::pair<qint64, qint64>>& movimentos)
@@ -69,13 +72,48 @@ QString MovimentoSoltoSql(int baixa, const QString& tipoBaixa, int empresa, cons
         + b + QStringLiteral(" AND T.EMPCODIGO=") + e + QStringLiteral(" AND T.CAIBAN=C.CAIXBANC AND T.EMPBAN=C.EMPCODIGO) ORDER BY C.CAIXBANC DESC");
 }
 
-QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco)
+QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int empresa, int movimento, bool troco)
 {
-    return QStringLiteral("SELECT EMPCODIGO,BANCO,CONTBAN,CAIXBANC,CAIXBANCVALOR,CAIXBANCNUMOP,OPFINANC FROM CAIXA_BANC WHERE CODBAI=")
-        + QString::number(baixa) + QStringLiteral(" AND TIPBAI=") + SqlTexto(tipoBaixa) + QStringLiteral(" AND CAIXBANC=")
-        + QString::number(movimento) + QStringLiteral(" AND EXISTS(SELECT RECEBTIT FROM ")
-        + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO")) + QStringLiteral(" WHERE RECEBTIT=")
-        + QString::number(baixa) + QStringLiteral(" AND CAIBAN=CAIXBANC)");
+    const QString b = QString::number(baixa);
+    return QStringLiteral("SELECT TOP 1 C.EMPCODIGO,C.BANCO,C.CONTBAN,C.CAIXBANC,C.CAIXBANCVALOR,C.CAIXBANCNUMOP,C.OPFINANC,"
+                          "L.FROPAG,L.VALPAR,L.NRODOC,L.OPCOD FROM CAIXA_BANC C JOIN ")
+        + (troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO")) + QStringLiteral(" L ON L.RECEBTIT=") + b
+        + QStringLiteral(" AND L.EMPCODIGO=") + QString::number(empresa)
+        + QStringLiteral(" AND L.CAIBAN=C.CAIXBANC AND L.EMPBAN=C.EMPCODIGO WHERE C.CODBAI=") + b + QStringLiteral(" AND C.TIPBAI=")
+        + SqlTexto(tipoBaixa) + QStringLiteral(" AND C.CAIXBANC=") + QString::number(movimento);
+}
+
+const ComoLidoColunas& MovimentoColunas()
+{
+    using T = ComoLidoColuna;
+    static const ComoLidoColunas c{{QStringLiteral("CAIXBANCVALOR"), T::Numero, -1, 2},
+                                   {QStringLiteral("CAIXBANCNUMOP"), T::Texto, 20},
+                                   {QStringLiteral("OPFINANC"), T::Numero, -1, 0}};
+    return c;
+}
+
+namespace {
+// The columns the change of the row that holds a movement writes.
+const ComoLidoColunas& MovimentoLinhaColunas()
+{
+    using T = ComoLidoColuna;
+    static const ComoLidoColunas c{{QStringLiteral("FROPAG"), T::Numero, -1, 0},
+                                   {QStringLiteral("VALPAR"), T::Numero, -1, 2},
+                                   {QStringLiteral("NRODOC"), T::Texto},
+                                   {QStringLiteral("OPCOD"), T::Numero, -1, 0}};
+    return c;
+}
+} // namespace
+
+ComoLidoLinha MovimentoLinhaComoLida(bool troco, qint64 baixa, qint64 empresa, qint64 contaEmpresa, qint64 movimento,
+                                     const QVariantMap& lida)
+{
+    ComoLidoLinha l(troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO"),
+                    {{QStringLiteral("RECEBTIT"), baixa}, {QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("CAIBAN"), movimento},
+                     {QStringLiteral("EMPBAN"), contaEmpresa}},
+                    MovimentoLinhaColunas());
+    l.ler(lida);
+    return l;
 }
 
 TFInfoPagtoBanc::TFInfoPagtoBanc(QWidget* parent)
@@ -188,6 +226,8 @@ void TFInfoPagtoBanc::FormShow()
 
     v.InfoPagtoBancAcao = QStringLiteral("I");
     v.InfoPagtoBancLinha.clear();
+    v.InfoPagtoBancLinhaLida.clear();
+    lido_ = ComoLidoLinha();
     bool alterar = false;
     QString valorMovimento, documento;
     // The movement written last, as its row holds it; else one of the batch
@@ -196,7 +236,8 @@ void TFInfoPagtoBanc::FormShow()
         if (solto && v.InfoPagtoBancMovimentos.empty()) break;
         SqlQuery& m = DM1->Abrir(solto ? MovimentoSoltoSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancEmpresa,
                                                           v.InfoPagtoBancMovimentos)
-                                       : MovimentoBancarioSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancMovimento, troco));
+                                       : MovimentoBancarioSql(v.InfoPagtoBancBaixa, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancEmpresa,
+                                                              v.InfoPagtoBancMovimento, troco));
         alterar = !m.eof();
         if (!alterar) {
             m.close();
@@ -211,6 +252,15 @@ void TFInfoPagtoBanc::FormShow()
         v.InfoPagtoBancMovimento = int(m.field(QStringLiteral("CAIXBANC")).asInt());
         valorMovimento = m.field(QStringLiteral("CAIXBANCVALOR")).asString();
         documento = m.field(QStringLiteral("CAIXBANCNUMOP")).asTrimmed();
+        lido_ = ComoLidoLinha(QStringLiteral("CAIXA_BANC"),
+                              {{QStringLiteral("EMPCODIGO"), v.InfoPagtoBancContaEmpresa}, {QStringLiteral("CAIXBANC"), v.InfoPagtoBancMovimento}},
+                              MovimentoColunas());
+        lido_.ler({{QStringLiteral("CAIXBANCVALOR"), m.field(QStringLiteral("CAIXBANCVALOR")).value()},
+                   {QStringLiteral("CAIXBANCNUMOP"), documento},
+                   {QStringLiteral("OPFINANC"), m.field(QStringLiteral("OPFINANC")).value()}});
+        if (!solto)
+            for (const char* c : {"FROPAG", "VALPAR", "NRODOC", "OPCOD"})
+                v.InfoPagtoBancLinhaLida.insert(QLatin1String(c), m.field(QLatin1String(c)).value());
         m.close();
         break;
     }
@@ -317,6 +367,10 @@ void TFInfoPagtoBanc::BBConfirmarClick()
             v.InfoPagtoBancBanco = anterior->banco;
             v.InfoPagtoBancConta = anterior->conta;
             v.InfoPagtoBancMovimento = int(anterior->movimento);
+            lido_ = ComoLidoLinha(QStringLiteral("CAIXA_BANC"),
+                                  {{QStringLiteral("EMPCODIGO"), anterior->empresa}, {QStringLiteral("CAIXBANC"), anterior->movimento}},
+                                  MovimentoColunas());
+            lido_.ler(anterior->lido);
             if (!movimentoAlterar(valor, operacao)) return;
         } else {
             // The movement's number is the procedure's @COD, kept with the
@@ -327,7 +381,8 @@ void TFInfoPagtoBanc::BBConfirmarClick()
                                       {QStringLiteral("BANCO"), v.InfoPagtoBancBanco},
                                       {QStringLiteral("CONTBAN"), v.InfoPagtoBancConta},
                                       {QStringLiteral("CAIXBANCVALOR"), valor.toSql()},
-                                      {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento}};
+                                      {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento},
+                                      {QStringLiteral("OPFINANC"), CodigoNumero(operacao)}};
             Db::Envio envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, {}};
             envio.valor = QStringLiteral("@COD");
             envio.veredito = kVeredito;
@@ -351,32 +406,51 @@ void TFInfoPagtoBanc::BBConfirmarClick()
 
 bool TFInfoPagtoBanc::movimentoAlterar(const Money& valor, const QString& operacao)
 {
-    const InfoPagtoBancVariaveis& v = InfoPagtoBanc;
-    // A change of a known movement sets its values outright: its own row holds
-    // what was sent, so a lost answer is read back there and the outcome stays
-    // with the batch, as a new movement's does.
+    InfoPagtoBancVariaveis& v = InfoPagtoBanc;
+    // A change of a known movement sets its values outright, and only over the
+    // movement (and the row that holds it) as this dialog read them: another
+    // workstation's change is told and shown, never written over unseen.
+    const QVariantMap colunas{{QStringLiteral("CAIXBANCVALOR"), valor.toSql()},
+                              {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento},
+                              {QStringLiteral("OPFINANC"), CodigoNumero(operacao)}};
     Db::Linha linha;
     linha.tabela = QStringLiteral("CAIXA_BANC");
     linha.chave = {{QStringLiteral("EMPCODIGO"), v.InfoPagtoBancContaEmpresa}, {QStringLiteral("CAIXBANC"), v.InfoPagtoBancMovimento}};
-    linha.enviado = {{QStringLiteral("CAIXBANCVALOR"), valor.toSql()},
-                     {QStringLiteral("CAIXBANCNUMOP"), v.InfoPagtoBancDocumento},
-                     {QStringLiteral("OPFINANC"), CodigoNumero(operacao)}};
+    linha.enviado = colunas;
     linha.casas = {{QStringLiteral("CAIXBANCVALOR"), 2}};
-    QVariantMap enviado = linha.enviado;
+    QVariantMap enviado = colunas;
     enviado.insert(linha.chave);
     enviado.insert(QStringLiteral("IAE"), QStringLiteral("A"));
     enviado.insert(QStringLiteral("BANCO"), v.InfoPagtoBancBanco);
     enviado.insert(QStringLiteral("CONTBAN"), v.InfoPagtoBancConta);
     Db::Envio envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, {}};
     envio.veredito = kVeredito;
-    return financeiro::GravarSalvoRecusa(MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), kOQue,
-                                         envio,
-                                         [this] {
-                                             ADOSPCaixaB.executar();
-                                             return QVariant();
-                                         },
-                                         Db::ConferirLinhaAcima(linha))
-        .has_value();
+    std::vector<ComoLido> outras;
+    if (!v.InfoPagtoBancLinha.isEmpty())
+        outras = MovimentoLinhaComoLida(v.InfoPagtoBancLinha == u"T", v.InfoPagtoBancBaixa, v.InfoPagtoBancEmpresa, v.InfoPagtoBancContaEmpresa,
+                                        v.InfoPagtoBancMovimento, v.InfoPagtoBancLinhaLida)
+                     .condicao();
+    try {
+        ComoLidoGravar(lido_, MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), kOQue, envio, colunas,
+                       [this] {
+                           ADOSPCaixaB.executar();
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(linha), outras);
+        return true;
+    } catch (const DbError& e) {
+        if (ComoLidoAlterado(e)) {
+            // Nothing written: the dialog shows the server's movement, and Confirm writes over what it shows now.
+            v.InfoPagtoBancAlteradoFora = true;
+            ui::Informar(ComoLidoMensagem(e.mensagem().contains(QStringLiteral("RECEB_TIT")) ? QString::fromUtf8("O recebimento deste movimento bancário")
+                                                                                              : QString::fromUtf8("O movimento bancário")));
+            FormShow();
+            return false;
+        }
+        if (!e.recusada()) throw;
+        ui::Erro(e.mensagem());
+        return false;
+    }
 }
 
 bool TFInfoPagtoBanc::eventFilter(QObject* o, QEvent* e)

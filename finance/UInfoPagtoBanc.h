@@ -3,6 +3,7 @@
 // settlement when company switch 110 is on: it writes the bank movement
 // itself through SP_CAIXA_BANC on "Confirmar", and reopens the movement it
 // wrote before for the same batch to alter it.
+#include "core/ComoLido.h"
 #include "platform/db/StoredProc.h"
 #include "platform/money/Money.h"
 
@@ -37,6 +38,12 @@ struct InfoPagtoBancVariaveis {
     // out with 'A': 'P' a payment row holds the movement, 'T' a change row;
     // empty when none does (its row is still to be written).
     QString InfoPagtoBancLinha;
+    // out with 'P' or 'T': that row as the dialog read it with the movement
+    // (FROPAG, VALPAR, NRODOC, OPCOD), what its own change is compared with.
+    QVariantMap InfoPagtoBancLinhaLida;
+    // out: a write was refused because another workstation changed the
+    // movement or its row; the settlement's lists are read again.
+    bool InfoPagtoBancAlteradoFora = false;
     int InfoPagtoBancContaEmpresa = 0;                 // out: EMPBAN
     int InfoPagtoBancBanco = 0;
     QString InfoPagtoBancConta;
@@ -52,9 +59,17 @@ extern InfoPagtoBancVariaveis InfoPagtoBanc;
 inline void InfoPagtoBancReiniciar() { InfoPagtoBanc = InfoPagtoBancVariaveis{}; }
 
 // The batch's movement this entry may reopen: the one written last, of this
-// batch and kind of settlement, held by a row of the same mode (a change
-// never reopens a payment's movement, nor the other way round).
-QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int movimento, bool troco);
+// batch and kind of settlement, held by a row of the same mode of the batch's
+// company `empresa` (a change never reopens a payment's movement, nor the
+// other way round), read with that row's FROPAG, VALPAR, NRODOC and OPCOD.
+QString MovimentoBancarioSql(int baixa, const QString& tipoBaixa, int empresa, int movimento, bool troco);
+// The columns a movement's change writes, compared as the dialog read them.
+const ComoLidoColunas& MovimentoColunas();
+// The batch's row (of company `empresa`) that holds movement `movimento` of
+// account company `contaEmpresa`, as read (`lida`): its change writes these
+// columns, and the movement's change goes only while the row is as read too.
+ComoLidoLinha MovimentoLinhaComoLida(bool troco, qint64 baixa, qint64 empresa, qint64 contaEmpresa, qint64 movimento,
+                                     const QVariantMap& lida);
 // The latest of these movements of the batch that no payment or change row of
 // the batch (of company `empresa`) holds.
 QString MovimentoSoltoSql(int baixa, const QString& tipoBaixa, int empresa, const std::vector<std::pair<qint64, qint64>>& movimentos);
@@ -67,6 +82,7 @@ struct MovimentoFeito {
     qint64 movimento = 0;   // CAIXBANC
     int banco = 0;
     QString conta;
+    QVariantMap lido;       // the movement's columns as that write set them (MovimentoColunas)
 };
 // Reads the batch's movement of unknown outcome back: the movement when it was
 // written; nullopt when none is pending or it was not; throws while the server cannot tell.
@@ -100,6 +116,9 @@ private:
     // The set-up of this opening read everything: until then "Confirmar"
     // writes nothing (a movement it failed to find would be written anew).
     bool preparado_ = false;
+    // The movement reopened, as read (or as this batch's write of unknown
+    // outcome set it): its change goes only while the server holds it so.
+    ComoLidoLinha lido_;
     // Changes the movement the dialog reopened (or found of unknown outcome)
     // to what is on screen; false when the server refused it (told).
     bool movimentoAlterar(const Money& valor, const QString& operacao);

@@ -20,6 +20,7 @@
 #include "platform/widgets/ValorEdit.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include <QAbstractItemDelegate>
@@ -140,10 +141,21 @@ std::vector<Money> RenegociacaoParcelasRedistribuir(std::vector<Money> valores, 
 
 QString RenegociacaoTituloSql(qint64 baixa, int empresa)
 {
-    return QStringLiteral("Select T.TITREC,T.TITRECVALOR,T.FORMPAG,T.TIPCOBRANCA,T.TITRECNUMDOC,U.USUARIO From TIT_REC T "
+    return QStringLiteral("Select T.TITREC,T.TITRECVALOR,T.FORMPAG,T.TIPCOBRANCA,T.TITRECNUMDOC,U.USUARIO,T.CLIECODIGO,T.TITRECSALDO From TIT_REC T "
                           "Left Join USUARIO U On U.USUCOD=T.USUCOD Where T.EMPCODIGO=%1 and T.RECEBTIT=%2")
         .arg(empresa)
         .arg(baixa);
+}
+
+const ComoLidoColunas& RenegociacaoTituloColunas()
+{
+    static const ComoLidoColunas c{{QStringLiteral("CLIECODIGO"), ComoLidoColuna::Numero},
+                                   {QStringLiteral("FORMPAG"), ComoLidoColuna::Numero},
+                                   {QStringLiteral("TIPCOBRANCA"), ComoLidoColuna::Numero},
+                                   {QStringLiteral("TITRECNUMDOC"), ComoLidoColuna::Texto},
+                                   {QStringLiteral("TITRECVALOR"), ComoLidoColuna::Numero, -1, 2},
+                                   {QStringLiteral("TITRECSALDO"), ComoLidoColuna::Numero, -1, 2}};
+    return c;
 }
 
 QStringList RenegociacaoTituloCriarSql(qint64 baixa, int empresa, int terminal, int usuario, qint64 cliente,
@@ -193,8 +205,7 @@ QStringList RenegociacaoTituloExcluirSql(int empresa, qint64 titulo)
 }
 
 QStringList RenegociacaoParcelasGerarSql(int empresa, int usuario, int terminal, qint64 titulo, qint64 cliente, qint64 forma,
-                                        qint64 cobranca, const QDate& data, qint64 baixa, const Money& total,
-                                        const std::vector<RenegociacaoParcela>& parcelas)
+                                        qint64 cobranca, qint64 baixa, const Money& total, const std::vector<RenegociacaoParcela>& parcelas)
 {
     // The old instalments, the new ones, the header and the split go together
     // or not at all: a half-run generation would leave a title whose
@@ -211,13 +222,12 @@ QStringList RenegociacaoParcelasGerarSql(int empresa, int usuario, int terminal,
                  .arg(titulo)
                  .arg(SqlTexto(p.numero), ValorSqlFormatar(p.valor), SqlTexto(p.vencimento.toString(QStringLiteral("yyyyMMdd"))));
     }
-    l << QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TITRECVALOR=%3,"
-                        "TITRECSALDO=%3,TIPCOBRANCA=%4,TITRECDATA='%5' Where EMPCODIGO=%6 and TITREC=%7")
+    l << QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECVALOR=%3,"
+                        "TITRECSALDO=%3,TIPCOBRANCA=%4 Where EMPCODIGO=%5 and TITREC=%6")
              .arg(cliente)
              .arg(forma)
              .arg(ValorSqlFormatar(total))
              .arg(cobranca)
-             .arg(data.toString(QStringLiteral("yyyyMMdd")))
              .arg(empresa)
              .arg(titulo);
     l << QStringLiteral("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG %1,%2,%3,%4").arg(baixa).arg(titulo).arg(empresa).arg(ValorSqlFormatar(total));
@@ -512,6 +522,72 @@ void TFRenegociacao::AcrescimoAplicar(QObject* campo)
     if (campo != edPercentual) edPercentual->setText(v.percentual.toBr(2) + QStringLiteral(" %"));
 }
 
+namespace {
+// The title's row of the list as RenegociacaoTituloSql reads it.
+QVariantMap TituloLinha(const SqlQuery& q)
+{
+    return {{QStringLiteral("CLIECODIGO"), q.field(QStringLiteral("CLIECODIGO")).asInt()},
+            {QStringLiteral("FORMPAG"), q.field(QStringLiteral("FORMPAG")).asInt()},
+            {QStringLiteral("TIPCOBRANCA"), q.field(QStringLiteral("TIPCOBRANCA")).asInt()},
+            {QStringLiteral("TITRECNUMDOC"), q.field(QStringLiteral("TITRECNUMDOC")).asTrimmed()},
+            {QStringLiteral("TITRECVALOR"), QVariant::fromValue(q.field(QStringLiteral("TITRECVALOR")).asMoney())},
+            {QStringLiteral("TITRECSALDO"), QVariant::fromValue(q.field(QStringLiteral("TITRECSALDO")).asMoney())}};
+}
+} // namespace
+
+void TFRenegociacao::TituloLidoDefinir(const QVariantMap& linha)
+{
+    tituloLido_ = ComoLidoLinha(QStringLiteral("TIT_REC"), {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("TITREC"), titulo()}},
+                                RenegociacaoTituloColunas());
+    tituloLido_.ler(linha);
+}
+
+void TFRenegociacao::TituloAlteradoInformar(const QString& repetir)
+{
+    const qint64 tit = titulo();
+    const QString nada = QString::fromUtf8(" em outra estação enquanto esta janela estava aberta: nada foi gravado.");
+    std::optional<QVariantMap> agora;
+    try {
+        SqlQuery& q = DM1->Abrir(RenegociacaoTituloSql(baixa(), Sessao.EmpresaCodigo));
+        for (q.first(); !q.eof(); q.next())
+            if (q.field(QStringLiteral("TITREC")).asInt() == tit) agora = TituloLinha(q);
+        q.close();
+    } catch (const DbError&) {
+        // What the title holds now could not be read: the refusal is told all the same.
+        ui::Informar(QString::fromUtf8("O título de renegociação %1 foi alterado").arg(tit) + nada);
+        return;
+    }
+    if (!agora) {
+        ui::Informar(QString::fromUtf8("O título de renegociação %1 foi excluído").arg(tit) + nada);
+        return;
+    }
+    // Each column the other workstation changed, as the screen names it.
+    const auto texto = [this](const QString& coluna, const QVariant& v) {
+        if (coluna == u"TITRECVALOR" || coluna == u"TITRECSALDO") return Money::fromVariant(v).toBr(2);
+        if (coluna == u"TITRECNUMDOC") return v.toString().trimmed().isEmpty() ? QString::fromUtf8("(nenhum)") : v.toString().trimmed();
+        // A code kept as the server keeps it (an amount) or as read.
+        const qint64 codigo = Money::fromVariant(v).inteiro();
+        const QComboBox* lista = coluna == u"FORMPAG" ? cbFormaPagto : coluna == u"TIPCOBRANCA" ? cbTipoCobranca : cbCliente;
+        const int i = lista->findData(codigo);
+        return i >= 0 ? lista->itemText(i) : codigo == 0 ? QString::fromUtf8("(nenhum)") : QString::number(codigo);
+    };
+    const std::map<QString, QString> nomes{{QStringLiteral("CLIECODIGO"), QStringLiteral("cliente")},
+                                           {QStringLiteral("FORMPAG"), QStringLiteral("forma de pagamento")},
+                                           {QStringLiteral("TIPCOBRANCA"), QString::fromUtf8("tipo de cobrança")},
+                                           {QStringLiteral("TITRECNUMDOC"), QStringLiteral("documento")},
+                                           {QStringLiteral("TITRECVALOR"), QStringLiteral("valor")},
+                                           {QStringLiteral("TITRECSALDO"), QStringLiteral("saldo")}};
+    QStringList mudou;
+    for (const ComoLidoColuna& c : RenegociacaoTituloColunas()) {
+        const QString antes = texto(c.nome, tituloLido_.valor(c.nome)), depois = texto(c.nome, agora->value(c.nome));
+        if (antes != depois) mudou << nomes.at(c.nome) + QStringLiteral(" ") + depois;
+    }
+    // What is there now becomes the title as read: the operator's next write replaces it knowingly.
+    TituloLidoDefinir(*agora);
+    ui::Informar(QString::fromUtf8("O título de renegociação %1 foi alterado").arg(tit) + nada
+                 + (mudou.isEmpty() ? QString() : QString::fromUtf8("\nGravado lá: ") + mudou.join(QStringLiteral(", "))) + u'\n' + repetir);
+}
+
 void TFRenegociacao::FormShow()
 {
     Pronto = false;
@@ -522,6 +598,7 @@ void TFRenegociacao::FormShow()
     BBGerarParcela->setEnabled(false);
     BBConfirmar->setEnabled(false);
     Alterar = false;
+    tituloLido_ = ComoLidoLinha(QStringLiteral("TIT_REC"), {}, RenegociacaoTituloColunas());
     Data = QDate::currentDate();
     const int empresa = Sessao.EmpresaCodigo;
     Saldo = Renegociacao.RenegociacaoValor;
@@ -560,6 +637,7 @@ void TFRenegociacao::FormShow()
             formaGravada = q.field(QStringLiteral("FORMPAG")).asInt();
             cobrancaGravada = q.field(QStringLiteral("TIPCOBRANCA")).asInt();
             documento = q.field(QStringLiteral("TITRECNUMDOC")).asTrimmed();
+            TituloLidoDefinir(TituloLinha(q));
         }
         q.close();
     }
@@ -676,6 +754,13 @@ void TFRenegociacao::TituloRenegociacaoCriar()
     const qint64 novo = g.valor.toLongLong();
     if (novo <= 0) throw DbError(QString::fromUtf8("O título de renegociação não foi criado pelo servidor."));
     Renegociacao.RenegociacaoTitulo = QString::number(novo);
+    // What the insert set is what the dialog read (it leaves the collection type and document empty).
+    TituloLidoDefinir({{QStringLiteral("CLIECODIGO"), cliente},
+                       {QStringLiteral("FORMPAG"), 0},
+                       {QStringLiteral("TIPCOBRANCA"), QVariant()},
+                       {QStringLiteral("TITRECNUMDOC"), QString()},
+                       {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)},
+                       {QStringLiteral("TITRECSALDO"), QVariant::fromValue(total)}});
 }
 
 namespace {
@@ -748,9 +833,9 @@ void TFRenegociacao::BBGerarParcelaClick()
     const int dia = diaMes.mid(0, 2).toInt();
     const std::vector<RenegociacaoParcela> parcelas = RenegociacaoParcelasGerar(total, n, tipo, *primeiro, dia);
     const qint64 tit = titulo();
-    const QStringList lote = RenegociacaoParcelasGerarSql(empresa, Sessao.UsuarioCodigo, Sessao.TerminalNumero, tit,
-                                                          CodigoNumero(Renegociacao.RenegociacaoCliente), forma, cobranca, Data,
-                                                          baixa(), total, parcelas);
+    const qint64 cliente = CodigoNumero(Renegociacao.RenegociacaoCliente);
+    const QStringList lote = RenegociacaoParcelasGerarSql(empresa, Sessao.UsuarioCodigo, Sessao.TerminalNumero, tit, cliente, forma,
+                                                          cobranca, baixa(), total, parcelas);
     const QString documento = edDocumento->text().left(15);
     QVariantList enviadas;
     for (const RenegociacaoParcela& p : parcelas)
@@ -758,14 +843,21 @@ void TFRenegociacao::BBGerarParcelaClick()
                                 {QStringLiteral("PARTITRECVENC"), p.vencimento}};
     try {
         // A generation whose answer was lost is told by its token; the same
-        // generation sent again after an unknown outcome stands.
-        Db::Gravar(
-            RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("a geração das parcelas"),
+        // generation sent again after an unknown outcome stands. The title's
+        // columns it sets go only over the title as this dialog read it.
+        ComoLidoGravar(
+            tituloLido_, RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("a geração das parcelas"),
             Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")},
                        {QStringLiteral("TITRECVALOR"), total.toSql()},
                        {QStringLiteral("TITRECNUMDOC"), documento},
                        {QStringLiteral("PARCELAS"), enviadas}},
                       QString(), {}},
+            {{QStringLiteral("CLIECODIGO"), cliente},
+             {QStringLiteral("FORMPAG"), forma},
+             {QStringLiteral("TIPCOBRANCA"), cobranca},
+             {QStringLiteral("TITRECNUMDOC"), documento},
+             {QStringLiteral("TITRECVALOR"), QVariant::fromValue(total)},
+             {QStringLiteral("TITRECSALDO"), QVariant::fromValue(total)}},
             [&] {
                 SqlQuery q(&DM1->ADOCExecut);
                 q.setText(lote.join(QLatin1Char('\n')));
@@ -774,6 +866,11 @@ void TFRenegociacao::BBGerarParcelaClick()
                 return QVariant();
             },
             Db::Leitura{});
+    } catch (const DbError& e) {
+        TituloRecarregar();
+        if (!ComoLidoAlterado(e)) throw;
+        TituloAlteradoInformar(QStringLiteral("Gere as parcelas de novo para gravar as suas."));
+        return;
     } catch (...) {
         // Whatever the server holds now (the old instalments, or the new ones
         // when only the answer was lost) is what the grid shows.
@@ -835,15 +932,22 @@ void TFRenegociacao::ParcelaEditada(int linha, const Money& valor)
     lote << QStringLiteral("COMMIT TRAN");
     // The values are absolute: a lost answer is told by its token, and an
     // unknown one is settled by the title's next write before it goes.
+    // The title's balance it recomputes is what the dialog read of it after
+    // (its instalments are new: nothing paid on them yet).
+    Money saldo;
+    for (const Money& v : novos) saldo += v;
+    const QString reg = RenegociacaoTituloRegistro(empresa, titulo());
     try {
-        Db::Gravar(RenegociacaoTituloRegistro(empresa, titulo()), QString::fromUtf8("a divisão das parcelas"),
-                   Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")}, {QStringLiteral("LOTE"), lote.join(u'\n')}},
-                             QStringLiteral("parcela ") + parcelas_->valor(linha, ColNumero).toString(), {}},
-                   [&] {
-                       DM1->Executar(lote);
-                       return QVariant();
-                   },
-                   Db::Leitura());
+        ComoLidoSeguir(tituloLido_, reg, {{QStringLiteral("TITRECSALDO"), QVariant::fromValue(saldo)}}, [&] {
+            return Db::Gravar(reg, QString::fromUtf8("a divisão das parcelas"),
+                              Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("parcelas")}, {QStringLiteral("LOTE"), lote.join(u'\n')}},
+                                        QStringLiteral("parcela ") + parcelas_->valor(linha, ColNumero).toString(), {}},
+                              [&] {
+                                  DM1->Executar(lote);
+                                  return QVariant();
+                              },
+                              Db::Leitura());
+        });
     } catch (...) {
         TituloRecarregar();
         throw;
@@ -971,6 +1075,8 @@ void TFRenegociacao::BBConfirmarClick()
     // Whatever is still unknown on the title is settled, then what the server
     // holds decides: its instalments must add up to its value, and that value
     // is the total renegotiated.
+    // The dialog's own writes of unknown outcome first, so that what it read follows them.
+    tituloLido_.acertar();
     Db::Acertar(RenegociacaoTituloRegistro(Sessao.EmpresaCodigo, titulo()));
     bool existe = false;
     qint64 quantas = 0;
@@ -1014,33 +1120,38 @@ void TFRenegociacao::BBConfirmarClick()
     const int empresa = Sessao.EmpresaCodigo;
     const qint64 tit = titulo(), cliente = CodigoNumero(Renegociacao.RenegociacaoCliente), forma = formaCodigo(), cobranca = cobrancaCodigo();
     const QString documento = edDocumento->text();
+    // The series and date are the creation's: the confirmation writes only
+    // what the operator chose, over the title as this dialog read it.
     const Db::Linha linha{QStringLiteral("TIT_REC"),
                           {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("TITREC"), tit}},
                           {{QStringLiteral("CLIECODIGO"), cliente},
                            {QStringLiteral("FORMPAG"), forma},
                            {QStringLiteral("TITRECNUMDOC"), documento},
-                           {QStringLiteral("TITRECSERI"), QStringLiteral("RN")},
-                           {QStringLiteral("TIPCOBRANCA"), cobranca},
-                           {QStringLiteral("TITRECDATA"), Data}}};
+                           {QStringLiteral("TIPCOBRANCA"), cobranca}}};
     QVariantMap enviado = linha.enviado;
     enviado.insert(QStringLiteral("TIPO"), QStringLiteral("confirmacao"));
-    Db::Gravar(RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("a confirmação da renegociação"),
-               Db::Envio{enviado, QString(), {}},
-               [&] {
-                   SqlQuery q(&DM1->ADOCExecut);
-                   q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TITRECSERI='RN',TIPCOBRANCA=%3,"
-                                            "TITRECDATA='%4' Where EMPCODIGO=%5 and TITREC=%6")
-                                 .arg(cliente)
-                                 .arg(forma)
-                                 .arg(cobranca)
-                                 .arg(Data.toString(QStringLiteral("yyyyMMdd")))
-                                 .arg(empresa)
-                                 .arg(tit));
-                   q.setParam(QStringLiteral("DOC"), documento);
-                   q.execSql();
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    try {
+        ComoLidoGravar(tituloLido_, RenegociacaoTituloRegistro(empresa, tit), QString::fromUtf8("a confirmação da renegociação"),
+                       Db::Envio{enviado, QString(), {}}, linha.enviado,
+                       [&] {
+                           SqlQuery q(&DM1->ADOCExecut);
+                           q.setText(QStringLiteral("Update TIT_REC Set CLIECODIGO=%1,FORMPAG=%2,TITRECNUMDOC=:DOC,TIPCOBRANCA=%3 "
+                                                    "Where EMPCODIGO=%4 and TITREC=%5")
+                                         .arg(cliente)
+                                         .arg(forma)
+                                         .arg(cobranca)
+                                         .arg(empresa)
+                                         .arg(tit));
+                           q.setParam(QStringLiteral("DOC"), documento);
+                           q.execSql();
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        TituloAlteradoInformar(QStringLiteral("Confirme de novo para gravar o seu."));
+        return;
+    }
     Renegociacao.RenegociacaoConfirmou = true;
     accept();
 }

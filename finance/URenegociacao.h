@@ -2,6 +2,7 @@
 // The renegotiation of a settlement batch's balance into a new title of series
 // 'RN'. The title exists in TIT_REC from the moment the dialog opens and every
 // step writes at once; closing without "Confirmar" deletes the title row.
+#include "core/ComoLido.h"
 #include "platform/money/Money.h"
 
 #include <QDate>
@@ -60,8 +61,11 @@ std::vector<Money> RenegociacaoParcelasRedistribuir(std::vector<Money> valores, 
 
 // --- Statements --------------------------------------------------------------
 
-// The batch's renegotiation title, with the user who made it.
+// The batch's renegotiation title, with the user who made it and every column of its list.
 QString RenegociacaoTituloSql(qint64 baixa, int empresa);
+// The title's columns the dialog writes, each compared as the dialog read it
+// (its series and date are the creation's and never written again).
+const ComoLidoColunas& RenegociacaoTituloColunas();
 // Creates the title and answers its identity as TITREC.
 QStringList RenegociacaoTituloCriarSql(qint64 baixa, int empresa, int terminal, int usuario, qint64 cliente,
                                        const Money& total, const QDate& hoje);
@@ -75,8 +79,7 @@ QString RenegociacaoCriacaoRegistro(int empresa, qint64 baixa);
 // "Gerar Parcela": the old instalments out, the new ones in, the header and
 // the split, as one transaction; the document number is bound as :DOC.
 QStringList RenegociacaoParcelasGerarSql(int empresa, int usuario, int terminal, qint64 titulo, qint64 cliente, qint64 forma,
-                                        qint64 cobranca, const QDate& data, qint64 baixa, const Money& total,
-                                        const std::vector<RenegociacaoParcela>& parcelas);
+                                        qint64 cobranca, qint64 baixa, const Money& total, const std::vector<RenegociacaoParcela>& parcelas);
 // The title's value, the sum and the count of its instalments.
 QString RenegociacaoTituloSomaSql(int empresa, qint64 titulo);
 
@@ -144,6 +147,12 @@ private:
     // False when a close's delete of unknown outcome is read back as done: the
     // dialog closes; throws, sending nothing, while the server cannot tell.
     bool TituloLivre();
+    // The title as this dialog read it, following its own writes.
+    ComoLidoLinha tituloLido_;
+    void TituloLidoDefinir(const QVariantMap& linha);
+    // A write refused because another workstation changed the title: what it
+    // holds now is read, told and taken as read; `repetir` says how to write over it.
+    void TituloAlteradoInformar(const QString& repetir);
     bool tituloExcluido_ = false;   // the title is gone: closing deletes nothing more
     qint64 baixa() const;
     qint64 formaCodigo() const;

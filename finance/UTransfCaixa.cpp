@@ -169,6 +169,22 @@ QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa)
 // The sale's condition ends the same way: one rule for every error, 266 included.
 QString TransferenciaAbertaFim() { return VendaAbertaFim(); }
 
+QString TransferenciaDocumentoCondicao(qint64 transferencia, qint64 empresa, const QString& lido)
+{
+    // A document read empty is changed when the header holds any; one read is changed when it holds another or none.
+    const QString recusa = QStringLiteral(") THROW 51916,'TRANSFERENCIA_ALTERADA CAIXA_FRENTE.CAIDOC',1;");
+    const QString cabecalho = CabecalhoTravado(transferencia, empresa);
+    if (lido.isEmpty()) return QStringLiteral("IF EXISTS(") + cabecalho + QStringLiteral(" AND CAIDOC<>''") + recusa;
+    return QStringLiteral("IF EXISTS(") + cabecalho + QStringLiteral(" AND CAIDOC<>") + SqlTexto(lido) + recusa + u'\n'
+           + QStringLiteral("IF EXISTS(") + cabecalho + QStringLiteral(" AND CAIDOC IS NULL") + recusa;
+}
+
+bool TransferenciaAlteradaRecusa(const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    return db && !db->incerto() && db->mensagem().contains(QStringLiteral("TRANSFERENCIA_ALTERADA"));
+}
+
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e)
 {
     static const QRegularExpression re(QStringLiteral("TRANSFERENCIA_FORA (concluida|desfeita)"));
@@ -434,6 +450,7 @@ void TFTransfCaixa::FormShow()
     BBInformarCheque->setEnabled(false);
     ContasBancariasCarregar();
     TransferenciaCodigo = QStringLiteral("0");
+    documentoLido_.reset();
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
     TransfCaixa.TransfChequesConhecidos = true;
     {
@@ -640,6 +657,22 @@ void TFTransfCaixa::TransferenciaIniciar()
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
     CabecalhoGuardar();
+    // What the header holds as it was made is what this dialog read of it; read at the final step if not now.
+    try {
+        documentoLido_ = CabecalhoDocumentoLer();
+    } catch (const DbError&) {
+    }
+}
+
+std::optional<QString> TFTransfCaixa::CabecalhoDocumentoLer() const
+{
+    SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT CAIDOC FROM CAIXA_FRENTE WHERE CAICOD=%1 AND EMPCODIGO=%2")
+                                 .arg(TransferenciaCodigo.toLongLong())
+                                 .arg(Sessao.EmpresaCodigo));
+    std::optional<QString> d;
+    if (!q.eof()) d = q.field(QStringLiteral("CAIDOC")).asTrimmed();
+    q.close();
+    return d;
 }
 
 void TFTransfCaixa::CabecalhoGuardar(bool finalEnviado)
@@ -684,6 +717,7 @@ void TFTransfCaixa::CabecalhoAnteriorAcertar()
     if (const std::optional<Db::Anterior> a = Db::Acertar(reg); a && a->gravada && a->valor.toLongLong() > 0) {
         TransferenciaCodigo = QString::number(a->valor.toLongLong());
         CabecalhoGuardar();
+        documentoLido_.reset();
     }
 }
 
@@ -691,6 +725,7 @@ void TFTransfCaixa::TransferenciaPerdida(const QString& motivo)
 {
     ui::Avisar(TransferenciaForaMensagem(TransferenciaCodigo.toLongLong(), motivo));
     TransferenciaCodigo = QStringLiteral("0");
+    documentoLido_.reset();
     desfazerDevido_ = false;
     // The cheque links belong to that header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
@@ -896,6 +931,10 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     // the screen shows after a settle); the outcome is the token's.
     Db::Leitura leitura = Db::ConferirLinhaAcima(TransferenciaFinalLinha(transferencia, empresa, total));
     leitura.alemDasLinhas = QStringLiteral("the final step also moves the till's balances and books the treasury or the bank");
+    // The header's document as this dialog read it; a header taken without it is read now.
+    if (!documentoLido_) documentoLido_ = CabecalhoDocumentoLer();
+    const QString documentoCondicao =
+        documentoLido_ ? u'\n' + TransferenciaDocumentoCondicao(transferencia, empresa, *documentoLido_) : QString();
     // Kept before it is sent: a program stopped while it runs leaves the
     // header marked as finished by this workstation, if the server finished it.
     CabecalhoGuardar(true);
@@ -904,7 +943,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
             TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
             Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
             [&] {
-                const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa), TransferenciaAbertaFim());
+                const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa) + documentoCondicao, TransferenciaAbertaFim());
                 sp.executar();
                 return QVariant();
             },
@@ -959,7 +998,21 @@ void TFTransfCaixa::TransferenciaFalhou(const std::exception& erro)
         TransferenciaPerdida(*motivo);
         ui::Abortar();
     }
-    ui::ExcecaoMostrar(erro);
+    if (TransferenciaAlteradaRecusa(erro)) {
+        // The header is still this dialog's, its document changed elsewhere:
+        // said with what it holds, and undone as any transfer not finished, so
+        // "Confirmar" again makes the transfer whole with the operator's document.
+        QString agora;
+        try {
+            agora = CabecalhoDocumentoLer().value_or(QString());
+        } catch (const DbError&) {
+        }
+        ui::Avisar(QString::fromUtf8("A transferência %1 foi alterada em outra estação enquanto esta janela estava aberta: nada foi "
+                                     "concluído nela.\nDocumento gravado lá: %2")
+                       .arg(TransferenciaCodigo, agora.isEmpty() ? QString::fromUtf8("(nenhum)") : agora));
+    } else {
+        ui::ExcecaoMostrar(erro);
+    }
     if (TransferenciaCodigo == QLatin1String("0")) ui::Abortar();   // nothing was written
     // A final step that may have gone through is kept with the transfer and
     // settled first. A line's lost answer is as if the final step had not
@@ -1064,6 +1117,7 @@ void TFTransfCaixa::DesfazimentoAcertar()
             else TransferenciaDesfazerGravar(empresa, usuario, cod);
             if (TransferenciaCodigo == QString::number(cod)) {
                 TransferenciaCodigo = QStringLiteral("0");
+                documentoLido_.reset();
                             desfazerDevido_ = false;
                 TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
                 TransfCaixa.TransfChequesConhecidos = true;
@@ -1081,6 +1135,7 @@ void TFTransfCaixa::TransferenciaDesfazer()
     TransferenciaDesfazerGravar(Sessao.EmpresaCodigo, TransfCaixa.TransfCaixaUsuario, TransferenciaCodigo.toLongLong());
     desfazerDevido_ = false;
     TransferenciaCodigo = QStringLiteral("0");
+    documentoLido_.reset();
     // The cheque links went with the header.
     TransfCaixa.TransfChequeAVista = TransfCaixa.TransfChequePreDatado = TransfCaixa.TransfChequeTipoD = Money();
     TransfCaixa.TransfChequesConhecidos = true;

@@ -72,6 +72,11 @@ QString TransferenciaAbertaCondicao(qint64 transferencia, qint64 empresa);
 // a procedure's own rollback (266) included, which the write's frame tells as
 // the server's refusal.
 QString TransferenciaAbertaFim();
+// The final step's condition on the header's document (CAIDOC) as the dialog
+// read it when it took the header: another workstation's change refuses it
+// (TransferenciaAlteradaRecusa tells it).
+QString TransferenciaDocumentoCondicao(qint64 transferencia, qint64 empresa, const QString& lido);
+bool TransferenciaAlteradaRecusa(const std::exception& e);
 // "concluída" or "desfeita" when the server refused a write for its header; nullopt otherwise.
 std::optional<QString> TransferenciaForaMotivo(const std::exception& e);
 QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo);
@@ -176,4 +181,8 @@ private:
     bool desfeito_ = false;
     bool desfazerDevido_ = false;   // this dialog's header is owed its undo
     QVariantMap finalEnviado_;   // what the final step sent
+    // The header's document as read when this dialog took the header (nullopt: not read yet).
+    std::optional<QString> documentoLido_;
+    // Reads the header's document now (throws DbError when it cannot); empty when the header is gone.
+    std::optional<QString> CabecalhoDocumentoLer() const;
 };

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -267,8 +268,10 @@ void TFEntragaVendaFutura::FormShow()
     tipos.open();
     for (int i = 0; i < tipos.recordCount(); ++i) cxTipo->addItem(tipos.fieldAt(i, QStringLiteral("TIPSAIDNOME")).asTrimmed());
     cxTipo->setCurrentIndex(-1);
+    preparacao_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     // Its own record, not the sale's: a delivery whose outcome is unknown is
-    // settled by the next Confirm, not by opening the dialog.
+    // settled by the next Confirm, not by opening the dialog. An earlier
+    // preparation found written stands for this one.
     Db::Gravar(Db::Registro(QStringLiteral("venda.entrega.linhas"), {empresa(), pedido()}),
                QString::fromUtf8("a preparação das linhas de entrega"),
                Db::Envio{{{QStringLiteral("USU"), Sessao.UsuarioCodigo}}, QStringLiteral("venda %1").arg(pedido()), {}},
@@ -343,9 +346,11 @@ void TFEntragaVendaFutura::linhaGravar(int linha, int coluna, const QVariant& va
                              {QStringLiteral("ITEMP"), modelo_->valor(linha, ITEMP)}},
                             {{campo, valor}}};
     }
+    QVariantMap enviado = escrita.enviado;
+    enviado.insert(QStringLiteral("PREPARACAO"), preparacao_);
     try {
         Db::Gravar(Db::Registro(QStringLiteral("entrega.linha"), {empresa(), pedido(), escrita.tabela, produto, modelo_->valor(linha, ITEMP)}),
-                   QString::fromUtf8("a alteração da linha da entrega"), Db::Envio{escrita.enviado, QStringLiteral("produto %1").arg(produto), {}},
+                   QString::fromUtf8("a alteração da linha da entrega"), Db::Envio{enviado, QStringLiteral("produto %1").arg(produto), {}},
                    [&] {
                        q.execSql();
                        return QVariant();
@@ -372,9 +377,11 @@ void TFEntragaVendaFutura::CBSelecionarClick()
     const Db::Linha linhas{QStringLiteral("SAIDA_ENTREGA_PRODUTO"),
                            {{QStringLiteral("EMPCOD"), empresa()}, {QStringLiteral("CODPED"), pedido()}, {QStringLiteral("CONCLU"), QStringLiteral("N")}},
                            {{QStringLiteral("CONFIR"), confir}}};
+    QVariantMap enviado = linhas.enviado;
+    enviado.insert(QStringLiteral("PREPARACAO"), preparacao_);
     try {
         Db::Gravar(Db::Registro(QStringLiteral("entrega.selecao"), {empresa(), pedido()}), QString::fromUtf8("a seleção das linhas da entrega"),
-                   Db::Envio{linhas.enviado, QStringLiteral("venda %1").arg(pedido()), {}},
+                   Db::Envio{enviado, QStringLiteral("venda %1").arg(pedido()), {}},
                    [&] {
                        DM1->Executar(QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='") + confir + QStringLiteral("' WHERE CONCLU='N' AND EMPCOD=")
                                      + n(empresa()) + QStringLiteral(" AND CODPED=") + n(pedido()));

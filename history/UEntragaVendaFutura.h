@@ -106,6 +106,11 @@ private:
     qint64 pedido() const;
     EntregaModelo* modelo_;
     bool lido_ = false;   // this opening rebuilt and read the work lines
+    // This opening's preparation of the work lines: the cells' and the
+    // selection's writes name it, so an earlier opening's write (its rows since
+    // prepared anew) never stands for one of this opening, even after the
+    // program stopped.
+    QString preparacao_;
 };
 
 extern TFEntragaVendaFutura* FEntragaVendaFutura;

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -78,14 +79,18 @@ bool IndicadorVale(const QVariantMap& p)
 }
 
 // A write of this dialog: its statements in one batch and one transaction,
-// under the record they change.
+// under the record they change; `comoLido`, the rows it writes over as the
+// dialog read them, refuse it whole when another workstation changed them.
 Db::Gravacao LoteGravar(const QString& registro, const QString& oQue, const Db::Envio& envio, const QString& lote,
-                        const Db::Leitura& leitura)
+                        const Db::Leitura& leitura, const std::vector<ComoLido>& comoLido = {})
 {
     return Db::Gravar(
         registro, oQue, envio,
         [&] {
-            DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
+            ComoLidoEscrever(comoLido, [&] {
+                DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
+                return QVariant();
+            });
             return QVariant();
         },
         leitura);
@@ -101,7 +106,7 @@ Db::Linha VendaLinha(int empresa, qint64 pedido, QVariantMap enviado)
 // transaction under the sale's record. `vale` tells whether the sale already
 // holds what is sent: then nothing changes and nothing is sent.
 void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const QVariantMap& enviado, const QString& documento,
-                          const QString& lote, const std::function<bool()>& vale)
+                          const QString& lote, const std::function<bool()>& vale, const std::vector<ComoLido>& comoLido = {})
 {
     const QString reg = Db::VendaRegistro(empresa, pedido);
     if (Db::JaGravada(reg, enviado)) return;
@@ -109,7 +114,7 @@ void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const
         ui::Informar(QString::fromUtf8("A venda já está assim no servidor: nada foi alterado."));
         return;
     }
-    LoteGravar(reg, oQue, Db::Envio{enviado, documento, {}}, lote, Db::Leitura{});
+    LoteGravar(reg, oQue, Db::Envio{enviado, documento, {}}, lote, Db::Leitura{}, comoLido);
 }
 } // namespace
 
@@ -275,10 +280,8 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
     if (modo == u"LIBDEL") return se(false, QStringLiteral("SAIDA"), venda, {});
     // An invoiced sale keeps the customer and the store of its note.
     if (modo == u"TEV") return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND FATSN='N' AND CANCELADO='N'"));
-    // The customer as the dialog read it (0: the sale was not found then).
-    if (modo == u"Clie" || modo == u"CliCod")
-        return se(false, QStringLiteral("SAIDA"), venda,
-                  QStringLiteral(" AND FATSN='N' AND CANCELADO='N'") + (atual != 0 ? QStringLiteral(" AND CLIECODIGO=") + n(atual) : QString()));
+    // The customer's columns are compared as read apart.
+    if (modo == u"Clie" || modo == u"CliCod") return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND FATSN='N' AND CANCELADO='N'"));
     // The seller or indicator as the dialog was opened on it; none is NULL or 0.
     const QString coluna = modo == u"VendExt" ? QStringLiteral("VENDEXTR") : QStringLiteral("VENDEDOR");
     if (atual != 0) return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N' AND ") + coluna + u'=' + n(atual));
@@ -307,16 +310,6 @@ QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QS
     return (lida.isEmpty() ? QStringLiteral("IF EXISTS(") + venda + QStringLiteral("<>''")
                            : QStringLiteral("IF NOT EXISTS(") + venda + u'=' + SqlTexto(lida))
            + QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
-}
-
-QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor)
-{
-    const bool credito = tipo == u"C";
-    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=")
-           + n(empresa) + QStringLiteral(" AND CODCRED=") + n(codigo) + QStringLiteral(" AND CLIECODIGO=") + n(cliente)
-           + QStringLiteral(" AND TIPLAC=") + (credito ? QStringLiteral("'C'") : QStringLiteral("'D'"))
-           + (credito ? QStringLiteral(" AND VALCRE=") : QStringLiteral(" AND VALDEB=")) + valor.toSql() + QStringLiteral(") THROW 51918,'")
-           + MultFunctAlteradaTexto + QStringLiteral("',1;");
 }
 
 namespace {
@@ -575,17 +568,19 @@ void TFMultFunct::FormShow()
         if (m == u"Clie") setWindowTitle(QStringLiteral("Alterar cliente do faturamento"));
         cliente(QStringLiteral("Código :"));
         // The sale's customer now: the change replaces only this one.
-        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO From SAIDA Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
-                                       + QStringLiteral(" and PEDIDO=") + n(pedido()));
-        clienteLido_ = q.isEmpty() ? 0 : q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt();
+        clienteLer();
         Edit1->setFocus();
     } else if (m == u"VendExt") {
         setWindowTitle(QStringLiteral("Alterar vendedor externo"));
         prepararIndicador();
+        linhasLer();
     } else if (m == u"AltVend" || m == u"VendProd") {
         setWindowTitle(m == u"AltVend" ? QStringLiteral("Alterar vendedor") : QStringLiteral("Alterar vendedor no produto"));
         prepararVendedor();
-        if (m == u"AltVend") cxCheckGroup1->show();
+        if (m == u"AltVend") {
+            cxCheckGroup1->show();
+            linhasLer();
+        }
     } else if (m == u"OBS") {
         setWindowTitle(QStringLiteral("Observação interna"));
         motivo(QStringLiteral("Observação :"));
@@ -791,7 +786,7 @@ void TFMultFunct::SBSalvarClick()
             gravar();
             return true;
         } catch (const DbError& e) {
-            if (!e.mensagem().contains(MultFunctAlteradaTexto)) throw;
+            if (!e.mensagem().contains(MultFunctAlteradaTexto) && !ComoLidoAlterado(e)) throw;
             alteradaInformar(empresa, documento);
             return false;
         }
@@ -997,7 +992,8 @@ void TFMultFunct::SBSalvarClick()
         if (!gravouSenaoAlterada(empresa, venda, [&] {
                 LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
                            Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
-                           MultFunctCondicaoSql(m, empresa, venda, clienteLido_) + u'\n' + MultFunctClienteSql(m, cliente, empresa, venda), leitura);
+                           MultFunctCondicaoSql(m, empresa, venda, 0) + u'\n' + MultFunctClienteSql(m, cliente, empresa, venda), leitura,
+                           clienteLido_.condicao());
             }))
             return;
         if (m == u"Clie") MultFunct.MultFunctPedido = n(cliente);
@@ -1032,7 +1028,8 @@ void TFMultFunct::SBSalvarClick()
                     a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome,
                     MultFunctCondicaoSql(m, a.empresa, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctIndicadorSql(a),
                     [p = QVariantMap{{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido},
-                                     {QStringLiteral("COD"), a.codigo}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return IndicadorVale(p); });
+                                     {QStringLiteral("COD"), a.codigo}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return IndicadorVale(p); },
+                    linhasCondicao(devolvidos));
             }))
             return;
         fechar(true);
@@ -1055,6 +1052,7 @@ void TFMultFunct::SBSalvarClick()
             a.usuario = usuario;
             a.referencia = MultFunct.MultFunctLogReferencia;
             const bool devolvidos = a.devolvidos;
+            const std::vector<ComoLido> linhas = linhasCondicao(devolvidos);
             if (!gravouSenaoAlterada(a.empresaSessao, a.pedido, [&] {
                     VendaAlteracaoGravar(
                         a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
@@ -1064,7 +1062,8 @@ void TFMultFunct::SBSalvarClick()
                         QStringLiteral("vendedor ") + a.nome,
                         MultFunctCondicaoSql(m, a.empresaSessao, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctVendedorSql(a),
                         [p = QVariantMap{{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido},
-                                         {QStringLiteral("COD"), vendedor}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return VendedorVale(p); });
+                                         {QStringLiteral("COD"), vendedor}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return VendedorVale(p); },
+                        linhas);
                 }))
                 return;
         } else {
@@ -1200,17 +1199,15 @@ void TFMultFunct::SBSalvarClick()
             g = Db::Gravar(
                 reg, QStringLiteral("o lançamento de crédito do cliente"), envio,
                 [&] {
-                    // A change replaces the entry only as the dialog loaded it.
-                    std::optional<Db::LoteCondicao> condicao;
-                    if (codigo != 0 && creditoLido_)
-                        condicao.emplace(MultFunctCreditoCondicaoSql(empresa, codigo, creditoLido_->cliente, creditoLido_->tipo, creditoLido_->valor),
-                                         QString());
-                    sp.executar();
-                    return QVariant(sp.get(QStringLiteral("COD")).asInt());
+                    // A change replaces the entry only as the dialog loaded it, every column the procedure writes.
+                    return ComoLidoEscrever(codigo != 0 && creditoLido_ ? creditoLido_->linha.condicao() : std::vector<ComoLido>{}, [&] {
+                        sp.executar();
+                        return QVariant(sp.get(QStringLiteral("COD")).asInt());
+                    });
                 },
                 Db::ConferirLinhaAcima(lancamento));
         } catch (const DbError& e) {
-            if (!e.mensagem().contains(MultFunctAlteradaTexto)) throw;
+            if (!e.mensagem().contains(MultFunctAlteradaTexto) && !ComoLidoAlterado(e)) throw;
             const QString nada = QString::fromUtf8(" em outra estação enquanto esta janela estava aberta: nada foi gravado.");
             const std::optional<Credito> agora = creditoLer();
             if (!agora) {
@@ -1219,11 +1216,12 @@ void TFMultFunct::SBSalvarClick()
             }
             // What is there now becomes the entry as read: Confirm again replaces it knowingly.
             creditoLido_ = agora;
-            ui::Informar(QString::fromUtf8("O lançamento de crédito %1 foi alterado").arg(codigo) + nada
-                         + QString::fromUtf8("\nGravado lá: cliente %1, %2 de %3\nConfirme de novo para gravar o seu.")
-                               .arg(agora->cliente)
-                               .arg(agora->tipo == u"C" ? QStringLiteral("crédito") : QString::fromUtf8("débito"))
-                               .arg(agora->valor.toBr(2)));
+            const auto nome = [](bool credito) { return credito ? QString::fromUtf8("crédito") : QString::fromUtf8("débito"); };
+            QString gravado = QString::fromUtf8("cliente %1, %2 de %3").arg(agora->cliente).arg(nome(agora->tipo == u"C"), agora->valor.toBr(2));
+            // The other type's value is shown too when the entry holds one.
+            if (agora->outro != Money()) gravado += QString::fromUtf8(" e %1 de %2").arg(nome(agora->tipo != u"C"), agora->outro.toBr(2));
+            ui::Informar(QString::fromUtf8("O lançamento de crédito %1 foi alterado").arg(codigo) + nada + QString::fromUtf8("\nGravado lá: ")
+                         + gravado + QString::fromUtf8("\nConfirme de novo para gravar o seu."));
             return;
         }
         // A change found already as sent keeps its own number.
@@ -1282,10 +1280,36 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
         else if (!vendedor && !indicador && q.fieldAt(0, QStringLiteral("FATSN")).asTrimmed() != u"N")
             texto = QString::fromUtf8("A venda %1 foi faturada em outra estação").arg(documento) + nada;
         else if (!vendedor && !indicador) {
-            // The customer changed: the server's becomes the one read.
-            clienteLido_ = q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt();
-            texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ")
-                    + n(clienteLido_) + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
+            // The customer changed: the server's becomes the one read, each column the change writes shown.
+            clienteLer();
+            const qint64 cliente = clienteLido_.valor(QStringLiteral("CLIECODIGO")).toLongLong();
+            const qint64 faturamento = clienteLido_.valor(QStringLiteral("CLIEFAT")).toLongLong();
+            const QString nome = clienteLido_.valor(QStringLiteral("DESCCLIE")).toString().trimmed();
+            QString gravado = n(cliente);
+            if (faturamento != cliente) gravado += QString::fromUtf8(", faturamento: ") + n(faturamento);
+            if (!nome.isEmpty()) gravado += QString::fromUtf8(", nome na venda: ") + nome;
+            texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ") + gravado
+                    + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
+        } else if (m != u"VendProd" && q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt() == MultFunct.MultFunctAtual) {
+            // The sale's seller or indicator stands as read: a line's changed.
+            // The lines now become the ones read, and the operator sees them.
+            const QString coluna = linhasColuna();
+            std::map<QString, qint64> antes;
+            for (const LinhaLida& l : linhasLidas_) antes[l.nome] = l.linha.valor(coluna).toLongLong();
+            linhasLer();
+            QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
+            QStringList mudadas;
+            for (const LinhaLida& l : linhasLidas_) {
+                if (l.devolvida && !cxCheckGroup1->isChecked()) continue;
+                const qint64 agora = l.linha.valor(coluna).toLongLong();
+                if (const auto a = antes.find(l.nome); a != antes.end() && a->second == agora) continue;
+                const int i = lista->findData(agora);
+                mudadas << l.nome + QStringLiteral(": ") + (i >= 0 ? lista->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : n(agora));
+            }
+            texto = QString::fromUtf8("O %1 de produtos desta venda foi alterado em outra estação").arg(vendedor ? QStringLiteral("vendedor") : QStringLiteral("indicador"))
+                    + nada + QString::fromUtf8("\nGravado lá: ")
+                    + (mudadas.isEmpty() ? QString::fromUtf8("(produtos removidos)") : mudadas.join(QStringLiteral("; ")))
+                    + QString::fromUtf8("\nConfirme de novo para gravar o seu em todos.");
         } else {
             // The server's value becomes the one read: Confirm again replaces it, as the operator now knows it.
             qint64 agora = q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt();
@@ -1298,6 +1322,8 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
                                                + n(CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto)));
                 agora = l.isEmpty() ? 0 : l.fieldAt(0, QStringLiteral("VENDCOD")).asInt();
             }
+            // The lines too (a read of its own: `q` is read no more).
+            if (m != u"VendProd") linhasLer();
             QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
             const int i = lista->findData(agora);
             const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : n(agora);
@@ -1324,8 +1350,87 @@ std::optional<TFMultFunct::Credito> TFMultFunct::creditoLer()
     q.open();
     if (q.isEmpty()) return std::nullopt;
     const bool credito = q.fieldAt(0, QStringLiteral("TIPLAC")).asTrimmed() == u"C";
+    const QString valor = credito ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB");
+    const QString outro = credito ? QStringLiteral("VALDEB") : QStringLiteral("VALCRE");
+    // The procedure writes the customer, the type and both values.
+    ComoLidoLinha linha(QStringLiteral("CLIENTE_CRED_DEB"),
+                        {{QStringLiteral("EMPCODIGO"), MultFunct.MultFunctEmpresa}, {QStringLiteral("CODCRED"), MultFunct.MultFunctCodigo}},
+                        {{QStringLiteral("CLIECODIGO"), ComoLidoColuna::Numero},
+                         {QStringLiteral("TIPLAC"), ComoLidoColuna::Texto},
+                         {QStringLiteral("VALCRE"), ComoLidoColuna::Numero},
+                         {QStringLiteral("VALDEB"), ComoLidoColuna::Numero}});
+    QVariantMap lida;
+    for (const QString& c : {QStringLiteral("CLIECODIGO"), QStringLiteral("TIPLAC"), QStringLiteral("VALCRE"), QStringLiteral("VALDEB")})
+        lida.insert(c, q.fieldAt(0, c).value());
+    linha.ler(lida);
     return Credito{q.fieldAt(0, QStringLiteral("CLIECODIGO")).asInt(), credito ? QStringLiteral("C") : QStringLiteral("D"),
-                   q.fieldAt(0, credito ? QStringLiteral("VALCRE") : QStringLiteral("VALDEB")).asMoney()};
+                   q.fieldAt(0, valor).asMoney(), q.fieldAt(0, outro).asMoney(), std::move(linha)};
+}
+
+void TFMultFunct::clienteLer()
+{
+    const int empresa = Sessao.EmpresaCodigo;
+    const qint64 venda = pedido();
+    // "Clie" clears the sale's own customer name, "CliCod" leaves it.
+    ComoLidoColunas colunas{{QStringLiteral("CLIECODIGO"), ComoLidoColuna::Numero}, {QStringLiteral("CLIEFAT"), ComoLidoColuna::Numero}};
+    if (MultFunct.MultFunctModo == u"Clie") colunas.push_back({QStringLiteral("DESCCLIE"), ComoLidoColuna::Texto});
+    clienteLido_ = ComoLidoLinha(QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}}, colunas);
+    const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA Where EMPCODIGO=") + n(empresa)
+                                   + QStringLiteral(" and PEDIDO=") + n(venda));
+    // A sale not found is refused by the batch's own condition.
+    if (q.isEmpty()) return;
+    QVariantMap lida;
+    for (const ComoLidoColuna& c : colunas) lida.insert(c.nome, q.fieldAt(0, c.nome).value());
+    clienteLido_.ler(lida);
+}
+
+QString TFMultFunct::linhasColuna() const
+{
+    return MultFunct.MultFunctModo == u"VendExt" ? QStringLiteral("CODINDICADOR") : QStringLiteral("VENDCOD");
+}
+
+std::vector<ComoLido> TFMultFunct::linhasCondicao(bool devolvidos) const
+{
+    std::vector<ComoLido> c;
+    for (const LinhaLida& l : linhasLidas_)
+        if (!l.devolvida || devolvidos)
+            for (ComoLido& r : l.linha.condicao()) c.push_back(std::move(r));
+    return c;
+}
+
+void TFMultFunct::linhasLer()
+{
+    // The seller's change writes the sold and the returned lines, under the
+    // session's company; the indicator's the returned ones, under the sale's.
+    const bool indicador = MultFunct.MultFunctModo == u"VendExt";
+    const int empresa = indicador ? MultFunct.MultFunctEmpresa : Sessao.EmpresaCodigo;
+    const QString coluna = linhasColuna();
+    const qint64 venda = pedido();
+    linhasLidas_.clear();
+    const QString onde = QStringLiteral(" From %1 Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda);
+    // A sold line is named by its item, a returned one by its product and return item.
+    for (const bool devolvida : {false, true}) {
+        if (indicador && !devolvida) continue;
+        const SqlQuery& q = DM1->Abrir(devolvida ? QStringLiteral("Select PRODUTO,ITEMD,") + coluna + onde.arg(QStringLiteral("SAIDA_PROD_ENT"))
+                                                 : QStringLiteral("Select ITEM,") + coluna + onde.arg(QStringLiteral("SAIDA_PROD")));
+        for (int i = 0; i < q.recordCount(); ++i) {
+            QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}};
+            QString nome;
+            if (devolvida) {
+                const qint64 produto = q.fieldAt(i, QStringLiteral("PRODUTO")).asInt();
+                chave.insert(QStringLiteral("PRODUTO"), produto);
+                chave.insert(QStringLiteral("ITEMD"), q.fieldAt(i, QStringLiteral("ITEMD")).asInt());
+                nome = QStringLiteral("produto devolvido %1, item %2").arg(produto).arg(chave.value(QStringLiteral("ITEMD")).toLongLong());
+            } else {
+                const qint64 item = q.fieldAt(i, QStringLiteral("ITEM")).asInt();
+                chave.insert(QStringLiteral("ITEM"), item);
+                nome = QStringLiteral("item %1").arg(item);
+            }
+            ComoLidoLinha l(devolvida ? QStringLiteral("SAIDA_PROD_ENT") : QStringLiteral("SAIDA_PROD"), chave, {{coluna, ComoLidoColuna::Numero}});
+            l.ler({{coluna, q.fieldAt(i, coluna).value()}});
+            linhasLidas_.push_back({nome, devolvida, std::move(l)});
+        }
+    }
 }
 
 void TFMultFunct::observacaoLer()

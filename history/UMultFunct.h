@@ -4,6 +4,7 @@
 // Calling order: set MultFunct's inputs, create the dialog, run it modally
 // (ui::ModalExecutar), read MultFunct.MultFunctConfirmado.
 
+#include "core/ComoLido.h"
 #include "history/VendaVista.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace report { class Report; }
 class Grade;
@@ -93,17 +95,15 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
 // its own batch: the record still as the dialog was opened on it (not
 // cancelled, not invoiced where that forbids the change, still in this store,
 // the seller or indicator still `atual`), else the batch refuses with
-// MultFunctAlteradaTexto and writes nothing.
+// MultFunctAlteradaTexto and writes nothing. The columns a change writes over
+// (the customer's, the lines' sellers, a credit entry's) are compared as read
+// apart, by the record's rule (core/ComoLido).
 QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento, qint64 atual);
 extern const QString MultFunctAlteradaTexto;
 // The same for the seller of one sold (`vendido`: by item) or returned (by product) line.
 QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual);
 // The same for the sale's observation: the text the dialog read still stands.
 QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida);
-// The same for a change of a customer's credit entry, before its procedure in
-// the write's own transaction: the entry still holds the customer, type and
-// value the dialog loaded.
-QString MultFunctCreditoCondicaoSql(int empresa, int codigo, qint64 cliente, const QString& tipo, const Money& valor);
 
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo);
 // "COTA": the candidate suppliers of a purchase quotation, all marked confirmed
@@ -179,16 +179,35 @@ private:
     // after the batch refused; where only the field changed, the dialog takes
     // the server's value as read, so that Confirm again replaces it knowingly.
     void alteradaInformar(int empresa, qint64 documento);
-    qint64 clienteLido_ = 0;
+    // "Clie", "CliCod": the sale's customer columns the change writes, as read
+    // at the opening (or as the server held them when a change was refused).
+    ComoLidoLinha clienteLido_;
+    void clienteLer();
+    // "AltVend": the seller of each of the sale's lines, sold and returned
+    // (written over when "Alterar nos itens devolvidos" is ticked); "VendExt":
+    // the indicator of each returned line (likewise); as read likewise.
+    struct LinhaLida {
+        QString nome;   // how the operator is told it: "item 1", "produto devolvido 700, item 1"
+        bool devolvida = false;
+        ComoLidoLinha linha;
+    };
+    std::vector<LinhaLida> linhasLidas_;
+    void linhasLer();
+    QString linhasColuna() const;   // VENDCOD or CODINDICADOR
+    // The batch's comparison of the lines the change writes.
+    std::vector<ComoLido> linhasCondicao(bool devolvidos) const;
     QString obsVendLida_;      // "OBSVEND": the sale's observation as read at the opening
-    // "CRED": the entry as loaded (none: a new entry, or none was found).
+    // "CRED": the entry as loaded (none: a new entry, or none was found); its
+    // row as read, every column the procedure writes.
     struct Credito {
         qint64 cliente = 0;
         QString tipo;
         Money valor;
+        Money outro;   // the other type's value, none on an entry made here
+        ComoLidoLinha linha;
     };
     std::optional<Credito> creditoLido_;
-    std::optional<Credito> creditoLer();   // "Clie", "CliCod": the sale's customer as read at the opening
+    std::optional<Credito> creditoLer();
     MultFunctObservacaoLida obsLida_;   // as the dialog read it (or as the server held it when a save was refused)
     bool indicadorCliente_ = true;   // where the indicator list was read from (switch 217)
 };

@@ -1199,8 +1199,11 @@ TEST_F(Formas, ChangingABankPaymentUpdatesTheRowThatHoldsItsMovement)
 {
     chave(110, "S");
     db.on("TITINT='B' order by FORMPAGTIPO").rows({"FORMPAG", "FORMPAGTIPO", "TITINT", "OPFBAN"}, {{9, "DEPOSITO", "B", 21}, {12, "PIX", "B", 22}});
-    db.on("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO")
-        .row(kMovimentoColunas, {2, 237, "99-1", 321, "80", "5555", 21});
+    // Movement 321 stands in its account as the dialog reads it.
+    baixa_servidor::Movimento321Modelar(*servidor, "80", "5555", 21);
+    db.on("JOIN RECEB_TIT_PAGAMENTO L ON L.RECEBTIT=55 AND L.EMPCODIGO=3 AND L.CAIBAN=C.CAIXBANC AND L.EMPBAN=C.EMPCODIGO WHERE "
+          "C.CODBAI=55 AND C.TIPBAI='R' AND C.CAIXBANC=321")
+        .row(kMovimentoColunas + QStringList{"FROPAG", "VALPAR", "NRODOC", "OPCOD"}, {2, 237, "99-1", 321, "80", "5555", 21, 9, "80", "5555", 21});
     db.proc("SP_CAIXA_BANC").outputs({{"COD", 321}, {"CHE", "S"}, {"RES", ""}});
     linhasServidor({{1, "80", "DEPOSITO", "B", 9, "5555"}}, {});
     pagamentos();
@@ -1223,6 +1226,13 @@ TEST_F(Formas, ChangingABankPaymentUpdatesTheRowThatHoldsItsMovement)
                            "EMPCODIGO=3 AND CAIBAN=321 AND EMPBAN=2")
                   .size(),
               1u);
+    // Both go only over what the dialog read: the movement and the row that holds it.
+    const FakeCall movimento = db.callsTo("SP_CAIXA_BANC").at(0), linha = db.callsWith("UPDATE RECEB_TIT_PAGAMENTO SET FROPAG=").at(0);
+    for (const FakeCall& c : {movimento, linha})
+        for (const char* lido : {"FROPAG<>9)", "VALPAR<>80)", "NRODOC<>'5555')", "OPCOD<>21)"})
+            EXPECT_TRUE(c.contains(QLatin1String(lido))) << lido << "\n" << c.sql.toStdString();
+    for (const char* lido : {"CAIXBANCVALOR<>80)", "CAIXBANCNUMOP<>'5555')", "OPFINANC<>21)"})
+        EXPECT_TRUE(movimento.contains(QLatin1String(lido))) << lido << "\n" << movimento.sql.toStdString();
     EXPECT_TRUE(db.callsWith("INSERT INTO RECEB_TIT_PAGAMENTO(").empty());
     ASSERT_EQ(f->GradePagamentos->linhas(), 1);
     EXPECT_EQ(f->GradePagamentos->linha(0).forma, "PIX");

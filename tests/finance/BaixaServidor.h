@@ -99,6 +99,46 @@ inline void LinhasInserirModelar(ServidorModelo& s, const QString& colunas)
     }
 }
 
+// The account's movements: batch 55's 321 alone (account company 2, bank 237, account 99-1).
+inline void Movimento321Modelar(ServidorModelo& s, const char* valor, const char* documento, int operacao)
+{
+    s.tabela(QStringLiteral("CAIXA_BANC"), kMovimento, QStringLiteral("CAIXBANC"),
+             {{{"EMPCODIGO", 2}, {"CAIXBANC", 321}, {"CODBAI", 55}, {"TIPBAI", "R"}, {"BANCO", 237}, {"CONTBAN", "99-1"},
+               {"CAIXBANCVALOR", valor}, {"CAIXBANCNUMOP", documento}, {"OPFINANC", operacao}}});
+}
+
+// "Banco" reopening the movement a row of its mode holds (of batch 55), read
+// with that row, from what the tables hold.
+inline void MovimentoReabrirModelar(ServidorModelo& s, FakeDatabase& db)
+{
+    db.on(QStringLiteral("FROM CAIXA_BANC C JOIN RECEB_TIT_")).reply([&s](const FakeCall& c) {
+        const ServidorModelo::Tabelas t = s.estado();
+        const qint64 cod = Capturar(c, QStringLiteral(R"(C\.CAIXBANC=(\d+))")).toLongLong();
+        const qint64 emp = Capturar(c, QStringLiteral(R"(L\.EMPCODIGO=(\d+))")).toLongLong();
+        const QString tabela = c.contains(QStringLiteral("RECEB_TIT_TROCO")) ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
+        FakeAnswer a;
+        const QStringList movimento{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
+        const QStringList linha{"FROPAG", "VALPAR", "NRODOC", "OPCOD"};
+        a.columns = movimento + linha;
+        for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas) {
+            if (m.value(QStringLiteral("CAIXBANC")).toLongLong() != cod || m.value(QStringLiteral("CODBAI")).toLongLong() != 55) continue;
+            for (const QVariantMap& l : t.at(tabela).linhas) {
+                if (l.value(QStringLiteral("RECEBTIT")).toLongLong() != 55 || l.value(QStringLiteral("EMPCODIGO")).toLongLong() != emp
+                    || l.value(QStringLiteral("CAIBAN")).toLongLong() != cod
+                    || l.value(QStringLiteral("EMPBAN")).toLongLong() != m.value(QStringLiteral("EMPCODIGO")).toLongLong())
+                    continue;
+                QVariantList r;
+                for (const QString& k : movimento) r << m.value(k);
+                for (const QString& k : linha) r << l.value(k);
+                a.rows.push_back(r);
+                break;
+            }
+            if (!a.rows.empty()) break;
+        }
+        return a;
+    });
+}
+
 // Models batch 55 of company 3: movements of other batches may be given in `movimentos`.
 inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> movimentos = {})
 {
@@ -116,12 +156,19 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
             const auto [nome, classe] = Forma(forma);
             const qint64 caiban = Capturar(c, QStringLiteral(R"(CAIBAN=(\d+))")).toLongLong();
             const qint64 empban = Capturar(c, QStringLiteral(R"(EMPBAN=(\d+))")).toLongLong();
-            t[tabela].alterar([&](const QVariantMap& l) {
-                return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("CAIBAN")).toLongLong() == caiban
-                    && l.value(QStringLiteral("EMPBAN")).toLongLong() == empban;
-            }, {{QStringLiteral("FROPAG"), forma}, {QStringLiteral("VALPAR"), Capturar(c, QStringLiteral(R"(VALPAR=([\d.]+))"))},
-                {QStringLiteral("NRODOC"), Capturar(c, QStringLiteral(R"(NRODOC='([^']*)')"))}, {QStringLiteral("FORMPAGTIPO"), nome},
-                {QStringLiteral("TITINT"), classe}});
+            for (QVariantMap& l : t[tabela].linhas) {
+                if (l.value(QStringLiteral("RECEBTIT")).toLongLong() != 55 || l.value(QStringLiteral("CAIBAN")).toLongLong() != caiban
+                    || l.value(QStringLiteral("EMPBAN")).toLongLong() != empban)
+                    continue;
+                // The name and class are the form's (the lists join them): they follow the code where it changes.
+                if (l.value(QStringLiteral("FROPAG")).toLongLong() != forma) {
+                    l[QStringLiteral("FORMPAGTIPO")] = nome;
+                    l[QStringLiteral("TITINT")] = classe;
+                }
+                l[QStringLiteral("FROPAG")] = forma;
+                l[QStringLiteral("VALPAR")] = Capturar(c, QStringLiteral(R"(VALPAR=([\d.]+))"));
+                l[QStringLiteral("NRODOC")] = Capturar(c, QStringLiteral(R"(NRODOC='([^']*)')"));
+            }
         });
     }
     // "A vista": the form's payment holds the value, replaced or new.
@@ -158,24 +205,8 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
     s.linhas(QStringLiteral("from RECEB_TIT_TROCO,FORMA_PAGTO"), QStringLiteral("RECEB_TIT_TROCO"), {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"},
              doLote);
     // "Banco" reopens the movement a row of its mode holds; or one of the batch no row holds.
-    db.on(QStringLiteral("FROM CAIXA_BANC WHERE CODBAI=55 AND TIPBAI='R' AND CAIXBANC=")).reply([&s](const FakeCall& c) {
-        const ServidorModelo::Tabelas t = s.estado();
-        const qint64 cod = Capturar(c, QStringLiteral(R"(CAIXBANC=(\d+))")).toLongLong();
-        const QString tabela = c.contains(QStringLiteral("RECEB_TIT_TROCO")) ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
-        FakeAnswer a;
-        a.columns = QStringList{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
-        for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas) {
-            if (m.value(QStringLiteral("CAIXBANC")).toLongLong() != cod || m.value(QStringLiteral("CODBAI")).toLongLong() != 55) continue;
-            bool segura = false;
-            for (const QVariantMap& l : t.at(tabela).linhas) segura = segura || l.value(QStringLiteral("CAIBAN")).toLongLong() == cod;
-            if (!segura) continue;
-            QVariantList r;
-            for (const QString& k : a.columns) r << m.value(k);
-            a.rows.push_back(r);
-        }
-        return a;
-    });
-    db.on(QStringLiteral("SELECT TOP 1 C.EMPCODIGO,C.BANCO,C.CONTBAN,C.CAIXBANC")).reply([&s](const FakeCall&) {
+    MovimentoReabrirModelar(s, db);
+    db.on(QStringLiteral("FROM CAIXA_BANC C WHERE C.CODBAI=")).reply([&s](const FakeCall&) {
         const ServidorModelo::Tabelas t = s.estado();
         FakeAnswer a;
         a.columns = QStringList{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
@@ -374,9 +405,6 @@ inline void RenegociacaoTituloModelar(ServidorModelo& s)
     const auto numero = [](const QString& sql, const char* padrao) {
         return QRegularExpression(QString::fromLatin1(padrao)).match(sql).captured(1).toLongLong();
     };
-    const auto data = [](const QString& sql) {
-        return QDate::fromString(QRegularExpression(QStringLiteral(R"(TITRECDATA='(\d{8})')")).match(sql).captured(1), QStringLiteral("yyyyMMdd"));
-    };
     const auto doTitulo = [](qint64 emp, qint64 tit) {
         return [emp, tit](const QVariantMap& l) {
             return l.value(QStringLiteral("EMPCODIGO")).toLongLong() == emp && l.value(QStringLiteral("TITREC")).toLongLong() == tit;
@@ -396,18 +424,16 @@ inline void RenegociacaoTituloModelar(ServidorModelo& s)
         }
         const QString total = QRegularExpression(QStringLiteral(R"(TITRECVALOR=([\d.]+),)")).match(c.sql).captured(1);
         t[QStringLiteral("TIT_REC")].alterar(doT, {{"CLIECODIGO", numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", numero(c.sql, R"(FORMPAG=(\d+))")},
-                                                   {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECSERI", "RN"}, {"TITRECVALOR", total},
-                                                   {"TITRECSALDO", total}, {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")},
-                                                   {"TITRECDATA", data(c.sql)}});
+                                                   {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECVALOR", total},
+                                                   {"TITRECSALDO", total}, {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")}});
         t[QStringLiteral("TIT_REC_CENTCUST")].excluir(doT);
         t[QStringLiteral("TIT_REC_CENTCUST")].inserir({{"EMPCODIGO", numero(c.sql, R"(EMPCODIGO = (\d+))")}, {"TITREC", numero(c.sql, R"(TITREC = (\d+))")},
                                                        {"CONTFINANC", "001.00002"}, {"VALOR", total}, {"PERCE", "100"}});
     });
-    s.escrita(QStringLiteral("TITRECSERI='RN',TIPCOBRANCA="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    s.escrita(QStringLiteral("TITRECNUMDOC=?,TIPCOBRANCA="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
         t[QStringLiteral("TIT_REC")].alterar(doTitulo(numero(c.sql, R"(EMPCODIGO=(\d+) and)"), numero(c.sql, R"(and TITREC=(\d+))")),
                                              {{"CLIECODIGO", numero(c.sql, R"(CLIECODIGO=(\d+))")}, {"FORMPAG", numero(c.sql, R"(FORMPAG=(\d+))")},
-                                              {"TITRECNUMDOC", c.binds.value(0)}, {"TITRECSERI", "RN"},
-                                              {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")}, {"TITRECDATA", data(c.sql)}});
+                                              {"TITRECNUMDOC", c.binds.value(0)}, {"TIPCOBRANCA", numero(c.sql, R"(TIPCOBRANCA=(\d+))")}});
     });
     s.escrita(QStringLiteral("Delete From TIT_REC Where EMPCODIGO="), [=](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const auto doT = doTitulo(numero(c.sql, R"(Delete From TIT_REC Where EMPCODIGO=(\d+))"),

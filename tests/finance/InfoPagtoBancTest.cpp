@@ -6,6 +6,7 @@
 #include "finance/UContasBancarias.h"
 #include "finance/UInfoPagto.h"
 #include "finance/UInfoPagtoBanc.h"
+#include "core/ComoLido.h"
 #include "platform/widgets/ValorEdit.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
@@ -66,6 +67,7 @@ protected:
         InfoPagtoBanc.InfoPagtoBancModo = modo;
         InfoPagtoBanc.InfoPagtoBancValor = Money::fromString(QString::fromLatin1(valor));
         InfoPagtoBanc.InfoPagtoBancBaixa = 55;
+        InfoPagtoBanc.InfoPagtoBancEmpresa = 3;
         InfoPagtoBanc.InfoPagtoBancData = QDateTime(QDate(2026, 12, 15), QTime(0, 0));
         InfoPagtoBanc.InfoPagtoBancHistorico = "RECEBIMENTO DE TITULO CODIGO 55";
         InfoPagtoBanc.InfoPagtoBancTipoBaixa = "R";
@@ -88,8 +90,8 @@ TEST_F(Banco, ANewMovementGoesToThePixAccountAndIsWrittenBySpCaixaBanc)
     // No account of the working company: the PIX account of PARAMPROG.
     EXPECT_EQ(f->Contas->escolhida()->contban, "77-0");
     EXPECT_TRUE(f->Contas->BBAnterior->isEnabled()) << "the card in the middle reaches the ones before it";
-    EXPECT_TRUE(db.callsWith("FROM CAIXA_BANC WHERE CODBAI=55 AND TIPBAI='R' AND CAIXBANC=0 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO")
-                    .size() == 1);
+    EXPECT_TRUE(db.callsWith("JOIN RECEB_TIT_PAGAMENTO L ON L.RECEBTIT=55").size() == 1);
+    EXPECT_TRUE(db.callsWith("WHERE C.CODBAI=55 AND C.TIPBAI='R' AND C.CAIXBANC=0").size() == 1);
 
     QTest::keyClicks(f->EditDocumento, "00.1-2/3");
     EXPECT_EQ(f->EditDocumento->text(), "00123");
@@ -113,7 +115,11 @@ TEST_F(Banco, ANewMovementGoesToThePixAccountAndIsWrittenBySpCaixaBanc)
 TEST_F(Banco, ASecondEntryOfTheBatchReopensItsMovementWithItsAccountFixed)
 {
     InfoPagtoBanc.InfoPagtoBancMovimento = 321;
-    db.on("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO").row(kMovimento, {2, 237, "99-1", 321, "80", "5555", 22});
+    // Movement 321 stands in its account as the dialog reads it.
+    baixa_servidor::Movimento321Modelar(*servidor, "80", "5555", 22);
+    db.on("JOIN RECEB_TIT_PAGAMENTO L ON L.RECEBTIT=55 AND L.EMPCODIGO=3 AND L.CAIBAN=C.CAIXBANC AND L.EMPBAN=C.EMPCODIGO WHERE C.CODBAI=55 "
+          "AND C.TIPBAI='R' AND C.CAIXBANC=321")
+        .row(kMovimento + QStringList{"FROPAG", "VALPAR", "NRODOC", "OPCOD"}, {2, 237, "99-1", 321, "80", "5555", 22, 12, "80", "5555", 22});
     abrir("R", "95");
     EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancAcao, "A");
     EXPECT_EQ(f->cbForma->currentText(), "PIX");
@@ -134,7 +140,7 @@ TEST_F(Banco, ASecondEntryOfTheBatchReopensItsMovementWithItsAccountFixed)
     InfoPagtoBanc.InfoPagtoBancMovimento = 321;
     db.clearCalls();
     abrir("T", "5");
-    EXPECT_TRUE(db.callsWith("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_TROCO WHERE RECEBTIT=55 AND CAIBAN=CAIXBANC)").size() == 1);
+    EXPECT_TRUE(db.callsWith("JOIN RECEB_TIT_TROCO L ON L.RECEBTIT=55 AND L.EMPCODIGO=3").size() == 1);
     EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancAcao, "I");
     EXPECT_TRUE(f->RBTroco->isChecked());
     EXPECT_EQ(f->EditValor->text(), "5,00");
@@ -317,6 +323,7 @@ TEST_F(Banco, AMovementNoRowHoldsIsReopenedAndASetUpThatFailedWritesNothing)
     InfoPagtoBanc.InfoPagtoBancMovimento = 321;
     InfoPagtoBanc.InfoPagtoBancEmpresa = 3;
     InfoPagtoBanc.InfoPagtoBancMovimentos = {{2, 321}};
+    baixa_servidor::Movimento321Modelar(*servidor, "95", "5555", 22);
     db.on("AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P").row(kMovimento, {2, 237, "99-1", 321, "95", "5555", 22});
     abrir("R", "95");
     const auto solto = db.callsWith("AND NOT EXISTS(SELECT 1 FROM RECEB_TIT_PAGAMENTO P");
@@ -340,7 +347,7 @@ TEST_F(Banco, AMovementNoRowHoldsIsReopenedAndASetUpThatFailedWritesNothing)
     InfoPagtoBanc.InfoPagtoBancMovimento = 321;
     db.clearCalls();
     operador.clear();
-    db.on("CAIXBANC=321 AND EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO").error("Timeout expired");
+    db.on("C.CAIXBANC=321").error("Timeout expired");
     abrir("R", "95");
     EXPECT_TRUE(operador.last().contains("Timeout expired")) << operador.last().toStdString();
     EXPECT_FALSE(f->BBConfirmar->isEnabled());
@@ -388,3 +395,73 @@ TEST_F(Banco, AMovementTheServerRefusedIsToldRefusedEvenWithItsAnswerLost)
         EXPECT_EQ(db.callsTo("SP_CAIXA_BANC").back().input("IAE").toString(), "I");
     }
 }
+
+namespace {
+
+// A column another workstation changes while the dialog is open, and what the dialog tells and shows then.
+struct MovimentoAlteradoFora {
+    const char* nome;
+    const char* tabela;
+    const char* coluna;
+    const char* valor;
+    const char* quem;            // the record the message names
+    const char* valorVisto;      // what the dialog shows after
+    const char* documentoVisto;
+};
+const MovimentoAlteradoFora kMovimentosAlteradosFora[] = {
+    {"MovementValue", "CAIXA_BANC", "CAIXBANCVALOR", "81", "O movimento bancário", "81,00", "5555"},
+    {"MovementDocument", "CAIXA_BANC", "CAIXBANCNUMOP", "7777", "O movimento bancário", "80,00", "7777"},
+    {"MovementOperation", "CAIXA_BANC", "OPFINANC", "21", "O movimento bancário", "80,00", "5555"},
+    {"RowValue", "RECEB_TIT_PAGAMENTO", "VALPAR", "81", "O recebimento deste movimento bancário", "80,00", "5555"},
+    {"RowForm", "RECEB_TIT_PAGAMENTO", "FROPAG", "9", "O recebimento deste movimento bancário", "80,00", "5555"},
+    {"RowDocument", "RECEB_TIT_PAGAMENTO", "NRODOC", "7777", "O recebimento deste movimento bancário", "80,00", "5555"},
+};
+
+class BancoAlteradoFora : public Banco, public ::testing::WithParamInterface<MovimentoAlteradoFora> {};
+
+} // namespace
+
+// Another workstation changes the reopened movement, or the payment row that
+// holds it, while the dialog is open: Confirmar writes nothing, says so, and
+// shows the movement as the server holds it now; Confirmar again writes what
+// is shown, over the other's value the operator has now seen.
+TEST_P(BancoAlteradoFora, IsToldAndShownNeverWrittenOverUnseen)
+{
+    const MovimentoAlteradoFora& c = GetParam();
+    baixa_servidor::Movimento321Modelar(*servidor, "80", "5555", 22);
+    baixa_servidor::MovimentoReabrirModelar(*servidor, db);
+    servidor->tabela("RECEB_TIT_PAGAMENTO", baixa_servidor::kLinha, {},
+                     {{{"RECEBTIT", 55}, {"EMPCODIGO", 3}, {"PARCEL", 1}, {"FROPAG", 12}, {"VALPAR", "80"}, {"NRODOC", "5555"},
+                       {"CAIBAN", 321}, {"EMPBAN", 2}, {"TITINT", "B"}, {"FORMPAGTIPO", "PIX"}}});
+    InfoPagtoBanc.InfoPagtoBancMovimento = 321;
+    abrir("R", "95");
+    ASSERT_EQ(InfoPagtoBanc.InfoPagtoBancAcao, "A");
+    ASSERT_EQ(InfoPagtoBanc.InfoPagtoBancLinha, "P");
+    // The other workstation's change lands while the operator types.
+    const QString tabela = QLatin1String(c.tabela), coluna = QLatin1String(c.coluna), valor = QLatin1String(c.valor);
+    servidor->outraEstacaoNaChegada(0, [tabela, coluna, valor](ServidorModelo::Tabelas& t, const FakeCall&) {
+        for (QVariantMap& l : t[tabela].linhas) l[coluna] = valor;
+    });
+    f->EditValor->selectAll();
+    QTest::keyClicks(f->EditValor, "95");
+    QTest::keyClick(f->EditValor, Qt::Key_F10);
+    EXPECT_EQ(operador.last(), ComoLidoMensagem(QString::fromUtf8(c.quem)));
+    EXPECT_FALSE(InfoPagtoBanc.InfoPagtoBancConfirmou);
+    EXPECT_TRUE(InfoPagtoBanc.InfoPagtoBancAlteradoFora) << "the settlement reads its lists again";
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_EQ(f->EditValor->text(), QString::fromUtf8(c.valorVisto));
+    EXPECT_EQ(f->EditDocumento->text(), QLatin1String(c.documentoVisto));
+    const auto movimento = [this] { return servidor->estado().at("CAIXA_BANC").linhas.at(0); };
+    EXPECT_EQ(movimento().value("CAIXBANCVALOR").toString(), coluna == u"CAIXBANCVALOR" ? valor : QStringLiteral("80")) << "nothing written";
+
+    // Confirmar again: what the dialog shows now is written.
+    QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+    ASSERT_TRUE(InfoPagtoBanc.InfoPagtoBancConfirmou) << operador.last().toStdString();
+    EXPECT_EQ(Money::fromVariant(movimento().value("CAIXBANCVALOR")), Money::fromString(QString::fromUtf8(c.valorVisto).replace(u',', u'.')));
+    EXPECT_EQ(movimento().value("CAIXBANCNUMOP").toString(), QLatin1String(c.documentoVisto));
+    // The row as read again, for its own change.
+    if (tabela == u"RECEB_TIT_PAGAMENTO") EXPECT_EQ(InfoPagtoBanc.InfoPagtoBancLinhaLida.value(coluna).toString(), valor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, BancoAlteradoFora, ::testing::ValuesIn(kMovimentosAlteradosFora),
+                         [](const ::testing::TestParamInfo<MovimentoAlteradoFora>& i) { return std::string(i.param.nome); });

@@ -126,7 +126,7 @@ TEST(RenegociacaoCalculo, NewTitleTakesItsOwnIdentity)
 }
 
 const QStringList kParcelasTitulo{"PARCTITREC", "PARTITRECVENC", "PARTITRECVAL"};
-const QStringList kTitulo{"TITREC", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "USUARIO"};
+const QStringList kTitulo{"TITREC", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "USUARIO", "CLIECODIGO", "TITRECSALDO"};
 
 // The dialog opened from the settlement's payment page of batch 55 (95.00 to receive).
 class Reneg : public Baixa {
@@ -196,12 +196,13 @@ public:
     }
     void renegociar() { tecla(Qt::Key_F6); }
     // Title 800 of the batch already on the server (TITREC, TITRECVALOR, FORMPAG, TIPCOBRANCA, TITRECNUMDOC, USUARIO).
+    // Customer 11's, its balance its value.
     void tituloExistente(const QVariantList& t)
     {
-        db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, t);
+        db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, t + QVariantList{11, t.value(1)});
         servidor->tabela("TIT_REC", {"EMPCODIGO", "TITREC", "RECEBTIT"}, "TITREC",
                          {{{"EMPCODIGO", 3}, {"TITREC", t.value(0)}, {"RECEBTIT", 55}, {"TITRECVALOR", t.value(1)}, {"FORMPAG", t.value(2)},
-                           {"TIPCOBRANCA", t.value(3)}, {"TITRECNUMDOC", t.value(4)}}});
+                           {"TIPCOBRANCA", t.value(3)}, {"TITRECNUMDOC", t.value(4)}, {"CLIECODIGO", 11}, {"TITRECSALDO", t.value(1)}}});
     }
     static void sair(QWidget* campo) { QTest::keyClick(campo, Qt::Key_Tab); }
     static void digitar(QLineEdit* campo, const QString& texto)
@@ -314,9 +315,14 @@ TEST_F(Reneg, OpeningCreatesTheTitleAndConfirmingRecordsTheRenegotiatedPayment)
         const auto chamadas = db.callsTo("SP_TITULO_REC_PARCEL_INCLUIR");
         ASSERT_EQ(chamadas.size(), 1u);
         const QStringList lote = chamadas[0].sql.split('\n');
-        EXPECT_EQ(lote.mid(0, 4), (QStringList{"SET XACT_ABORT ON", "BEGIN TRAN",
-                                                "Delete From PARCEL_TITREC Where EMPCODIGO = 3 and TITREC = 800",
-                                                "DECLARE @COB INT,@TER INT"}));
+        // Inside the title as the dialog made it: another workstation's change refuses the whole batch.
+        const qsizetype inicio = lote.indexOf("SET XACT_ABORT ON");
+        ASSERT_GT(inicio, 0);
+        EXPECT_TRUE(lote.mid(0, inicio).join('\n').contains("WHERE EMPCODIGO=3 AND TITREC=800 AND CLIECODIGO<>11)"))
+            << lote.join('\n').toStdString();
+        EXPECT_EQ(lote.mid(inicio, 4), (QStringList{"SET XACT_ABORT ON", "BEGIN TRAN",
+                                                     "Delete From PARCEL_TITREC Where EMPCODIGO = 3 and TITREC = 800",
+                                                     "DECLARE @COB INT,@TER INT"}));
         EXPECT_EQ(lote.count("SELECT @COB=5,@TER=2"), 3);
         EXPECT_TRUE(lote.contains("EXEC SP_TITULO_REC_PARCEL_INCLUIR @EMP=3,@USU=7,@TIT=800,@PAR='01-03',@VAL=34.83,@DAV='"
                                   + hoje.toString("yyyyMMdd") + "',@PED=0,@VEN=1,@COB=@COB OUTPUT,@TER=@TER OUTPUT"));
@@ -324,10 +330,11 @@ TEST_F(Reneg, OpeningCreatesTheTitleAndConfirmingRecordsTheRenegotiatedPayment)
         EXPECT_EQ(parcelasEnviadas(chamadas[0]).mid(1, 1), QStringList{"02-03 34.83 " + segundo});
         EXPECT_EQ(parcelasEnviadas(chamadas[0]).size(), 3);
         EXPECT_TRUE(parcelasEnviadas(chamadas[0]).value(2).startsWith("03-03 34.84 "));
-        EXPECT_TRUE(chamadas[0].sql.contains("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=?,TITRECSERI='RN',"
-                                             "TITRECVALOR=104.5,TITRECSALDO=104.5,TIPCOBRANCA=5"));
+        EXPECT_TRUE(chamadas[0].sql.contains("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=?,"
+                                             "TITRECVALOR=104.5,TITRECSALDO=104.5,TIPCOBRANCA=5 Where"));
         EXPECT_EQ(chamadas[0].binds.value(0).toString(), "D'Avila 9") << "the typed number is bound, not composed";
-        EXPECT_EQ(lote.mid(lote.size() - 2), (QStringList{"EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG 55,800,3,104.5", "COMMIT TRAN"}));
+        const qsizetype fim = lote.indexOf("COMMIT TRAN");
+        EXPECT_EQ(lote.mid(fim - 1, 2), (QStringList{"EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG 55,800,3,104.5", "COMMIT TRAN"}));
         EXPECT_EQ(r.GradeParcelas->modelo()->rowCount(), 3);
 
         QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
@@ -340,7 +347,7 @@ TEST_F(Reneg, OpeningCreatesTheTitleAndConfirmingRecordsTheRenegotiatedPayment)
     renegociar();
     EXPECT_TRUE(mensagensNoDialogo.isEmpty()) << mensagensNoDialogo.join('|').toStdString();
     EXPECT_TRUE(Renegociacao.RenegociacaoConfirmou);
-    EXPECT_EQ(db.callsWith("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=?,TITRECSERI='RN',TIPCOBRANCA=5").size(), 1u);
+    EXPECT_EQ(db.callsWith("Update TIT_REC Set CLIECODIGO=11,FORMPAG=6,TITRECNUMDOC=?,TIPCOBRANCA=5 Where").size(), 1u);
     EXPECT_TRUE(db.callsWith("Delete From TIT_REC").empty()) << "a confirmed title stays";
     // The settlement records what was renegotiated, less the surcharge, against title 800.
     EXPECT_EQ(db.callsWith(" VALUES(@COD,@EMP,1,@FROPAG,@VAL,800,null,null,null)").size(), 1u);
@@ -856,7 +863,7 @@ TEST_F(Reneg, ATitleMadeWithItsAnswerLostIsReadBackAndNeverMadeTwice)
         // The next opening: the batch's title is found where it was made and left (the
         // first dialog deletes the title it opened with), made once otherwise.
         const bool ficou = c.commitou && c.desfecho != PerdaDesfecho::Gravada;
-        if (ficou) db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "95", 0, 0, "", "MARIA"});
+        if (ficou) db.on("Left Join USUARIO U On U.USUCOD=T.USUCOD").row(kTitulo, {800, "95", 0, 0, "", "MARIA", 11, "95"});
         db.clearCalls();
         passos = [&](TFRenegociacao& r) {
             EXPECT_TRUE(r.BBGerarParcela->isEnabled());

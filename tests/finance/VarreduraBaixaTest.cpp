@@ -5,6 +5,7 @@
 #include "tests/support/VarreduraParada.h"
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -77,10 +78,7 @@ TEST(VarreduraBaixa, ABaixaParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
 // while one is left (read back), and says so.
 TEST(VarreduraBaixa, ABaixaComMovimentoBancarioEASuaAlteracaoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    Varredura v = VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado"), false, true);
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"CAIXA_BANC.CAIXBANCVALOR", "CAIXA_BANC.CAIXBANCNUMOP", "CAIXA_BANC.OPFINANC", "RECEB_TIT_PAGAMENTO.FROPAG", "RECEB_TIT_PAGAMENTO.VALPAR", "RECEB_TIT_PAGAMENTO.NRODOC", "RECEB_TIT_PAGAMENTO.FORMPAGTIPO"});
-    const Varredura::Relatorio r = v.rodar();
+    const Varredura::Relatorio r = VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado"), false, true).rodar();
     // The marks, the batch, the movement and its row, the change and its row, the removal of movements no row holds, the finish.
     EXPECT_EQ(r.escritas, 8) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.value(4), "SP_CAIXA_BANC") << r.escritasVistas.join('\n').toStdString();
@@ -113,6 +111,25 @@ TEST(VarreduraBaixa, ABaixaComCreditoOuDepositoTerminaComoAEstradaRetaOuOOperado
         EXPECT_TRUE(r.escritasVistas.value(2).startsWith("INSERT INTO RECEB_TIT_PAGAMENTO")) << r.escritasVistas.join('\n').toStdString();
         EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
+}
+
+// The roads of the other forms stopped the same way: a bank movement of 80
+// changed to 95, and the batch's 95 in one cheque (the register off), the
+// customer's credit or a typed deposit; each then finished.
+TEST(VarreduraBaixa, ABaixaComMovimentoBancarioParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    BaixaParadaVarrer(VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado, programa parado"), false, true), 8);
+}
+
+TEST(VarreduraBaixa, ABaixaComChequeCreditoOuDepositoParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    for (const char* forma : {"cheque", "credito", "deposito"}) {
+        SCOPED_TRACE(forma);
+        const bool cheque = forma == std::string_view("cheque");
+        BaixaParadaVarrer(VarreduraBaixaMontar(QStringLiteral("baixa com %1, programa parado").arg(QLatin1String(forma)), false, false, cheque,
+                                               cheque ? QString() : QLatin1String(forma)),
+                          4);
     }
 }
 
@@ -244,7 +261,10 @@ struct MundoChequeRegistrado : MundoBaixa {
             const qint64 emp = Trecho(c, R"(SELECT @EMP=(\d+))").toLongLong(), baixa = Trecho(c, R"(@RECB=(\d+))").toLongLong();
             Money soma;
             const auto daBaixa = [&](const QVariantMap& l) { return l.value("EMPCODIGO").toLongLong() == emp && l.value("RECEBCHEQ").toLongLong() == baixa; };
-            t["LANC_CHEQ"].alterar(daBaixa, {{"FORPAG", 8}});
+            // The cheques at sight take the batch's form (those the statement names by their form only).
+            const QString so = Trecho(c, R"(LANCHEQTIPCHEQ='A' AND FORPAG=(\d+))");
+            t["LANC_CHEQ"].alterar([&](const QVariantMap& l) { return daBaixa(l) && (so.isEmpty() || l.value("FORPAG").toString() == so); },
+                                   {{"FORPAG", 8}});
             for (const QVariantMap& l : t["LANC_CHEQ"].linhas)
                 if (daBaixa(l)) soma += Money::fromString(l.value("LANCHEQVALOR").toString());
             if (soma <= Money()) return;
@@ -310,14 +330,21 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoTerminaComoAEstradaRetaOuOOperador
     VarreduraBaixaPassos(v, false, false, false, {});
     // "Cheque" again while the list shows no cheque (it stores one, or brings the list up to date), then F10.
     VarreduraBaixaFormaDeNovo(v, QStringLiteral("Cheque (F3) de novo e F10"), [](MundoBaixa& m) { m.tecla(Qt::Key_F3); });
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"LANC_CHEQ.FORPAG"});
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the cheque, its note, the batch's cheque payment, the finish.
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.value(2), "SP_CADASTRO_CHEQUES_CAIXA") << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The cheque on the register stopped between any two writes: the cheque, its
+// note and the batch's cheque payment never twice, the finish's payout done.
+TEST(VarreduraBaixa, ABaixaComChequeCadastradoParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
+{
+    Varredura v{QString::fromUtf8("baixa com cheque cadastrado, programa parado"), [] { return std::make_unique<MundoChequeRegistrado>(); }};
+    VarreduraBaixaPassos(v, false, false, false, {});
+    BaixaParadaVarrer(v, 6);
 }
 
 // Another workstation settles instalments 500 01/02 and 02/02 (its own batch

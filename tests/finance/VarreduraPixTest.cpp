@@ -5,7 +5,7 @@
 // next move as the screen invites it.
 #include "CentralPix.h"
 #include "GatewayPix.h"
-#include "VarreduraBaixa.h"
+#include "VarreduraBaixaParada.h"
 
 #include "finance/PassosDevidos.h"
 #include "finance/UBaixaPIX.h"
@@ -74,10 +74,11 @@ struct MundoPix : MundoBaixa {
             a.rows = {{modelo.estado().at("CAIXA_PIX").proxima - 1, 1}};
             return a;
         });
-        // The central marks the charge's notifications read, and answers the payment's.
+        // The central marks the charge's notifications read (those not read yet), and answers the payment's.
         modelo.escrita("update WEBHOOK_BB_PIX set Processado=1", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const QString txid = c.binds.value(0).toString();
-            t["WEBHOOK_BB_PIX"].alterar([&](const QVariantMap& l) { return l.value("TxId").toString() == txid; }, {{"Processado", 1}});
+            t["WEBHOOK_BB_PIX"].alterar([&](const QVariantMap& l) { return l.value("TxId").toString() == txid && l.value("Processado").toInt() == 0; },
+                                        {{"Processado", 1}});
         });
         modelo.linhas("TipoEvento='PIX_RECEBIDO'", "WEBHOOK_BB_PIX", {"JsonRetorno"}, [](const QVariantMap& l, const FakeCall& c) {
             return l.value("TxId").toString() == c.binds.value(0).toString() && l.value("TipoEvento") == "PIX_RECEBIDO";
@@ -154,6 +155,9 @@ struct MundoPix : MundoBaixa {
         f->BBPix->click();
         tecla(Qt::Key_F10);
     }
+    // At the start after a stop: whether a charge was kept on the workstation, and the bank's charges by then.
+    bool guardadaNaAbertura = false;
+    size_t pedidosNaAbertura = 0;
     void modulosReiniciar() override
     {
         MundoBaixa::modulosReiniciar();
@@ -168,13 +172,53 @@ TEST(VarreduraPix, ABaixaPagaComPixTerminaComoAEstradaRetaOuOOperadorSabe)
     VarreduraBaixaPassos(v, false, false, false, {});
     // "PIX (F2)" again while the list shows no charge, then F10.
     VarreduraBaixaFormaDeNovo(v, QString::fromUtf8("PIX (F2) de novo e F10"), [](MundoBaixa& m) { m.f->BBPix->click(); });
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"WEBHOOK_BB_PIX.Processado", "CAIXA_PIX.Status"});
+    // The world's, kept named: the charge's status is the bank's word, which the
+    // server's procedure copies from the notification it settles; no workstation
+    // writes it, so a status changed in between is no one's change written over.
+    v.aindaSobrescreve({"CAIXA_PIX.Status"});
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the charge's rows, the notification read and settled, the finish.
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(2).contains("DECLARE @CODIGO INT,@PAR INT")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_EQ(r.escritasVistas.last(), "SP_TITULO_REC_BLOCO_FIM") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between any two writes of the PIX road; the settlement
+// opened fresh takes up what the stopped form left (a batch with its PIX paid
+// is offered to be finished, one without it undone and said so), and the
+// operator goes on from there unless the stopped form showed it ended. The
+// charge kept on the workstation (the bank made it before its rows were sent)
+// is the one paid: the bank is never asked for a second.
+TEST(VarreduraPix, ABaixaComPixParadaEntreDuasEscritasNaoCobraDuasVezesNoBanco)
+{
+    Varredura v{QString::fromUtf8("baixa paga com PIX, programa parado"), [] { return std::make_unique<MundoPix>(); }};
+    VarreduraBaixaPassos(v, false, false, false, {});
+    v.avisoAceito(QStringLiteral("e foi desfeita"));
+    // A charge the program started with kept is never asked of the bank again.
+    v.condicao([](Varredura::Execucao& e) {
+        const auto& m = static_cast<MundoPix&>(e);
+        const size_t depois = m.gw.http.pedidos.size() - m.pedidosNaAbertura;
+        return m.guardadaNaAbertura && depois > 0 ? QString::fromUtf8("a cobrança guardada foi pedida de novo ao banco (%1 vez(es))").arg(depois)
+                                                  : QString();
+    });
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    VarreduraBaixaParadaMontar(p, QStringLiteral("a baixa feita de novo na tela aberta"), [](MundoBaixa& b) {
+        auto& m = static_cast<MundoPix&>(b);
+        // The stop's instant is the last call the journal saw: a charge the
+        // stopped program still asked after it, neither kept nor recorded,
+        // never reached the bank (charge k is the bank's TXR<k+1>).
+        QSet<QString> conhecidas;
+        for (const PassosDevidos::Passo& g : PassosDevidos::Listar(QStringLiteral("pix.cobranca"))) conhecidas << g.registro;
+        m.guardadaNaAbertura = !conhecidas.isEmpty();
+        const ServidorModelo::Tabelas agora = m.modelo.estado();
+        for (const QVariantMap& l : agora.at("CAIXA_PIX").linhas) conhecidas << l.value("TxId").toString();
+        while (!m.gw.http.pedidos.empty() && !conhecidas.contains(QStringLiteral("TXR%1").arg(m.gw.http.pedidos.size() + 1)))
+            m.gw.http.pedidos.pop_back();
+        m.pedidosNaAbertura = m.gw.http.pedidos.size();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 

@@ -2,10 +2,12 @@
 // F6 into a new title (made as the dialog opens), its three instalments
 // generated, confirmed, the settlement's renegotiation row, and the finish;
 // each write lost, dropped or refused in turn, then the operator's next move.
-#include "VarreduraBaixa.h"
+#include "VarreduraBaixaParada.h"
 
 #include "finance/URenegociacao.h"
 #include "tests/support/RespostaPerdida.h"
+
+#include <QPushButton>
 
 namespace {
 
@@ -50,7 +52,7 @@ struct MundoRenegociacao : MundoBaixa {
             return a;
         });
         // The dialog's reads of what the server holds.
-        modelo.linhas("Left Join USUARIO U On U.USUCOD=T.USUCOD", "TIT_REC", {"TITREC", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "USUARIO"},
+        modelo.linhas("Left Join USUARIO U On U.USUCOD=T.USUCOD", "TIT_REC", {"TITREC", "TITRECVALOR", "FORMPAG", "TIPCOBRANCA", "TITRECNUMDOC", "USUARIO", "CLIECODIGO", "TITRECSALDO"},
                       [](const QVariantMap& l, const FakeCall& c) {
                           return l.value("EMPCODIGO").toLongLong() == Numero(c.sql, R"(T.EMPCODIGO=(\d+))")
                                  && l.value("RECEBTIT").toLongLong() == Numero(c.sql, R"(T.RECEBTIT=(\d+))");
@@ -97,10 +99,7 @@ struct MundoRenegociacao : MundoBaixa {
             auto& r = static_cast<TFRenegociacao&>(d);
             d.show();
             if (d.isVisible() && r.BBGerarParcela->isEnabled()) {
-                r.cbFormaPagto->setCurrentIndex(r.cbFormaPagto->findText("CARNE"));
-                r.cbTipoCobranca->setCurrentIndex(r.cbTipoCobranca->findText("SIMPLES"));
-                r.edDiaPagamento->setText("10/01");
-                r.edParcelas->setText("3");
+                preencher(r);
                 QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
                 QTest::mouseClick(desiste ? r.BBCancelar : r.BBConfirmar, Qt::LeftButton);
             }
@@ -108,10 +107,32 @@ struct MundoRenegociacao : MundoBaixa {
             return d.result();
         });
     }
+    // The form and the charge, three monthly instalments from the 10th.
+    static void preencher(TFRenegociacao& r)
+    {
+        r.cbFormaPagto->setCurrentIndex(r.cbFormaPagto->findText("CARNE"));
+        r.cbTipoCobranca->setCurrentIndex(r.cbTipoCobranca->findText("SIMPLES"));
+        r.edDiaPagamento->setText("10/01");
+        r.edParcelas->setText("3");
+    }
+    // Another workstation changes title 800 now.
+    void tituloMudar(const QString& coluna, const QVariant& valor)
+    {
+        int escritas = 0;
+        for (const auto& [c, mantida] : banco.callsHeld()) escritas += modelo.escreve(c);
+        modelo.outraEstacao(escritas, [coluna, valor](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["TIT_REC"].alterar([](const QVariantMap& l) { return DoTitulo(l, 3, 800); }, {{coluna, valor}});
+        });
+    }
     void pagar() override
     {
         tecla(Qt::Key_F6);
         tecla(Qt::Key_F10);
+    }
+    void modulosReiniciar() override
+    {
+        MundoBaixa::modulosReiniciar();
+        RenegociacaoReiniciar();
     }
 };
 
@@ -138,8 +159,6 @@ Varredura VarreduraRenegociacaoMontar(const QString& caminho, bool desiste)
 TEST(VarreduraRenegociacao, ARenegociacaoConfirmadaEABaixaFinalizadaTerminamComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v = VarreduraRenegociacaoMontar(QString::fromUtf8("baixa renegociada"), false);
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"TIT_REC.TITRECSERI", "TIT_REC.CLIECODIGO", "TIT_REC.TITRECVALOR", "TIT_REC.FORMPAG", "TIT_REC.TIPCOBRANCA", "TIT_REC.TITRECDATA", "TIT_REC.TITRECSALDO"});
     const Varredura::Relatorio r = v.rodar();
     // The marks, the batch, the title, its instalments, the confirmation, the settlement's row, the finish.
     EXPECT_EQ(r.escritas, 7) << r.escritasVistas.join('\n').toStdString();
@@ -157,6 +176,91 @@ TEST(VarreduraRenegociacao, ARenegociacaoCanceladaNaoDeixaTituloOuOOperadorSabe)
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.escritasVistas.value(4).startsWith("SET XACT_ABORT ON BEGIN TRAN Delete From PARCEL_TITREC")) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between any two writes of the renegotiation, confirmed
+// or cancelled; the settlement opened fresh takes up what the stopped form
+// left (the batch undone and said so, with the title its payment never held),
+// and the operator renegotiates again unless the stopped form showed it ended.
+// No title is left behind that no payment holds, none is renegotiated twice.
+TEST(VarreduraRenegociacao, ARenegociacaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    for (const bool desiste : {false, true}) {
+        SCOPED_TRACE(desiste ? "cancelada" : "confirmada");
+        Varredura v = VarreduraRenegociacaoMontar(desiste ? QString::fromUtf8("renegociação cancelada, programa parado")
+                                                          : QString::fromUtf8("baixa renegociada, programa parado"),
+                                                  desiste);
+        v.avisoAceito(QStringLiteral("e foi desfeita"));
+        VarreduraParada p{v, PassosDevidos::Acolher};
+        VarreduraBaixaParadaMontar(p, QString::fromUtf8("a renegociação feita de novo na tela aberta"));
+        const Varredura::Relatorio r = p.rodar();
+        EXPECT_EQ(r.escritas, desiste ? 6 : 7) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
+}
+
+// Another workstation changes the renegotiation's title while the dialog is
+// open, before "Gerar Parcela" or before "Confirmar": nothing of that step is
+// written, the operator reads what the other holds, the dialog stays, and the
+// same button again writes over it (the operator's choice is what the title
+// keeps); the batch then finishes.
+TEST(VarreduraRenegociacao, OTituloMudadoEmOutraEstacaoEDitoENadaEGravadoPorCimaSemAviso)
+{
+    struct Caso {
+        const char* nome;
+        bool naGeracao;   // before "Gerar Parcela", else before "Confirmar"
+        const char* coluna;
+        QVariant valor;
+        const char* dito;   // what the operator reads of the other's value
+    };
+    const Caso casos[] = {
+        {"form of payment, before generating", true, "FORMPAG", 4, "forma de pagamento BOLETO"},
+        {"customer, before generating", true, "CLIECODIGO", 12, "cliente 12"},
+        {"collection type, before confirming", false, "TIPCOBRANCA", 2, "tipo de cobrança CARTEIRA"},
+        {"document, before confirming", false, "TITRECNUMDOC", "NF 77", "documento NF 77"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MundoRenegociacao m;
+        QStringList ditos;
+        m.op.onModal("TFRenegociacao", [&](QDialog& d) {
+            auto& r = static_cast<TFRenegociacao&>(d);
+            d.show();
+            MundoRenegociacao::preencher(r);
+            QPushButton* botao = c.naGeracao ? r.BBGerarParcela : r.BBConfirmar;
+            if (!c.naGeracao) QTest::mouseClick(r.BBGerarParcela, Qt::LeftButton);
+            m.tituloMudar(QString::fromLatin1(c.coluna), c.valor);
+            m.op.clear();
+            QTest::mouseClick(botao, Qt::LeftButton);
+            ditos = m.op.texts();
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(m.banco.committed(c.naGeracao ? "SP_TITULO_REC_PARCEL_INCLUIR" : "TITRECNUMDOC=?,TIPCOBRANCA="), 0);
+            QTest::mouseClick(botao, Qt::LeftButton);
+            if (c.naGeracao) QTest::mouseClick(r.BBConfirmar, Qt::LeftButton);
+            if (d.isVisible()) QTest::mouseClick(r.BBCancelar, Qt::LeftButton);
+            return d.result();
+        });
+        m.percorrer();
+        ASSERT_EQ(ditos.size(), 1) << ditos.join('|').toStdString();
+        EXPECT_EQ(ditos.front().toStdString(), QString::fromUtf8("O título de renegociação 800 foi alterado em outra estação enquanto esta janela estava "
+                                                   "aberta: nada foi gravado.\nGravado lá: %1\n%2")
+                                     .arg(QString::fromUtf8(c.dito),
+                                          c.naGeracao ? QStringLiteral("Gere as parcelas de novo para gravar as suas.")
+                                                      : QStringLiteral("Confirme de novo para gravar o seu."))
+                                     .toStdString());
+        EXPECT_TRUE(m.concluida()) << m.op.texts().join('|').toStdString();
+        EXPECT_EQ(m.banco.committed("SP_TITULO_REC_PARCEL_INCLUIR"), 1);
+        EXPECT_EQ(m.banco.committed("TITRECNUMDOC=?,TIPCOBRANCA="), 1);
+        // The title holds the operator's choice.
+        const ServidorModelo::Tabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at("TIT_REC").linhas) {
+            if (!MundoRenegociacao::DoTitulo(l, 3, 800)) continue;
+            EXPECT_EQ(l.value("FORMPAG").toLongLong(), 6);
+            EXPECT_EQ(l.value("CLIECODIGO").toLongLong(), 11);
+            EXPECT_EQ(l.value("TIPCOBRANCA").toLongLong(), 5);
+            EXPECT_EQ(l.value("TITRECNUMDOC").toString(), "800") << "the document shown, the title's number";
+        }
+    }
 }
 
 // The title's creation written but its answer lost and its read-back failing

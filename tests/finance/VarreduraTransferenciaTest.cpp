@@ -59,6 +59,10 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
             return a;
         });
         banco.on("SELECT SENHASN FROM TIPO_MOV_CAIXA").row({"SENHASN"}, {"N"});
+        // The header's document, read as the dialog takes the header.
+        modelo.linhas("SELECT CAIDOC FROM CAIXA_FRENTE WHERE CAICOD=", "CAIXA_FRENTE", {"CAIDOC"}, [](const QVariantMap& l, const FakeCall& c) {
+            return cabecalho(l, VarrCaixaNumero(c.sql, "CAICOD="), VarrCaixaNumero(c.sql, "EMPCODIGO="));
+        });
         // The till's balance check: the cheque line must be the cheques the transfer holds.
         banco.proc("SP_API_CAIXA_TRANSFERENCIA_VERIFICA_SALDO").reply([](const FakeCall& c) {
             const Money cheques = Money::fromVariant(c.input("CHA")) + Money::fromVariant(c.input("CHP")) + Money::fromVariant(c.input("CHD"));
@@ -221,11 +225,47 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
         Db::DiarioAcertar();
         m.percorrer();
     });
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"CAIXA_FRENTE.CAIDOC"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Another workstation writes a document on this dialog's open header before
+// "Confirmar": the final step is refused, the operator reads what it holds,
+// the transfer is undone as any transfer not finished, and made again it
+// finishes once with the operator's document, the cheque in it once.
+TEST(VarreduraCaixa, ODocumentoDaTransferenciaMudadoEmOutraEstacaoEDitoEATransferenciaFeitaDeNovo)
+{
+    MundoTransferencia m;
+    m.abrir();
+    m.botao("BBInformarCheque")->click();
+    int escritas = 0;
+    for (const auto& [c, mantida] : m.banco.callsHeld()) escritas += m.modelo.escreve(c);
+    m.modelo.outraEstacao(escritas, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["CAIXA_FRENTE"].alterar([](const QVariantMap& l) { return MundoTransferencia::cabecalho(l, 801, 2); }, {{"CAIDOC", "555"}});
+    });
+    m.op.clear();
+    m.botao("BBConfirma")->click();
+    EXPECT_TRUE(m.f->isVisible());
+    EXPECT_FALSE(m.f->Concluida);
+    EXPECT_EQ(m.op.texts(), (QStringList{QString::fromUtf8("A transferência 801 foi alterada em outra estação enquanto esta janela estava aberta: "
+                                                           "nada foi concluído nela.\nDocumento gravado lá: 555"),
+                                         QString::fromUtf8("A transferência não foi concluída e foi desfeita. Os cheques devem ser "
+                                                           "informados novamente.")}));
+    EXPECT_EQ(m.banco.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 0);
+
+    m.op.clear();
+    m.botao("BBInformarCheque")->click();
+    m.botao("BBConfirma")->click();
+    EXPECT_TRUE(m.f->Concluida) << m.op.texts().join('|').toStdString();
+    EXPECT_EQ(m.banco.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
+    QStringList cabecalhos;
+    for (const QVariantMap& l : VarrCaixaLinhas(m.modelo, "CAIXA_FRENTE"))
+        if (VarrCaixaCampo(l, "USUCOD").toLongLong() == 7)
+            cabecalhos << VarrCaixaCampo(l, "CAICOD").toString() + " " + Money::fromVariant(VarrCaixaCampo(l, "VALDEB")).toBr(2) + " "
+                              + VarrCaixaCampo(l, "CAIDOC").toString();
+    EXPECT_EQ(cabecalhos, QStringList{"802 250,00 0"}) << "the undone header gone, the new one finished with the operator's document";
+    EXPECT_EQ(m.ligados(802, 2, 41), 1);
 }
 
 // The program stopped between any two writes of the transfer, the dialog

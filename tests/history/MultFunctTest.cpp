@@ -93,7 +93,7 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "IF EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=3 AND PEDIDO=1501 AND VENDEXTR<>0) "
          "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCondicaoSql("CliCod", 2, 1501, 7),
-         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND FATSN='N' AND CANCELADO='N' AND CLIECODIGO=7) "
+         "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND FATSN='N' AND CANCELADO='N') "
          "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctCondicaoSql("TEV", 2, 88, 0),
          "IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=88 AND FATSN='N' AND CANCELADO='N') "
@@ -114,9 +114,6 @@ TEST(MultFunctSql, TheComposedStatementsQuoteEveryTextAndWriteNumbersAsNumbers)
          "THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctObservacaoVendaCondicaoSql(2, 1501, ""),
          "IF EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=2 AND PEDIDO=1501 AND SAIDOBS<>'') THROW 51918,'DOCUMENTO_ALTERADO',1;"},
-        {MultFunctCreditoCondicaoSql(3, 30, 42, "D", Money::fromString(u"150.5")),
-         "IF NOT EXISTS(SELECT 1 FROM CLIENTE_CRED_DEB WITH (UPDLOCK,HOLDLOCK) WHERE "
-         "EMPCODIGO=3 AND CODCRED=30 AND CLIECODIGO=42 AND TIPLAC='D' AND VALDEB=150.5) THROW 51918,'DOCUMENTO_ALTERADO',1;"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, true, 3), "Update SAIDA_PROD Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND ITEM=3"},
         {MultFunctVendedorProdutoSql(2, 1501, 5, false, 700), "Update SAIDA_PROD_ENT Set VENDCOD=5 Where EMPCODIGO=2 and PEDIDO=1501 AND PRODUTO=700"},
         {MultFunctObservacaoSql(2, 1501, "Ligar p/ D'Ávila", {}),
@@ -782,6 +779,9 @@ TEST_F(MultFunctTela, ACreditEntryIsLoadedAndSavedThroughItsProcedure)
     EXPECT_EQ(c.input("CLI").toInt(), 42);
     EXPECT_EQ(Money::fromVariant(c.input("VAL")), Money::fromString(u"150.50"));
     EXPECT_EQ(c.input("TIP").toInt(), 1);
+    // Its batch compares every column the procedure writes, as loaded.
+    for (const char* comparado : {"CLIECODIGO<>42)", "TIPLAC<>'D')", "VALCRE<>0)", "VALDEB<>150.5)"})
+        EXPECT_TRUE(c.sql.contains(QLatin1String(comparado))) << comparado << '\n' << c.sql.toStdString();
     EXPECT_EQ(MultFunct.MultFunctCodigo, 31);
     EXPECT_TRUE(MultFunct.MultFunctConfirmado);
 }
@@ -1423,6 +1423,7 @@ namespace {
 struct MundoVenda : MundoDialogo {
     using T = ServidorModelo::Tabelas;
     QString modo;
+    bool devolvidos = false;   // "Alterar nos itens devolvidos" ticked
     static bool daVenda(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; }
     explicit MundoVenda(QString m) : modo(std::move(m))
     {
@@ -1437,6 +1438,14 @@ struct MundoVenda : MundoDialogo {
             t["SAIDA"].alterar(daVenda, {{"VENDEDOR", v}});
             t["SAIDA_PROD"].alterar(daVenda, {{"VENDCOD", v}});
         });
+        // One returned line of product 700, its seller or indicator changed
+        // with the sale's when the box is ticked.
+        MultFunctTela::servidor.tabela("SAIDA_PROD_ENT", {"EMPCODIGO", "PEDIDO", "PRODUTO", "ITEMD", "VENDCOD", "CODINDICADOR"}, {},
+                                       {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"PRODUTO", 700}, {"ITEMD", 1}, {"VENDCOD", 4}, {"CODINDICADOR", 43}}});
+        for (const char* coluna : {"VENDCOD", "CODINDICADOR"})
+            MultFunctTela::servidor.escrita(QStringLiteral("Update SAIDA_PROD_ENT Set %1=").arg(QLatin1String(coluna)), [numero, coluna](T& t, const FakeCall& c) {
+                t["SAIDA_PROD_ENT"].alterar(daVenda, {{coluna, numero(c, "Set \\w+=(\\d+)")}});
+            });
         MultFunctTela::servidor.escrita("Update SAIDA Set VENDEXTR=", [numero](T& t, const FakeCall& c) { t["SAIDA"].alterar(daVenda, {{"VENDEXTR", numero(c, "Set VENDEXTR=(\\d+)")}}); });
         MultFunctTela::servidor.escrita("Update SAIDA Set CLIEFAT=", [numero](T& t, const FakeCall& c) {
             const qint64 cli = numero(c, "CLIEFAT=(\\d+)");
@@ -1455,11 +1464,17 @@ struct MundoVenda : MundoDialogo {
         MultFunctTela::servidor.escrita("Update SAIDA Set SAIDOBS=", [](T& t, const FakeCall& c) {
             t["SAIDA"].alterar(daVenda, {{"SAIDOBS", QRegularExpression("Set SAIDOBS='([^']*)'").match(c.sql).captured(1)}});
         });
-        // The sale leaves store 2 for the chosen one, its lines with it.
-        MultFunctTela::servidor.escrita("SP_VENDA_TRANSF_LOJA", [numero](T& t, const FakeCall& c) {
-            const qint64 loja = numero(c, "SP_VENDA_TRANSF_LOJA \\d+,\\d+,(\\d+)");
-            t["SAIDA"].alterar(daVenda, {{"EMPCODIGO", loja}});
-            t["SAIDA_PROD"].alterar(daVenda, {{"EMPCODIGO", loja}});
+        // The sale leaves the origin store for the chosen one, its lines with
+        // it: the procedure takes the rows of the origin it is given (a sale's
+        // number is its store's).
+        MultFunctTela::servidor.escrita("SP_VENDA_TRANSF_LOJA", [](T& t, const FakeCall& c) {
+            const auto a = QRegularExpression("SP_VENDA_TRANSF_LOJA (\\d+),(\\d+),(\\d+)").match(c.sql);
+            const auto daOrigem = [origem = a.captured(1).toLongLong()](const QVariantMap& l) {
+                return daVenda(l) && l.value("EMPCODIGO").toLongLong() == origem;
+            };
+            const qint64 loja = a.captured(3).toLongLong();
+            t["SAIDA"].alterar(daOrigem, {{"EMPCODIGO", loja}});
+            t["SAIDA_PROD"].alterar(daOrigem, {{"EMPCODIGO", loja}});
         });
         // The sale's reads, from the server as it stands.
         const auto daLoja = [](const QVariantMap& l, const FakeCall& c) {
@@ -1472,7 +1487,11 @@ struct MundoVenda : MundoDialogo {
         MultFunctTela::servidor.linhas("Select VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"VENDCOD"}, [daLoja](const QVariantMap& l, const FakeCall& c) {
             return daLoja(l, c) && l.value("ITEM").toLongLong() == QRegularExpression("ITEM=(\\d+)").match(c.sql).captured(1).toLongLong();
         });
-        MultFunctTela::servidor.linhas("Select CLIECODIGO From SAIDA", "SAIDA", {"CLIECODIGO"}, daLoja);
+        MultFunctTela::servidor.linhas("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA", "SAIDA", {"CLIECODIGO", "CLIEFAT", "DESCCLIE"}, daLoja);
+        MultFunctTela::servidor.linhas("Select ITEM,VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"ITEM", "VENDCOD"}, daLoja);
+        for (const char* coluna : {"VENDCOD", "CODINDICADOR"})
+            MultFunctTela::servidor.linhas(QStringLiteral("Select PRODUTO,ITEMD,%1 From SAIDA_PROD_ENT").arg(QLatin1String(coluna)), "SAIDA_PROD_ENT",
+                                           {"PRODUTO", "ITEMD", coluna}, daLoja);
         MultFunctTela::db.on("isnull(VENDEDOR,0) V").reply([this](const FakeCall& k) {
             const qint64 v = QRegularExpression("<>(\\d+)").match(k.sql).captured(1).toLongLong();
             const T t = MultFunctTela::servidor.estado();
@@ -1525,6 +1544,7 @@ struct MundoVenda : MundoDialogo {
             QTest::keyClicks(codigo, "42");
             w<QLineEdit>("Edit2")->setFocus();
         }
+        if (devolvidos) w<QCheckBox>("cxCheckGroup1")->setChecked(true);
         confirmar();
     }
 };
@@ -1539,7 +1559,12 @@ QString CampoDaVenda(const QString& modo, const ServidorModelo::Tabelas& t)
     }
     if (t.at("SAIDA").linhas.empty()) return {};
     const QVariantMap& l = t.at("SAIDA").linhas.at(0);
-    if (modo == "AltVend") return l.value("VENDEDOR").toString();
+    if (modo == "AltVend") {
+        // The sale's seller and its lines'.
+        QStringList linhas;
+        for (const QVariantMap& i : t.at("SAIDA_PROD").linhas) linhas << i.value("VENDCOD").toString();
+        return l.value("VENDEDOR").toString() + '/' + linhas.join(',');
+    }
     if (modo == "VendExt") return l.value("VENDEXTR").toString();
     if (modo == "TEV") return l.value("EMPCODIGO").toString();
     if (modo == "OBSVEND") return l.value("SAIDOBS").toString();
@@ -1560,26 +1585,24 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
         ServidorModelo::Aplicar mudar;
         bool faturadaProibe;        // an invoiced sale refuses the change
         bool canceladaProibe = true;
-        // Still written over another workstation's change without a word (not mended yet).
-        std::vector<const char*> aindaSobrescreve = {};
     };
     const Caso casos[] = {
         {"AltVend", "troca o vendedor", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}});
              t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"VENDCOD", 6}});
-         }, false, true, {"SAIDA_PROD.VENDCOD"}},
+         }, false},
         {"VendExt", "troca o indicador", [](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEXTR", 44}}); },
          false},
         {"Clie", "troca o cliente", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}});
-         }, true, true, {"SAIDA.CLIEFAT", "SAIDA.DESCCLIE"}},
+         }, true},
         {"CliCod", "troca o cliente", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}});
-         }, true, true, {"SAIDA.CLIEFAT"}},
+         }, true},
         {"TEV", "transfere a venda para a loja 4", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
              t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"EMPCODIGO", 4}});
-         }, true, true, {"SAIDA_PROD.EMPCODIGO"}},
+         }, true},
         {"VendProd", "troca o vendedor do produto", [](ServidorModelo::Tabelas& t, const FakeCall&) {
              t["SAIDA_PROD"].alterar([](const QVariantMap& l) { return MundoVenda::daVenda(l) && l.value("ITEM").toInt() == 1; }, {{"VENDCOD", 6}});
          }, false},
@@ -1621,7 +1644,6 @@ TEST(VarreduraMultFunct, AsAlteracoesDaVendaNaoPassamPorCimaDeOutraEstacao)
             v.outraEstacao(QStringLiteral("fatura a venda"), MundoVenda::comAberto(c.faturadaProibe ? fechar(faturada) : marcar(faturada)),
                            c.faturadaProibe ? Varredura::Proibido(mantido) : Varredura::Proibido());
             v.outraEstacao(QString::fromUtf8(c.campo), MundoVenda::comAberto(c.mudar));
-            for (const char* coluna : c.aindaSobrescreve) v.aindaSobrescreve(QString::fromLatin1(coluna));
         });
     }
 }
@@ -1644,7 +1666,15 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         {"AltVend", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}}); },
          "O vendedor desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: PAULO\n"
          "Confirme de novo para gravar o seu.",
-         "5", true},
+         "5/5,5", true},
+        // Only a line's seller: the sale's change writes over every line.
+        {"AltVend",
+         [](T& t, const FakeCall&) {
+             t["SAIDA_PROD"].alterar([](const QVariantMap& l) { return MundoVenda::daVenda(l) && l.value("ITEM").toInt() == 2; }, {{"VENDCOD", 6}});
+         },
+         "O vendedor de produtos desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\n"
+         "Gravado lá: item 2: PAULO\nConfirme de novo para gravar o seu em todos.",
+         "5/5,5", true},
         {"VendExt", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEXTR", QVariant()}}); },
          "O indicador desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: (nenhum)\n"
          "Confirme de novo para gravar o seu.",
@@ -1652,6 +1682,15 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}}); },
          "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 8\n"
          "Confirme de novo para gravar o seu.",
+         "42/42", true},
+        // The billing customer alone, and the sale's own customer name the change clears.
+        {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIEFAT", 9}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
+         "faturamento: 9\nConfirme de novo para gravar o seu.",
+         "42/42", true},
+        {"Clie", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIEFAT", 9}, {"DESCCLIE", "JOANA"}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
+         "faturamento: 9, nome na venda: JOANA\nConfirme de novo para gravar o seu.",
          "42/42", true},
         {"Clie", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CANCELADO", "S"}}); },
          "A venda 1501 foi cancelada em outra estação enquanto esta janela estava aberta: nada foi gravado.", "7/7", false},
@@ -1686,6 +1725,55 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         EXPECT_EQ(MultFunct.MultFunctConfirmado, c.escreve);
         if (!c.escreve) EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
     }
+}
+
+// The sale's seller or indicator changed in its returned lines too: another
+// workstation changed a returned line's while the dialog was open. Nothing is
+// written, the operator reads which line holds what, and Confirm again
+// writes over it; unticked, the returned lines are neither written nor compared.
+TEST(MultFunctOutraEstacao, TheSellerAndIndicatorChangesCompareTheReturnedLinesTheyWrite)
+{
+    using T = ServidorModelo::Tabelas;
+    struct Caso {
+        const char* modo;
+        const char* coluna;
+        int outra;   // what the other workstation sets
+        const char* mensagem;
+        int depois;  // this dialog's, after Confirm again
+    };
+    const Caso casos[] = {
+        {"AltVend", "VENDCOD", 6,
+         "O vendedor de produtos desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\n"
+         "Gravado lá: produto devolvido 700, item 1: PAULO\nConfirme de novo para gravar o seu em todos.",
+         5},
+        {"VendExt", "CODINDICADOR", 44,
+         "O indicador de produtos desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\n"
+         "Gravado lá: produto devolvido 700, item 1: RITA\nConfirme de novo para gravar o seu em todos.",
+         42},
+    };
+    for (const Caso& c : casos)
+        for (const bool devolvidos : {true, false}) {
+            SCOPED_TRACE(std::string(c.modo) + (devolvidos ? " com devolvidos" : " sem devolvidos"));
+            const Varredura::Diario diario;
+            MundoVenda m(QString::fromLatin1(c.modo));
+            m.devolvidos = devolvidos;
+            m.servidor().outraEstacao(0, MundoVenda::comAberto([&c](T& t, const FakeCall&) {
+                t["SAIDA_PROD_ENT"].alterar(MundoVenda::daVenda, {{c.coluna, c.outra}});
+            }));
+            m.percorrer();
+            const auto devolvida = [&m, &c] { return m.servidor().estado().at("SAIDA_PROD_ENT").linhas.at(0).value(c.coluna).toInt(); };
+            if (!devolvidos) {
+                EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+                EXPECT_EQ(devolvida(), c.outra);
+                continue;
+            }
+            EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(devolvida(), c.outra);
+            m.deNovo();
+            EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(devolvida(), c.depois);
+        }
 }
 
 // A purchase entry ("TEE") or a payable title ("TTPE") numbered 1501 in
@@ -1886,9 +1974,43 @@ TEST(VarreduraMultFunct, OLancamentoDeCreditoNaoPassaPorCimaDeOutraEstacao)
         v.outraEstacao(QString::fromUtf8("exclui o lançamento"), MundoDialogo::comAberto([](ServidorModelo::Tabelas& t, const FakeCall&) {
                            t["CLIENTE_CRED_DEB"].excluir(MundoCredito::doLancamento);
                        }));
-        // Still written over another workstation's change without a word (not mended yet).
-        v.aindaSobrescreve(QStringLiteral("CLIENTE_CRED_DEB.VALDEB"));
     });
+}
+
+// Another workstation changed the entry while it was open, in any column its
+// procedure writes: nothing is written, the operator reads the entry as it
+// stands there, and Confirm again writes over it.
+TEST(MultFunctOutraEstacao, ACreditEntryChangedElsewhereIsToldWhateverColumnChanged)
+{
+    using T = ServidorModelo::Tabelas;
+    struct Caso {
+        const char* nome;
+        QVariantMap mudado;
+        const char* gravado;
+    };
+    const Caso casos[] = {
+        {"o valor", {{"VALCRE", 8.0}}, "cliente 7, crédito de 8,00"},
+        {"o valor do outro tipo", {{"VALDEB", 3.0}}, "cliente 7, crédito de 5,00 e débito de 3,00"},
+        {"o cliente", {{"CLIECODIGO", 8}}, "cliente 8, crédito de 5,00"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        MundoCredito m;
+        m.servidor().outraEstacao(0, MundoDialogo::comAberto([&c](T& t, const FakeCall&) { t["CLIENTE_CRED_DEB"].alterar(MundoCredito::doLancamento, c.mudado); }));
+        m.percorrer();
+        EXPECT_EQ(m.operador().last(), QString::fromUtf8("O lançamento de crédito 30 foi alterado em outra estação enquanto esta janela estava aberta: "
+                                                         "nada foi gravado.\nGravado lá: ") + QString::fromUtf8(c.gravado)
+                                            + QString::fromUtf8("\nConfirme de novo para gravar o seu."));
+        EXPECT_TRUE(m.f->isVisible());
+        EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+        m.deNovo();
+        EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+        const T t = m.servidor().estado();
+        const QVariantMap& l = t.at("CLIENTE_CRED_DEB").linhas.at(0);
+        EXPECT_EQ(Money::fromVariant(l.value("VALCRE")), Money::fromString(u"20.00"));
+        EXPECT_EQ(Money::fromVariant(l.value("VALDEB")), Money());
+    }
 }
 
 } // namespace

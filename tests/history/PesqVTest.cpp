@@ -1,4 +1,5 @@
 // The sales search on the real form against the fake database.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "customers/UPesqClie.h"
@@ -23,6 +24,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 #include "platform/db/Pendencia.h"
 
 #include <QAction>
@@ -1387,15 +1389,11 @@ TEST_F(PesqVTela, AFailedSetUpKeepsItsWritesOffOnEveryRoadUntilASearchReadsIt)
 
 namespace {
 
-// "Alterar Cliente" on the real search, in a world of its own for the sweep:
-// F2, the customer search answered with customer 11, the change.
-struct MundoTrocaCliente : PesqVTela, Varredura::Execucao {
-    MundoTrocaCliente()
-    {
-        SetUp();
-        trocaPreparar(true);
-    }
-    ~MundoTrocaCliente() override { TearDown(); }
+// One key's road on the real search, in a world of its own for a sweep.
+struct MundoBusca : PesqVTela, Varredura::Execucao {
+    int chave;
+    explicit MundoBusca(int k) : chave(k) { SetUp(); }
+    ~MundoBusca() override { TearDown(); }
     void TestBody() override {}
     FakeDatabase& db() override { return PesqVTela::db; }
     ServidorModelo& servidor() override { return PesqVTela::servidor; }
@@ -1403,23 +1401,45 @@ struct MundoTrocaCliente : PesqVTela, Varredura::Execucao {
     void percorrer() override
     {
         abrir();
-        tecla(Qt::Key_F2);
+        tecla(chave);
     }
-    // F2 again on the search still open.
+    // The key again on the search still open.
     void deNovo()
     {
         f->activateWindow();
-        tecla(Qt::Key_F2);
+        tecla(chave);
+    }
+    // The program started again: the search opened fresh, nothing pressed.
+    void abrirDeNovo()
+    {
+        f.reset();
+        PesqVReiniciar();
+        PesqClieReiniciar();
+        MultFunctReiniciar();
+        abrir();
+    }
+};
+
+// "Alterar Cliente": F2, the customer search answered with customer 11, the change.
+struct MundoTrocaCliente : MundoBusca {
+    MundoTrocaCliente() : MundoBusca(Qt::Key_F2) { trocaPreparar(true); }
+    // The customer the search answers.
+    void clienteEscolher(int codigo)
+    {
+        operador().onModal("TFPesqClie", [codigo](QDialog&) {
+            PesqClie.PesqClieSelecionou = true;
+            PesqClie.PesqClieCodigo = codigo;
+            PesqClie.PesqClieNome = "ANA";
+            return int(QDialog::Accepted);
+        });
     }
     void reiniciar()
     {
         const QVariantMap venda = servidor().estado().at("SAIDA").linhas.at(0);
         if (venda.value("CLIECODIGO").toInt() == 11 && !Db::HaPendente(Db::VendaRegistro(Sessao.EmpresaCodigo, venda.value("PEDIDO").toLongLong()))) return;
-        f.reset();
-        PesqVReiniciar();
-        PesqClieReiniciar();
         Db::DiarioAcertar();
-        percorrer();
+        abrirDeNovo();
+        tecla(Qt::Key_F2);
     }
 };
 
@@ -1450,6 +1470,78 @@ TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEs
     EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "varredura do alterar cliente com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// F3's cancel: sale 15 of store 3, the right granted, the reason typed in the actions dialog.
+struct MundoCancelamento : MundoBusca {
+    bool vistoCancelada = false;   // the dialog closed on the cancel when the program stopped
+    MundoCancelamento() : MundoBusca(Qt::Key_F3)
+    {
+        PesqVTela::db.on("Select EXCLUIR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"EXCLUIR"}, {"S"});
+        PesqVTela::servidor.linhas("Select PEDIDO From SAIDA Where", "SAIDA", {"PEDIDO"},
+                        [](const QVariantMap& l, const FakeCall&) { return l["PEDIDO"].toInt() == 15 && l["CANCELADO"] == "N"; });
+        PesqVTela::db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
+        PesqVTela::db.on("SELECT IMPEXCVENDSN FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
+        PesqVTela::db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
+        PesqVTela::servidor.escrita("VENDA_DELETE", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            t["SAIDA"].alterar([&c](const QVariantMap& l) { return l["PEDIDO"].toLongLong() == c.input("COD").toLongLong(); }, {{"CANCELADO", "S"}});
+        });
+        PesqVTela::operador.onModal("TFMultFunct", [](QDialog& d) {
+            d.show();
+            d.findChild<QPlainTextEdit*>("Memo1")->setPlainText("Cliente desistiu");
+            d.findChild<QPushButton*>("SBSalvar")->click();
+            if (d.isVisible()) d.findChild<QPushButton*>("BBCancelar")->click();
+            return d.result();
+        });
+        PesqVTela::operador.answer(true);
+    }
+};
+
+// The program stopped between the sale's mark and its cancel, or after it,
+// the search opened fresh: the operator presses F3 again unless the dialog
+// showed the sale cancelled or the start told it. The sale is cancelled once,
+// or the operator is told why not.
+TEST(VarreduraPesqV, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNemSePerde)
+{
+    Varredura v{QStringLiteral("cancelamento da venda na busca, programa parado"), [] { return std::make_unique<MundoCancelamento>(); }};
+    v.leitura(QStringLiteral("SP_PESQUISAS_CADASTROS"));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) { static_cast<MundoCancelamento&>(e).vistoCancelada = MultFunct.MultFunctConfirmado; });
+    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoCancelamento&>(e).abrirDeNovo(); });
+    p.proximo(QStringLiteral("F3 de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCancelamento&>(e);
+        if (!m.vistoCancelada && !VarreduraParada::ditoGravado(m.operador(), QStringLiteral("O cancelamento da venda"))) m.deNovo();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    // The sale's mark for the change, and the cancel.
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between the sale's mark and the change, or after it,
+// the search opened fresh: the operator presses F2 again unless the start
+// told the change written; or, later, gives the sale another customer, a
+// change of its own. The sale ends with the customer last given, told
+// otherwise, and no change stands for another.
+TEST(VarreduraPesqV, AlterarClienteParadoEntreDuasEscritasNaoSePerdeNemTomaOutraTroca)
+{
+    Varredura v{QStringLiteral("alterar cliente da venda, programa parado"), [] { return std::make_unique<MundoTrocaCliente>(); }};
+    for (const char* leitura : {"SP_PESQUISAS_CADASTROS", "CAIXA_RECEB_ALTPARC_VALIDAR"}) v.leitura(QLatin1String(leitura));
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).abrirDeNovo(); });
+    const auto deNovo = [](MundoTrocaCliente& m) {
+        if (!VarreduraParada::ditoGravado(m.operador(), QStringLiteral("A troca do cliente da venda"))) m.deNovo();
+    };
+    p.proximo(QStringLiteral("F2 de novo"), [deNovo](Varredura::Execucao& e) { deNovo(static_cast<MundoTrocaCliente&>(e)); });
+    p.proximo(QStringLiteral("F2 de novo, e depois outro cliente"), [deNovo](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTrocaCliente&>(e);
+        deNovo(m);
+        m.clienteEscolher(12);
+        m.deNovo();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 } // namespace

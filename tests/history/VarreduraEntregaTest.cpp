@@ -3,6 +3,7 @@
 // collects it typed and Confirmar, with each write lost, dropped or refused
 // in turn, then Confirmar again, or the dialog closed and opened again and
 // the delivery typed anew.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
@@ -12,6 +13,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -45,6 +47,8 @@ struct MundoEntrega : Varredura::Mundo {
     TDM1 dm;
     TDMPrint impressao;
     std::unique_ptr<TFEntragaVendaFutura> f;
+    bool vistoGravado = false;   // the dialog showed the delivery recorded when the program stopped
+    QString sacos = QStringLiteral("2");   // the bags the operator delivers
 
     MundoEntrega()
     {
@@ -145,21 +149,27 @@ struct MundoEntrega : Varredura::Mundo {
         return f->findChild<T*>(QLatin1String(nome));
     }
     void confirmar() { QTest::mouseClick(w<QPushButton>("SBConfirmar"), Qt::LeftButton); }
-    void percorrer() override
+    // The sale's delivery opened from the sales search (its lines prepared).
+    void abrir()
     {
         if (f) f->close();
         EntregaVendaFutura.EntregaEmpresa = "2";
         EntregaVendaFutura.EntregaPedido = "1501";
         f = std::make_unique<TFEntragaVendaFutura>();
         f->show();
+    }
+    void percorrer() override
+    {
+        abrir();
         QTableView* t = w<Grade>("DBGrid1")->tabela();
         // 2 typed in the quantity's editor, then the line ticked; each again
         // while the line does not show it (a change that was not recorded,
         // or the lines prepared anew elsewhere), the quantity first.
+        const QString digitada = sacos + QStringLiteral(",000");
         const auto quantidade = [t] { return t->model()->index(0, 3).data(Qt::EditRole).toString(); };
         const auto marcada = [t] { return t->model()->index(0, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked; };
-        for (int vez = 0; vez < 4 && t->model()->rowCount() > 0 && (quantidade() != "2,000" || !marcada()); ++vez) {
-            if (quantidade() != "2,000") {
+        for (int vez = 0; vez < 4 && t->model()->rowCount() > 0 && (quantidade() != digitada || !marcada()); ++vez) {
+            if (quantidade() != digitada) {
                 const QModelIndex i = t->model()->index(0, 3);
                 t->setFocus(Qt::OtherFocusReason);
                 t->setCurrentIndex(i);
@@ -168,7 +178,7 @@ struct MundoEntrega : Varredura::Mundo {
                     if (e->isVisible()) {
                         e->setFocus(Qt::OtherFocusReason);
                         e->selectAll();
-                        QTest::keyClicks(e, "2");
+                        QTest::keyClicks(e, sacos);
                         QTest::keyClick(e, Qt::Key_Return);
                     }
                 // The editor hands its text over on the next turn; a change that
@@ -287,6 +297,45 @@ TEST(VarreduraEntrega, OutraEstacaoEntregandoAsMesmasLinhasNuncaFazEntregarAMais
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "entrega de venda futura com outra estação: " << r.escritas << " escritas, " << r.execucoes << " execuções, "
               << r.quebras.size() << " quebras\n";
+}
+
+// The program stopped between any two writes of the delivery (its lines
+// prepared, the quantity typed, the line ticked, the delivery), the dialog
+// opened fresh; then the operator delivers again unless the stopped dialog
+// showed it recorded or the start told it written, or also, later, delivers
+// 1 more bag, a delivery of its own. No bag is delivered twice nor a delivery
+// lost.
+TEST(VarreduraEntrega, UmaEntregaParadaEntreDuasEscritasNaoSeDobraNemSePerde)
+{
+    Varredura v{QStringLiteral("entrega de venda futura, programa parado"), [] { return std::make_unique<MundoEntrega>(); }};
+    v.leitura(QStringLiteral("SP_IMPRESS_VENDA_TOTAL"));
+    v.rascunho(QStringLiteral("SAIDA_ENTREGA_PRODUTO"), [](const QVariantMap& l) { return l["CONCLU"] == "N"; });
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    // Shown recorded: the dialog closed on its delivery.
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoEntrega&>(e);
+        m.vistoGravado = m.f && !m.f->isVisible() && m.f->result() == QDialog::Accepted;
+    });
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoEntrega&>(e);
+        m.f.reset();
+        EntregaVendaFuturaReiniciar();
+        m.abrir();
+    });
+    const auto deNovo = [](MundoEntrega& m) {
+        if (!m.vistoGravado && !VarreduraParada::ditoGravado(m.op, QStringLiteral("A entrega"))) m.percorrer();
+    };
+    p.proximo(QStringLiteral("a entrega digitada de novo"), [deNovo](Varredura::Execucao& e) { deNovo(static_cast<MundoEntrega&>(e)); });
+    p.proximo(QStringLiteral("a entrega de novo, e depois mais 1 saco"), [deNovo](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoEntrega&>(e);
+        deNovo(m);
+        EntregaVendaFuturaReiniciar();
+        m.sacos = QStringLiteral("1");
+        m.percorrer();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 } // namespace
