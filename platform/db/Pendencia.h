@@ -11,14 +11,16 @@
 //
 // The attempt decides (Tentativa.cpp). An earlier write found on the server
 // is the earlier write, not this one: it stands for this one (nothing is sent
-// again) only when it is the same attempt: the operator's retry, in the same
-// run of the program, the same day and the same opening of its dialog
-// (Envio::abertura), of exactly the same values. Otherwise the operator is
-// told the earlier outcome once, written or not (an earlier run's is told at
-// the start), and this write goes out under its own mark, read after the
-// earlier one was settled; only when that earlier write, of the same values,
-// is found written right then (never told before) nothing goes: the operator
-// reads it, and the next press is the new write.
+// again) only when it is the same attempt, of exactly the same values: the
+// operator's retry in the same run of the program, the same day and the same
+// opening of its dialog (Envio::abertura); or, for one a stopped program left
+// that the start could not tell, the record's next move that same day. What
+// the start told never stands for a later write. Otherwise the operator is
+// told the earlier outcome once, written or not, and this write goes out
+// under its own mark, read after the earlier one was settled; only when that
+// earlier write, of the same values, is found written right then (never told
+// before) nothing goes: the operator reads it, and the next press is the new
+// write.
 //
 //   const Db::Linha linha{"CAIXA_LANC", {{"EMPRESA", empresa}}, {{"DOC", doc}, {"VALOR", valor}}, {}, "COD"};
 //   const Db::Gravacao g = Db::Gravar(reg, "o lançamento de caixa",
@@ -133,8 +135,8 @@ struct Pendente {
     // An owed step its declared settling tells (Leitura.h, DB_PASSO_DEVIDO).
     Devido devido;
     // The attempt that kept it (Tentativa.cpp); empty when kept, the attempt
-    // in progress. One an earlier run left in the journal keeps no run: it is
-    // no attempt of this one.
+    // in progress. One an earlier run left in the journal keeps only its day
+    // and opening.
     QString tentativa;
 };
 
@@ -173,7 +175,8 @@ std::optional<Anterior> Acertar(const QString& registro);
 
 // For a retry of a write: settles the record as Acertar does and answers the
 // earlier outcome only when it was this same attempt (the same run, day and
-// opening; `enviado` equal) and the server holds it. An earlier write of
+// opening, or one the start could not tell, that day; `enviado` equal) and
+// the server holds it. An earlier write of
 // another attempt, of other values, or not written, is told (unless the start
 // told it already) and gives nullopt: this write is still to be sent. One of
 // another attempt and the same values, found written only now (never told),

@@ -15,13 +15,14 @@
 // dialog that sends (Envio::abertura). The operator's retry inside it (the
 // same button again after a lost answer) is the same attempt: the outcome
 // kept for it, found written, stands, and nothing is sent again. Anything
-// else is a new move and a new write, sent under its own token and told the
-// earlier outcome once: a new opening of the dialog, another dialog, a new
-// day, a new run of the program. So an outcome an earlier run left in the
-// journal never stands for a write: the start tells it (or the record's next
-// move does, when the start could not), and what the operator does after is
-// new. Equal values alone never make two writes one: the till's closing
-// sends the same company and user every evening.
+// else is a new move and a new write, sent under its own token: a new
+// opening of the dialog, another dialog, a new day. What the start settled
+// was told there, so it never stands for a later write. One the start could
+// not tell (the program stopped before the operator saw its outcome, and the
+// server did not answer at the start) is settled at its record's next move
+// that same day, which is its retry; on a later day that move is new. Equal
+// values alone never make two writes one: the till's closing sends the same
+// company and user every evening.
 namespace Db {
 
 namespace detalhe {
@@ -42,9 +43,13 @@ QString tentativaAtual(quint64 abertura)
 
 bool mesmaTentativa(const Anterior& a, const QVariantMap& enviado, quint64 abertura)
 {
+    if (a.enviado.isEmpty() || a.enviado != enviado) return false;
+    const QStringList antes = a.tentativa.split(QLatin1Char('|'));
+    const QStringList agora = tentativaAtual(abertura).split(QLatin1Char('|'));
+    if (antes.size() != 3 || antes.at(1) != agora.at(1)) return false;   // another day
     // One an earlier run left (loaded from the journal, Diario.cpp) keeps no
-    // run, so it is never this one's.
-    return !a.enviado.isEmpty() && a.enviado == enviado && a.tentativa == tentativaAtual(abertura);
+    // run: its retry is the record's next move that day.
+    return antes.at(0).isEmpty() || antes == agora;
 }
 
 Conferencia conferenciaDe(const Anterior& a)
@@ -70,7 +75,8 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     bool contado = false;
     const std::optional<Anterior> a = acertarCalado(registro, &contado);
     if (!a) return std::nullopt;
-    if (a->gravada && mesmaTentativa(*a, enviado, abertura)) {
+    // Told at the start, it is over: whatever comes now is a new move.
+    if (a->gravada && !contado && mesmaTentativa(*a, enviado, abertura)) {
         if (!contado) ui::Informar(MensagemGravadaAposQueda(a->oQue));
         return Conferencia{true, a->valor};
     }

@@ -122,10 +122,8 @@ TEST_F(GravacaoDados, ARowAsItStoodIsNeverTakenForTheWrite)
     Db::DiarioFechar();
 }
 
-// The server still cannot tell at start: the outcome stays, and the record's
-// next move settles it. Found written then, of the same values, it is told
-// and nothing goes: it was another run's attempt, never this one's answer;
-// the operator's next press is a new write.
+// The server still cannot tell at start: the outcome stays, nothing is sent,
+// and the record's next move settles it.
 TEST_F(GravacaoDados, AnOutcomeTheServerCannotTellAtStartStays)
 {
     Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
@@ -139,17 +137,8 @@ TEST_F(GravacaoDados, AnOutcomeTheServerCannotTellAtStartStays)
     EXPECT_TRUE(Db::HaPendente("parcela|1"));
     EXPECT_FALSE(Db::PendenteLer("parcela|1")->achada.has_value());
     const int antes = db.committed("update PARCELA");
-    try {
-        gravarObs("x");
-        ADD_FAILURE() << "an earlier run's write taken for this one";
-    } catch (const DbError& e) {
-        EXPECT_FALSE(e.incerto());
-        EXPECT_EQ(e.mensagem(), Db::MensagemAnteriorIgual("a observação", {}));
-    }
-    EXPECT_FALSE(Db::HaPendente("parcela|1"));
-    EXPECT_EQ(db.committed("update PARCELA"), antes);
-    // The next press is a new write: the row already holds it, so it says so.
-    EXPECT_TRUE(gravarObs("x").nadaMudou);
+    const Db::Gravacao g = gravarObs("x");
+    EXPECT_TRUE(g.jaGravada);
     EXPECT_EQ(db.committed("update PARCELA"), antes);
 }
 

@@ -231,11 +231,12 @@ TEST(Pendencia, OnlyTheSameWriteFoundOnTheServerStandsForThisOne)
 
 // One attempt, one outcome: a closing whose answer was lost and whose check
 // failed stands for the operator's retry of it in the same opening, never for
-// a closing of the same values in a new opening, after the program stopped
-// (that day or a later one: the till sends the same company every evening).
-// Told at the start, the next closing goes; found written only at the next
-// closing (never told before), that closing sends nothing and says so, and
-// the operator's next press sends it.
+// a closing of the same values in a new opening or after the start told it
+// (the till sends the same company every evening): told at the start, the
+// next closing goes, that day or later. Untold at the start (the server did
+// not answer then), the next closing that day is its retry; a later day's,
+// or a new opening's, finding it written only then, sends nothing and says
+// so, and the operator's next press sends it.
 TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
 {
     enum class Depois { MesmoDialogo, DialogoReaberto, Partida };
@@ -254,7 +255,8 @@ TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
         {"the same dialog retried", Depois::MesmoDialogo, false, false, Segundo::Mesmo, "foi gravado"},
         {"the dialog opened again", Depois::DialogoReaberto, false, false, Segundo::Avisado, igual},
         {"the start found it written, the same day", Depois::Partida, true, false, Segundo::Novo, ""},
-        {"the start could not tell, the same day", Depois::Partida, false, false, Segundo::Avisado, igual},
+        // Stopped before the operator saw it and untold at the start: the next closing that day is its retry.
+        {"the start could not tell, the same day", Depois::Partida, false, false, Segundo::Mesmo, "foi gravado"},
         {"the start found it written, a later day", Depois::Partida, true, true, Segundo::Novo, ""},
         {"the start could not tell, a later day", Depois::Partida, false, true, Segundo::Avisado, igual},
     };
