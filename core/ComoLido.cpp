@@ -63,7 +63,9 @@ QString ComoLidoCondicao(const std::vector<ComoLido>& linhas)
     const QString recusa = QStringLiteral(") THROW 51916,'%1',1;").arg(kMarca);
     for (const ComoLido& r : linhas) {
         QStringList chave;
-        for (auto i = r.chave.cbegin(); i != r.chave.cend(); ++i) chave << i.key() + QLatin1Char('=') + numero(i.value());
+        // A text key (a note's model and series) compares as text, a number as a number.
+        for (auto i = r.chave.cbegin(); i != r.chave.cend(); ++i)
+            chave << i.key() + QLatin1Char('=') + (i.value().typeId() == QMetaType::QString ? SqlTexto(i.value().toString()) : numero(i.value()));
         const QString linha = QStringLiteral("SELECT 1 FROM ") + r.tabela + QStringLiteral(" WITH (UPDLOCK, HOLDLOCK) WHERE ") +
                               chave.join(QStringLiteral(" AND "));
         // The refusal names the column found changed (the server's log and the tests read it).

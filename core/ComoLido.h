@@ -35,7 +35,7 @@
 
 struct ComoLido {
     QString tabela;
-    QVariantMap chave;        // the columns that name the row (numbers)
+    QVariantMap chave;        // the columns that name the row (numbers; a text one as text)
     QVariantMap lido;         // column -> value as the form read it (null: read empty)
     QSet<QString> numericas;  // columns of numbers (a null one reads as 0, not as '')
     // Rows of the key added since the form read (a list it rebuilds from):

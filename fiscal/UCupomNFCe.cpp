@@ -467,6 +467,14 @@ void marcasGravar(const NotaFiscalChave& n, const Marcas& m, bool completar, boo
         std::vector<Db::Linha>{nota, linhaNFe});
 }
 
+// What the server answers when a sale of the receipt already names another
+// note (another workstation invoiced it meanwhile): nothing of the batch is
+// written, and no sale is taken from the other note.
+const QString kVendaDeOutraNota = QStringLiteral(
+    "Uma venda deste cupom foi faturada por outra nota fiscal em outra estação: o arquivo do cupom e as suas vendas não foram gravados. "
+    "Confira as vendas deste recebimento.");
+
+// Sales are marked invoiced by this note only where none names another note.
 QString documentoVendasSql(bool comDocumento, bool vendas = true)
 {
     return QStringLiteral("SET XACT_ABORT ON\nBEGIN TRAN\nDECLARE @EMP INT=:EMP,@COD INT=:NF,@MOD VARCHAR(10)=:MOD, @SER VARCHAR(3)=:SER")
@@ -477,6 +485,11 @@ QString documentoVendasSql(bool comDocumento, bool vendas = true)
                "ELSE BEGIN Insert Into NOTA_FISCAL_XML(EMPCODIGO,CODNF,MODELO,SERIE,TIPDOC,XMLNFE,XMLSN)Values(@EMP,@COD,@MOD,@SER,'D',CONVERT(XML,@XML),'S') END\n")
                         : QStringLiteral("\n"))
         + (vendas ? QStringLiteral(
+              "IF EXISTS(SELECT 1 FROM SAIDA V WITH (UPDLOCK,HOLDLOCK) JOIN CAIXA_RECEB_PEDIDO C ON V.EMPCODIGO=C.EMPVEN AND V.PEDIDO=C.CODVEN "
+              "JOIN NOTA_FISCAL N ON C.CODIGO=N.CAIREC AND C.EMPCOD=N.EMPCODIGO WHERE N.NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD "
+              "AND N.SERIE=@SER AND (ISNULL(V.NFE_COD,@COD)<>@COD OR ISNULL(V.NFE_EMP,@EMP)<>@EMP)) THROW 50001,'")
+                        + kVendaDeOutraNota
+                        + QStringLiteral("',1;\n"
               "UPDATE SAIDA SET FATSN='S',NFE_COD=NF,NFE_EMP=N.EMPCODIGO FROM CAIXA_RECEB_PEDIDO C,NOTA_FISCAL N\n"
               "WHERE SAIDA.EMPCODIGO=EMPVEN AND PEDIDO=CODVEN AND CODIGO=CAIREC AND C.EMPCOD=N.EMPCODIGO AND NF=@COD AND N.EMPCODIGO=@EMP AND N.MODELO=@MOD AND N.SERIE=@SER\n")
                   : QString())
@@ -538,11 +551,25 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
                      false, g.enviadoAgora);
     } catch (const DbError& e) {
         erroRegistrar(marcasSql(false, g.enviadoAgora), QStringLiteral("Envio Status"));
+        // Known not written with the server's words lost with its answer: the
+        // note as the server holds it tells whether someone else marked it.
+        bool deOutra = !e.incerto() && e.mensagem().contains(kMarcadaMeioTempo);
+        if (!e.incerto() && !deOutra) {
+            try {
+                deOutra = CupomSituacaoLer(n).marcada;
+            } catch (const DbError& lida) {
+                // Unknown whose marks stand: nothing more lands on the note now; the next opening or F10 completes it.
+                ui::Erro(QStringLiteral("O cupom foi autorizado pela SEFAZ, mas a sua marcação como emitido não foi gravada: será gravada ao "
+                                        "abrir o cupom de novo ou ao pressionar F10.\n")
+                         + e.mensagem() + QLatin1Char('\n') + lida.mensagem());
+                return;
+            }
+        }
         // Issued by someone else meanwhile: its marks, file and sales are theirs; this issue stops here.
-        if (!e.incerto() && e.mensagem().contains(kMarcadaMeioTempo)) {
+        if (deOutra) {
             CupomNFCe.CupomEmitidaPorOutra = true;
             tela.status(QStringLiteral("Este cupom já foi emitido."), true);
-            ui::Erro(e.mensagem());
+            ui::Erro(e.mensagem().contains(kMarcadaMeioTempo) ? e.mensagem() : kMarcadaMeioTempo);
             return;
         }
         // Authorised all the same: the next opening or Confirm completes the marks.
@@ -564,7 +591,10 @@ void autorizadoRegistrar(const CupomNFCeEntrada& ent, const CupomNFCeTela& tela,
         erroRegistrar(documentoVendasSql(comDocumento), QStringLiteral("Salvar Arquivos local e marcar como faturado"));
         memo(QStringLiteral("Erro ao armazenar o arquivo!"));
         // The next opening or Confirm stores it again while the sales are not invoiced.
-        const QString aviso = QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir o cupom de novo ou ao pressionar F10.");
+        // A sale another note holds is no later store's to take: the server's words say so.
+        const QString aviso = CupomVendaDeOutraNota(e)
+            ? QStringLiteral("Cupom emitido.")
+            : QStringLiteral("Cupom emitido, mas o arquivo e as vendas não foram gravados: serão gravados ao abrir o cupom de novo ou ao pressionar F10.");
         tela.status(aviso, false);
         if (e.incerto()) memo(e.mensagem());
         ui::Erro(aviso + QLatin1Char('\n') + e.mensagem());
@@ -972,6 +1002,8 @@ bool CupomMarcasCompletar(const CupomNotaSituacao& s)
     }
     return gravou;
 }
+
+bool CupomVendaDeOutraNota(const DbError& e) { return !e.incerto() && e.mensagem().contains(kVendaDeOutraNota); }
 
 QString CupomSituacaoAutoridadeRegistrar(const QString& chave, const NFeRetorno& r)
 {

@@ -97,6 +97,10 @@ QString CupomArquivoXml(const QString& chave);
 // authorised document missing here as well is left for the workstation that
 // holds its file. Throws DbError.
 bool CupomMarcasCompletar(const CupomNotaSituacao& s);
+// Whether `e` is the server's refusal to mark the receipt's sales invoiced by
+// the note because one of them names another note: no later try completes it.
+class DbError;
+bool CupomVendaDeOutraNota(const DbError& e);
 // Records what the authority holds of the dialog's note when it is cancelled
 // (issued with its key and authorisation protocol, then cancelled with the
 // registered event) or denied (its number out of use) there, and answers what

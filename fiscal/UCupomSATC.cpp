@@ -177,29 +177,67 @@ void linhaExcluir(const QString& sql, const QString& tabela, const QVariantMap& 
                linha);
 }
 
+// The note's header as Confirm writes it: the consumer's name and document,
+// the total (as the totals read it, NULL as 0) and the user the server's
+// header records, which no operator types but the procedure sets from what
+// is sent: each is written only over the value this form read.
+const ComoLidoColunas& cabecalhoColunas()
+{
+    static const ComoLidoColunas c{{QStringLiteral("NFNOME")},
+                                   {QStringLiteral("NFCNPJCPF")},
+                                   {QStringLiteral("NFVALTOTAL"), ComoLidoColuna::Numero, -1, 2, 0},
+                                   {QStringLiteral("USUCOD"), ComoLidoColuna::Numero}};
+    return c;
+}
+
+// The company's print choice (EMPRESA_SAT.PREVIE), NULL read as 0.
+const ComoLidoColunas& impressaoColunas()
+{
+    static const ComoLidoColunas c{{QStringLiteral("PREVIE"), ComoLidoColuna::Numero, -1, 0, 0}};
+    return c;
+}
+
+// A write of the note's header columns under the note's record: one batch
+// carries the columns as `lido` holds them and, before the issue, the note as
+// Confirm read it (`nota`); what `lido` holds follows the outcome.
+void cabecalhoEscrever(ComoLidoLinha& lido, const QString& oQue, const Db::Envio& envio, const QVariantMap& colunas, const NotaCondicao* nota,
+                       const std::function<void()>& escrever, const Db::Leitura& leitura)
+{
+    const QString registro = CupomNotaRegistro(CupomNotaChave());
+    lido.acertar(registro, envio.enviado);
+    ComoLidoSeguir(lido, registro, colunas, [&] {
+        const QString condicao = ComoLidoCondicao(lido.condicao()) + QLatin1Char('\n') + (nota ? nota->sql : QString());
+        return Db::Gravar(registro, oQue, envio,
+                          [&] {
+                              const Db::LoteCondicao c(condicao, ComoLidoFim());
+                              escrever();
+                              return QVariant();
+                          },
+                          leitura);
+    });
+}
+
 // Stores the consumer's document on the note and answers company switch 197
 // ('S': the emitter program issues the note). The document is typed text: it
 // goes as a bound value. Under the owner on the note: a lost answer is told
 // by the write's token. `nota`: the note as Confirm read it, which the
-// server requires (none: the issue is done).
-QString CupomDocumentoGravar(const QString& documento, const NotaCondicao* nota)
+// server requires (none: the issue is done); the document only over the one read.
+QString CupomDocumentoGravar(ComoLidoLinha& lido, const QString& documento, const NotaCondicao* nota)
 {
     const Db::Linha linha{QStringLiteral("NOTA_FISCAL"), notaLinhaChave(), {{QStringLiteral("NFCNPJCPF"), documento}}};
     QVariantMap enviado = linha.enviado;
     enviado.insert(QStringLiteral("TIPO"), QStringLiteral("documento do consumidor"));
-    Db::Gravar(CupomNotaRegistro(CupomNotaChave()), QStringLiteral("o documento do consumidor no cupom"),
-               Db::Envio{enviado, QStringLiteral("nota ") + QString::number(CupomSATC.CupomNotaCodigo), {}},
-               [&] {
-                   SqlQuery q(&DM1->ADOCExecut);
-                   q.setText((nota ? nota->sql : QString()) + QStringLiteral("Update NOTA_FISCAL SET NFCNPJCPF=:DOC WHERE EMPCODIGO=")
-                             + QString::number(CupomSATC.CupomEmpresa) + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo)
-                             + QStringLiteral(" AND MODELO=") + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and SERIE=")
-                             + SqlTexto(CupomSATC.CupomSerie));
-                   q.setParam(QStringLiteral("DOC"), documento);
-                   q.execSql();
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    cabecalhoEscrever(lido, QStringLiteral("o documento do consumidor no cupom"),
+                      Db::Envio{enviado, QStringLiteral("nota ") + QString::number(CupomSATC.CupomNotaCodigo), {}}, linha.enviado, nota,
+                      [&] {
+                          SqlQuery q(&DM1->ADOCExecut);
+                          q.setText(QStringLiteral("Update NOTA_FISCAL SET NFCNPJCPF=:DOC WHERE EMPCODIGO=") + QString::number(CupomSATC.CupomEmpresa)
+                                    + QStringLiteral(" AND NF=") + QString::number(CupomSATC.CupomNotaCodigo) + QStringLiteral(" AND MODELO=")
+                                    + SqlTexto(CupomSATC.CupomModelo) + QStringLiteral(" and SERIE=") + SqlTexto(CupomSATC.CupomSerie));
+                          q.setParam(QStringLiteral("DOC"), documento);
+                          q.execSql();
+                      },
+                      Db::ConferirLinhaAcima(linha));
     // The switch is only read: apart, so that the write's read-back stands on its own.
     SqlQuery& q = DM1->Abrir(QStringLiteral("SELECT ABILIT FROM PARAM_SISTEM WHERE EMP=") + QString::number(CupomSATC.CupomEmpresa)
                              + QStringLiteral(" AND CODIGO=197"));
@@ -210,8 +248,9 @@ QString CupomDocumentoGravar(const QString& documento, const NotaCondicao* nota)
 
 // The note's header built by the server from what the operator typed, on the
 // note as Confirm read it, under the note's record: the customer's name and
-// the total are the columns it sets that show it.
-void CupomCabecalhoGravar(const CupomFinalCampos& campos, const NotaCondicao& nota)
+// the total are the columns it sets that show it. Every column it sets is
+// written only over the value this form read.
+void CupomCabecalhoGravar(ComoLidoLinha& lido, const CupomFinalCampos& campos, const NotaCondicao& nota)
 {
     const NotaFiscalChave n = CupomNotaChave();
     const QString json = NotaFiscalFinalJson(campos);
@@ -222,16 +261,37 @@ void CupomCabecalhoGravar(const CupomFinalCampos& campos, const NotaCondicao& no
     leitura.alemDasLinhas = QStringLiteral("o procedimento monta também o resto do cabeçalho da nota");
     // A row that already holds them (a Confirm before) shows nothing of this one.
     leitura.lerAntes = true;
-    Db::Gravar(CupomNotaRegistro(n), QStringLiteral("o cabeçalho do cupom"),
-               Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("cabeçalho")}, {QStringLiteral("JSON"), json}},
-                         QStringLiteral("nota ") + QString::number(n.numero), {}},
-               [&] {
-                   return comoVistaEscrever(nota, [&] {
-                       DM1->Abrir(QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(json)).close();
-                       return QVariant();
-                   });
-               },
-               leitura);
+    // As the procedure stores them from the JSON.
+    const QVariantMap colunas{{QStringLiteral("NFNOME"), CaracteresControleRemover(campos.clienteNome)},
+                              {QStringLiteral("NFCNPJCPF"), CaracteresControleRemover(campos.documento)},
+                              {QStringLiteral("NFVALTOTAL"), campos.total.toSql()},
+                              {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo}};
+    cabecalhoEscrever(lido, QStringLiteral("o cabeçalho do cupom"),
+                      Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("cabeçalho")}, {QStringLiteral("JSON"), json}},
+                                QStringLiteral("nota ") + QString::number(n.numero), {}},
+                      colunas, &nota, [&] { DM1->Abrir(QStringLiteral("exec sp_nota_fiscal_final_json ") + SqlTexto(json)).close(); }, leitura);
+}
+
+// The columns of a refusal as read, as the operator knows them.
+QString colunaAlteradaNome(const DbError& e)
+{
+    static const std::vector<std::pair<const char*, const char*>> nomes{
+        {"NOTA_FISCAL.NFNOME", "o nome do consumidor"}, {"NOTA_FISCAL.NFCNPJCPF", "o documento do consumidor"},
+        {"NOTA_FISCAL.NFVALTOTAL", "o total do cupom"}, {"NOTA_FISCAL.USUCOD", "o usuário do cupom"},
+        {"EMPRESA_SAT.PREVIE", "a escolha de impressão"}};
+    for (const auto& [coluna, nome] : nomes)
+        if (e.mensagem().contains(QLatin1String(coluna))) return QString::fromUtf8(nome);
+    return QStringLiteral("o cupom");
+}
+
+// The note and the company's fiscal settings as the dialog reads them.
+QString notaLeituraSql()
+{
+    const CupomSATCVariaveis& c = CupomSATC;
+    return QStringLiteral("select CANCELADA,EMAIL,NFIMP,NFNOME,CLIECODIGO,NFCNPJCPF,N.USUCOD,E.MODELO,TIPREG,PRINOM,CODATI,ASSINA,PREVIE,LARIMP,"
+                          "TOPIMP,FUNIMP,ESQIMP,DIRIMP from NOTA_FISCAL N left join EMPRESA_SAT E on EMPCOD=EMPCODIGO where EMPCODIGO=")
+        + QString::number(c.CupomEmpresa) + QStringLiteral(" and NF=") + QString::number(c.CupomNotaCodigo) + QStringLiteral(" and N.MODELO=")
+        + SqlTexto(c.CupomModelo) + QStringLiteral(" and SERIE=") + SqlTexto(c.CupomSerie);
 }
 
 // What the operator is told when Confirm stops before the authority was asked.
@@ -777,11 +837,12 @@ void TFCupomSATC::Mostrar()
     }
     // 3.
     SqlQuery q(&ADOConnection1);
-    q.setText(QStringLiteral("select CANCELADA,EMAIL,NFIMP,NFNOME,CLIECODIGO,NFCNPJCPF,E.MODELO,TIPREG,PRINOM,CODATI,ASSINA,PREVIE,LARIMP,"
-                             "TOPIMP,FUNIMP,ESQIMP,DIRIMP from NOTA_FISCAL N left join EMPRESA_SAT E on EMPCOD=EMPCODIGO where EMPCODIGO=")
-              + QString::number(c.CupomEmpresa) + QStringLiteral(" and NF=") + QString::number(c.CupomNotaCodigo)
-              + QStringLiteral(" and N.MODELO=") + SqlTexto(c.CupomModelo) + QStringLiteral(" and SERIE=") + SqlTexto(c.CupomSerie));
+    q.setText(notaLeituraSql());
     q.open();
+    const QVariantMap cabecalho{{QStringLiteral("NFNOME"), q.field(QStringLiteral("NFNOME")).value()},
+                                {QStringLiteral("NFCNPJCPF"), q.field(QStringLiteral("NFCNPJCPF")).value()},
+                                {QStringLiteral("USUCOD"), q.field(QStringLiteral("USUCOD")).value()}};
+    const QVariant previe = q.field(QStringLiteral("PREVIE")).value();
     c.CupomCancelada = q.field(QStringLiteral("CANCELADA")).asTrimmed();
     c.CupomEmail = q.field(QStringLiteral("EMAIL")).asTrimmed();
     c.CupomNfImp = q.field(QStringLiteral("NFIMP")).asTrimmed();
@@ -816,6 +877,10 @@ void TFCupomSATC::Mostrar()
     // 9. An opener's model "55" is issued as an NFC-e: settled before the
     // fiscal component chooses the services' addresses by the model.
     if (c.CupomModelo.trimmed() == u"55") c.CupomModelo = QStringLiteral("65");
+    cabecalho_ = ComoLidoLinha(QStringLiteral("NOTA_FISCAL"), notaLinhaChave(), cabecalhoColunas());
+    cabecalho_.ler(cabecalho);
+    impressao_ = ComoLidoLinha(QStringLiteral("EMPRESA_SAT"), {{QStringLiteral("EMPCOD"), c.CupomEmpresa}}, impressaoColunas());
+    impressao_.ler({{QStringLiteral("PREVIE"), previe}});
     CupomVendasCarregar();
     CupomNFCeConfigurar(tela());
     // 10.
@@ -905,6 +970,8 @@ void TFCupomSATC::CupomTotalizar()
     EDesconto->setText(descontoLido_.toBr());
     ESubtotal->setText(q.field(QStringLiteral("prod")).asMoney().toBr());
     ETotal->setText(q.field(QStringLiteral("total")).asMoney().toBr());
+    // The recompute is this form's write of the header's total: what it left is what the form read.
+    if (notaLida_) cabecalho_.gravada({{QStringLiteral("NFVALTOTAL"), q.field(QStringLiteral("total")).asMoney().toSql()}});
     EFrete->setText(freteLido_.toBr());
     q.close();
 }
@@ -1452,7 +1519,10 @@ void TFCupomSATC::MarcasCompletar(CupomNotaSituacao& s)
                                                        "estação que tem o arquivo."));
     } catch (const DbError& e) {
         MProcessos->appendPlainText(QStringLiteral("Erro ao completar o registro do cupom emitido: ") + e.mensagem());
-        StatusMostrar(QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir o cupom de novo ou ao pressionar F10."), true);
+        StatusMostrar(CupomVendaDeOutraNota(e)
+                          ? e.mensagem()
+                          : QStringLiteral("O registro deste cupom emitido está incompleto: será completado ao abrir o cupom de novo ou ao pressionar F10."),
+                      true);
     }
     s = CupomSituacaoLer(CupomNotaChave());
 }
@@ -1568,7 +1638,11 @@ void TFCupomSATC::BBConfirmarClick()
     // issued.
     if (c.CupomOcupado && !CupomNFCe.CupomAutorizado) return;
     CupomComprovanteTentar();
-    if (!CancelamentoDevido(CupomNotaChave())) Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
+    if (!CancelamentoDevido(CupomNotaChave())) {
+        // What an earlier Confirm's header left, once known, is what the form read.
+        cabecalho_.acertar();
+        Db::Acertar(CupomNotaRegistro(CupomNotaChave()));
+    }
     const std::optional<NotaCondicao> comoLida = ConfirmarPermitido();
     if (!comoLida) return;
     // A cell being typed is posted now, and every line's write still unknown
@@ -1632,7 +1706,7 @@ void TFCupomSATC::BBConfirmarClick()
     try {
         // 7.
         const CupomFinalCampos campos{ECliente->text(), documento, campoValor(ETotal), campoValor(ESubtotal)};
-        CupomCabecalhoGravar(campos, *comoLida);
+        CupomCabecalhoGravar(cabecalho_, campos, *comoLida);
         // 8. The checks rebuild the note's criticisms from its rows, under the
         // note's record, in one transaction with the condition that the note
         // is still unissued: running them again rebuilds the same.
@@ -1656,10 +1730,11 @@ void TFCupomSATC::BBConfirmarClick()
         // 9.
         PCPrincipal->setTabVisible(PCPrincipal->indexOf(TSErro), false);
         PCPrincipal->setCurrentWidget(TSRetorno);
-        cotaEmissor = CupomDocumentoGravar(documento, &*comoLida) == u"S";
+        cotaEmissor = CupomDocumentoGravar(cabecalho_, documento, &*comoLida) == u"S";
     } catch (const std::exception& e) {
         c.CupomOcupado = false;
         const auto* erro = dynamic_cast<const DbError*>(&e);
+        if (erro && CabecalhoMudou(*erro)) return;
         const QString mudou = erro ? comoLida->motivo(*erro) : QString();
         ConfirmarFalhou(!mudou.isEmpty() ? mudou : erro ? erro->mensagem() : QString::fromUtf8(e.what()), !mudou.isEmpty());
         return;
@@ -1686,18 +1761,76 @@ void TFCupomSATC::BBConfirmarClick()
     // again: one another workstation recorded first keeps the document it
     // was authorised with, and one not authorised holds it from before the sending.
     try {
-        if (CupomNFCe.CupomAutorizado && !CupomNFCe.CupomEmitidaPorOutra) CupomDocumentoGravar(documento, nullptr);
+        if (CupomNFCe.CupomAutorizado && !CupomNFCe.CupomEmitidaPorOutra) CupomDocumentoGravar(cabecalho_, documento, nullptr);
+    } catch (const DbError& e) {
+        if (!CabecalhoMudou(e)) ui::Erro(e.mensagem());
+        return;
+    }
+    try {
         const int previe = CBDireto->isChecked() ? 0 : 1;
         const Db::Linha escolha{QStringLiteral("EMPRESA_SAT"), {{QStringLiteral("EMPCOD"), c.CupomEmpresa}}, {{QStringLiteral("PREVIE"), previe}}};
-        Db::Gravar(Db::Registro(QStringLiteral("impressão do cupom"), {c.CupomEmpresa}), QStringLiteral("a escolha de impressão do cupom"),
-                   Db::Envio{escolha.enviado, QString(), {}},
-                   [&] {
-                       DM1->Executar(QStringLiteral("Update EMPRESA_SAT SET PREVIE=") + QString::number(previe) + QStringLiteral(" Where EMPCOD=")
-                                     + QString::number(c.CupomEmpresa));
-                       return QVariant();
-                   },
-                   Db::ConferirLinhaAcima(escolha));
+        ComoLidoGravar(impressao_, Db::Registro(QStringLiteral("impressão do cupom"), {c.CupomEmpresa}), QStringLiteral("a escolha de impressão do cupom"),
+                       Db::Envio{escolha.enviado, QString(), {}}, escolha.enviado,
+                       [&] {
+                           DM1->Executar(QStringLiteral("Update EMPRESA_SAT SET PREVIE=") + QString::number(previe) + QStringLiteral(" Where EMPCOD=")
+                                         + QString::number(c.CupomEmpresa));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(escolha));
     } catch (const DbError& e) {
-        ui::Erro(e.mensagem());
+        if (!ImpressaoMudou(e)) ui::Erro(e.mensagem());
     }
+}
+
+bool TFCupomSATC::CabecalhoMudou(const DbError& e)
+{
+    if (!ComoLidoAlterado(e)) return false;
+    const QString oQue = colunaAlteradaNome(e);
+    // The server's values shown and taken as read: Confirm again writes over them.
+    try {
+        SqlQuery q(&ADOConnection1);
+        q.setText(notaLeituraSql());
+        q.open();
+        if (!q.isEmpty()) {
+            cabecalho_.ler({{QStringLiteral("NFNOME"), q.field(QStringLiteral("NFNOME")).value()},
+                            {QStringLiteral("NFCNPJCPF"), q.field(QStringLiteral("NFCNPJCPF")).value()},
+                            {QStringLiteral("NFVALTOTAL"), cabecalho_.valor(QStringLiteral("NFVALTOTAL"))},
+                            {QStringLiteral("USUCOD"), q.field(QStringLiteral("USUCOD")).value()}});
+            CupomSATC.CupomClienteNome = q.field(QStringLiteral("NFNOME")).asString();
+            CupomSATC.CupomDocumento = q.field(QStringLiteral("NFCNPJCPF")).asTrimmed();
+            ECliente->setText(CupomSATC.CupomClienteNome);
+            EDocumento->setText(CupomSATC.CupomDocumento);
+        }
+        q.close();
+        // The total is the recompute's: Confirm recomputes it first.
+        if (oQue == u"o total do cupom") CupomTotalizar();
+    } catch (const DbError&) {
+    }
+    const QString texto = QStringLiteral("Os dados do cupom foram alterados em outra estação depois de lidos aqui (") + oQue
+        + QStringLiteral("): o que esta estação gravaria sobre eles não foi gravado. Os dados do servidor foram carregados; confira");
+    if (CupomNFCe.CupomAutorizado) ui::Informar(QStringLiteral("O cupom foi emitido.\n") + texto + QLatin1Char('.'));
+    else ConfirmarFalhou(texto + QStringLiteral(" e confirme de novo."), true);
+    return true;
+}
+
+bool TFCupomSATC::ImpressaoMudou(const DbError& e)
+{
+    if (!ComoLidoAlterado(e)) return false;
+    try {
+        SqlQuery q(&ADOConnection1);
+        q.setText(notaLeituraSql());
+        q.open();
+        if (!q.isEmpty()) {
+            const QVariant previe = q.field(QStringLiteral("PREVIE")).value();
+            impressao_.ler({{QStringLiteral("PREVIE"), previe}});
+            CupomSATC.CupomPreVisualizar = previe.toInt();
+            CBVisualizar->setChecked(CupomSATC.CupomPreVisualizar != 0);
+            CBDireto->setChecked(CupomSATC.CupomPreVisualizar != 1);
+        }
+        q.close();
+    } catch (const DbError&) {
+    }
+    ui::Informar(QStringLiteral("A escolha de impressão do cupom foi alterada em outra estação enquanto este cupom era emitido: a desta estação "
+                                "não foi gravada e a de lá foi carregada."));
+    return true;
 }

@@ -4,6 +4,7 @@
 // items, payments and totals, takes the consumer's document and, on Confirm,
 // sends the header, runs the server's checks and then queues the note for the
 // emitter program or issues the NFC-e here (UCupomNFCe).
+#include "core/ComoLido.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
@@ -268,6 +269,15 @@ private:
     bool notaLida_ = true;   // the last totals found the note on the server
     // A discount or freight whose outcome is unknown: the next leave reads the server first.
     bool descontoFreteRecarregar_ = false;
+    // The note's header (the consumer, the total, the user) and the company's
+    // print choice as this form read them, following its own writes: Confirm
+    // writes over them only as read.
+    ComoLidoLinha cabecalho_, impressao_;
+    // Another workstation changed what Confirm writes (`e`, refused as read):
+    // the form shows the server's values and the operator is told; false
+    // when `e` is no such refusal.
+    bool CabecalhoMudou(const DbError& e);
+    bool ImpressaoMudou(const DbError& e);
 };
 
 extern TFCupomSATC* FCupomSATC;

@@ -1,4 +1,5 @@
 #include "UCadProd.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
@@ -722,6 +723,7 @@ void TFCadProd::ProdutoCarregar()
         const int usuario = Sessao.UsuarioCodigo;
         const QString gera = Parametros.geraCodBarra.left(1);
         documentoAnteriorAcertar();
+        conclusoesDevidas();
         CadProd.CadProdProduto = placeholderDeixado();
         if (CadProd.CadProdProduto <= 0) {
             Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
@@ -731,6 +733,12 @@ void TFCadProd::ProdutoCarregar()
                                                   ADOSPIncluir.set(QStringLiteral("COD"), gera);
                                                   ADOSPIncluir.set(QStringLiteral("USU"), usuario);
                                                   ADOSPIncluir.set(QStringLiteral("PRO"), 0);
+                                                  // The company is set in the batch that makes the row, in its
+                                                  // transaction: no other workstation reaches the placeholder
+                                                  // before it holds it, so nothing is written over unseen.
+                                                  const Db::LoteCondicao empresa(
+                                                      QStringLiteral("SET XACT_ABORT ON;\nBEGIN TRY\nBEGIN TRANSACTION;"),
+                                                      ProdutoEmpresaSql(Sessao.EmpresaCodigo) + QLatin1Char('\n') + ComoLidoFim());
                                                   ADOSPIncluir.executar();
                                                   return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
                                               },
@@ -743,24 +751,6 @@ void TFCadProd::ProdutoCarregar()
         if (PlaceholderExcluir) passoGuardar(CadProd.CadProdProduto);
         DireitoPreco = Direitos[0] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
-        {
-            const qint64 produto = CadProd.CadProdProduto;
-            const Db::Linha empresa{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}},
-                                    {{QStringLiteral("EMP"), Sessao.EmpresaCodigo}, {QStringLiteral("DESCRVARISN"), QStringLiteral("N")},
-                                     {QStringLiteral("ATUALTABELFORN"), QStringLiteral("N")}}};
-            const QString registro = Db::Registro(QStringLiteral("produto.empresa"), {produto});
-            // The placeholder was made just now: an outcome kept under its number
-            // belongs to an earlier placeholder of that number, removed since. It is
-            // settled and told, never taken for this one's write.
-            if (Db::HaPendente(registro)) Db::Acertar(registro);
-            Db::Gravar(registro, QStringLiteral("a empresa do novo produto"),
-                       Db::Envio{empresa.enviado, QStringLiteral("produto %1").arg(produto), {}},
-                       [&] {
-                           DM1->Executar(ProdutoEmpresaSql(Sessao.EmpresaCodigo, produto));
-                           return QVariant();
-                       },
-                       Db::ConferirLinhaAcima(empresa));
-        }
         for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);
         cxCurrencyEdit28->setReadOnly(false);
         cxCurrencyEdit12->definirCasas(3);
@@ -771,6 +761,7 @@ void TFCadProd::ProdutoCarregar()
         Label4->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     } else {
         LinhaEstoque->hide();
+        conclusoesDevidas();
         DireitoPreco = Direitos[1] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
         // Only a product without its ICMS row gets the default one: the row being there is the write.
@@ -785,7 +776,11 @@ void TFCadProd::ProdutoCarregar()
                    Db::ConferirLinhaAcima(icms));
         Label1->setText(QStringLiteral("Alterar"));
     }
+    ProdutoLer();
+}
 
+void TFCadProd::ProdutoLer()
+{
     ListasCarregar();
 
     const QString sql = ProdutoCarregarSql(CadProd.CadProdProduto);
@@ -1437,17 +1432,23 @@ void TFCadProd::dxBarLargeButton1Click()
     envio.acertarNoProximo = ProdutoNovo();
     // The save goes only over the row as this form read it: another
     // workstation's save since (also one between a lost answer and this F10)
-    // refuses it whole, and the operator sees the server's product. A product
-    // this form opened, not its own placeholder.
-    const bool comoLido = !ProdutoNovo() && !Reativado && Lido.lida();
+    // refuses it whole, and the operator sees the server's product. A new
+    // product's too: its placeholder row is on the server from the opening on,
+    // where another workstation can reach it.
+    const bool comoLido = !Reativado && Lido.lida();
     const Db::Leitura leitura = ProdutoDocumentoLeitura(doc);
-    // From the document on, its own outcome (kept in the journal when
-    // unknown) decides what becomes of the placeholder, not the step.
+    // The placeholder's step stays owed until the document's outcome is known
+    // or kept in the journal: a program stopped before leaves it offered at the
+    // next opening (one whose document landed meanwhile is a product by then,
+    // and the offer drops it).
     const qint64 passo = PassoPlaceholder;
-    if (passo > 0) {
+    const auto passoLargar = [this, passo] {
+        if (passo <= 0) return;
         PassosDevidos::Remover(kPassoPlaceholder, ProdutoPlaceholderRegistro(passo));
         PassoPlaceholder = 0;
-    }
+    };
+    const Money quantidade = valor(cxCurrencyEdit12);
+    if (ProdutoNovo()) conclusaoGuardar(quantidade);
     try {
         // What the form read follows this document: what it set once written,
         // settled first at the next F10 when its outcome stayed unknown.
@@ -1458,71 +1459,36 @@ void TFCadProd::dxBarLargeButton1Click()
     } catch (const DbError& e) {
         // Known not written (or never sent), the placeholder is still owed;
         // an outcome the journal keeps is left to it.
-        if (passo > 0 && !Db::HaPendente(DocumentoRegistro)) passoGuardar(passo);
+        if (Db::HaPendente(DocumentoRegistro)) passoLargar();
+        else PassosDevidos::Remover(kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto));
         if (!ComoLidoAlterado(e)) throw;
-        ui::Protegido([this] { ProdutoCarregar(); });
+        // The row read again, not the opening: a new product keeps its placeholder.
+        ui::Protegido([this] { ProdutoLer(); });
         ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
         return;
     }
     // From here the product is the server's: nothing later removes it.
+    passoLargar();
     DocumentoGravado = true;
     PlaceholderExcluir = false;
     CadProd.CadProdCodBarra = cxTextEdit2->text();
     // The stamp of who changed it is said plainly when it fails: the form stays
     // open, and F10 again sends the same document and the stamp once more.
     try {
-        const qint64 produto = CadProd.CadProdProduto;
-        const int usuario = Sessao.UsuarioCodigo;
-        Db::Leitura carimbo = Db::ConferirLinhaAcima(
-            Db::Linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {{QStringLiteral("USUALT"), usuario}}});
-        carimbo.alemDasLinhas = QStringLiteral("a hora da alteração e os preços zerados dos depósitos");
-        // The user may already be the row's last one: a lost answer is then not known from the row.
-        carimbo.lerAntes = true;
-        Db::Gravar(Db::Registro(QStringLiteral("produto.carimbo"), {produto}), QStringLiteral("a data e o usuário da alteração"),
-                   Db::Envio{{{QStringLiteral("USUALT"), usuario}}, QStringLiteral("produto %1").arg(produto), {}},
-                   [&] {
-                       DM1->Executar(ProdutoCarimboSql(usuario, produto));
-                       return QVariant();
-                   },
-                   carimbo);
+        carimboGravar(CadProd.CadProdProduto, Sessao.UsuarioCodigo);
     } catch (const DbError& e) {
         ui::Erro((e.incerto() ? QStringLiteral("Não se sabe se a data e o usuário da alteração do produto foram gravados")
                               : QStringLiteral("A data e o usuário da alteração do produto não foram gravados")) +
                  QStringLiteral(". Pressione F10 de novo para concluir a gravação.\n") + e.mensagem());
         return;
     }
+    conclusaoFeita("CARIMBO");
     // The ICMS row again when it is still being edited; its failure was told above.
     if (TributacaoPostar) TributacaoPostar(true);
-    const Money quantidade = valor(cxCurrencyEdit12);
     if (ProdutoNovo() && quantidade > Money() && !EstoqueInicialLancado) {
-        StoredProc& sp = ADOStoredProc1;
-        sp.set(QStringLiteral("COD"), CadProd.CadProdProduto);
-        sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-        sp.set(QStringLiteral("USU"), Sessao.UsuarioCodigo);
-        sp.set(QStringLiteral("DEP"), CodigoNumero(Parametros.deposito));
-        sp.set(QStringLiteral("LOC"), QString());
-        sp.set(QStringLiteral("FOT"), QString());
-        sp.set(QStringLiteral("QUA"), QVariant::fromValue(quantidade));
-        sp.set(QStringLiteral("MEN"), QStringLiteral("Estoque inicial"));
-        // The product is new: the stock it holds in the deposit is this posting's.
-        const qint64 produto = CadProd.CadProdProduto, deposito = CodigoNumero(Parametros.deposito);
-        const QString quantidadeTexto = ValorSqlFormatar(quantidade);
-        // The labels it owes go with it, for a later form that finds it posted.
-        Db::Envio envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto},
-                         {QStringLiteral("ETIQUETAS"), EtiquetasQuantidade(quantidade)}},
-                        QStringLiteral("quantidade ") + quantidadeTexto, {}};
-        // The procedure refuses with 'N' in @CHE, its words in @MEN, declared
-        // with the write: a refusal is told as one, its answer come or lost,
-        // never a saved stock. @MEN goes in as the movement's reason: left as
-        // it was, the server gave no words of its own.
-        envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
         try {
-            Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
-                       [&] {
-                           sp.executar();
-                           return QVariant();
-                       },
-                       Db::Leitura{});
+            estoqueInicialLancar(CadProd.CadProdProduto, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, CodigoNumero(Parametros.deposito),
+                                 quantidade, EtiquetasQuantidade(quantidade));
         } catch (const DbError& e) {
             if (!e.recusada()) throw;
             ui::Erro(e.mensagem().trimmed().endsWith(QLatin1String("Estoque inicial")) ? QStringLiteral("O estoque inicial não foi lançado!")
@@ -1533,25 +1499,42 @@ void TFCadProd::dxBarLargeButton1Click()
         // The stock posted is the one the labels follow: it no longer changes here.
         EtiquetasTotal = EtiquetasQuantidade(quantidade);
         cxCurrencyEdit12->setReadOnly(true);
+        conclusaoFeita("ESTOQUE");
     }
     if (!EtiquetasGravadas && EtiquetasTotal > 0) etiquetasGerar();
+    PassosDevidos::Remover(kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto));
     if (GradeGravar) GradeGravar();
     CadProd.CadProdGravado = true;
     accept();
 }
 
+namespace {
+
+QVariantMap EtiquetaValores(const EtiquetaLinha& l)
+{
+    return {{QStringLiteral("CODIGO"), l.codigo}, {QStringLiteral("CODBARRA"), l.codBarra}, {QStringLiteral("REFERE"), l.refere},
+            {QStringLiteral("DESCRI"), l.descri},  {QStringLiteral("VALAPR"), l.valApr},     {QStringLiteral("VALAVI"), l.valAvi}};
+}
+
+}  // namespace
+
 void TFCadProd::etiquetasGerar()
 {
-    const EtiquetaLinha l = EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
-                                           valor(cxCurrencyEdit33), CadProd.CadProdCasasDecimais, MoedaCodigo);
-    const int quantas = EtiquetasTotal;
-    const QVariantMap valores{{QStringLiteral("CODIGO"), l.codigo}, {QStringLiteral("CODBARRA"), l.codBarra},
-                              {QStringLiteral("REFERE"), l.refere}, {QStringLiteral("DESCRI"), l.descri},
-                              {QStringLiteral("VALAPR"), l.valApr}, {QStringLiteral("VALAVI"), l.valAvi}};
+    etiquetasInserir(CadProd.CadProdProduto,
+                     EtiquetaValores(EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32), valor(cxCurrencyEdit33),
+                                                    CadProd.CadProdCasasDecimais, MoedaCodigo)),
+                     EtiquetasTotal);
+    EtiquetasGravadas = true;
+}
+
+void TFCadProd::etiquetasInserir(qint64 produto, const QVariantMap& valores, int quantas)
+{
     QVariantMap parametros = valores;
     parametros.insert(QStringLiteral("QUANTAS"), quantas);
-    Db::Gravar(EtiquetasRegistro(CadProd.CadProdProduto), QStringLiteral("as etiquetas"),
-               Db::Envio{parametros, QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(l.codBarra), {}},
+    Db::Gravar(EtiquetasRegistro(produto), QStringLiteral("as etiquetas"),
+               Db::Envio{parametros,
+                         QStringLiteral("%1 etiqueta(s) do código de barras %2").arg(quantas).arg(valores.value(QStringLiteral("CODBARRA")).toString()),
+                         {}},
                [&] {
                    SqlQuery q(&DM1->ADOCExecut);
                    q.setText(EtiquetasInserirSql(quantas));
@@ -1560,7 +1543,148 @@ void TFCadProd::etiquetasGerar()
                    return QVariant();
                },
                Db::Leitura{});
-    EtiquetasGravadas = true;
+}
+
+void TFCadProd::carimboGravar(qint64 produto, int usuario)
+{
+    Db::Leitura carimbo = Db::ConferirLinhaAcima(
+        Db::Linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {{QStringLiteral("USUALT"), usuario}}});
+    carimbo.alemDasLinhas = QStringLiteral("a hora da alteração e os preços zerados dos depósitos");
+    // The user may already be the row's last one: a lost answer is then not known from the row.
+    carimbo.lerAntes = true;
+    Db::Gravar(Db::Registro(QStringLiteral("produto.carimbo"), {produto}), QStringLiteral("a data e o usuário da alteração"),
+               Db::Envio{{{QStringLiteral("USUALT"), usuario}}, QStringLiteral("produto %1").arg(produto), {}},
+               [&] {
+                   DM1->Executar(ProdutoCarimboSql(usuario, produto));
+                   return QVariant();
+               },
+               carimbo);
+}
+
+void TFCadProd::estoqueInicialLancar(qint64 produto, int empresa, int usuario, qint64 deposito, const Money& quantidade, int etiquetas)
+{
+    StoredProc& sp = ADOStoredProc1;
+    sp.set(QStringLiteral("COD"), produto);
+    sp.set(QStringLiteral("EMP"), empresa);
+    sp.set(QStringLiteral("USU"), usuario);
+    sp.set(QStringLiteral("DEP"), deposito);
+    sp.set(QStringLiteral("LOC"), QString());
+    sp.set(QStringLiteral("FOT"), QString());
+    sp.set(QStringLiteral("QUA"), QVariant::fromValue(quantidade));
+    sp.set(QStringLiteral("MEN"), QStringLiteral("Estoque inicial"));
+    // The product is new: the stock it holds in the deposit is this posting's.
+    const QString quantidadeTexto = ValorSqlFormatar(quantidade);
+    // The labels it owes go with it, for a later form that finds it posted.
+    Db::Envio envio{{{QStringLiteral("PRODUTO"), produto}, {QStringLiteral("DEPOSITO"), deposito}, {QStringLiteral("QUA"), quantidadeTexto},
+                     {QStringLiteral("ETIQUETAS"), etiquetas}},
+                    QStringLiteral("quantidade ") + quantidadeTexto, {}};
+    // The procedure refuses with 'N' in @CHE, its words in @MEN, declared
+    // with the write: a refusal is told as one, its answer come or lost,
+    // never a saved stock. @MEN goes in as the movement's reason: left as
+    // it was, the server gave no words of its own.
+    envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
+               [&] {
+                   sp.executar();
+                   return QVariant();
+               },
+               Db::Leitura{});
+}
+
+void TFCadProd::conclusaoGuardar(const Money& quantidade)
+{
+    const bool estoque = quantidade > Money() && !EstoqueInicialLancado;
+    // A stock still to post owes the labels it makes; one posted, those not queued yet.
+    const int etiquetas = estoque ? EtiquetasQuantidade(quantidade) : EtiquetasGravadas ? 0 : EtiquetasTotal;
+    PassosDevidos::Guardar({kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto),
+                            {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto},
+                             {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+                             {QStringLiteral("USUARIO"), Sessao.UsuarioCodigo},
+                             {QStringLiteral("DEPOSITO"), CodigoNumero(Parametros.deposito)},
+                             {QStringLiteral("QUA"), estoque ? ValorSqlFormatar(quantidade) : QString()},
+                             {QStringLiteral("QUANTAS"), etiquetas},
+                             {QStringLiteral("ETIQUETA"),
+                              EtiquetaValores(EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
+                                                             valor(cxCurrencyEdit33), CadProd.CadProdCasasDecimais, MoedaCodigo))},
+                             {QStringLiteral("CARIMBO"), false}}});
+}
+
+void TFCadProd::conclusaoFeita(const char* parte)
+{
+    const QString registro = ProdutoConclusaoRegistro(CadProd.CadProdProduto);
+    std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoConclusao, registro);
+    if (!p) return;
+    // The stamp done; the stock posted (its labels are what is left).
+    if (qstrcmp(parte, "CARIMBO") == 0) p->dados.insert(QStringLiteral("CARIMBO"), true);
+    else p->dados.insert(QStringLiteral("QUA"), QString());
+    PassosDevidos::Guardar(*p);
+}
+
+void TFCadProd::conclusoesDevidas()
+{
+    for (PassosDevidos::Passo p : PassosDevidos::Listar(kPassoConclusao)) {
+        const qint64 produto = p.dados.value(QStringLiteral("PRODUTO")).toLongLong();
+        const int usuario = p.dados.value(QStringLiteral("USUARIO")).toInt();
+        // A document still unknown is settled by the user's next new product (or the journal) first.
+        const QString documento = ProdutoNovoDocumentoRegistro(p.dados.value(QStringLiteral("EMPRESA")).toInt(), usuario);
+        if (const auto d = Db::PendenteLer(documento); d && d->enviado.value(QStringLiteral("PRODUTO")).toLongLong() == produto) continue;
+        QStringList feitos;
+        try {
+            // Its document landed when the product has its name; nameless or gone, nothing after it is owed.
+            const ResultSet r = Db::LeituraExecutar(QStringLiteral("SELECT PRODNOME FROM PRODUTO WHERE PRODUTO=:PRODUTO"),
+                                                    {{QStringLiteral("PRODUTO"), produto}});
+            const int i = r.indice(QStringLiteral("PRODNOME"));
+            if (r.linhas.empty() || i < 0 || r.linhas.front().value(i).toString().trimmed().isEmpty()) {
+                PassosDevidos::Remover(kPassoConclusao, p.registro);
+                continue;
+            }
+            if (!p.dados.value(QStringLiteral("CARIMBO")).toBool()) {
+                carimboGravar(produto, usuario);
+                p.dados.insert(QStringLiteral("CARIMBO"), true);
+                PassosDevidos::Guardar(p);
+                feitos << QStringLiteral("a data e o usuário da alteração");
+            }
+            const Money quantidade = Money::fromVariant(p.dados.value(QStringLiteral("QUA")));
+            int etiquetas = p.dados.value(QStringLiteral("QUANTAS")).toInt();
+            if (quantidade > Money()) {
+                // A posting whose answer was lost is read back by its own token, never posted twice.
+                const qint64 deposito = p.dados.value(QStringLiteral("DEPOSITO")).toLongLong();
+                const QString estoque = EstoqueInicialRegistro(produto, deposito);
+                std::optional<Db::Anterior> a;
+                if (Db::HaPendente(estoque)) a = Db::Acertar(estoque);
+                if (!a || !a->gravada) {
+                    try {
+                        estoqueInicialLancar(produto, p.dados.value(QStringLiteral("EMPRESA")).toInt(), usuario, deposito, quantidade, etiquetas);
+                    } catch (const DbError& e) {
+                        if (!e.recusada()) throw;
+                        // Refused, no stock and no labels are owed any more: told, and dropped.
+                        PassosDevidos::Remover(kPassoConclusao, p.registro);
+                        ui::Erro(QStringLiteral("O estoque inicial do produto %1 não foi lançado.\n").arg(produto) + e.mensagem());
+                        continue;
+                    }
+                }
+                p.dados.insert(QStringLiteral("QUA"), QString());
+                PassosDevidos::Guardar(p);
+                feitos << QStringLiteral("o estoque inicial");
+            }
+            if (etiquetas > 0) {
+                const QString registro = EtiquetasRegistro(produto);
+                std::optional<Db::Anterior> a;
+                if (Db::HaPendente(registro)) a = Db::Acertar(registro);
+                if (!a || !a->gravada) etiquetasInserir(produto, p.dados.value(QStringLiteral("ETIQUETA")).toMap(), etiquetas);
+                feitos << QStringLiteral("as etiquetas");
+            }
+            PassosDevidos::Remover(kPassoConclusao, p.registro);
+        } catch (const DbError& e) {
+            // Kept: the next opening goes on from what is done (an outcome left unknown is the journal's).
+            ui::Avisar(e.mensagem() + QStringLiteral("\nA gravação do produto %1 será concluída na próxima abertura do cadastro.").arg(produto));
+            continue;
+        }
+        if (!feitos.isEmpty())
+            ui::Informar(QStringLiteral("O produto %1 foi gravado, mas o programa parou antes de concluir a gravação. Concluído agora: %2.")
+                             .arg(produto)
+                             .arg(feitos.join(QStringLiteral(", "))));
+    }
 }
 
 // --- Close -----------------------------------------------------------------------------------
@@ -1637,6 +1761,15 @@ bool TFCadProd::placeholderRemover(qint64 produto)
     return true;
 }
 
+bool TFCadProd::placeholderAinda(qint64 produto)
+{
+    // Gone counts as nothing owed too: its removal landed.
+    const ResultSet r = Db::LeituraExecutar(QStringLiteral("SELECT PRODNOME FROM PRODUTO WHERE PRODUTO=:PRODUTO"),
+                                            {{QStringLiteral("PRODUTO"), produto}});
+    const int i = r.indice(QStringLiteral("PRODNOME"));
+    return !r.linhas.empty() && i >= 0 && r.linhas.front().value(i).toString().trimmed().isEmpty();
+}
+
 void TFCadProd::passoGuardar(qint64 produto)
 {
     passoPlaceholderGuardar(produto);
@@ -1681,6 +1814,12 @@ qint64 TFCadProd::placeholderDeixado()
         if (p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo ||
             p.dados.value(QStringLiteral("USUARIO")).toInt() != Sessao.UsuarioCodigo)
             continue;
+        // Its document landed before the program stopped (or another form went
+        // on with it): a product now, nothing is owed.
+        if (!placeholderAinda(produto)) {
+            PassosDevidos::Remover(kPassoPlaceholder, p.registro);
+            continue;
+        }
         if (ui::Confirmar(QString::fromUtf8("O produto %1 foi começado nesta estação e não foi gravado: o programa parou com o "
                                             "cadastro aberto.\nDeseja continuar o cadastro dele?\n(Não: ele será excluído.)")
                               .arg(produto)))
@@ -1757,6 +1896,8 @@ void TFCadProd::FormClose()
     // A product that stays settles the initial stock and labels its save left
     // unknown, or says they still are.
     if (DocumentoGravado && !EtiquetasGravadas) EstoqueEtiquetasAcertar();
+    // What this save still owed was told above; only a stopped form leaves it to the next opening.
+    if (produto > 0) PassosDevidos::Remover(kPassoConclusao, ProdutoConclusaoRegistro(produto));
     if (PassoPlaceholder > 0 && !passoFica) {
         PassosDevidos::Remover(kPassoPlaceholder, ProdutoPlaceholderRegistro(PassoPlaceholder));
         PassoPlaceholder = 0;

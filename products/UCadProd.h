@@ -138,6 +138,8 @@ public:
     // A placeholder a program stopped with its form open left on this
     // workstation, offered to continue (its code, 0: none taken) or removed.
     qint64 placeholderDeixado();
+    // Whether the product is still a nameless placeholder on the server.
+    static bool placeholderAinda(qint64 produto);
     qint64 PassoPlaceholder = 0;   // the placeholder this form keeps as a step owed (0: none)
     void passoGuardar(qint64 produto);
     static void passoPlaceholderGuardar(qint64 produto);
@@ -194,6 +196,8 @@ public:
     void FormShow();
     void ParametrosProdutoCarregar();
     void ProdutoCarregar();
+    // The product's row read and shown (the opening's writes left out).
+    void ProdutoLer();
     void CamposLimpar();
     bool CodigoBarrasVerificar();
     void ProdutoNomeVerificar();
@@ -230,6 +234,16 @@ private:
     bool teclaTratar(QKeyEvent* e);
     // Queues the labels not yet queued of the stock posted.
     void etiquetasGerar();
+    // The save's writes after the document, each its own record (throw DbError).
+    void carimboGravar(qint64 produto, int usuario);
+    void estoqueInicialLancar(qint64 produto, int empresa, int usuario, qint64 deposito, const Money& quantidade, int etiquetas);
+    void etiquetasInserir(qint64 produto, const QVariantMap& valores, int quantas);
+    // The step a new product's save owes after its document, kept before the
+    // document goes and brought up to date after each write that follows it.
+    void conclusaoGuardar(const Money& quantidade);
+    void conclusaoFeita(const char* parte);
+    // The steps a save stopped after its document left, done at the opening.
+    void conclusoesDevidas();
     // Settles the initial stock and the labels a save of this product left
     // unknown; the labels the posted stock still owes are offered.
     void EstoqueEtiquetasAcertar();

@@ -1,5 +1,6 @@
 #include "UCadProdComposicao.h"
 #include "UCadProdDados.h"
+#include "core/ComoLido.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 
@@ -50,7 +51,7 @@ QString ComposicaoListaSql()
                           "WHERE M.PRODUTO=@PRO\n"
                           "SELECT M.PRODMAT,M.PRODMATQUANT,M.UNIDADE,P.PRODNOME,P.PRODCODBARRA,S.SETORNOME,P.PRODCUSTMEDIO,") + t +
            QStringLiteral(" TOTAL,CASE WHEN ISNULL(@TOTAL,0)=0 THEN 0 ELSE ") + t +
-           QStringLiteral("*100/@TOTAL END participacao,A.DESAPL,M.APLMAT,M.PERCENT_PERCAMAT,M.SETOR "
+           QStringLiteral("*100/@TOTAL END participacao,A.DESAPL,M.APLMAT,M.PERCENT_PERCAMAT,M.SETOR,ISNULL(P.SETOR,0) SETORMAT "
                           "FROM MATPRIM_PROD M LEFT JOIN PRODUTO P ON P.PRODUTO=M.PRODMAT LEFT JOIN SETOR S ON S.SETOR=M.SETOR "
                           "LEFT JOIN PRODUTO_APLICACAO A ON M.APLMAT=A.CODAPL WHERE M.PRODUTO=@PRO ORDER BY S.SETORNOME,P.PRODNOME");
 }
@@ -409,6 +410,9 @@ void CadProdComposicao::ComposicaoAbrir(qint64 materia)
     for (const char* c : kColunas) origem << rs.indice(QString::fromLatin1(c));
     colunaMateria_ = rs.indice(QStringLiteral("PRODMAT"));
     for (const char* c : {"SETOR", "APLMAT"}) origem << rs.indice(QString::fromLatin1(c));
+    // A material's sector is read once: later reads do not stand for what this tab read.
+    if (const int m = rs.indice(QStringLiteral("PRODMAT")), setor = rs.indice(QStringLiteral("SETORMAT")); m >= 0 && setor >= 0)
+        for (const QVariantList& l : rs.linhas) SetoresLidos.try_emplace(l.value(m).toLongLong(), l.value(setor).toLongLong());
     IBQMatPrim->carregar(std::move(rs.linhas), origem);
     int linha = IBQMatPrim->rowCount() > 0 ? 0 : -1;
     for (int i = 0; materia >= 0 && i < IBQMatPrim->rowCount(); ++i)
@@ -483,11 +487,28 @@ void CadProdComposicao::ComposicaoProdutoObter()
     MateriaPrima = q.field(QStringLiteral("PRODUTO")).asInt();
     Edit35->definirValor(q.field(QStringLiteral("PRODCUSTMEDIO")).asMoney());
     cxCurrencyEdit20->definirValor(q.field(QStringLiteral("PERCENT_PERCA")).asMoney());
+    SetoresLidos.try_emplace(MateriaPrima, q.field(QStringLiteral("SETOR")).asInt());
     const int setor = ComboBox9->findData(int(q.field(QStringLiteral("SETOR")).asInt()));
     q.close();
     ComboBox9->setCurrentIndex(setor);
     if (setor < 0) ComboBox9->setEditText(QString());
     ComposicaoTotalMostrar();
+}
+
+void CadProdComposicao::setorMateriaLer(qint64 materia)
+{
+    SqlQuery& q = DM1->Abrir(MateriaPrimaSql(Edit32->text().trimmed(), CadProd.CadProdProduto));
+    if (q.isEmpty() || q.field(QStringLiteral("PRODUTO")).asInt() != materia) {
+        q.close();
+        SetoresLidos.erase(materia);
+        return;
+    }
+    const qint64 setor = q.field(QStringLiteral("SETOR")).asInt();
+    q.close();
+    SetoresLidos[materia] = setor;
+    const int i = ComboBox9->findData(int(setor));
+    ComboBox9->setCurrentIndex(i);
+    if (i < 0) ComboBox9->setEditText(QString());
 }
 
 void CadProdComposicao::ComposicaoTotalMostrar()
@@ -573,27 +594,51 @@ void CadProdComposicao::SBGravMatPriClick()
                            {QStringLiteral("APLMAT"), l.aplicacao ? QVariant(*l.aplicacao) : QVariant()},
                            {QStringLiteral("PERCENT_PERCAMAT"), QVariant::fromValue(l.perca)}},
                           {{QStringLiteral("PRODMATQUANT"), 6}, {QStringLiteral("PERCENT_PERCAMAT"), 3}}};
-    // An earlier insert of this line still unknown is settled first: found
-    // there, this one changes it instead of inserting the line again.
+    // An earlier write of this line still unknown is settled first (the same
+    // change sent again is left to its own kept outcome): an insert found there
+    // makes this one a change of it, and the sector it set is the one this tab
+    // read, never taken for another workstation's.
     bool nova = NovaLinha;
-    if (nova)
-        if (const auto a = Db::Acertar(registro); a && a->gravada) nova = false;
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("TIPO"), nova ? QStringLiteral("incluir") : QStringLiteral("alterar"));
+    auto enviadoDe = [&linha](bool n) {
+        QVariantMap e = linha.enviado;
+        e.insert(QStringLiteral("TIPO"), n ? QStringLiteral("incluir") : QStringLiteral("alterar"));
+        return e;
+    };
+    if (const auto p = Db::PendenteLer(registro); p && (nova || p->enviado != enviadoDe(nova)))
+        if (const auto a = Db::Acertar(registro); a && a->gravada && a->enviado.contains(QStringLiteral("SETOR"))) {
+            SetoresLidos[l.materia] = a->enviado.value(QStringLiteral("SETOR")).toLongLong();
+            nova = false;
+        }
+    const QVariantMap enviado = enviadoDe(nova);
     // The line and the sector its raw material takes go together or not at
     // all: a line found on the server after a lost answer carries its sector,
     // and Confirmar again after a failure never finds half of it written.
     const QStringList sql{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
                           nova ? ComposicaoInserirSql(l) : ComposicaoAtualizarSql(l), MateriaSetorSql(l),
                           QStringLiteral("COMMIT TRAN")};
-    ProdutoLinhaGravar(
-        registro, nova ? QString::fromUtf8("a linha da composição") : QString::fromUtf8("a alteração da linha da composição"),
-        Db::Envio{enviado, QStringLiteral("matéria prima ") + Edit32->text().trimmed(), {}},
-        [&] {
-            DM1->Executar(sql);
-            return QVariant();
-        },
-        Db::ConferirLinhaAcima(linha));
+    // The material's sector goes only over the one this tab read: another
+    // workstation's since refuses the batch whole, and the sector now on the
+    // server is shown for the line; Confirmar again takes it.
+    ComoLido setorLido{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), l.materia}},
+                       {{QStringLiteral("SETOR"), SetoresLidos.try_emplace(l.materia, 0).first->second}}, {QStringLiteral("SETOR")}};
+    try {
+        ProdutoLinhaGravar(
+            registro, nova ? QString::fromUtf8("a linha da composição") : QString::fromUtf8("a alteração da linha da composição"),
+            Db::Envio{enviado, QStringLiteral("matéria prima ") + Edit32->text().trimmed(), {}},
+            [&] {
+                return ComoLidoEscrever({setorLido}, [&] {
+                    DM1->Executar(sql);
+                    return QVariant();
+                });
+            },
+            Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        setorMateriaLer(l.materia);
+        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O setor da matéria prima")));
+        return;
+    }
+    SetoresLidos[l.materia] = l.setor;
     ComposicaoAbrir(l.materia);
     // The composition's total is the product's cost.
     const Money total = Money::fromString(IBQMatPrim->resumoTexto(5));

@@ -6,6 +6,7 @@
 #include "platform/money/Money.h"
 
 #include <QObject>
+#include <map>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -91,6 +92,9 @@ public:
     TabelaModelo* ADOSPProd;
     qint64 MateriaPrima = 0;
     bool NovaLinha = false;
+    // The sector each raw material's product had as this tab read it (0: none),
+    // following the tab's own writes: a line's save sets it, only over it as read.
+    std::map<qint64, qint64> SetoresLidos;
     // Services
     QPushButton *dxBarButton1, *dxBarButton2, *dxBarButton3, *dxBarButtonAnterior, *dxBarButtonProximo, *cxBConfirmar, *cxBCancelar;
     QLineEdit *ServDESCRI, *ServTITD01, *ServTITD02, *ServDESC01, *ServDESC02;
@@ -101,6 +105,8 @@ public:
     void ComposicaoAbrir(qint64 materia = -1);
     void LinhaIniciar(bool nova);
     void ComposicaoProdutoObter();
+    // The material's sector read again after another workstation changed it, and shown for the line.
+    void setorMateriaLer(qint64 materia);
     void ComposicaoTotalMostrar();
     void MateriaPrimaBuscar();
     void MateriaPrimaEscolher();

@@ -239,10 +239,10 @@ QString ProdutoCarregarSql(qint64 produto)
            n(produto);
 }
 
-QString ProdutoEmpresaSql(int empresa, qint64 produto)
+QString ProdutoEmpresaSql(int empresa)
 {
     return QStringLiteral("UPDATE PRODUTO SET EMP=") + n(empresa) +
-           QStringLiteral(",DESCRVARISN='N',ATUALTABELFORN='N' Where PRODUTO = ") + n(produto);
+           QStringLiteral(",DESCRVARISN='N',ATUALTABELFORN='N' Where PRODUTO=@PRO;");
 }
 
 QString TributacaoPadraoSql(qint64 produto)

@@ -49,7 +49,8 @@ CadProdConsulta CadProdConsultaDecidir(const CadProdCodigo& c, const QString& te
 QString ParametrosProdutoSql(int empresa);
 QStringList ReparosSql();
 QString ProdutoCarregarSql(qint64 produto);
-QString ProdutoEmpresaSql(int empresa, qint64 produto);
+// The new placeholder's company, in the batch that makes it (@PRO: its number there).
+QString ProdutoEmpresaSql(int empresa);
 QString TributacaoPadraoSql(qint64 produto);
 // Another product holding this barcode, or this description.
 QString CodigoBarrasOutroSql(qint64 produto, const QString& codBarra);
@@ -147,6 +148,12 @@ QString ProdutoNovoRegistro(int empresa, int usuario);
 // its form saves or removes it.
 inline const QString kPassoPlaceholder = QStringLiteral("produto.placeholder");
 inline QString ProdutoPlaceholderRegistro(qint64 produto) { return Db::Registro(kPassoPlaceholder, {produto}); }
+// What a new product's save still owes once its document is written (the
+// stamp of who changed it, the initial stock, its labels), kept as a step owed
+// under the product's code from before the document is sent: a program
+// stopped in between leaves it to the next opening of the product record.
+inline const QString kPassoConclusao = QStringLiteral("produto.conclusao");
+inline QString ProdutoConclusaoRegistro(qint64 produto) { return Db::Registro(kPassoConclusao, {produto}); }
 // What the document sets on the product's row, column by column as the
 // server's PRODUTO row keeps it: the values a lost answer is read back for.
 QVariantMap ProdutoDocumentoEnviado(const ProdutoDocumento& d);

@@ -2,6 +2,7 @@
 
 #include "UCadProd.h"
 #include "UCadProdDados.h"
+#include "core/ComoLido.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "core/UDM1.h"
@@ -151,13 +152,17 @@ namespace {
 // left, all removed) belongs to one record, settled before the next.
 QString tamanhosRegistro(qint64 produto) { return Db::Registro(QStringLiteral("produto.grade"), {produto}); }
 
-// A write of the sizes' row under the write owner (`leitura`: the rows it sets, if any).
-void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Leitura& leitura)
+// A write of the sizes' row under the write owner (`leitura`: the rows it
+// sets, if any), inside `condicao` (the row as the tab read it, if compared).
+void tamanhosGravar(qint64 produto, const QString& oQue, const QVariantMap& enviado, const QStringList& sql, const Db::Leitura& leitura,
+                    const std::vector<ComoLido>& condicao = {})
 {
     ProdutoLinhaGravar(tamanhosRegistro(produto), oQue, Db::Envio{enviado, QStringLiteral("produto %1").arg(produto), {}},
                        [&] {
-                           DM1->Executar(sql);
-                           return QVariant();
+                           return ComoLidoEscrever(condicao, [&] {
+                               DM1->Executar(sql);
+                               return QVariant();
+                           });
                        },
                        leitura);
 }
@@ -188,9 +193,19 @@ bool rotuloJaAssim(qint64 produto, int n, const QString& rotulo)
 
 // A label left: its column of the sizes' row and the description of every
 // code of that size. Leaving a label as the server already holds it sends
-// nothing; one settled first is sent.
-void rotuloGravar(qint64 produto, int n, const QString& rotulo, const QStringList& sql)
+// nothing; one settled first is sent. Over a row there (`lidos`: its labels as
+// the tab read them, following its own writes) the label goes only over the
+// one read: another workstation's since refuses it (ComoLidoAlterado).
+void rotuloGravar(qint64 produto, int n, const QString& rotulo, const QStringList& sql, GradeRotulos& lidos, bool linhaExiste)
 {
+    const QString coluna = QStringLiteral("GRADE%1").arg(n);
+    const QVariantMap enviado{{coluna, rotulo}};
+    if (const auto p = Db::PendenteLer(tamanhosRegistro(produto)); p && p->enviado != enviado) {
+        // An earlier write of the row still unknown: found written, what it set is what the tab read.
+        if (const auto a = Db::Acertar(tamanhosRegistro(produto)); a && a->gravada)
+            for (int i = 0; i < 13; ++i)
+                if (const QString c = QStringLiteral("GRADE%1").arg(i + 1); a->enviado.contains(c)) lidos[size_t(i)] = a->enviado.value(c).toString();
+    }
     if (!Db::HaPendente(tamanhosRegistro(produto))) {
         bool jaAssim = false;
         try {
@@ -199,10 +214,17 @@ void rotuloGravar(qint64 produto, int n, const QString& rotulo, const QStringLis
             // Nothing was sent: a read that failed is a plain refusal.
             throw DbError(e.mensagem(), e.sql(), e.codigo(), false);
         }
-        if (jaAssim) return;
+        if (jaAssim) {
+            lidos[size_t(n - 1)] = rotulo;
+            return;
+        }
     }
-    tamanhosGravar(produto, n == 1 ? QString::fromUtf8("a grade 1") : QStringLiteral("a grade %1").arg(n),
-                   {{QStringLiteral("GRADE%1").arg(n), rotulo}}, sql, Db::Leitura{});
+    std::vector<ComoLido> condicao;
+    if (linhaExiste)
+        condicao.push_back(ComoLido{QStringLiteral("PRODUTO_GRADE"), {{QStringLiteral("PRODUTO"), produto}}, {{coluna, lidos[size_t(n - 1)]}}});
+    tamanhosGravar(produto, n == 1 ? QString::fromUtf8("a grade 1") : QStringLiteral("a grade %1").arg(n), enviado, sql, Db::Leitura{},
+                   condicao);
+    lidos[size_t(n - 1)] = rotulo;
 }
 
 }  // namespace
@@ -317,6 +339,8 @@ void CadProdGrade::rotulosMostrar()
 void CadProdGrade::Limpar()
 {
     Rotulos = GradeRotulos{};
+    Lidos = GradeRotulos{};
+    LinhaLida = false;
     rotulosMostrar();
     GradesExcluidas = false;
     GravarNaSaida = false;
@@ -336,6 +360,8 @@ void CadProdGrade::Carregar()
     Rotulos = GradeRotulos{};
     if (!q.isEmpty())
         for (int i = 0; i < 13; ++i) Rotulos[size_t(i)] = q.field(QStringLiteral("GRADE%1").arg(i + 1)).asTrimmed();
+    Lidos = Rotulos;
+    LinhaLida = !q.isEmpty();
     rotulosMostrar();
     BBExcluir->setVisible(!q.isEmpty());
 }
@@ -348,6 +374,8 @@ void CadProdGrade::BBExcluirClick()
                    {GradeExcluirSql(produto)}, Db::ConferirLinhaAcima(tamanhosLinha(produto)));
     GradesExcluidas = true;
     Rotulos = GradeRotulos{};
+    Lidos = GradeRotulos{};
+    LinhaLida = false;
     rotulosMostrar();
 }
 
@@ -380,6 +408,8 @@ void CadProdGrade::BBGeraGClick()
         for (int i = 0; i < 13; ++i) rotulos.insert(QStringLiteral("GRADE%1").arg(i + 1), Rotulos[size_t(i)]);
         tamanhosGravar(produto, QString::fromUtf8("a grade gerada"), rotulos, {GradeInserirSql(produto, Rotulos)},
                        Db::ConferirLinhaAcima(tamanhosLinha(produto, rotulos)));
+        Lidos = Rotulos;
+        LinhaLida = true;
     }
     rotulosMostrar();
 }
@@ -405,7 +435,8 @@ void CadProdGrade::RotuloSair(int n)
         }
         Rotulos[0] = e->text().trimmed();
         q.open();
-        rotuloGravar(produto, 1, Rotulos[0], GradeRotulo1Sql(produto, Rotulos[0], !q.isEmpty()));
+        const bool existe = !q.isEmpty();
+        if (!rotuloGravarComoLido(1, GradeRotulo1Sql(produto, Rotulos[0], existe))) return;
         GradeCodigosCarregar();
         return;
     }
@@ -417,8 +448,26 @@ void CadProdGrade::RotuloSair(int n)
         return;
     }
     Rotulos[size_t(n - 1)] = e->text().trimmed();
-    rotuloGravar(produto, n, Rotulos[size_t(n - 1)], GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]));
+    if (!rotuloGravarComoLido(n, GradeRotuloSql(produto, n, Rotulos[size_t(n - 1)]))) return;
     GradeCodigosCarregar();
+}
+
+bool CadProdGrade::rotuloGravarComoLido(int n, const QStringList& sql)
+{
+    try {
+        // A new product's labels before its save have no row yet: nothing there to compare.
+        rotuloGravar(CadProd.CadProdProduto, n, Rotulos[size_t(n - 1)], sql, Lidos, LinhaLida);
+    } catch (const DbError& e) {
+        if (!ComoLidoAlterado(e)) throw;
+        // The labels as the server holds them now; leaving the field again writes over the one shown.
+        Carregar();
+        GradeCodigosCarregar();
+        ui::Informar(ComoLidoMensagem(QString::fromUtf8("O rótulo da grade %1").arg(n)));
+        return false;
+    }
+    // Label 1 makes the row when there was none.
+    if (n == 1) LinhaLida = true;
+    return true;
 }
 
 void CadProdGrade::GradeGravar()
@@ -436,6 +485,8 @@ void CadProdGrade::GradeGravar()
     leitura.lerAntes = true;
     tamanhosGravar(produto, QString::fromUtf8("a grade"), rotulos, GradeGravarSql(produto, r), leitura);
     GravarNaSaida = false;
+    for (int i = 0; i < 13; ++i) Lidos[size_t(i)] = r[size_t(i)].trimmed();
+    LinhaLida = true;
 }
 
 void CadProdGrade::GradeCodigosCarregar()

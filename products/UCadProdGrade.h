@@ -57,6 +57,9 @@ public:
     Grade* cxGrid2;
     TabelaModelo* Codigos;
     GradeRotulos Rotulos;                // the labels last generated or typed
+    // The labels as the tab read them, following its own writes: a label left goes only over its own.
+    GradeRotulos Lidos;
+    bool LinhaLida = false;              // the sizes' row was there as read (or this tab made it)
     bool GradesExcluidas = false;
     // The sizes' row the save still writes: labels generated or typed while the
     // product was new. It outlives a reactivation, which makes the product an
@@ -69,6 +72,8 @@ public:
     void BBGeraGClick();
     void BBExcluirClick();
     void RotuloSair(int n);              // 1 .. 13
+    // Label n written over the row as read; false when another workstation changed it (told, the labels read again).
+    bool rotuloGravarComoLido(int n, const QStringList& sql);
     void GradeGravar();
     void GradeCodigosCarregar();
     void GradeCodigoIncluir();

@@ -1,4 +1,5 @@
 #include "UContagemDiariaEstoque.h"
+#include "core/ComoLido.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Pendencia.h"
 #include "platform/widgets/Cores.h"
@@ -322,6 +323,7 @@ void TFContagemDiariaEstoque::gradeAbrir(int contagem, int deposito)
                 digitadas[cxGrid1DBTableView1->origemValor(l, 5).toInt()] = cxGrid1DBTableView1->valor(l, Quantidade);
     cxGrid1DBTableView1->pendentes.clear();
     cxGrid1DBTableView1->limpar();
+    if (contagem != Contagem || deposito != Deposito) QuantidadesLidas.clear();
     ResultSet rs = q.takeResult();
     std::vector<QVariantList> linhas;
     std::set<int> pendentes;
@@ -330,6 +332,9 @@ void TFContagemDiariaEstoque::gradeAbrir(int contagem, int deposito)
         QVariant qua = v("QUACON");
         qua = qua.isNull() ? QVariant() : QVariant(ContagemQuantidadeMostrar(Money::fromVariant(qua)));
         const auto d = digitadas.find(v("CODPRO").toInt());
+        // A row still waiting keeps the quantity read before its typing: the screen does not show this one.
+        if (d == digitadas.end()) QuantidadesLidas[v("CODPRO").toInt()] = v("QUACON");
+        else QuantidadesLidas.try_emplace(v("CODPRO").toInt(), v("QUACON"));
         if (d != digitadas.end()) {
             qua = d->second;
             pendentes.insert(int(linhas.size()));
@@ -342,7 +347,7 @@ void TFContagemDiariaEstoque::gradeAbrir(int contagem, int deposito)
     Deposito = deposito;
 }
 
-void TFContagemDiariaEstoque::quantidadeGravar()
+bool TFContagemDiariaEstoque::quantidadeGravar()
 {
     // Every row typed and not saved goes, in order; one the server refused
     // stays waiting (its cell keeps what was typed) and stops the rest.
@@ -358,23 +363,44 @@ void TFContagemDiariaEstoque::quantidadeGravar()
         const Db::Linha linha{QStringLiteral("PRODUTO_GETAO_ESTOQUE"),
                               {{QStringLiteral("CODPGE"), Contagem}, {QStringLiteral("CODDEP"), Deposito}, {QStringLiteral("CODPRO"), produto}},
                               {{QStringLiteral("QUACON"), quantidade}}};
+        const QString registro = Db::Registro(QStringLiteral("estoque.contagem.quantidade"), {Contagem, Deposito, produto});
+        const QVariantMap enviado{
+            {QStringLiteral("QUACON"), quantidade.isNull() ? QVariant() : QVariant(ValorSqlFormatar(quantidade.value<Money>()))}};
+        // An earlier quantity of this product still unknown is settled first (the
+        // same one sent again is left to its own kept outcome): found written,
+        // it is what this screen read, never taken for another workstation's.
+        if (const auto p = Db::PendenteLer(registro); p && p->enviado != enviado)
+            if (const auto a = Db::Acertar(registro); a && a->gravada) QuantidadesLidas[produto] = a->enviado.value(QStringLiteral("QUACON"));
+        // The quantity goes only over the one this screen read: another
+        // workstation's count of the product since refuses it, and is shown.
+        const ComoLido lida{linha.tabela, linha.chave, {{QStringLiteral("QUACON"), QuantidadesLidas[produto]}}, {QStringLiteral("QUACON")}};
         try {
-            Db::Gravar(Db::Registro(QStringLiteral("estoque.contagem.quantidade"), {Contagem, Deposito, produto}),
-                       QStringLiteral("a quantidade contada"),
-                       Db::Envio{{{QStringLiteral("QUACON"), quantidade.isNull() ? QVariant() : QVariant(ValorSqlFormatar(quantidade.value<Money>()))}},
-                                 cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
+            Db::Gravar(registro, QStringLiteral("a quantidade contada"),
+                       Db::Envio{enviado, cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
                        [&] {
-                           SqlQuery q(&ADOConnection1);
-                           q.add(ContagemQuantidadeSql(Contagem, Deposito, produto));
-                           q.setParam(QStringLiteral("QUA"), quantidade);
-                           q.setParam(QStringLiteral("COD"), Contagem);
-                           q.setParam(QStringLiteral("DEP"), Deposito);
-                           q.setParam(QStringLiteral("PRO"), produto);
-                           q.execSql();
-                           return QVariant();
+                           return ComoLidoEscrever({lida}, [&] {
+                               SqlQuery q(&ADOConnection1);
+                               q.add(ContagemQuantidadeSql(Contagem, Deposito, produto));
+                               q.setParam(QStringLiteral("QUA"), quantidade);
+                               q.setParam(QStringLiteral("COD"), Contagem);
+                               q.setParam(QStringLiteral("DEP"), Deposito);
+                               q.setParam(QStringLiteral("PRO"), produto);
+                               q.execSql();
+                               return QVariant();
+                           });
                        },
                        Db::ConferirLinhaAcima(linha));
         } catch (const DbError& e) {
+            if (ComoLidoAlterado(e)) {
+                const QString barra = cxGrid1DBTableView1->valor(l, 0).toString().trimmed();
+                cxGrid1DBTableView1->pendentes.erase(l);
+                ui::Protegido([this] {
+                    gradeAbrir(Contagem, Deposito);
+                    ContagemSituacaoMostrar();
+                });
+                ui::Informar(ComoLidoMensagem(QString::fromUtf8("O produto %1 desta contagem").arg(barra)));
+                return false;
+            }
             // A closed product can never take it: the row shows the server's
             // quantity again instead of waiting for a save that cannot come.
             if (e.mensagem().contains(kContagemProdutoEncerrado)) {
@@ -386,8 +412,10 @@ void TFContagemDiariaEstoque::quantidadeGravar()
             }
             throw;
         }
+        QuantidadesLidas[produto] = quantidade;
         cxGrid1DBTableView1->pendentes.erase(l);
     }
+    return true;
 }
 
 void TFContagemDiariaEstoque::ContagemCarregar()
@@ -445,7 +473,7 @@ void TFContagemDiariaEstoque::FinalizarClick()
     }
     // A quantity still being typed is committed (its editor loses the focus), then saved.
     BBFinalizar->setFocus();
-    quantidadeGravar();
+    if (!quantidadeGravar()) return;
     const int contagem = Contagem, deposito = Deposito;
     const QString registro = Db::Registro(QStringLiteral("estoque.contagem"), {Sessao.EmpresaCodigo, contagem, deposito});
     // The attempts just before this one (the screen's may be older than
@@ -455,10 +483,18 @@ void TFContagemDiariaEstoque::FinalizarClick()
     Db::Gravacao g;
     try {
         // An attempt stands for this one only as the same finalization of the
-        // count: found there, the list shows it and nothing is sent again.
+        // count: found there, the list shows it and nothing is sent again. The
+        // attempt is named by its number: the one after those the screen shows,
+        // or the one still unknown in this run, which this press retries. An
+        // attempt the start found written (after a stop) never stands for the next.
+        const std::optional<Db::Pendente> anterior = Db::PendenteLer(registro);
+        const int tentativa = anterior && !anterior->achada && anterior->enviado.contains(QStringLiteral("TENTATIVA"))
+                                  ? anterior->enviado.value(QStringLiteral("TENTATIVA")).toInt()
+                                  : Tentativas + 1;
         g = Db::Gravar(
             registro, QString::fromUtf8("a finalização da contagem"),
-            Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito}},
+            Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito},
+                       {QStringLiteral("TENTATIVA"), tentativa}},
                       QStringLiteral("contagem %1").arg(contagem),
                       [contagem, deposito, &marca] {
                           marca = ContagemTentativasLer(contagem, deposito);

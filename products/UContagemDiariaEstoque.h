@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include "platform/money/Money.h"
 #include <optional>
 // The daily stock count "CDE": the lowest open count of the company's deposit,
@@ -92,7 +93,11 @@ protected:
 private:
     // The rows of a count; the screen takes the count only when they were read.
     void gradeAbrir(int contagem, int deposito);
-    // Saves every row typed and not saved yet (throws at the first refused).
-    void quantidadeGravar();
+    // Saves every row typed and not saved yet (throws at the first refused);
+    // false when one was changed elsewhere since read (told, the rows read again).
+    bool quantidadeGravar();
+    // Each product's counted quantity as this screen read it, following its
+    // own saves: a quantity typed goes only over it.
+    std::map<int, QVariant> QuantidadesLidas;
     // The last attempts read from the server for this count (the mark of a finished attempt).
 };

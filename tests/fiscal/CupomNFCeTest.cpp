@@ -707,7 +707,8 @@ TEST_F(CupomEmissao, JaAutorizadoGravaODocumentoQueAAutoridadeTem)
 TEST_F(CupomEmissao, CadaGravacaoTemSuaPropriaFalha)
 {
     configurar();
-    db.on("NOTA_FISCAL_NFe").error("Deadlock");
+    // The marks' batch refused; the note, read after it, is still nobody's issue.
+    db.on("update NOTA_FISCAL set NFIMP='S'").error("Deadlock");
     db.on("docxml").error("Login failed");
     emitir();
     ASSERT_TRUE(CupomNFCe.CupomAutorizado);

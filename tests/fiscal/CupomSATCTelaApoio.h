@@ -16,6 +16,8 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,28 @@ namespace {
 
 const QStringList kItens{"ITEM", "CODBARRA", "DESCRI", "NFQUANT", "NFVALUN", "NFVALDESC", "FRETE", "NFVALTOT", "NCM", "CFOP", "STICMS"};
 const QStringList kPagamentos{"EMPCODIGO", "NF", "MODELO", "SERIE", "PARCEL", "NFVAL", "CODECF", "FROMPAG", "FORMPAGTIPO", "TITINT"};
+
+// The note's header as the server's procedure stores it from the JSON sent,
+// and the consumer's document written over it, on the note the statement names.
+inline void cabecalhoModelar(ServidorModelo& s)
+{
+    s.escrita("exec sp_nota_fiscal_final_json", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        QString texto = c.sql.section(QStringLiteral("sp_nota_fiscal_final_json '"), 1);
+        texto = texto.left(texto.lastIndexOf(QLatin1Char('\''))).replace(QStringLiteral("''"), QStringLiteral("'"));
+        const QJsonObject j = QJsonDocument::fromJson(texto.toUtf8()).object();
+        t["NOTA_FISCAL"].alterar(
+            [&](const QVariantMap& l) { return l.value("NF").toInt() == j.value("nfe").toInt() && l.value("EMPCODIGO").toInt() == j.value("empcod").toInt(); },
+            {{"NFNOME", j.value("clinom").toString()}, {"NFCNPJCPF", j.value("clidoc").toString()}, {"NFVALTOTAL", j.value("valtot").toVariant()},
+             {"USUCOD", j.value("usucod").toInt()}});
+    });
+    s.escrita("Update NOTA_FISCAL SET NFCNPJCPF", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        static const QRegularExpression nota(QStringLiteral(R"(WHERE EMPCODIGO=(\d+) AND NF=(\d+))"));
+        const auto m = nota.match(c.sql);
+        t["NOTA_FISCAL"].alterar(
+            [&](const QVariantMap& l) { return l.value("EMPCODIGO").toString() == m.captured(1) && l.value("NF").toString() == m.captured(2); },
+            {{"NFCNPJCPF", c.binds.value(0)}});
+    });
+}
 
 class CupomSATCTela : public ::testing::Test {
 protected:
@@ -53,8 +77,8 @@ protected:
         db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}});
         db.on("left join EMPRESA_SAT").reply([this](const FakeCall&) {
             FakeAnswer a;
-            a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
-            a.rows.push_back({cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar});
+            a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE", "USUCOD"};
+            a.rows.push_back({cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar, QVariant()});
             return a;
         });
         db.on("exec sp_nota_fiscal_totaliza").reply([this](const FakeCall&) {
@@ -182,6 +206,8 @@ protected:
         QVariantMap cab = nota;
         cab.insert("NFIMP", nfImp);
         cab.insert("NCHAVE", nchaveAgora());
+        // The header as the opening and the totals read it.
+        cab.insert({{"NFNOME", "MARIA D'ÁVILA"}, {"NFCNPJCPF", documento}, {"NFVALTOTAL", total}, {"USUCOD", QVariant()}});
         servidor->tabela("NOTA_FISCAL", cab.keys(), {}, {cab});
         std::vector<QVariantMap> nfe;
         if (nfImp == QLatin1String("S") && !nfeChave.isEmpty())
@@ -197,6 +223,7 @@ protected:
     // the authority gave one, protocol.
     void marcasModelar()
     {
+        cabecalhoModelar(*servidor);
         servidor->escrita("Insert Into NOTA_FISCAL_NFe(EMPCODIGO,CODNF,MODELO,SERIE,CHAVE,ARQXML,ARQPDF", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             QVariantMap linha;
             for (const QVariant& b : c.binds) {

@@ -211,8 +211,8 @@ TEST_F(CupomSATCTela, NotaDoRecebimentoFeitaUmaVez)
     db.on("left join EMPRESA_SAT").reply([&](const FakeCall&) {
         guardadas = servidor.estado().at("NOTA_FISCAL").linhas;
         FakeAnswer a;
-        a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
-        a.rows.push_back({cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar});
+        a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE", "USUCOD"};
+        a.rows.push_back({cancelada, "maria@exemplo.com.br", nfImp, "MARIA D'ÁVILA", cliente, documento, previsualizar, QVariant()});
         return a;
     });
     servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe", [](ServidorModelo::Tabelas& t, const FakeCall& x) {
@@ -374,7 +374,7 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
             focoDoc = QApplication::focusWidget() == w<QLineEdit>(d, "EDocumento");
             d.reject();
         });
-        if (!c.emissao) EXPECT_EQ(mensagens, c.mensagens);
+        if (!c.emissao) EXPECT_EQ(mensagens, c.mensagens) << mensagens.join(QLatin1Char('\n')).toStdString();
         const auto json = db.callsWith("exec sp_nota_fiscal_final_json '{\"empcod\":7,");
         EXPECT_EQ(json.size(), c.jsonEnviado ? 1u : 0u);
         EXPECT_EQ(abaErro, c.criticasAba);
@@ -492,8 +492,11 @@ TEST_F(CupomSATCTela, FilaDuasVezesUmComandoEIniciaOEmissorUmaVez)
     CupomSATC.CupomModelo = QStringLiteral("59");
     ServidorModelo servidor(db);
     comandoFilaModelar(servidor);
-    // The note's row, read before its header is sent (its name and total not there yet).
-    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE"}, {}, {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "59"}, {"SERIE", "1"}}});
+    // The note's row as the opening and the totals read it, and its header as the procedure stores it.
+    servidor.tabela("NOTA_FISCAL", {"EMPCODIGO", "NF", "MODELO", "SERIE", "NFNOME", "NFCNPJCPF", "NFVALTOTAL", "USUCOD"}, {},
+                    {{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "59"}, {"SERIE", "1"}, {"NFNOME", "MARIA D'ÁVILA"}, {"NFCNPJCPF", documento},
+                      {"NFVALTOTAL", total}, {"USUCOD", QVariant()}}});
+    cabecalhoModelar(servidor);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString iniciado = emissorCriar();

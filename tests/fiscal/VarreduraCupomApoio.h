@@ -7,6 +7,11 @@
 
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
+#include "core/PassosDevidos.h"
+
+#include <QElapsedTimer>
+#include <iostream>
 
 #include <memory>
 
@@ -69,6 +74,35 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
         CupomSATC.CupomMensagem = antes.CupomMensagem;
         Db::DiarioAcertar();
     }
+    // The program stopped and started again (its journal settled by the
+    // start), then the coupon opened as the receipt's start opens it, naming
+    // the receipt, not the note, and closed: what the opening does on its own.
+    void reabrir()
+    {
+        const CupomSATCVariaveis antes = CupomSATC;
+        reiniciar();
+        CupomSATC.CupomNotaCodigo = 0;
+        cupomAbrir(operador(), [](TFCupomSATC&) {});
+        // The note the opening found is the one the next move names.
+        if (CupomSATC.CupomNotaCodigo == 0) CupomSATC.CupomNotaCodigo = antes.CupomNotaCodigo;
+    }
 };
+
+// The coupon's road stopped between its writes: the program started again
+// on its journal, the coupon opened fresh, then `proximo`, the operator's
+// move on it (`nome`); `caminho` names the road in what the run prints.
+inline void cupomParadaVarrer(Varredura& v, const char* caminho, const QString& nome, const Varredura::Passo& proximo, int minimo)
+{
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoCupom&>(e).reabrir(); });
+    p.proximo(nome, proximo);
+    QElapsedTimer relogio;
+    relogio.start();
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_GE(r.escritas, minimo) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
+    std::cout << "parada de " << caminho << ": " << r.varridas << " escrita(s) parada(s) de " << r.escritas << ", "
+              << r.execucoes << " execuções, " << r.quebras.size() << " quebras, " << relogio.elapsed() / 1000.0 << " s\n";
+}
 
 } // namespace

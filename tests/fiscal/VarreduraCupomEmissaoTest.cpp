@@ -47,21 +47,10 @@ void emissaoServidorModelar(ServidorModelo& s)
     s.tabela("EMPRESA_SAT", {"EMPCOD", "PREVIE"}, {}, {{{"EMPCOD", 7}, {"PREVIE", 0}}});
     s.tabela("SUPORTE_XML", {"TIPDOC"});
 
-    // The header as the procedure stores it from the JSON sent.
-    s.escrita("exec sp_nota_fiscal_final_json", [](Tabs& t, const FakeCall& c) {
-        QString texto = c.sql.section(QStringLiteral("sp_nota_fiscal_final_json '"), 1);
-        texto = texto.left(texto.lastIndexOf(QLatin1Char('\''))).replace(QStringLiteral("''"), QStringLiteral("'"));
-        const QJsonObject j = QJsonDocument::fromJson(texto.toUtf8()).object();
-        t["NOTA_FISCAL"].alterar(
-            [&](const QVariantMap& l) { return l.value("NF").toInt() == j.value("nfe").toInt() && l.value("EMPCODIGO").toInt() == j.value("empcod").toInt(); },
-            {{"NFNOME", j.value("clinom").toString()}, {"NFCNPJCPF", j.value("clidoc").toString()}, {"NFVALTOTAL", j.value("valtot").toVariant()},
-             {"USUCOD", j.value("usucod").toInt()}});
-    });
+    // The header and the consumer's document, as the fixture's server stores them.
+    cabecalhoModelar(s);
     // The checks rebuild the note's criticisms: none for this note.
     s.escrita("SP_NOTA_FISCAL_CRITICA_PROD", [](Tabs&, const FakeCall&) {});
-    s.escrita("Update NOTA_FISCAL SET NFCNPJCPF", [](Tabs& t, const FakeCall& c) {
-        t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"NFCNPJCPF", c.binds.value(0)}});
-    });
     // The code kept before the first sending only where none is; the one a
     // 539 names replaces it.
     s.escrita("SET NCHAVE=", [](Tabs& t, const FakeCall& c) {
@@ -133,11 +122,11 @@ struct MundoEmissao : MundoCupom {
         };
         d.on("left join EMPRESA_SAT").reply([this, nota](const FakeCall&) {
             FakeAnswer a;
-            a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"};
+            a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE", "USUCOD"};
             const QVariantMap n = nota();
             if (!n.isEmpty())
                 a.rows.push_back({n["CANCELADA"], "maria@exemplo.com.br", n["NFIMP"], n["NFNOME"], n["CLIECODIGO"], n["NFCNPJCPF"],
-                                  modelo->estado().at("EMPRESA_SAT").linhas.front().value("PREVIE")});
+                                  modelo->estado().at("EMPRESA_SAT").linhas.front().value("PREVIE"), n["USUCOD"]});
             return a;
         });
         d.on("exec sp_nota_fiscal_totaliza").reply([nota](const FakeCall&) {
@@ -191,6 +180,21 @@ struct MundoEmissao : MundoCupom {
             return a;
         });
         s.maximo("Select max(NF) COD from NOTA_FISCAL", "NOTA_FISCAL", "NF", "COD");
+        // The receipt's live note, as an opening that names the receipt looks for it.
+        s.maximo("select max(NF) NF from NOTA_FISCAL where EMPCODIGO=", "NOTA_FISCAL", "NF", "NF",
+                 [](const QVariantMap& l, const FakeCall&) { return l.value("CANCELADA").toString() == u"N" && l.value("CAIREC").toInt() == 88; });
+        // The sales' condition of the issue's last batch: a sale naming another note refuses it whole.
+        FakeDatabaseVerificar(d, [this](const FakeCall& c) {
+            const QString condicao = QStringLiteral("<>@EMP)) THROW 50001,'");
+            if (!modelo || !c.contains("UPDATE SAIDA SET FATSN='S'") || !c.contains(condicao)) return QString();
+            const Tabs t = modelo->estado();
+            for (const QVariantMap& l : t.at("SAIDA").linhas) {
+                const QVariant cod = l.value("NFE_COD"), emp = l.value("NFE_EMP");
+                if ((!cod.isNull() && cod.toInt() != 123) || (!emp.isNull() && emp.toInt() != 7))
+                    return c.sql.section(condicao, 1).section(QLatin1Char('\''), 0, 0);
+            }
+            return QString();
+        });
     }
     ~MundoEmissao() override { textprint::setSender({}); }
     // The kept document as far as the reads look into it.
@@ -310,15 +314,18 @@ void emissaoVarrer(int primeira, int fim, bool cancelar, bool digitar = true, st
 // the buyer's document: nothing sent to the authority yet.
 TEST(VarreduraCupomEmissao, AntesDaSefazTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    emissaoVarrer(1, 5, true, true, {"NOTA_FISCAL.NFCNPJCPF", "NOTA_FISCAL.NFNOME", "NOTA_FISCAL.NFVALTOTAL", "NOTA_FISCAL.USUCOD"});
+    emissaoVarrer(1, 5, true);
 }
 // The same with nothing typed: the header sends the name and document the
 // note was loaded with, so no row can tell whether the header was stored.
 TEST(VarreduraCupomEmissao, SemNadaDigitadoAntesDaSefazTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    emissaoVarrer(2, 5, true, false, {"NOTA_FISCAL.NFCNPJCPF", "NOTA_FISCAL.NFNOME", "NOTA_FISCAL.NFVALTOTAL", "NOTA_FISCAL.USUCOD"});
+    emissaoVarrer(2, 5, true, false);
 }
-// The key's code, and the marks of the authorised issue.
+// The key's code, and the marks of the authorised issue. The marks date the
+// note authorised just now by the server's clock, over any date another
+// workstation put on it while unissued: the authorised document carries that
+// day, so the note must too (the world's case, kept named).
 TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSabe) { emissaoVarrer(5, 7, true, true, {"NOTA_FISCAL.DATFAT"}); }
 // The document and sales, the support copy, the buyer's document again, the
 // print choice. The marks have landed: the note reads as issued, and
@@ -326,7 +333,19 @@ TEST(VarreduraCupomEmissao, AChaveEAsMarcasTerminamComoAEstradaRetaOuOOperadorSa
 // cancellation at the authority, which the cancellation's road sweeps.
 TEST(VarreduraCupomEmissao, ODocumentoEOQueSegueTerminamComoAEstradaRetaOuOOperadorSabe)
 {
-    emissaoVarrer(7, -1, false, true, {"SAIDA.NFE_COD", "SAIDA.NFE_EMP", "NOTA_FISCAL.NFCNPJCPF", "EMPRESA_SAT.PREVIE"});
+    emissaoVarrer(7, -1, false);
+}
+
+// The issue stopped between any two writes, those around the authority's
+// answer too (the key's code kept before the sending, the marks after the
+// authorisation, the document and the sales): the coupon opened again
+// completes what the note owes, or F10 does (asking the authority first),
+// and the authority authorises it once.
+TEST(VarreduraCupomEmissao, AEmissaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("emissão do cupom, programa parado"), [] { return std::make_unique<MundoEmissao>(); }};
+    emissaoPreparar(v, false, false);
+    cupomParadaVarrer(v, "emissão do cupom", QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); }, 10);
 }
 
 // F10 queuing the note for the emitter program: its command. The writes
@@ -483,6 +502,95 @@ TEST(CupomEmissaoConcorrente, NotaEmitidaPorOutraEstacaoRecusaOCabecalhoOuODocum
     }
 }
 
+// Another workstation changes a column of the note's header after the
+// dialog read it, before F10 sends the header: nothing of it is written, the
+// operator is told which changed and sees the server's value, and F10 again
+// writes over the value now shown.
+TEST(CupomCabecalhoConcorrente, ColunaMudadaEmOutraEstacaoEDitaMostradaEEscritaPorCimaNoF10Seguinte)
+{
+    struct Caso {
+        const char* coluna;
+        QVariant valor;
+        const char* campo;   // the field that shows it (none: no field does)
+        const char* dito;
+        QVariant depois;     // the column after F10 again
+    };
+    const Caso casos[] = {
+        {"NFNOME", "JOÃO DA SILVA", "ECliente", "(o nome do consumidor)", "JOÃO DA SILVA"},
+        {"NFCNPJCPF", "529.982.247-25", "EDocumento", "(o documento do consumidor)", "529.982.247-25"},
+        {"USUCOD", 9, nullptr, "(o usuário do cupom)", 4},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.coluna);
+        MundoEmissao m;
+        ServidorModelo& s = *m.modelo;
+        const QString coluna = QString::fromLatin1(c.coluna);
+        const QVariant valor = c.valor;
+        // Before the header: the opening's and the Refresh's totals are the first two writes.
+        s.outraEstacao(2, [coluna, valor](Tabs& t, const FakeCall&) {
+            t["NOTA_FISCAL"].alterar([](const QVariantMap& l) { return emissaoDaNota(l); }, {{coluna, valor}});
+        });
+        QString dito, mostrado;
+        int cabecalhos = -1;
+        cupomAbrir(m.operador(), [&](TFCupomSATC& d) {
+            auto* documento = d.findChild<QLineEdit*>("EDocumento");
+            ASSERT_TRUE(documento);
+            documento->setFocus();
+            documento->selectAll();
+            QTest::keyClicks(documento, QStringLiteral("123.456.789-09"));
+            QTest::keyClick(documento, Qt::Key_F10);
+            dito = m.operador().texts().join('\n');
+            if (c.campo) mostrado = d.findChild<QLineEdit*>(c.campo)->text();
+            cabecalhos = m.db().committed("sp_nota_fiscal_final_json");
+            documento->setFocus();
+            QTest::keyClick(documento, Qt::Key_F10);
+        });
+        EXPECT_TRUE(dito.contains("outra estação") && dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains("nada foi enviado à SEFAZ")) << dito.toStdString();
+        EXPECT_EQ(cabecalhos, 0);
+        if (c.campo) EXPECT_EQ(mostrado, c.valor.toString());
+        EXPECT_EQ(m.db().committed("sp_nota_fiscal_final_json"), 1);
+        EXPECT_EQ(s.estado().at("NOTA_FISCAL").linhas.front().value(coluna).toString(), c.depois.toString());
+        EXPECT_EQ(m.autorizacoesPedidas(), 1);
+    }
+}
+
+// A sale of the receipt another workstation invoiced by another note, or the
+// company's print choice changed elsewhere, while the note was sent: the
+// issue stands, the sales and the choice are not written over, and the
+// operator is told.
+TEST(CupomEmissaoConcorrente, VendaDeOutraNotaEEscolhaDeImpressaoMudadaNaoSaoEscritasPorCima)
+{
+    struct Caso {
+        const char* tabela;
+        const char* coluna;
+        QVariant valor;
+        const char* escrita;
+        const char* dito;
+    };
+    const Caso casos[] = {
+        {"SAIDA", "NFE_COD", 124, "UPDATE SAIDA SET FATSN='S'", "faturada por outra nota fiscal em outra estação"},
+        {"EMPRESA_SAT", "PREVIE", 2, "Update EMPRESA_SAT SET PREVIE=", "escolha de impressão do cupom foi alterada em outra estação"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.coluna);
+        MundoEmissao m;
+        ServidorModelo& s = *m.modelo;
+        const QString tabela = QString::fromLatin1(c.tabela), coluna = QString::fromLatin1(c.coluna);
+        const QVariant valor = c.valor;
+        // Before the key's code, after the header and the document: the issue is under way.
+        s.outraEstacao(5, [tabela, coluna, valor](Tabs& t, const FakeCall&) {
+            t[tabela].alterar([](const QVariantMap&) { return true; }, {{coluna, valor}});
+        });
+        m.percorrer();
+        const QString dito = m.operador().texts().join('\n');
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
+        EXPECT_EQ(m.db().committed(c.escrita), 0);
+        EXPECT_EQ(s.estado().at(tabela).linhas.front().value(coluna), valor);
+        EXPECT_EQ(s.estado().at("NOTA_FISCAL").linhas.front().value("NFIMP").toString(), "S");
+    }
+}
+
 // Another workstation on the same note, as what it leaves on the server:
 // it issues the note (under the key's code the note holds, else its own
 // 87654321: the marks, the dates, the key's row, the document and the sales),
@@ -611,10 +719,7 @@ void outraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar, Varredura
 
 TEST(VarreduraCupomOutraEstacao, OutraEstacaoQueEmiteOCupomNaoRecebeNadaDestaNemUmaSegundaAutorizacao)
 {
-    // Issued elsewhere just before the key's code, whose answer is then lost: after a restart F10 still
-    // marks the sale invoiced by the other's note (not mended yet).
-    outraVarrer(QStringLiteral("outra estação emite o cupom"), MundoOutra::outraEmite, outraEmitidaProibido,
-                QString::fromUtf8("outra estação emite o cupom antes dela, programa reiniciado"));
+    outraVarrer(QStringLiteral("outra estação emite o cupom"), MundoOutra::outraEmite, outraEmitidaProibido);
 }
 TEST(VarreduraCupomOutraEstacao, OCodigoDaChaveGuardadoPorOutraEstacaoEOQueVaiParaASefaz)
 {

@@ -73,14 +73,15 @@ struct MundoCancelamento : MundoCupom {
         cancelamentoConfirmar(QStringLiteral("Cupom emitido para o cliente errado"));
     }
 
-    // "Cancelar" (Yes) while it is offered.
+    // "Cancelar" (Yes) while it is offered; no print. By their words: a
+    // stopped program leaves no answer of its own to the next one.
     void percorrer() override
     {
         ScriptedResponder& op = CupomAutoridadeTela::operador;
-        cupomAbrir(op, [&op](TFCupomSATC& d) {
+        op.answerTo(QStringLiteral("Deseja Excluir"), true);
+        op.answerTo(QStringLiteral("Deseja Imprimir"), false);
+        cupomAbrir(op, [](TFCupomSATC& d) {
             if (!w<QPushButton>(d, "BBCancelar")->isVisible()) return;
-            op.answer(true);    // excluir
-            op.answer(false);   // imprimir
             w<QPushButton>(d, "BBCancelar")->click();
         });
     }
@@ -102,6 +103,17 @@ TEST(VarreduraCupom, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
     std::cout << "varredura do cancelamento do cupom: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
               << " quebras\n";
+}
+
+// The cancellation stopped between its writes: at the next opening the
+// cancellation the note owes is asked of the authority and stored, or
+// "Cancelar" again (while offered) finishes it; the authority cancels once.
+TEST(VarreduraCupom, OCancelamentoParadoEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("cancelamento do cupom, programa parado"), [] { return std::make_unique<MundoCancelamento>(); }};
+    v.rascunho(QStringLiteral("SUPORTE_XML"), [](const QVariantMap&) { return true; });
+    v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    cupomParadaVarrer(v, "cancelamento do cupom", QStringLiteral("Cancelar de novo"), [](Varredura::Execucao& e) { e.percorrer(); }, 2);
 }
 
 // An unissued coupon's items and payments edited in their grids: the rows the
@@ -178,6 +190,16 @@ TEST(VarreduraCupom, AEdicaoDoItemTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela() << "escritas: " << r.escritasVistas.join(" / ").toStdString();
     std::cout << "varredura do item do cupom: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size()
               << " quebras\n";
+}
+
+// The grids' edits stopped between their writes: the coupon opened again
+// shows the rows as the server holds them, and the operator types the
+// description again.
+TEST(VarreduraCupom, AEdicaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("item do cupom, programa parado"), [] { return std::make_unique<MundoEdicao>(); }};
+    v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    cupomParadaVarrer(v, "item do cupom", QStringLiteral("a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); }, 2);
 }
 
 // Another workstation issues the note while the road's questions are open

@@ -7,6 +7,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
+#include <algorithm>
 #include <memory>
 #include "core/Unit_Imp_Padrao_Geral.h"
 #include "platform/report/Report.h"
@@ -114,12 +115,15 @@ TEST_F(CadProdComposicaoTela, TemplateThenARawMaterialByBarcodeBecomesTheProduct
     EXPECT_EQ(c->cxCurrencyEdit21->valor(), *Money::parse(u"1.25"));
     lista({{77, "2.5", "KG", "TABUA", "MP1", "PINTURA", "10", "26.25", "100", QVariant(), QVariant(), "5", 3}});
     QTest::mouseClick(c->SBGravMatPri, Qt::LeftButton);
-    // The line and the material's sector in one transaction.
+    // The line and the material's sector in one transaction, the sector only over the one read.
     const QStringList s = db.statements();
-    EXPECT_TRUE(s.contains("SET XACT_ABORT ON\nBEGIN TRAN\n"
-                           "Insert Into MatPrim_Prod(PRODMAT,PRODUTO,UNIDADE,PRODMATQUANT,SETOR,APLMAT,PERCENT_PERCAMAT)Values(77,900,'KG',2.5,3,null,5)\n"
-                           "UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77\nCOMMIT TRAN"))
-        << s.join("\n").toStdString();
+    const auto lote = std::find_if(s.begin(), s.end(), [](const QString& x) {
+        return x.contains("SET XACT_ABORT ON\nBEGIN TRAN\n"
+                          "Insert Into MatPrim_Prod(PRODMAT,PRODUTO,UNIDADE,PRODMATQUANT,SETOR,APLMAT,PERCENT_PERCAMAT)Values(77,900,'KG',2.5,3,null,5)\n"
+                          "UPDATE PRODUTO SET SETOR =3 Where PRODUTO= 77\nCOMMIT TRAN");
+    });
+    ASSERT_NE(lote, s.end()) << s.join("\n").toStdString();
+    EXPECT_TRUE(lote->contains("WHERE PRODUTO=77 AND SETOR<>3) THROW")) << lote->toStdString();
     ASSERT_EQ(c->IBQMatPrim->rowCount(), 1);
     EXPECT_EQ(c->IBQMatPrim->texto(0, 3), "2,500000");
     EXPECT_EQ(c->IBQMatPrim->texto(0, 7), "100,000%");

@@ -250,7 +250,7 @@ TEST_F(CadProdGradeTela, NewProductsLabelsAreWrittenByTheSave)
     EXPECT_EQ(g->EG[2]->text(), "42");
     QTest::keyClick(g->cxCurrencyEdit11, Qt::Key_F10);
     const QStringList s = db.statements();
-    const int doc = int(s.indexOf(QRegularExpression("^exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
+    const int doc = int(s.indexOf(QRegularExpression(".*exec sp_produto_json.*", QRegularExpression::DotMatchesEverythingOption)));
     const int grade = int(s.indexOf(QRegularExpression("^if not exists\\(select PRODUTO from PRODUTO_GRADE where PRODUTO=5501.*",
                                                        QRegularExpression::DotMatchesEverythingOption)));
     ASSERT_GE(doc, 0) << operador.texts().join(" / ").toStdString();

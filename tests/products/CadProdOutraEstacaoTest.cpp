@@ -4,6 +4,8 @@
 #include "VarreduraProdutoMundo.h"
 #include "tests/support/RespostaPerdida.h"
 
+#include <QLabel>
+
 namespace {
 
 // Product 101 as the server holds it, with another workstation's change.
@@ -209,4 +211,52 @@ TEST(CadProdOutraEstacao, DepoisDoProprioDocumentoOLidoEOQueEleGravou)
     EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
     ASSERT_TRUE(m.f->isVisible());
     EXPECT_EQ(m.f->cxTextEdit5->text(), "TINTA ACRILICA FOSCA");
+}
+
+// A new product's placeholder row is on the server from the opening on: a
+// column another workstation changes there before F10 is not written over.
+// F10 is refused and told, the placeholder stays this form's (no second one
+// is made), the form shows the server's row, and the product typed again is
+// saved with the other's value as now shown.
+TEST(CadProdOutraEstacao, OPlaceholderDoProdutoNovoAlteradoEmOutraEstacaoNaoESobrescrito)
+{
+    struct Caso {
+        const char* coluna;
+        QVariant valor;
+        QVariant gravado;   // what the product holds once typed again and saved
+    };
+    const Caso casos[] = {{"FORALINHA", "S", "S"}, {"PRODMOEDA", 2, 2}, {"CODINTERNO", "X-9", "X-9"}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.coluna);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(true, pasta.path());
+        m.abrir();   // placeholder 102 made and read, the product typed
+        ASSERT_EQ(m.f->Label2->text(), "102");
+        const QString coluna = QLatin1String(k.coluna);
+        const QVariant valor = k.valor;
+        m.outraAntesDaProxima([coluna, valor](VpTabelas& t, const FakeCall&) {
+            t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 102; }, {{coluna, valor}});
+        });
+        auto produto = [&m] {
+            const VpTabelas t = m.modelo.estado();
+            for (const QVariantMap& l : t.at("PRODUTO").linhas)
+                if (l["PRODUTO"].toLongLong() == 102) return l;
+            return QVariantMap{};
+        };
+        m.gravar();
+        EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+        ASSERT_TRUE(m.f->isVisible());
+        EXPECT_EQ(produto()[coluna].toString(), k.valor.toString());
+        EXPECT_EQ(produto()["PRODNOME"].toString(), "");
+        EXPECT_EQ(m.f->Label2->text(), "102");
+        EXPECT_EQ(m.banco.callsTo("SP_PRODUTO_INCLUIR").size(), 1u);
+
+        m.op.clear();
+        m.preencher();
+        m.gravar();
+        EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(produto()["PRODNOME"].toString(), QString::fromUtf8("TINTA D'ÁGUA"));
+        EXPECT_EQ(produto()[coluna].toString(), k.gravado.toString());
+    }
 }

@@ -219,8 +219,9 @@ public:
     }
     QString documento() const
     {
+        // The document's statement alone, past the save's condition in front of it.
         const auto c = db.callsWith("exec sp_produto_json");
-        return c.empty() ? QString() : c.back().sql;
+        return c.empty() ? QString() : c.back().sql.mid(c.back().sql.indexOf("exec sp_produto_json")).section('\n', 0, 0);
     }
     bool excluido(int produto) const
     {

@@ -71,7 +71,8 @@ TEST_F(CadProdTela, F1InTheSearchMakesThePlaceholderAndF10SendsTheDocument)
     EXPECT_EQ(inc[0].input("COD").toString(), "N");
     EXPECT_EQ(inc[0].input("USU").toInt(), 7);
     EXPECT_EQ(vistos, (QStringList{"Incluir", "5501", "MARIA"}));
-    EXPECT_FALSE(db.callsWith("UPDATE PRODUTO SET EMP=3,DESCRVARISN='N',ATUALTABELFORN='N' Where PRODUTO = 5501").empty());
+    // The company goes in the placeholder's own batch.
+    EXPECT_TRUE(inc[0].contains("UPDATE PRODUTO SET EMP=3,DESCRVARISN='N',ATUALTABELFORN='N' Where PRODUTO=@PRO;")) << inc[0].sql.toStdString();
     EXPECT_TRUE(operador.messages().empty()) << operador.last().toStdString();
 
     // The document, byte for byte.

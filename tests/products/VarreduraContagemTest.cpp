@@ -11,6 +11,8 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UContagemDiariaEstoque.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
+#include "core/PassosDevidos.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -190,6 +192,7 @@ struct MundoContagem : Varredura::Mundo {
     {
         for (int passo = 0; passo < 2 && f && f->isVisible() && f->BBFinalizar->isVisible(); ++passo) {
             const int tentativas = f->Tentativas;
+            const qsizetype ditos = op.texts().size();
             if (tentativas == 0) {
                 digitar(101, "5");
                 digitar(102, "2");
@@ -198,6 +201,9 @@ struct MundoContagem : Varredura::Mundo {
             } else {
                 return;
             }
+            // A quantity refused while typing (saved as the row is left), changed
+            // elsewhere: the operator reads the count shown again first.
+            if (op.texts().mid(ditos).join('\n').contains(QString::fromUtf8("outra estação"))) return;
             QTest::mouseClick(f->BBFinalizar, Qt::LeftButton);
             if (f->Tentativas == tentativas) return;   // the operator reads what was said first
         }
@@ -236,10 +242,11 @@ TEST(VarreduraContagem, AContagemTerminaComoAEstradaRetaOuOOperadorSabe)
                     return QString::fromUtf8("a quantidade do produto %1, encerrado pela outra estação, foi mudada").arg(l["CODPRO"].toInt());
             return QString();
         });
-    // The quantity typed, and the count's step (its attempt, difference, state and date), are written over
-    // a line another workstation changed meanwhile, with no word (not mended yet; the state's case
-    // re-opens a line the step had closed).
-    v.aindaSobrescreve({"PRODUTO_GETAO_ESTOQUE.QUACON", "PRODUTO_GETAO_ESTOQUE.QUADIV", "PRODUTO_GETAO_ESTOQUE.QUAEXC", "PRODUTO_GETAO_ESTOQUE.STACON",
+    // The count's step writes each open line's difference, attempt, state and date as the server
+    // computes them in its own batch from the count's log and the stock (the date from the server's
+    // clock); the generated move changes them with no log row and reopens a closed line, which no
+    // workstation does: another's real attempt is a log row, told after the step. Named, not mended.
+    v.aindaSobrescreve({"PRODUTO_GETAO_ESTOQUE.QUADIV", "PRODUTO_GETAO_ESTOQUE.QUAEXC", "PRODUTO_GETAO_ESTOQUE.STACON",
                           "PRODUTO_GETAO_ESTOQUE.DATBAI"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
@@ -285,6 +292,64 @@ TEST(VarreduraContagem, UmaContagemFinalizadaEmOutraEstacaoRecusaAQuantidadeEATe
         EXPECT_FALSE(m.f->BBFinalizar->isVisible());
         EXPECT_TRUE(m.f->PSituacao->text().startsWith(QString::fromUtf8("CDE finalizada"))) << m.f->PSituacao->text().toStdString();
     }
+}
+
+// Another workstation counts the same product while this one types it: the
+// quantity typed is refused, not written over the other's, the operator is
+// told and sees the other's count; typed again, it goes over the one shown.
+TEST(VarreduraContagem, UmaQuantidadeContadaEmOutraEstacaoNaoESobrescrita)
+{
+    const Varredura::Diario diario;
+    MundoContagem m;
+    m.modelo.outraEstacao(0, [](Tabelas& t, const FakeCall&) {
+        t[kContagem].alterar([](const QVariantMap& l) { return l["CODPRO"].toInt() == 101; }, {{"QUACON", "6.000"}});
+    });
+    auto quantidade = [&m](int produto) {
+        const Tabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at(kContagem).linhas)
+            if (l["CODPRO"].toInt() == produto) return l["QUACON"].toString();
+        return QString();
+    };
+    auto mostrada = [&m](int produto) {
+        const TabelaModelo* g = m.f->cxGrid1->modelo();
+        for (int l = 0; l < g->rowCount(); ++l)
+            if (g->origemValor(l, 5).toInt() == produto) return g->valor(l, 2).toString();
+        return QString();
+    };
+    m.digitar(101, "5");
+    m.digitar(102, "2");   // leaving 101's row saves it (the message comes before 102 is typed)
+    EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("O produto 789101 desta contagem foi alterado em outra estação")))
+        << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(quantidade(101), "6.000");
+    EXPECT_EQ(mostrada(101), ContagemQuantidadeMostrar(Money(6)));
+    m.op.clear();
+    m.digitar(101, "5");
+    m.digitar(102, "2");
+    QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+    EXPECT_FALSE(m.op.texts().join('\n').contains(QString::fromUtf8("outra estação"))) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(quantidade(101), "5.000");
+    EXPECT_EQ(quantidade(102), "2.000");
+    EXPECT_EQ(m.f->Tentativas, 1);
+}
+
+// The program stopped between any two writes of the count (the quantities and
+// the attempts), and the count opened fresh: the operator goes on from what
+// the screen shows. Nothing counted twice, no attempt made twice.
+TEST(VarreduraContagem, AContagemParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    Varredura v{QStringLiteral("contagem diária, programa parado"), [] { return std::make_unique<MundoContagem>(); }};
+    v.avisoAceito(kContagemEncerrada);
+    v.avisoAceito(kContagemProdutoEncerrado);
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoContagem&>(e);
+        m.f.reset();
+        m.abrir();
+    });
+    p.proximo(QStringLiteral("a contagem continuada na tela aberta"), [](Varredura::Execucao& e) { static_cast<MundoContagem&>(e).continuar(); });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ struct MundoProduto : Varredura::Mundo {
     QString anterior = Paths::pastaPrograma();
     bool novo;
     QString pasta;
+    bool gravadoNaParada = false;   // the form had told the product saved when the program stopped
 
     MundoProduto(bool novoProduto, const QString& p) : novo(novoProduto), pasta(p)
     {
@@ -118,8 +119,10 @@ struct MundoProduto : Varredura::Mundo {
         modelo.escrita("UPDATE PRODUTO SET FORALINHA='N' WHERE FORALINHA IS NULL", [](VpTabelas& t, const FakeCall&) {
             t["PRODUTO"].alterar([](const QVariantMap& l) { return l["FORALINHA"].isNull(); }, {{"FORALINHA", "N"}});
         });
+        // In the placeholder's batch: the row it just made (the highest).
         modelo.escrita("UPDATE PRODUTO SET EMP=", [](VpTabelas& t, const FakeCall& c) {
-            const qint64 p = VpNumero(c, R"(Where PRODUTO = (\d+))");
+            qint64 p = 0;
+            for (const QVariantMap& l : t["PRODUTO"].linhas) p = std::max(p, l["PRODUTO"].toLongLong());
             t["PRODUTO"].alterar([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; },
                                  {{"EMP", VpNumero(c, R"(EMP=(\d+))")}, {"DESCRVARISN", "N"}, {"ATUALTABELFORN", "N"}});
         });
@@ -171,6 +174,9 @@ struct MundoProduto : Varredura::Mundo {
             t["PRODUTO"].excluir([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; });
             t["PRODUTO_LOCAL"].excluir([p](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == p; });
         });
+        // Whether a placeholder left is still one (nameless).
+        modelo.linhas("SELECT PRODNOME FROM PRODUTO WHERE PRODUTO=", "PRODUTO", {"PRODNOME"},
+                      [](const QVariantMap& l, const FakeCall& c) { return l["PRODUTO"].toLongLong() == c.binds.value(0).toLongLong(); });
         // The form's load and every read of the product's columns.
         banco.on("From PRODUTO P").reply([this](const FakeCall& c) {
             const qint64 p = VpNumero(c, R"(Where PRODUTO=(\d+)\s*$)");
@@ -289,7 +295,11 @@ struct MundoProduto : Varredura::Mundo {
     }
     void abrir()
     {
-        if (!carregar()) return;
+        if (carregar()) preencher();
+    }
+    // What the road types on the open form.
+    void preencher()
+    {
         if (novo) {
             f->cxTextEdit2->setFocus();
             QTest::keyClicks(f->cxTextEdit2, "7891000");
@@ -316,6 +326,13 @@ struct MundoProduto : Varredura::Mundo {
         PesqProdReiniciar();
         CadGeralReiniciar();
         Db::DiarioAcertar();
+    }
+    // Another workstation's move, landing just before the road's next write.
+    void outraAntesDaProxima(ServidorModelo::Aplicar aplicar)
+    {
+        int escritas = 0;
+        for (const FakeCall& c : banco.calls()) escritas += modelo.escreve(c) ? 1 : 0;
+        modelo.outraEstacao(escritas, std::move(aplicar));
     }
     void gravar()
     {

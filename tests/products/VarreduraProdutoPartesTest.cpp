@@ -129,7 +129,8 @@ struct MundoPartes : MundoProduto {
                 QVariantMap r = l;
                 for (const QVariantMap& p : t.at("PRODUTO").linhas)
                     if (PtProduto(p, l["PRODMAT"]))
-                        r.insert({{"PRODNOME", p["PRODNOME"]}, {"PRODCODBARRA", p["PRODCODBARRA"]}, {"PRODCUSTMEDIO", p["PRODCUSTMEDIO"]}});
+                        r.insert({{"PRODNOME", p["PRODNOME"]}, {"PRODCODBARRA", p["PRODCODBARRA"]}, {"PRODCUSTMEDIO", p["PRODCUSTMEDIO"]},
+                                  {"SETORMAT", p["SETOR"].toLongLong()}});
                 const auto s = setores.find(l["SETOR"].toLongLong());
                 r["SETORNOME"] = s == setores.end() ? QString() : s->second;
                 r["TOTAL"] = (Money::fromVariant(r["PRODMATQUANT"]) * Money::fromVariant(r["PRODCUSTMEDIO"])).toSql();
@@ -140,7 +141,7 @@ struct MundoPartes : MundoProduto {
             });
             FakeAnswer a;
             a.columns = QStringList{"PRODMAT", "PRODMATQUANT", "UNIDADE", "PRODNOME", "PRODCODBARRA", "SETORNOME", "PRODCUSTMEDIO",
-                                    "TOTAL", "participacao", "DESAPL", "APLMAT", "PERCENT_PERCAMAT", "SETOR"};
+                                    "TOTAL", "participacao", "DESAPL", "APLMAT", "PERCENT_PERCAMAT", "SETOR", "SETORMAT"};
             for (const QVariantMap& l : linhas) {
                 QVariantList r;
                 for (const QString& k : a.columns) r << l.value(k);
@@ -639,8 +640,46 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas, std::initia
 
 TEST(VarreduraProdutoPartes, AComposicaoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
-    PartesVarrer(Parte::Composicao, QString::fromUtf8("composição: modelo, matéria prima incluída, alterada, a do modelo excluída"), 5,
-                 {"PRODUTO.SETOR"});
+    PartesVarrer(Parte::Composicao, QString::fromUtf8("composição: modelo, matéria prima incluída, alterada, a do modelo excluída"), 5);
+}
+
+// A line's save also sets its raw material's sector, only over the sector
+// the tab read: another workstation's change of it meanwhile refuses the line
+// and the sector whole, is told, and the material's sector now on the server
+// is shown for the line; Confirmar again saves the line with it.
+TEST(VarreduraProdutoPartes, OSetorDaMateriaPrimaMudadoEmOutraEstacaoNaoESobrescrito)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoPartes m(Parte::Composicao, pasta.path());
+    ASSERT_TRUE(m.entrar());
+    ASSERT_TRUE(m.passo(0, false));   // the template's solvent and the pigment in painting
+    auto setor = [&m](qint64 produto) {
+        const PtTabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at("PRODUTO").linhas)
+            if (l["PRODUTO"].toLongLong() == produto) return l["SETOR"].toLongLong();
+        return qint64(-1);
+    };
+    ASSERT_EQ(setor(55), 3);
+    // The pigment changed to three: before its save lands, another workstation moves it to joinery.
+    m.outraAntesDaProxima([](PtTabelas& t, const FakeCall&) {
+        t["PRODUTO"].alterar([](const QVariantMap& l) { return PtProduto(l, 55); }, {{"SETOR", 1}});
+    });
+    m.op.clear();
+    m.passo(1, false);
+    CadProdComposicao& c = *m.f->Composicao;
+    EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("O setor da matéria prima foi alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(setor(55), 1);
+    EXPECT_EQ(Money::fromVariant(c.IBQMatPrim->valor(m.materia("7895555"), 3)), Money(2));
+    EXPECT_EQ(c.ComboBox9->currentText(), "MARCENARIA");
+    // Confirmar again: the line saved in the sector now shown, over the sector as read again.
+    m.op.clear();
+    ASSERT_TRUE(m.passo(1, true)) << m.op.texts().join('\n').toStdString();
+    EXPECT_FALSE(m.op.texts().join('\n').contains(QString::fromUtf8("outra estação"))) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(setor(55), 1);
+    const PtTabelas t = m.modelo.estado();
+    for (const QVariantMap& l : t.at("MATPRIM_PROD").linhas)
+        if (l["PRODMAT"].toLongLong() == 55) EXPECT_EQ(l["SETOR"].toLongLong(), 1);
 }
 
 TEST(VarreduraProdutoPartes, OsServicosTerminamComoAEstradaRetaOuOOperadorSabe)
@@ -650,7 +689,36 @@ TEST(VarreduraProdutoPartes, OsServicosTerminamComoAEstradaRetaOuOOperadorSabe)
 
 TEST(VarreduraProdutoPartes, OsTamanhosTerminamComoAEstradaRetaOuOOperadorSabe)
 {
-    PartesVarrer(Parte::Tamanhos, QString::fromUtf8("tamanhos: gerados, um digitado, um código incluído e excluído"), 4, {"PRODUTO_GRADE.GRADE5"});
+    PartesVarrer(Parte::Tamanhos, QString::fromUtf8("tamanhos: gerados, um digitado, um código incluído e excluído"), 4);
+}
+
+// A size's label goes only over the label the tab read: another
+// workstation's label there meanwhile is not written over; the operator is
+// told and sees it, and the label typed again goes over the one now shown.
+TEST(VarreduraProdutoPartes, UmRotuloDeTamanhoMudadoEmOutraEstacaoNaoESobrescrito)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoPartes m(Parte::Tamanhos, pasta.path());
+    ASSERT_TRUE(m.entrar());
+    ASSERT_TRUE(m.passo(0, false));   // 34 to 40 generated
+    auto rotulo = [&m] {
+        const PtTabelas t = m.modelo.estado();
+        return t.at("PRODUTO_GRADE").linhas.empty() ? QString() : t.at("PRODUTO_GRADE").linhas.front().value("GRADE5").toString();
+    };
+    m.outraAntesDaProxima([](PtTabelas& t, const FakeCall&) {
+        t["PRODUTO_GRADE"].alterar([](const QVariantMap& l) { return PtProduto(l, 101); }, {{"GRADE5", "44"}});
+    });
+    m.op.clear();
+    m.passo(1, false);   // 42 typed in the fifth and left
+    CadProdGrade& g = *m.f->Tamanhos;
+    EXPECT_TRUE(m.op.last().contains(QString::fromUtf8("O rótulo da grade 5 foi alterado em outra estação"))) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(rotulo(), "44");
+    EXPECT_EQ(g.EG[4]->text(), "44");
+    m.op.clear();
+    ASSERT_TRUE(m.passo(1, false)) << m.op.texts().join('\n').toStdString();   // 42 typed again over the 44 shown
+    EXPECT_FALSE(m.op.texts().join('\n').contains(QString::fromUtf8("outra estação"))) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(rotulo(), "42");
 }
 
 // A size typed and left whose answer was lost after its commit: read back

@@ -4,6 +4,8 @@
 // again, or closes the record and types it again in a new form.
 #include "VarreduraProdutoMundo.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/VarreduraParada.h"
+#include "core/PassosDevidos.h"
 #include "products/UCadProdPrecos.h"
 
 #include <QLabel>
@@ -120,17 +122,172 @@ void ProdutoVarrer(bool novo)
                 });
         }
     }
-    // Still written over another workstation's change without a word (not mended yet): the columns
-    // of the document its condition does not compare.
-    if (novo)
-        v.aindaSobrescreve({"PRODUTO.EMP", "PRODUTO.CODINTERNO", "PRODUTO.COMISSINDI", "PRODUTO.PRODULTPCCOMP", "PRODUTO.VALTAB2",
-                              "PRODUTO.CEST", "PRODUTO.SUBGRUPO", "PRODUTO.PRODMOEDA", "PRODUTO.FORALINHA", "PRODUTO.INFOQTDV",
-                              "PRODUTO.CORANTE", "PRODUTO.EUC_CORANT"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
+
+QString VpProdutos(const MundoProduto& m);
+FakeAnswer VpFalha(bool recusa, bool commitou);
+
+// The program stopped between any two writes of a new product typed with its
+// payment form's rate, or of a stored product's price change, and the record
+// opened fresh (a new product's opening offers the placeholder the stopped one
+// left); the operator types the product again unless the stopped form showed
+// it saved. Nothing held twice, no nameless placeholder left behind.
+void ProdutoParadoVarrer(bool novo)
+{
+    QTemporaryDir pasta;
+    Varredura v{novo ? QStringLiteral("produto novo, programa parado") : QStringLiteral("preço alterado, programa parado"),
+                [novo, &pasta] { return std::make_unique<MundoProdutoCondicao>(novo, pasta.path()); }};
+    v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) { static_cast<MundoProduto&>(e).gravadoNaParada = CadProd.CadProdGravado; });
+    // The stopped form goes without its close handlers. A stored product is
+    // opened again; a new product's screen is the search, which writes nothing:
+    // the new form (which makes a placeholder or offers the one left) is the
+    // operator's next move.
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoProduto&>(e);
+        m.f.reset();
+        CadProdReiniciar();
+        PesqProdReiniciar();
+        if (!m.novo) m.carregar();
+    });
+    p.proximo(QStringLiteral("o produto digitado de novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoProdutoCondicao&>(e);
+        if (m.gravadoNaParada) return;
+        if (m.novo && !m.carregar()) return;
+        if (!m.f || !m.f->isVisible()) return;
+        m.preencher();
+        if (m.novo) m.condicao();
+        m.gravar();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// Stopped after its document landed, the stamp, the initial stock and its
+// labels are done at the next opening (a new product typed again then finds
+// its barcode taken and is cancelled, with nothing left undone).
+TEST(VarreduraProduto, OProdutoNovoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(true); }
+
+// The placeholder stays owed while its document is on its way: a program
+// stopped after the step's removal and before the document was journalled
+// would leave a nameless product no opening offers again. Once the document
+// is written the step goes; a step left for a placeholder that is a product
+// by then is dropped at the next opening without a question.
+TEST(VarreduraProduto, OPlaceholderContinuaDevidoAteODocumentoSerGravado)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProdutoCondicao m(true, pasta.path());
+    auto devidos = [] {
+        QStringList l;
+        for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoPlaceholder)) l << p.dados.value("PRODUTO").toString();
+        return l.join(' ');
+    };
+    QString noEnvio = "-";
+    m.banco.intercept([&](const FakeCall& c, FakeAnswer&) {
+        if (noEnvio == "-" && c.contains("exec sp_produto_json")) noEnvio = devidos();
+    });
+    m.percorrer();
+    EXPECT_FALSE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(noEnvio, "102");
+    EXPECT_EQ(devidos(), "");
+    m.banco.intercept({});
+
+    // A step a stopped program left after its document landed: nothing to offer.
+    PassosDevidos::Guardar({kPassoPlaceholder, ProdutoPlaceholderRegistro(102),
+                            {{"PRODUTO", 102}, {"EMPRESA", Sessao.EmpresaCodigo}, {"USUARIO", Sessao.UsuarioCodigo}}});
+    const size_t perguntas = m.op.questions().size();
+    ASSERT_TRUE(m.carregar());
+    EXPECT_EQ(m.op.questions().size(), perguntas);
+    EXPECT_EQ(m.f->Label2->text(), "103");
+    EXPECT_EQ(devidos(), "103");
+    EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA 103:"));
+}
+TEST(VarreduraProduto, OPrecoAlteradoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(false); }
+
+// A new product's program stopped after its document, with a write after it
+// failed or still unknown: the next opening of the record does what the save
+// still owed (the stamp, the initial stock, its labels), each once, and says
+// so, whether it opens a new product or a stored one; a later opening has
+// nothing left to do.
+TEST(VarreduraProduto, OQueONovoProdutoDeviaDepoisDoDocumentoEFeitoUmaVezNaAberturaSeguinte)
+{
+    const struct Caso {
+        const char* nome;
+        const char* falha;      // the write after the document that fails before the stop
+        bool incerto;           // committed, its answer lost and its check failed: the start settles it
+        const char* feitos;     // what the opening tells done
+        size_t carimbos;        // stamps sent in all
+        size_t estoques;        // postings sent in all
+        bool guardado = false;  // the next openings are of a stored product (101)
+    } casos[] = {
+        {"stamp failed", "Update PRODUTO Set DATALTER=getdate()", false,
+         "a data e o usuário da alteração, o estoque inicial, as etiquetas", 2, 1},
+        {"stock failed", "SP_CONTAGEM_ESTOQUE", false, "o estoque inicial, as etiquetas", 1, 2},
+        {"stock unknown", "SP_CONTAGEM_ESTOQUE", true, "o estoque inicial, as etiquetas", 1, 1},
+        {"labels failed", "Insert Into ETIQUETA_CODB", false, "as etiquetas", 1, 1},
+        {"stamp failed, a stored product opened", "Update PRODUTO Set DATALTER=getdate()", false,
+         "a data e o usuário da alteração, o estoque inicial, as etiquetas", 2, 1, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(true, pasta.path());
+        bool falhou = false;
+        int checagens = 0;
+        m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+            if (!falhou && c.contains(QString::fromLatin1(k.falha))) {
+                falhou = true;
+                a = VpFalha(!k.incerto, true);
+            } else if (falhou && k.incerto && checagens < 2 && c.contains(kChecagemToken)) {
+                ++checagens;
+                a = FakeAnswer{};
+                a.error = QStringLiteral("Tempo de espera esgotado");
+            }
+        });
+        m.percorrer();
+        ASSERT_TRUE(falhou);
+        ASSERT_TRUE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+        m.banco.intercept({});
+        m.reiniciar();   // stopped: the form goes without its close handlers
+        m.novo = !k.guardado;
+
+        auto estado = [&m] {
+            const VpTabelas t = m.modelo.estado();
+            QStringList l;
+            for (const QVariantMap& r : t.at("PRODUTO").linhas)
+                if (r["PRODUTO"].toLongLong() == 102) l << r["DATALTER"].toString() + " " + r["USUALT"].toString();
+            for (const QVariantMap& r : t.at("PRODUTO_LOCAL").linhas)
+                if (r["PRODUTO"].toLongLong() == 102) l << "estoque " + r["QESTOQ"].toString();
+            l << QString::number(t.at("ETIQUETA_CODB").linhas.size()) + " etiquetas";
+            return l.join(", ");
+        };
+        const QString esperado = "hoje " + QString::number(Sessao.UsuarioCodigo) + ", estoque 3, 3 etiquetas";
+        ASSERT_TRUE(m.carregar());
+        EXPECT_EQ(estado(), esperado) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.op.texts().join('\n').contains(
+            QString::fromUtf8("O produto 102 foi gravado, mas o programa parou antes de concluir a gravação. Concluído agora: %1.")
+                .arg(QString::fromUtf8(k.feitos))))
+            << m.op.texts().join('\n').toStdString();
+        m.f->reject();
+
+        const qsizetype ditos = m.op.texts().size();
+        ASSERT_TRUE(m.carregar());
+        m.f->reject();
+        EXPECT_EQ(estado(), esperado);
+        EXPECT_EQ(m.op.texts().size(), ditos) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.banco.callsWith("Update PRODUTO Set DATALTER=getdate()").size(), k.carimbos);
+        EXPECT_EQ(m.banco.callsWith("SP_CONTAGEM_ESTOQUE").size(), k.estoques);
+        EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA"));
+    }
+}
 
 // The product's rows as "code:name", in the server's order.
 QString VpProdutos(const MundoProduto& m)
@@ -223,7 +380,9 @@ TEST(VarreduraProduto, UmPlaceholderJaGravadoPorOutroCadastroNaoEExcluido)
     m.reiniciar();   // stopped: no close handler removed it
     int escritas = 0;
     for (const FakeCall& c : m.banco.calls()) escritas += m.modelo.escreve(c) ? 1 : 0;
-    m.modelo.outraEstacao(escritas, [](VpTabelas& t, const FakeCall&) {
+    // Landing as the removal arrives, after the offer's read (the next
+    // opening's repair of the products, sent again by a new opening, before).
+    m.modelo.outraEstacaoNaChegada(escritas + 1, [](VpTabelas& t, const FakeCall&) {
         t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 102; }, {{"PRODNOME", "VERNIZ"}});
     });
     m.op.answerTo(QString::fromUtf8("O produto 102 foi começado nesta estação e não foi gravado"), false);

@@ -387,8 +387,8 @@ TEST_F(Finalizar, CouponRefusedWithoutItsCnpjEndsTheFinishingBeforeThePrint)
 {
     // The note carries a CNPJ; the operator refuses the coupon without it.
     db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}});
-    db.on("left join EMPRESA_SAT").row({"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"},
-                                       {"N", "", "N", "MARIA", "42", "11.222.333/0001-81", 0});
+    db.on("left join EMPRESA_SAT").row({"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE", "USUCOD"},
+                                       {"N", "", "N", "MARIA", "42", "11.222.333/0001-81", 0, QVariant()});
     bool mostrado = true;
     operador.onModal("TFCupomSATC", [&](QDialog& d) {
         d.show();

@@ -119,8 +119,8 @@ void CupomRespostas(FakeDatabase& db, const QTemporaryDir& pasta, SefazFalsa& se
 
     db.on("from EMPRESA E,USUARIO_EMPRESA UE").rows({"EMPCODIGO", "EMPFANTASIA", "PRIMARIA"}, {{5, "LOJA AVENIDA", "N"}, {2, "LOJA CENTRO", "S"}});
     db.proc("SP_NOTA_FISCAL_GERAR_NFe").outputs({{"CNF", 123}, {"CHE", "S"}, {"MEN", ""}});
-    db.on("left join EMPRESA_SAT").rows({"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE"},
-                                        {{"N", "", "N", "MARIA", "42", "123.456.789-09", 1}});
+    db.on("left join EMPRESA_SAT").rows({"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE", "USUCOD"},
+                                        {{"N", "", "N", "MARIA", "42", "123.456.789-09", 1, QVariant()}});
     db.on("exec sp_nota_fiscal_totaliza").rows({"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"},
                                                {{"0.00", "300.00", "300.00", "0.00", "N", "", "N", "MARIA", "42"}});
     db.on("from NOTA_FISCAL_PROD")
