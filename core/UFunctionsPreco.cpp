@@ -178,7 +178,7 @@ QString ComissaoBaixaSql(const QString& json)
 
 } // namespace
 
-ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
+ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json, std::function<void(const QString& token)> aoEnviar)
 {
     ComissaoBaixaResultado r;
     const QString oQue = QStringLiteral("o pagamento da comissão do indicador");
@@ -202,6 +202,7 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json)
                                  {QString::fromLatin1(QCryptographicHash::hash(json.toUtf8(), QCryptographicHash::Sha256).toHex())});
         Db::Envio envio{{{QStringLiteral("DOCUMENTO"), json}}, QString(), {}};
         envio.valor = QStringLiteral("@CODCOM");
+        envio.aoEnviar = std::move(aoEnviar);
         documento = Db::Gravar(reg, oQue, envio, executar, Db::Leitura{}).valor.toString().trimmed();
     } catch (const DbError& e) {
         r.desfecho = e.incerto() ? ComissaoBaixa::Desconhecida : ComissaoBaixa::NaoGravada;

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 // Results of the price calculators, read by the product form after each call.
 struct PrecoResultado {
@@ -50,7 +51,9 @@ struct ComissaoBaixaResultado {
 // payout whose outcome stays unknown is kept with its batch and settled
 // before the next one is sent. A payout written whose number did not come is recorded all
 // the same (told, no statement). Shows no failure itself and never throws.
-ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json);
+// `aoEnviar` gets the write's token before its batch goes (Db::Envio::aoEnviar).
+ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json,
+                                                    std::function<void(const QString& token)> aoEnviar = {});
 // Closes the pending cash transfers of a company and user for one till
 // closing, which `fechamento` names (the closing's code, or what names a
 // direct closing): the transfers of another closing are another write.

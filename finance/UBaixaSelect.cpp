@@ -799,14 +799,23 @@ void TFBaixaSelect::BaixaGerar()
         envio.valor = QStringLiteral("@COD");
         // 'N': no batch begun, with the procedure's words, the answer come or lost.
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
-        const Db::Gravacao g = Db::Gravar(Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu}), QStringLiteral("a baixa"), envio,
-                                          [&] {
-                                              ADOSPGeraBaixa.executar();
-                                              return QVariant();
-                                          },
-                                          Db::Leitura{});
-        perdida = g.jaGravada || g.respostaPerdida;
-        lida = g.valor.toLongLong();
+        const QString reg = Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu});
+        // A start of this same batch (user, customer, day) left unknown and
+        // found on the server, by the start or now, is that batch, still open:
+        // it is taken up, never begun a second time.
+        if (const std::optional<Db::Anterior> a = Db::Acertar(reg); a && a->gravada && a->enviado == envio.enviado && a->valor.toLongLong() > 0) {
+            perdida = true;
+            lida = a->valor.toLongLong();
+        } else {
+            const Db::Gravacao g = Db::Gravar(reg, QStringLiteral("a baixa"), envio,
+                                              [&] {
+                                                  ADOSPGeraBaixa.executar();
+                                                  return QVariant();
+                                              },
+                                              Db::Leitura{});
+            perdida = g.jaGravada || g.respostaPerdida;
+            lida = g.valor.toLongLong();
+        }
     } catch (const DbError& e) {
         aguardarFim();
         if (!e.recusada()) throw;

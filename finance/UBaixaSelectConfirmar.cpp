@@ -18,6 +18,7 @@
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 #include "printing/UDMPrint.h"
@@ -305,10 +306,10 @@ std::vector<BaixaParcela> ParcelasDe(const QVariant& v)
 }
 
 // The payout of the commission the batch used; false (told) when it was not recorded.
-bool ComissaoPagar(const ComissaoIndicadorDados& d)
+bool ComissaoPagar(const ComissaoIndicadorDados& d, std::function<void(const QString& token)> aoEnviar = {})
 {
     ImpParam.ImpDireto = false;
-    const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d));
+    const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d), std::move(aoEnviar));
     if (r) return true;
     // Not retried from here: a payout whose answer was lost may stand on the server.
     const QString valor = d.valor.toBr(2, false);
@@ -372,20 +373,36 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
                              d.value(QStringLiteral("CLIENOME")).toString(), Money::fromString(d.value(QStringLiteral("COMISSAO")).toString())};
     bool paga = true;
     if (!c.valor.isZero()) {
-        if (d.value(QStringLiteral("COMISSAOENVIADA")).toBool()) {
-            // Sent when the program stopped, its answer never seen: it may stand, so it is never sent again.
+        // The payout's token is kept here before its batch goes. After a stop
+        // no token means it never went; a token is asked of the server, which
+        // tells whether it was made even when the start settled (and dropped)
+        // it as not written.
+        const QString token = d.value(QStringLiteral("COMISSAOTOKEN")).toString();
+        bool enviar = !d.value(QStringLiteral("COMISSAOENVIADA")).toBool() && token.isEmpty();
+        bool incerto = !enviar && token.isEmpty();   // kept as sent by an older program, without its token
+        if (!token.isEmpty()) {
+            try {
+                enviar = !Db::GravacaoConferir(token).gravada;
+            } catch (const DbError&) {
+                incerto = true;
+            }
+        }
+        if (incerto) {
+            // Its answer never seen and the server cannot tell: it may stand, so it is never sent again.
             paga = false;
             ui::Erro(QString::fromUtf8("A baixa %1 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador (R$ %2): "
                                        "não é possível saber se ele foi gravado, e ele não é enviado de novo.\n"
                                        "Confira o saldo de comissão do cliente antes de pagá-la de novo.")
                          .arg(codigo, c.valor.toBr(2, false)));
-        } else {
-            d.insert(QStringLiteral("COMISSAOENVIADA"), true);
-            PassosDevidos::Guardar(p);
-            paga = ComissaoPagar(c);
+        } else if (enviar) {
+            paga = ComissaoPagar(c, [&](const QString& t) {
+                d.insert(QStringLiteral("COMISSAOTOKEN"), t);
+                PassosDevidos::Guardar(p);
+            });
         }
         d.insert(QStringLiteral("COMISSAO"), QStringLiteral("0"));
         d.remove(QStringLiteral("COMISSAOENVIADA"));
+        d.remove(QStringLiteral("COMISSAOTOKEN"));
         PassosDevidos::Guardar(p);
     }
     if (!d.value(QStringLiteral("RECIBO")).toBool()) {

@@ -72,7 +72,11 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         ConferenciaSql(l, {}, &p);   // a malformed row is a fault of the code, found before anything is sent
     }
     Gravacao g;
-    if (const std::optional<Conferencia> antes = JaGravada(registro, envio.enviado, envio.abertura)) {
+    // A write harmless to repeat settles nothing before it: an earlier write
+    // of the record stays for the move that waits on it, and the repeat is
+    // never told of it.
+    if (const std::optional<Conferencia> antes =
+            envio.repetivel ? std::nullopt : JaGravada(registro, envio.enviado, envio.abertura)) {
         g.jaGravada = true;
         g.valor = antes->valor;
         return g;
@@ -80,7 +84,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     // A write whose outcome could not be known is not sent.
     if (!GravacaoTabelaDisponivel()) throw DbError(MensagemGravacaoSemTabela());
     if (envio.repetivel) {
-        // Nothing to settle after it: a refusal is the caller's as it came, a
+        // Nothing to settle after it either: a refusal is the caller's as it came, a
         // lost answer is told as such and left to the next repeat.
         const EscopoGravar semToken;
         try {
@@ -123,6 +127,7 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     Pendente pendente{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento, {}};
     pendente.tentativa = tentativaAtual(envio.abertura);
     const Voo voo(registro, pendente);
+    if (envio.aoEnviar) envio.aoEnviar(token);
     try {
         // A write that makes a new row keeps its number with its token (checked in the tests).
         const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql,

@@ -11,12 +11,16 @@
 //
 // The attempt decides (Tentativa.cpp). An earlier write found on the server
 // is the earlier write, not this one: it stands for this one (nothing is sent
-// again) only when it is the same attempt: the operator's retry, the same day
-// and the same opening of its dialog (Envio::abertura), or the record's next
-// move that day after the program stopped, of exactly the same values.
-// Otherwise the operator is told the earlier outcome once, written or not,
-// and this write goes out under its own mark, read after the earlier one was
-// settled.
+// again) only when it is the same attempt, of exactly the same values: the
+// operator's retry in the same run of the program, the same day and the same
+// opening of its dialog (Envio::abertura); or, for one a stopped program left
+// that the start could not tell, the record's next move that same day. What
+// the start told never stands for a later write. Otherwise the operator is
+// told the earlier outcome once, written or not, and this write goes out
+// under its own mark, read after the earlier one was settled; only when that
+// earlier write, of the same values, is found written right then (never told
+// before) nothing goes: the operator reads it, and the next press is the new
+// write.
 //
 //   const Db::Linha linha{"CAIXA_LANC", {{"EMPRESA", empresa}}, {{"DOC", doc}, {"VALOR", valor}}, {}, "COD"};
 //   const Db::Gravacao g = Db::Gravar(reg, "o lançamento de caixa",
@@ -100,6 +104,12 @@ struct Envio {
     // token and without a journal entry, so a lost answer leaves nothing to
     // settle and nothing for the start to tell; the next repeat sends it again.
     bool repetivel = false;
+    // Called with the write's token once the journal holds the write and
+    // before its batch goes (never for a write that does not go): a step owed
+    // after this write keeps it, so that after a stop the next opening tells
+    // "not sent" (no token kept) from "sent" and asks the server which
+    // (Db::GravacaoConferir), even when the start already settled the journal.
+    std::function<void(const QString& token)> aoEnviar;
 };
 
 // A new opening of a dialog, for Envio::abertura and JaGravada.
@@ -164,12 +174,16 @@ struct Anterior {
 std::optional<Anterior> Acertar(const QString& registro);
 
 // For a retry of a write: settles the record as Acertar does and answers the
-// earlier outcome only when it was this same attempt (the same day and
-// opening, or left by a stopped program that day; `enviado` equal) and the
-// server holds it. An earlier write of
+// earlier outcome only when it was this same attempt (the same run, day and
+// opening, or one the start could not tell, that day; `enviado` equal) and
+// the server holds it. An earlier write of
 // another attempt, of other values, or not written, is told (unless the start
-// told it already) and gives nullopt: this write is still to be sent.
+// told it already) and gives nullopt: this write is still to be sent. One of
+// another attempt and the same values, found written only now (never told),
+// throws DbError (MensagemAnteriorIgual): nothing goes, the next move sends.
 std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado, quint64 abertura = 0);
+// "O pagamento anterior foi gravado(a), com os mesmos valores: nada foi enviado agora. ..."
+QString MensagemAnteriorIgual(const QString& oQue, const QString& documento);
 
 struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
@@ -232,8 +246,8 @@ inline constexpr int DiarioAcertadasDias = 7;
 // the program left it unknown) that the server can already tell, and tells them
 // in one message, with how many are still unknown and what the journal itself
 // has to say. One found written stays with its record, settled, until the
-// record's next move takes it (so that move still does its follow-up, and a
-// same write found written is not sent again), a week at most; one found not
+// record's next move takes it (so that move still does its follow-up; it
+// never stands for that move's own write), a week at most; one found not
 // written leaves once told. Those the server still cannot tell stay unknown,
 // and so do those only their record's move settles (Envio::acertarNoProximo).
 // A record another thread is settling is left to it (told once).

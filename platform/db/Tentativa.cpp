@@ -11,14 +11,18 @@
 
 // The attempt rule: which kept outcome stands for the write at hand.
 //
-// The operator's retry of the same dialog is the same attempt: the outcome
-// kept for it, found written, stands, and nothing is sent again. A new move
-// is a new write, sent under its own token and told the earlier outcome once:
-// a new opening of the dialog (Envio::abertura), another dialog, a new day.
-// A program stopped before the operator saw the outcome leaves its retry to
-// the record's next move of that same day, whoever settled it (the start or
-// that move); never a later day's. Equal values alone never make two writes
-// one: the till's closing sends the same company and user every evening.
+// An attempt is one run of the program, one day and one opening of the
+// dialog that sends (Envio::abertura). The operator's retry inside it (the
+// same button again after a lost answer) is the same attempt: the outcome
+// kept for it, found written, stands, and nothing is sent again. Anything
+// else is a new move and a new write, sent under its own token: a new
+// opening of the dialog, another dialog, a new day. What the start settled
+// was told there, so it never stands for a later write. One the start could
+// not tell (the program stopped before the operator saw its outcome, and the
+// server did not answer at the start) is settled at its record's next move
+// that same day, which is its retry; on a later day that move is new. Equal
+// values alone never make two writes one: the till's closing sends the same
+// company and user every evening.
 namespace Db {
 
 namespace detalhe {
@@ -39,16 +43,13 @@ QString tentativaAtual(quint64 abertura)
 
 bool mesmaTentativa(const Anterior& a, const QVariantMap& enviado, quint64 abertura)
 {
-    if (a.tentativa.isEmpty() || a.enviado.isEmpty() || a.enviado != enviado) return false;
+    if (a.enviado.isEmpty() || a.enviado != enviado) return false;
     const QStringList antes = a.tentativa.split(QLatin1Char('|'));
     const QStringList agora = tentativaAtual(abertura).split(QLatin1Char('|'));
     if (antes.size() != 3 || antes.at(1) != agora.at(1)) return false;   // another day
-    // One an earlier run left (loaded from the journal, Diario.cpp), told at
-    // the start or still unknown then: the program stopped before the
-    // operator saw its outcome, so the record's next move that same day is
-    // the retry of it.
-    if (antes.at(0).isEmpty()) return true;
-    return antes.at(2) == agora.at(2);
+    // One an earlier run left (loaded from the journal, Diario.cpp) keeps no
+    // run: its retry is the record's next move that day.
+    return antes.at(0).isEmpty() || antes == agora;
 }
 
 Conferencia conferenciaDe(const Anterior& a)
@@ -74,12 +75,24 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     bool contado = false;
     const std::optional<Anterior> a = acertarCalado(registro, &contado);
     if (!a) return std::nullopt;
-    if (a->gravada && mesmaTentativa(*a, enviado, abertura)) {
+    // Told at the start, it is over: whatever comes now is a new move.
+    if (a->gravada && !contado && mesmaTentativa(*a, enviado, abertura)) {
         if (!contado) ui::Informar(MensagemGravadaAposQueda(a->oQue));
         return Conferencia{true, a->valor};
     }
+    // Found written only now, of the same values, by another attempt: the
+    // operator, who was never told it, may be typing it again or making a
+    // new one. It does not stand for this write, and this write does not go
+    // blind: told, nothing sent; the operator's next press sends it.
+    if (!contado && a->gravada && a->enviado == enviado) throw DbError(MensagemAnteriorIgual(a->oQue, a->documento));
     if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
     return std::nullopt;
+}
+
+QString MensagemAnteriorIgual(const QString& oQue, const QString& documento)
+{
+    return MensagemAnterior(oQue, documento, true).chopped(1)
+           + QStringLiteral(", com os mesmos valores: nada foi enviado agora. Se esta for outra gravação, confirme de novo.");
 }
 
 } // namespace Db

@@ -103,13 +103,16 @@ TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
             if (!CadGeral.CadGeralGravado && m.dialogo->isVisible()) QTest::mouseClick(m.dialogo->SBGravar, Qt::LeftButton);
         });
         // The program stopped with the dialog open: it goes without its close
-        // handlers, the start settles the journal, and the "+" is pressed again.
+        // handlers, the start settles the journal, and the "+" is pressed again
+        // unless the start told the name saved (what it told is over: a name
+        // typed again after it is a new one).
         v.reinicio(QStringLiteral("diálogo destruído e aberto de novo"), [](Varredura::Execucao& e) {
             auto& m = static_cast<MundoCadGeral&>(e);
             if (CadGeral.CadGeralGravado) return;
             m.dialogo.reset();
             CadGeralReiniciar();
             Db::DiarioAcertar();
+            if (VarreduraParada::ditoGravado(m.op, QStringLiteral("O cadastro de"))) return;
             m.abrir();
         });
         const Varredura::Relatorio r = v.rodar();

@@ -293,9 +293,11 @@ TEST_F(BaixaFalhas, ABatchStartWhoseAnswerWasLostIsToldByItsTokenAndNeverMadeTwi
         EXPECT_EQ(BaixaSelect.BaixaCodigo, "55");
         EXPECT_EQ(pagina(), f->TabBaixa);
         EXPECT_EQ(f->SimuladaLista->rowCount(), 2);
+        // Found by the token at once, or taken up as the batch begun before.
         if (c.commitou)
             EXPECT_TRUE(operador.texts().contains(QString::fromUtf8("A resposta do servidor se perdeu, mas a conferência no servidor "
-                                                                    "mostra que a baixa foi gravado(a).")))
+                                                                    "mostra que a baixa foi gravado(a)."))
+                        || operador.texts().contains(QString::fromUtf8("A baixa anterior foi gravado(a).")))
                 << operador.texts().join('|').toStdString();
     }
 }
@@ -573,21 +575,38 @@ TEST_F(BaixaFalhas, RenegotiationBoletosStayOwedUntilTheyPrint)
 
 // The program stopped while the referrer's payout (12.50 of commission taken
 // as payment) was on its way after the finish: what the workstation kept then
-// says it was sent. The next opening concludes the batch without sending it
-// again (it may stand) and tells the operator to check the balance; the
-// receipt still prints.
-TEST_F(BaixaFalhas, AReferralPayoutUnderWayWhenTheProgramStopsIsNeverSentAgain)
+// holds the payout's token. The next opening asks the server for it: written
+// (its answer never seen), the batch is concluded without sending it again;
+// never written, it is paid there, once; the server unable to tell, it is not
+// sent again and the operator is told to check the balance. The receipt
+// prints in each case.
+struct ComissaoParadaCaso {
+    const char* nome;
+    bool chegou;        // the payout's batch committed before the stop
+    bool servidorSabe;  // the token's check answers at the next opening
+    size_t envios;      // payouts sent, both runs
+    bool dito;          // the operator is told it cannot be known
+};
+class BaixaComissaoParada : public BaixaFalhas, public ::testing::WithParamInterface<ComissaoParadaCaso> {};
+
+TEST_P(BaixaComissaoParada, AReferralPayoutUnderWayWhenTheProgramStopsIsPaidOnce)
 {
+    const ComissaoParadaCaso& c = GetParam();
     QTemporaryDir pasta;
     Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
     CentralPix central;
     ServicosImpressaoDefinir(&central);
     BaixaEstacaoFoto foto;
-    db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").reply([&foto](const FakeCall&) {
-        foto.tirar();
+    bool primeira = true;
+    db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").reply([&](const FakeCall&) {
         FakeAnswer a;
         a.columns = QStringList{"CODCOM"};
         a.rows = {{31}};
+        if (std::exchange(primeira, false)) {
+            foto.tirar();
+            // The program stops here: the link goes with it.
+            if (!c.chegou) a.linkState = QStringLiteral("08S01");
+        }
         return a;
     });
     pagarComTroco();
@@ -598,19 +617,29 @@ TEST_F(BaixaFalhas, AReferralPayoutUnderWayWhenTheProgramStopsIsNeverSentAgain)
 
     // The program had stopped there.
     foto.repor();
+    if (!c.servidorSabe) db.on(kChecagemToken).dropped();
     reabrir();
-    EXPECT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u) << "never sent again";
-    EXPECT_EQ(operador.texts(),
-              (QStringList{QString::fromUtf8("A baixa 55 foi finalizada, mas a tela dela foi fechada antes de concluí-la.\n"
-                                             "O que faltava (comissão do indicador, recibo, boletos da renegociação) é feito agora."),
-                           QString::fromUtf8("A baixa 55 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador "
-                                             "(R$ 12,50): não é possível saber se ele foi gravado, e ele não é enviado de novo.\n"
-                                             "Confira o saldo de comissão do cliente antes de pagá-la de novo.")}));
-    EXPECT_EQ(impressos, std::vector<QString>{"recibo 55 tela"});
+    EXPECT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), c.envios);
+    EXPECT_EQ(db.committed("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON"), 1);
+    QStringList ditos{QString::fromUtf8("A baixa 55 foi finalizada, mas a tela dela foi fechada antes de concluí-la.\n"
+                                        "O que faltava (comissão do indicador, recibo, boletos da renegociação) é feito agora.")};
+    if (c.dito)
+        ditos << QString::fromUtf8("A baixa 55 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador "
+                                   "(R$ 12,50): não é possível saber se ele foi gravado, e ele não é enviado de novo.\n"
+                                   "Confira o saldo de comissão do cliente antes de pagá-la de novo.");
+    EXPECT_EQ(operador.texts(), ditos);
+    ASSERT_FALSE(impressos.empty());
+    EXPECT_EQ(impressos.front(), "recibo 55 tela");
     EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
     ServicosImpressaoDefinir(nullptr);
     Db::DiarioFechar();
 }
+
+INSTANTIATE_TEST_SUITE_P(Casos, BaixaComissaoParada,
+                         ::testing::Values(ComissaoParadaCaso{"escrita", true, true, 1, false},
+                                           ComissaoParadaCaso{"nao_chegou", false, true, 2, false},
+                                           ComissaoParadaCaso{"servidor_nao_sabe", true, false, 1, true}),
+                         [](const ::testing::TestParamInfo<ComissaoParadaCaso>& i) { return std::string(i.param.nome); });
 
 // The undo of a batch that holds PIX payments: a charge the bank paid is never
 // dropped (the form closes only when the operator leaves the batch open with

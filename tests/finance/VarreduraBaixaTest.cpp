@@ -206,12 +206,10 @@ TEST(VarreduraBaixa, ABaixaComComissaoDoIndicadorTerminaComoAEstradaRetaOuOOpera
 }
 
 // The commission's payout, owed from the finish on, made at the next opening
-// when the program stopped before it. Disabled until the next opening can
-// tell a payout the start found not written from one answered written whose
-// owed step was not yet updated: today, stopped with the payout journalled and
-// its batch not sent, the opening tells the operator it cannot know and never
-// pays it.
-TEST(VarreduraBaixa, DISABLED_ABaixaComComissaoParadaEntreDuasEscritasPagaOIndicadorUmaVez)
+// when the program stopped before it: stopped with it journalled and its
+// batch not sent (the start finds it not written), it is paid there; stopped
+// after it was written, answered or not, it is never paid again.
+TEST(VarreduraBaixa, ABaixaComComissaoParadaEntreDuasEscritasPagaOIndicadorUmaVez)
 {
     Varredura v{QString::fromUtf8("baixa com comissão do indicador, programa parado"), [] { return std::make_unique<MundoComissao>(); }};
     VarreduraBaixaPassos(v, false, false, false, {});

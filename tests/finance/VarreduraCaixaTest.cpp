@@ -8,6 +8,7 @@
 #include "core/USolicitLiberacao.h"
 #include "finance/UFechamentoCaixa.h"
 #include "finance/URetiradaCaix.h"
+#include "platform/db/Escritas.h"
 #include "platform/widgets/ValorEdit.h"
 #include "tests/support/VarreduraParada.h"
 
@@ -245,6 +246,9 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
             return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO"), "CODFECH"));
         });
 
+        modelo.escrita(QStringLiteral("INSERT INTO CAIXA_FRENTE(EMPCODIGO,CAIXA,SITUA,VALOR)"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "30.00"}, {"CODFECH", QVariant()}});
+        });
         // The comparison: the cash balance is the till's open movements.
         banco.on("select case when @VDIN<>dinh").reply([this](const FakeCall& c) {
             Money saldo;
@@ -278,6 +282,22 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
         });
     }
     QPushButton* confirmar() { return f->findChild<QPushButton*>("BBConfirmar"); }
+    // A day's sale at the till: a movement of 30 in cash left open on till 4
+    // (made by the sale screen, outside this road).
+    void vendaDoDia()
+    {
+        const Db::EscopoGravar venda;
+        DM1->Executar(QStringLiteral("INSERT INTO CAIXA_FRENTE(EMPCODIGO,CAIXA,SITUA,VALOR) VALUES(2,4,'A',30.00)"));
+    }
+    // What the drawer holds: the till's open movements, as the operator counts them.
+    Money gaveta() const
+    {
+        Money m;
+        for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
+            if (VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "CAIXA").toLongLong() == 4)
+                m += Money::fromString(VarrCaixaCampo(l, "VALOR").toString());
+        return m;
+    }
     void percorrer() override
     {
         f = std::make_unique<TFFechamentoCaixa>();
@@ -358,6 +378,25 @@ TEST(VarreduraCaixa, OFechamentoParadoEntreDuasEscritasTerminaNaAberturaSeguinte
             QTest::keyClicks(contagem, "150");
         }
         m.confirmar()->click();
+    });
+    // The next day: the day's sales, then the evening's closing, counted as
+    // the drawer holds it (and counted again while the dialog asks). The
+    // closing the first start told written is the earlier day's only.
+    p.depois(QStringLiteral("as vendas do dia seguinte e um fechamento novo"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFechamento&>(e);
+        m.vendaDoDia();
+        m.f.reset();
+        FechamentoCaixaReiniciar();
+        m.f = std::make_unique<TFFechamentoCaixa>();
+        m.f->show();
+        for (int i = 0; i < 2 && !FechamentoCaixa.FechamentoConferido && !m.confirmar()->isHidden(); ++i) {
+            auto* contagem = m.f->findChild<ValorEdit*>("edVDIN");
+            if (contagem->isEnabled() && !contagem->isReadOnly()) {
+                contagem->selectAll();
+                QTest::keyClicks(contagem, QString::number(m.gaveta().inteiro()));
+            }
+            m.confirmar()->click();
+        }
     });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();

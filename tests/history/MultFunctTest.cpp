@@ -1345,15 +1345,21 @@ struct MundoDialogo : MultFunctTela, Varredura::Execucao {
     {
         if (f && f->isVisible()) confirmar();
     }
-    // The operator told it is done has nothing left to do. Otherwise the
-    // program stopped with the dialog open: it goes without its close
-    // handlers, the start settles the journal, and the dialog is opened again.
+    // The operator told it is done (by the dialog, or by the start) has nothing
+    // left to do. Otherwise the program stopped with the dialog open: it goes
+    // without its close handlers, the start settles the journal, and the
+    // dialog is opened again.
     void reiniciar()
     {
         if (f && !f->isVisible() && f->result() == QDialog::Accepted) return;
         f.reset();
         MultFunctReiniciar();
+        const qsizetype lidos = operador().texts().size();
         Db::DiarioAcertar();
+        // Told by the start that it was written: what comes after would be a new move.
+        for (const QString& t : operador().texts().mid(lidos))
+            for (const QString& linha : t.split(QLatin1Char('\n')))
+                if (linha.contains(QStringLiteral("foi gravado")) && !linha.contains(QStringLiteral("não foi gravado"))) return;
         percorrer();
     }
 };

@@ -208,7 +208,7 @@ void EntregaPreparar(Varredura& v)
         auto& m = static_cast<MundoEntrega&>(e);
         if (m.f->isVisible()) m.confirmar();
     });
-    // The operator told the delivery is written has nothing left to do.
+    // The operator told the delivery is written (by the dialog, or by the start) has nothing left to do.
     // Otherwise the program stopped with the dialog open: it goes without its
     // close handlers, the start settles the journal, and the dialog is opened again.
     v.reinicio(QStringLiteral("diálogo destruído e aberto de novo"), [](Varredura::Execucao& e) {
@@ -216,7 +216,12 @@ void EntregaPreparar(Varredura& v)
         if (EntregaVendaFutura.EntregaGravada) return;
         m.f.reset();
         EntregaVendaFuturaReiniciar();
+        const qsizetype lidos = m.operador().texts().size();
         Db::DiarioAcertar();
+        // Told by the start that it was written: what comes after would be a new move.
+        for (const QString& t : m.operador().texts().mid(lidos))
+            for (const QString& linha : t.split(QLatin1Char('\n')))
+                if (linha.contains(QStringLiteral("foi gravado")) && !linha.contains(QStringLiteral("não foi gravado"))) return;
         m.percorrer();
     });
 }

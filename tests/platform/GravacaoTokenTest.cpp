@@ -359,15 +359,17 @@ TEST_F(GravacaoToken, AConferenciaQueFalhaGuardaOTokenNoDiario)
     EXPECT_EQ(mensagemDe([&] { lancar(7); }), Db::MensagemAindaDesconhecido(kOQue));
     EXPECT_EQ(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).size(), 1u);
 
-    // Started again: the journal's token settles it, written, told once; the
-    // same write is then not sent again.
+    // Started again: the journal's token settles it, written, told once. What
+    // the operator does after is a new move: told nothing more, it goes.
     Db::DiarioRecarregar();
     EXPECT_EQ(Db::DiarioAcertar(), 0);
     EXPECT_TRUE(operador.last().contains(QStringLiteral("foi gravado"))) << qPrintable(operador.last());
+    const qsizetype ditos = operador.texts().size();
     const Db::Gravacao g = lancar(7);
-    EXPECT_TRUE(g.jaGravada);
-    EXPECT_EQ(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).size(), 1u);
-    EXPECT_EQ(db.committed(QStringLiteral("INSERT INTO CAIXA_LANC")), 1);
+    EXPECT_FALSE(g.jaGravada);
+    EXPECT_EQ(operador.texts().size(), ditos);
+    EXPECT_EQ(db.callsWith(QStringLiteral("INSERT INTO CAIXA_LANC")).size(), 2u);
+    EXPECT_EQ(db.committed(QStringLiteral("INSERT INTO CAIXA_LANC")), 2);
 }
 
 // A refusal whose answer was lost and whose check failed is settled later
@@ -597,6 +599,37 @@ TEST_F(GravacaoToken, UmaEscritaRepetivelNaoDeixaNadaParaAcertar)
     // The next repeat goes out at once, one batch again.
     sinal();
     EXPECT_EQ(db.callsTo(QStringLiteral("VENDA_ALTERAR")).size(), 2u);
+}
+
+// A repeat settles nothing before it: an unknown outcome its record holds
+// (even of the same values) is neither read back, nor told, nor taken for
+// the repeat, which goes out; it stays for the move that waits on it.
+TEST_F(GravacaoToken, UmaEscritaRepetivelNaoAcertaOQueORegistroTemPendente)
+{
+    const QString reg = QStringLiteral("venda.sinal|1|15");
+    const QVariantMap enviado{{QStringLiteral("COD"), 15}, {QStringLiteral("TIP"), QStringLiteral("R")}};
+    int conferencias = 0;
+    Db::PendenteGuardar(reg, Db::Pendente{QStringLiteral("o sinal da venda aberta"), enviado, {}, [&] {
+                                              ++conferencias;
+                                              return Db::Conferencia{true, {}};
+                                          }, {}});
+    StoredProc sp(&c, QStringLiteral("VENDA_ALTERAR"));
+    sp.entrada(QStringLiteral("COD"), ParamTipo::Integer);
+    sp.set(QStringLiteral("COD"), 15);
+    Db::Envio envio{enviado, {}, {}};
+    envio.repetivel = true;
+    const Db::Gravacao g = Db::Gravar(reg, QStringLiteral("o sinal da venda aberta"), envio,
+                                      [&] {
+                                          sp.executar();
+                                          return QVariant();
+                                      },
+                                      Db::Leitura{});
+    EXPECT_FALSE(g.jaGravada);
+    EXPECT_EQ(db.callsTo(QStringLiteral("VENDA_ALTERAR")).size(), 1u);
+    EXPECT_EQ(conferencias, 0);
+    EXPECT_TRUE(operador.texts().isEmpty()) << qPrintable(operador.texts().join('\n'));
+    EXPECT_TRUE(Db::HaPendente(reg));
+    Db::PendentesLimpar();
 }
 
 // The check waits a stated time for a lost write's transaction the server

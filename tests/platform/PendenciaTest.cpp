@@ -230,32 +230,35 @@ TEST(Pendencia, OnlyTheSameWriteFoundOnTheServerStandsForThisOne)
 }
 
 // One attempt, one outcome: a closing whose answer was lost and whose check
-// failed stands for the operator's retry of it (the same opening, or the next
-// move that day after the program stopped), never for a closing of the same
-// values in a new opening or on a later day (the till sends the same company
-// every evening).
+// failed stands for the operator's retry of it in the same opening, never for
+// a closing of the same values in a new opening or after the start told it
+// (the till sends the same company every evening): told at the start, the
+// next closing goes, that day or later. Untold at the start (the server did
+// not answer then), the next closing that day is its retry; a later day's,
+// or a new opening's, finding it written only then, sends nothing and says
+// so, and the operator's next press sends it.
 TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
 {
     enum class Depois { MesmoDialogo, DialogoReaberto, Partida };
+    // What the second closing does.
+    enum class Segundo { Mesmo, Novo, Avisado };
     struct Caso {
         const char* nome;
         Depois depois;
         bool partidaSabe;      // the start's check answers
         bool diaSeguinte;      // the program stopped and started on a later day
-        bool mesmaTentativa;   // the kept closing stands: nothing sent again
+        Segundo segundo;
         const char* dito;      // what the second move tells (empty: nothing)
     };
+    const char* igual = "O fechamento do caixa anterior, valor 10, foi gravado(a), com os mesmos valores: nada foi enviado agora.";
     const Caso casos[] = {
-        {"the same dialog retried", Depois::MesmoDialogo, false, false, true, "foi gravado"},
-        {"the dialog opened again", Depois::DialogoReaberto, false, false, false,
-         "O fechamento do caixa anterior, valor 10, foi gravado(a)."},
-        // Stopped before the operator saw it: the next closing that day is its retry.
-        {"the start found it written, the same day", Depois::Partida, true, false, true, ""},
-        {"the start could not tell, the same day", Depois::Partida, false, false, true, "foi gravado"},
-        // The next morning's start tells it; the evening's closing is that day's own.
-        {"the start found it written, a later day", Depois::Partida, true, true, false, ""},
-        {"the start could not tell, a later day", Depois::Partida, false, true, false,
-         "O fechamento do caixa anterior, valor 10, foi gravado(a)."},
+        {"the same dialog retried", Depois::MesmoDialogo, false, false, Segundo::Mesmo, "foi gravado"},
+        {"the dialog opened again", Depois::DialogoReaberto, false, false, Segundo::Avisado, igual},
+        {"the start found it written, the same day", Depois::Partida, true, false, Segundo::Novo, ""},
+        // Stopped before the operator saw it and untold at the start: the next closing that day is its retry.
+        {"the start could not tell, the same day", Depois::Partida, false, false, Segundo::Mesmo, "foi gravado"},
+        {"the start found it written, a later day", Depois::Partida, true, true, Segundo::Novo, ""},
+        {"the start could not tell, a later day", Depois::Partida, false, true, Segundo::Avisado, igual},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -296,13 +299,15 @@ TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
             d = abrir();
         }
         t.operador.clear();
-        EXPECT_TRUE(d->confirmar()) << d->mensagem.toStdString();
-        EXPECT_EQ(d->jaGravada, caso.mesmaTentativa);
-        EXPECT_EQ(t.db.callsWith("insert into CAIXA_FECHAMENTO").size(), caso.mesmaTentativa ? 1u : 2u);
-        EXPECT_EQ(t.db.committed("insert into CAIXA_FECHAMENTO"), caso.mesmaTentativa ? 1 : 2);
-        const QString dito = t.operador.texts().join('\n');
+        const bool foi = d->confirmar();
+        const QString dito = t.operador.texts().join('\n') + d->mensagem;
         EXPECT_EQ(dito.isEmpty(), QString::fromUtf8(caso.dito).isEmpty()) << dito.toStdString();
         EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.dito))) << dito.toStdString();
+        EXPECT_EQ(foi, caso.segundo != Segundo::Avisado) << d->mensagem.toStdString();
+        EXPECT_EQ(d->jaGravada, caso.segundo == Segundo::Mesmo);
+        EXPECT_EQ(t.db.callsWith("insert into CAIXA_FECHAMENTO").size(), caso.segundo == Segundo::Novo ? 2u : 1u);
+        if (caso.segundo == Segundo::Avisado) EXPECT_TRUE(d->confirmar()) << d->mensagem.toStdString();
+        EXPECT_EQ(t.db.committed("insert into CAIXA_FECHAMENTO"), caso.segundo == Segundo::Mesmo ? 1 : 2);
         EXPECT_FALSE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
         Db::DiarioFechar();
         Db::PendentesLimpar();

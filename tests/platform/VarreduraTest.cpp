@@ -189,10 +189,9 @@ TEST(Varredura, OProgramaParadoEntreAsEscritasNaoDobraNemPerdeOPagamento)
 }
 
 // A payment of the same values the next day is a new write and goes, whatever
-// the start found of the one the stop left unanswered. Disabled until the
-// frame keeps an outcome for its own attempt only: today the outcome the start
-// found written answers the next day's payment, which is never sent.
-TEST(Varredura, DISABLED_OPagamentoDoDiaSeguinteDepoisDaParadaEUmaEscritaNova)
+// the start found of the one the stop left unanswered: an outcome the start
+// settled is told there and never stands for a later write.
+TEST(Varredura, OPagamentoDoDiaSeguinteDepoisDaParadaEUmaEscritaNova)
 {
     ParadaPagamento pp{false, false};
     pp.p.proximo(QStringLiteral("o mesmo pagamento no dia seguinte"), [](Varredura::Execucao& e) {

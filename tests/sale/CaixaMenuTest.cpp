@@ -340,23 +340,25 @@ TEST_F(CaixaMenu, Switch357ClosesThePendingTransfersBeforeTheTillIsLookedAt)
 }
 
 // A closing whose answer was lost and whose outcome could not be told, found
-// written at the next morning's start, is that closing. The evening's
-// "Fechar Caixa", after the day's sales (or on another day), is another:
-// the pending transfers and the till are closed again and its own report is
-// printed. Asked again while nothing moved, it is the same closing: found
-// written, nothing is sent and its report is printed.
+// written at the next start, is told there and is that closing only. The
+// next "Fechar Caixa" is the operator's new move and goes: after the day's
+// sales (or on another day) the pending transfers and the till are closed
+// again and its own report is printed; with nothing moved since, the till
+// has nothing open and the operator reads that nothing was closed (the
+// counting dialog finds it closed and closes nothing). Never the earlier
+// closing's report printed for it.
 TEST_F(CaixaMenu, AClosingFoundWrittenAtTheStartNeverAnswersALaterOne)
 {
     struct Caso {
         const char* nome;
         qint64 movimento;   // the till's highest movement at the later closing
         const char* dia;    // the server's day then
-        bool outro;         // another closing
+        bool outro;         // the till moved since: another closing is made
     };
     const Caso casos[] = {
         {"the evening after the day's sales", 815, "20260511", true},
-        {"the next day, nothing moved", 800, "20260512", true},
-        {"the same closing asked again", 800, "20260511", false},
+        {"the next day, new sales", 800, "20260512", true},
+        {"asked again, nothing moved", 800, "20260511", false},
     };
     for (const bool contando : {false, true}) {
         for (const Caso& c : casos) {
@@ -370,37 +372,52 @@ TEST_F(CaixaMenu, AClosingFoundWrittenAtTheStartNeverAnswersALaterOne)
             dia = "20260511";
             chave(357, "S");
             Sessao.ParamNumerario = contando;
-            QString codigo = "41";
-            operador.onModal("TFFechamentoCaixa", [&codigo](QDialog&) {
-                FechamentoCaixa.FechamentoConferido = true;
-                FechamentoCaixa.FechamentoCodigo = codigo;
-                return int(QDialog::Accepted);
-            });
             db.on("INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {42});
             // The first closing's write (the transfers' close after a count) is lost, and so is its check.
             db.on(contando ? "CAIXA_FRENTE_FEICHAR_TRANSF" : "INSERT INTO CAIXA_FECHAMENTO").row({"COD"}, {41}).lost().once();
             db.on(kChecagemToken).dropped().once();
+            operador.onModal("TFFechamentoCaixa", [](QDialog&) {
+                FechamentoCaixa.FechamentoConferido = true;
+                FechamentoCaixa.FechamentoCodigo = "41";
+                return int(QDialog::Accepted);
+            });
             EXPECT_THROW(CaixaFechar(ctx), DbError);
-            // The next morning's start finds it written.
+            // The counting dialog closes what the till holds open; a till the
+            // earlier closing left with nothing open is told and not closed.
+            bool aberto = true;
+            operador.onModal("TFFechamentoCaixa", [&aberto](QDialog&) {
+                FechamentoCaixa.FechamentoConferido = aberto;
+                FechamentoCaixa.FechamentoCodigo = aberto ? "42" : "0";
+                return int(QDialog::Accepted);
+            });
+            // The next start finds it written and tells it.
             Db::DiarioRecarregar();
+            operador.clear();
             Db::DiarioAcertar();
+            EXPECT_TRUE(operador.texts().join('|').contains("foi gravado")) << operador.texts().join('|').toStdString();
             operador.clear();
             impressos.clear();
             const size_t antes = db.calls().size();
             movimentoMaior = c.movimento;
             dia = c.dia;
-            codigo = c.outro ? "42" : "41";
-            EXPECT_EQ(CaixaFechar(ctx), c.outro ? "42" : "41") << operador.texts().join('|').toStdString();
+            aberto = c.outro;
+            db.on("THEN 'N' ELSE 'S' END VAZIO").row({"VAZIO"}, {c.outro ? "N" : "S"});
+            EXPECT_EQ(CaixaFechar(ctx), c.outro ? "42" : "0") << operador.texts().join('|').toStdString();
             size_t transferencias = 0, fechamentos = 0;
             const std::vector<FakeCall> todas = db.calls();
             for (size_t i = antes; i < todas.size(); ++i) {
                 transferencias += todas[i].contains("EXEC CAIXA_FRENTE_FEICHAR_TRANSF 2,0,7,0,''");
                 fechamentos += todas[i].contains("INSERT INTO CAIXA_FECHAMENTO");
             }
-            EXPECT_EQ(transferencias, c.outro ? 1u : 0u);
+            // Directly, the pending transfers are closed before the till is read (a new move goes whole).
+            EXPECT_EQ(transferencias, c.outro || !contando ? 1u : 0u);
             EXPECT_EQ(fechamentos, c.outro && !contando ? 1u : 0u);
-            if (!contando) EXPECT_EQ(impressos, std::vector<ImpressaoMetodo>{ImpressaoMetodo::CaixaFechamento});
-            if (!contando) EXPECT_EQ(ImpParam.ImpFechamentoCodigo, c.outro ? "42" : "41");
+            if (!contando) {
+                EXPECT_EQ(impressos, c.outro ? std::vector<ImpressaoMetodo>{ImpressaoMetodo::CaixaFechamento}
+                                             : std::vector<ImpressaoMetodo>{});
+                if (c.outro) EXPECT_EQ(ImpParam.ImpFechamentoCodigo, "42");
+                else EXPECT_TRUE(operador.texts().join('|').contains("nada foi fechado")) << operador.texts().join('|').toStdString();
+            }
             Db::DiarioFechar();
         }
     }

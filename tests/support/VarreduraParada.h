@@ -15,7 +15,8 @@
 //   VarreduraParada p{v, PassosDevidos::Acolher};   // the program's start beyond the frame's journal
 //   p.reabertura([](Varredura::Execucao& e) { ...forms destroyed, the screen opened anew... });
 //   p.devida(QStringLiteral("SP_GERA_RECEBER"));   // a step the program owes on its own
-//   p.proximo(QStringLiteral("um fechamento novo no dia seguinte"), ...);
+//   p.proximo(QStringLiteral("a contagem digitada de novo"), ...);
+//   p.depois(QStringLiteral("um fechamento novo no dia seguinte"), ...);
 //   const Varredura::Relatorio r = p.rodar();
 //
 // The invariant. With the fresh opening alone, the server stands where the
@@ -27,7 +28,10 @@
 // passes only when the operator was told or asked. With a next move, the server ends as the
 // straight road stopped after its end and followed by that move left it, or
 // the operator was told after the start. Either way no row is held more often
-// than the straight road held it at one of its steps.
+// than the straight road held it at one of its steps. A later move (p.depois)
+// follows each next move: the program closed as usual and started again (a new
+// day: its journal kept, settled by the start), then the move opens its screen
+// itself and makes a new move on the same record; it is judged as a next move.
 #include "tests/support/Varredura.h"
 
 #include <QDir>
@@ -55,6 +59,11 @@ public:
     // The operator's move after the fresh opening (the same work typed again,
     // a new move on the same record later: a second closing, a new day).
     void proximo(const QString& nome, Passo passo) { proximos_.push_back({nome, std::move(passo)}); }
+    // A new move on the same record later (a second closing, a new day), after
+    // each next move (the opening alone when there is none): run once the program
+    // was closed as usual and started again, it opens its screen itself. An
+    // outcome the first start settled never stands for it.
+    void depois(const QString& nome, Passo passo) { depois_.push_back({nome, std::move(passo)}); }
 
     // Whether the operator read, after the start, that the earlier write named
     // `oQue` ("O pagamento", "O lançamento de caixa") was written (the start's
@@ -76,8 +85,21 @@ public:
         r.escritas = int(reta.rotulos.size());
         r.escritasVistas = reta.rotulos;
         ++r.execucoes;
+        std::vector<std::pair<QString, Passo>> movimentos = proximos_;
+        for (const auto& [nomeDepois, passoDepois] : depois_) {
+            const auto juntar = [this](Passo antes, Passo depois) -> Passo {
+                return [this, antes, depois](Varredura::Execucao& e) {
+                    if (antes) antes(e);
+                    novoDia();
+                    depois(e);
+                };
+            };
+            // A new move on the record follows the work done: each next move, or the opening alone without one.
+            if (proximos_.empty()) movimentos.push_back({QStringLiteral("depois, ") + nomeDepois, juntar({}, passoDepois)});
+            for (const auto& [nome, passo] : proximos_) movimentos.push_back({nome + QStringLiteral(", depois, ") + nomeDepois, juntar(passo, passoDepois)});
+        }
         std::vector<std::pair<QString, Estrada>> seguintes{{QStringLiteral("nenhum"), reta}};
-        for (const auto& [nome, passo] : proximos_) {
+        for (const auto& [nome, passo] : movimentos) {
             seguintes.push_back({nome, estrada(passo)});
             ++r.execucoes;
         }
@@ -88,7 +110,7 @@ public:
                 ++r.varridas;
                 for (size_t i = 0; i < seguintes.size(); ++i) {
                     ++r.execucoes;
-                    const Passo& passo = i == 0 ? Passo{} : proximos_[i - 1].second;
+                    const Passo& passo = i == 0 ? Passo{} : movimentos[i - 1].second;
                     const QString d = parar(alvo, ponto, passo, reta, seguintes[i].second, i == 0);
                     if (d == kSemPonto) break;
                     if (!d.isEmpty())
@@ -151,15 +173,30 @@ private:
     // settles them, then the road's screen opened fresh.
     void partir(Varredura::Execucao& e, const Varredura::Diario& diario, const QTemporaryDir& copia)
     {
+        diario_ = &diario;
         ui::definirResponder(&e.operador());
         e.operador().clear();
+        recomecar(diario, copia);
+        if (reabertura_) reabertura_(e);
+    }
+    // Memory gone, the folder as `copia` holds it, the start's settling.
+    void recomecar(const Varredura::Diario& diario, const QTemporaryDir& copia)
+    {
         // Forgetting what memory held rewrites the journal: the stopped program's folder is put back after it.
         Db::PendentesLimpar();
         copiar(copia.path(), diario.pasta.path());
         Db::DiarioRecarregar();
         if (acolher_) acolher_();
         Db::DiarioAcertar();
-        if (reabertura_) reabertura_(e);
+    }
+    // The program closed as usual and started again later, on the folder it
+    // left; what the operator read before stays read. The later move opens
+    // its screen itself (the day's sales come before the evening's closing).
+    void novoDia()
+    {
+        const QTemporaryDir copia{Varredura::Diario::modelo()};
+        copiar(diario_->pasta.path(), copia.path());
+        recomecar(*diario_, copia);
     }
 
     bool devida(const FakeCall& c) const
@@ -287,5 +324,6 @@ private:
     std::function<void()> acolher_;
     Passo reabertura_, visto_;
     QStringList devidas_;
-    std::vector<std::pair<QString, Passo>> proximos_;
+    std::vector<std::pair<QString, Passo>> proximos_, depois_;
+    const Varredura::Diario* diario_ = nullptr;   // the run's, while it runs
 };
