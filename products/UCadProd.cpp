@@ -1,6 +1,7 @@
 #include "UCadProd.h"
 #include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 
 #include "UCadProdComplementos.h"
@@ -29,6 +30,7 @@
 #include "platform/widgets/ValorEdit.h"
 
 #include <QButtonGroup>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <QCheckBox>
@@ -728,7 +730,27 @@ void TFCadProd::ProdutoCarregar()
         if (CadProd.CadProdProduto <= 0) {
             Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
             envio.valor = QStringLiteral("@PRO");
-            const Db::Gravacao g = Db::Gravar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"), envio,
+            // Owed from before the batch goes, under its token: a program
+            // stopped before the answer leaves the next opening a number to
+            // ask the server for, once the start has told the write and
+            // dropped it.
+            QString passoToken;
+            envio.aoEnviar = [&](const QString& token) {
+                passoToken = Db::Registro(kPassoPlaceholder, {token});
+                PassosDevidos::Guardar({kPassoPlaceholder, passoToken,
+                                        {{QStringLiteral("TOKEN"), token},
+                                         {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+                                         {QStringLiteral("USUARIO"), usuario}}});
+            };
+            // Known written or not, the number (or nothing) is the form's; still
+            // unknown, the step stays for the next opening to settle.
+            bool incerto = false;
+            const auto tokenSoltar = qScopeGuard([&] {
+                if (!passoToken.isEmpty() && !incerto) PassosDevidos::Remover(kPassoPlaceholder, passoToken);
+            });
+            const Db::Gravacao g = [&] {
+              try {
+                return Db::Gravar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"), envio,
                                               [&] {
                                                   ADOSPIncluir.set(QStringLiteral("COD"), gera);
                                                   ADOSPIncluir.set(QStringLiteral("USU"), usuario);
@@ -743,7 +765,13 @@ void TFCadProd::ProdutoCarregar()
                                                   return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
                                               },
                                               Db::Leitura{});
+              } catch (const DbError& e) {
+                  incerto = e.incerto();
+                  throw;
+              }
+            }();
             CadProd.CadProdProduto = g.valor.toInt();
+            if (CadProd.CadProdProduto > 0) passoGuardar(CadProd.CadProdProduto);
         }
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
         // Kept until the form saves or removes it: a program stopped before
@@ -1808,7 +1836,31 @@ void TFCadProd::passoPlaceholderGuardar(qint64 produto)
 
 qint64 TFCadProd::placeholderDeixado()
 {
+    // A placeholder whose answer was never seen: while the journal holds it,
+    // it is settled there (and told); once the start told and dropped it, its
+    // number is the token's, asked of the server. One still unknown waits.
+    const QString registro = ProdutoNovoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
     for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoPlaceholder)) {
+        const QString token = p.dados.value(QStringLiteral("TOKEN")).toString();
+        if (token.isEmpty() || p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo ||
+            p.dados.value(QStringLiteral("USUARIO")).toInt() != Sessao.UsuarioCodigo)
+            continue;
+        qint64 produto = 0;
+        try {
+            if (Db::HaPendente(registro)) {
+                const std::optional<Db::Anterior> a = Db::Acertar(registro);
+                if (a && a->gravada) produto = a->valor.toLongLong();
+            } else if (const Db::Conferencia c = Db::GravacaoConferir(token); c.gravada) {
+                produto = c.valor.toLongLong();
+            }
+        } catch (const DbError&) {
+            continue;
+        }
+        PassosDevidos::Remover(kPassoPlaceholder, p.registro);
+        if (produto > 0) passoPlaceholderGuardar(produto);
+    }
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoPlaceholder)) {
+        if (p.dados.contains(QStringLiteral("TOKEN"))) continue;
         const qint64 produto = p.dados.value(QStringLiteral("PRODUTO")).toLongLong();
         // The user's own: the placeholder is registered under who opened it.
         if (p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo ||
