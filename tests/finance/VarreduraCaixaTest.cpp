@@ -347,7 +347,11 @@ TEST(VarreduraCaixa, OFechamentoTerminaComoAEstradaRetaOuOOperadorSabe)
         Db::DiarioAcertar();
         m.percorrer();
     });
-    // Still written over another workstation's change without a word (not mended yet).
+    // The world's, not the program's: only a closing names a closing on a
+    // movement, and it closes the movement with it; the generated move leaves
+    // an open movement naming one, which no workstation does. The batch does
+    // not refuse such a row: one already in the database would stop every
+    // later closing of that till.
     v.aindaSobrescreve({"CAIXA_FRENTE.CODFECH"});
     const Varredura::Relatorio r = v.rodar();
     EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
