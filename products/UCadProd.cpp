@@ -727,14 +727,19 @@ void TFCadProd::ProdutoCarregar()
         documentoAnteriorAcertar();
         conclusoesDevidas();
         CadProd.CadProdProduto = placeholderDeixado();
+        // A new placeholder is owed from before its batch goes, under its
+        // token: a program stopped before the answer leaves the next opening a
+        // number to ask the server for, once the start has told the write and
+        // dropped it. Known written or not, the step by number (below) or
+        // nothing replaces it; still unknown, it stays for the next opening.
+        QString passoToken;
+        bool incerto = false;
+        const auto tokenSoltar = qScopeGuard([&] {
+            if (!passoToken.isEmpty() && !incerto) PassosDevidos::Remover(kPassoPlaceholder, passoToken);
+        });
         if (CadProd.CadProdProduto <= 0) {
             Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
             envio.valor = QStringLiteral("@PRO");
-            // Owed from before the batch goes, under its token: a program
-            // stopped before the answer leaves the next opening a number to
-            // ask the server for, once the start has told the write and
-            // dropped it.
-            QString passoToken;
             envio.aoEnviar = [&](const QString& token) {
                 passoToken = Db::Registro(kPassoPlaceholder, {token});
                 PassosDevidos::Guardar({kPassoPlaceholder, passoToken,
@@ -742,12 +747,6 @@ void TFCadProd::ProdutoCarregar()
                                          {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
                                          {QStringLiteral("USUARIO"), usuario}}});
             };
-            // Known written or not, the number (or nothing) is the form's; still
-            // unknown, the step stays for the next opening to settle.
-            bool incerto = false;
-            const auto tokenSoltar = qScopeGuard([&] {
-                if (!passoToken.isEmpty() && !incerto) PassosDevidos::Remover(kPassoPlaceholder, passoToken);
-            });
             const Db::Gravacao g = [&] {
               try {
                 return Db::Gravar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"), envio,
@@ -771,7 +770,6 @@ void TFCadProd::ProdutoCarregar()
               }
             }();
             CadProd.CadProdProduto = g.valor.toInt();
-            if (CadProd.CadProdProduto > 0) passoGuardar(CadProd.CadProdProduto);
         }
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
         // Kept until the form saves or removes it: a program stopped before
