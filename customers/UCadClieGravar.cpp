@@ -195,6 +195,35 @@ QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue, con
 
 } // namespace
 
+namespace {
+// The columns a new customer's first write sets, from what it sent.
+QVariantMap ClienteNovoColunas(const QVariantMap& enviado)
+{
+    const bool juridica = enviado.value(QStringLiteral("JURIDICA")).toBool();
+    const QString documento = enviado.value(QStringLiteral("DOCUMENTO")).toString(), rgIe = enviado.value(QStringLiteral("RGIE")).toString();
+    // The person's other kind of document is written empty; the PIX data are
+    // not written at all, the table's empty default.
+    return {{QStringLiteral("CLIENOME"), enviado.value(QStringLiteral("CLIENOME"))},
+            {QStringLiteral("CLIEFANTASIA"), enviado.value(QStringLiteral("FANTASIA"))},
+            {QStringLiteral("CLIEFISIJUR"), juridica ? QStringLiteral("J") : QStringLiteral("F")},
+            {QStringLiteral("CLIEEMAIL"), enviado.value(QStringLiteral("EMAIL"))},
+            {QStringLiteral("CLIENASC"), enviado.value(QStringLiteral("NASCIMENTO"))},
+            {QStringLiteral("CLIELIMICRED"), enviado.value(QStringLiteral("LIMITE"))},
+            {QStringLiteral("SALARIO"), enviado.value(QStringLiteral("RENDA"))},
+            {QStringLiteral("CLIEOBS"), enviado.value(QStringLiteral("OBS"))},
+            {QStringLiteral("TIPCAD"), enviado.value(QStringLiteral("TIPCAD"))},
+            {QStringLiteral("CONTCENCUS"), enviado.value(QStringLiteral("CONTA"))},
+            {QStringLiteral("CLIECNPJ"), juridica ? documento : QString()},
+            {QStringLiteral("CLIEIE"), juridica ? rgIe : QString()},
+            {QStringLiteral("CLIECPF"), juridica ? QString() : documento},
+            {QStringLiteral("CLIERG"), juridica ? QString() : rgIe},
+            {QStringLiteral("PIX_TIPO_CHAVE"), QString()},
+            {QStringLiteral("PIX_CHAVE"), QString()},
+            {QStringLiteral("PIX_BENEFICIARIO"), QString()},
+            {QStringLiteral("PIX_PARENTESCO"), QVariant()}};
+}
+} // namespace
+
 std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
 {
     const std::optional<Db::Anterior> a = Db::Acertar(ClienteNovoRegistro(nivel));
@@ -204,6 +233,7 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
     r.exclusao = a->enviado.value(QStringLiteral("ESCRITA")) == QLatin1String("exclusao");
     if (r.exclusao) r.codigo = a->gravada ? 0 : a->enviado.value(QStringLiteral("CLIECODIGO")).toInt();
     else r.codigo = a->gravada ? a->valor.toInt() : 0;
+    if (r.codigo > 0 && !r.exclusao) r.colunas = ClienteNovoColunas(a->enviado);
     return r;
 }
 
@@ -594,34 +624,6 @@ void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)
     });
 }
 
-namespace {
-// The columns a new customer's first write sets, from what it sent.
-QVariantMap ClienteNovoColunas(const QVariantMap& enviado)
-{
-    const bool juridica = enviado.value(QStringLiteral("JURIDICA")).toBool();
-    const QString documento = enviado.value(QStringLiteral("DOCUMENTO")).toString(), rgIe = enviado.value(QStringLiteral("RGIE")).toString();
-    // The person's other kind of document is written empty; the PIX data are
-    // not written at all, the table's empty default.
-    return {{QStringLiteral("CLIENOME"), enviado.value(QStringLiteral("CLIENOME"))},
-            {QStringLiteral("CLIEFANTASIA"), enviado.value(QStringLiteral("FANTASIA"))},
-            {QStringLiteral("CLIEFISIJUR"), juridica ? QStringLiteral("J") : QStringLiteral("F")},
-            {QStringLiteral("CLIEEMAIL"), enviado.value(QStringLiteral("EMAIL"))},
-            {QStringLiteral("CLIENASC"), enviado.value(QStringLiteral("NASCIMENTO"))},
-            {QStringLiteral("CLIELIMICRED"), enviado.value(QStringLiteral("LIMITE"))},
-            {QStringLiteral("SALARIO"), enviado.value(QStringLiteral("RENDA"))},
-            {QStringLiteral("CLIEOBS"), enviado.value(QStringLiteral("OBS"))},
-            {QStringLiteral("TIPCAD"), enviado.value(QStringLiteral("TIPCAD"))},
-            {QStringLiteral("CONTCENCUS"), enviado.value(QStringLiteral("CONTA"))},
-            {QStringLiteral("CLIECNPJ"), juridica ? documento : QString()},
-            {QStringLiteral("CLIEIE"), juridica ? rgIe : QString()},
-            {QStringLiteral("CLIECPF"), juridica ? QString() : documento},
-            {QStringLiteral("CLIERG"), juridica ? QString() : rgIe},
-            {QStringLiteral("PIX_TIPO_CHAVE"), QString()},
-            {QStringLiteral("PIX_CHAVE"), QString()},
-            {QStringLiteral("PIX_BENEFICIARIO"), QString()},
-            {QStringLiteral("PIX_PARENTESCO"), QVariant()}};
-}
-} // namespace
 
 QVariantMap ClienteProvisorioColunas(const CadClieValores& v)
 {
