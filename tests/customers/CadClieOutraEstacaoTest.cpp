@@ -9,6 +9,7 @@
 #include "platform/money/Money.h"
 
 #include <QPushButton>
+#include <optional>
 
 namespace {
 
@@ -413,9 +414,14 @@ namespace {
 class ClienteNovoComoLido : public CadClieTela {
 protected:
     std::unique_ptr<ServidorModelo> servidor;
-    void SetUp() override
+    // A fresh server, session and operator for each case.
+    void preparar()
     {
-        CadClieTela::SetUp();
+        db.clearRules();
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadClieIniciar(db);
         servidor = std::make_unique<ServidorModelo>(db);
         servidor->tabela("CLIENTE", {"CLIECODIGO"});
         LateraisModelar(*servidor);
@@ -454,55 +460,66 @@ protected:
 
 }  // namespace
 
-// The provisional row's answer is lost and its check fails; F3 finds it
-// written. What the record read is what that row set, never nothing and never
-// what is typed now: with no other workstation the save goes over it (the
-// name corrected, no "outra estação"); another workstation's change of it
-// since is refused and told, what was typed stays on the screen, and F3 again
-// writes over it.
-TEST_F(ClienteNovoComoLido, OProvisorioAchadoGravadoEOQueORegistroLeu)
+// The provisional row (its answer seen, or lost with its check failed and
+// found written by F3) is what the record read: every column it set, as it
+// sent them, never nothing and never what is typed now. With no other
+// workstation the save goes over it (the name corrected, no "outra
+// estação"); another workstation's change of any of them since is refused
+// and told, what was typed stays on the screen, and F3 again writes over it.
+TEST_F(ClienteNovoComoLido, OProvisorioEOQueORegistroLeu)
 {
-    for (const bool outra : {false, true}) {
-        SCOPED_TRACE(outra ? "another workstation renamed it" : "no other workstation");
-        db.clearCalls();
-        operador.clear();
-        Db::PendentesLimpar();
-        CadClieReiniciar();
-        db.on("INSERT INTO CLIENTE(").row({"CLI"}, {41}).lost().once();
-        db.on(kChecagemToken).dropped().once();
-        TFCadClie f;
-        abrirNovo(f);
-        f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
-        QTest::keyClicks(f.EditNome, "ANA");
-        f.CBTipoFone->setEditText("Celular");
-        QTest::keyClicks(f.EditFone, "11999990000");
-        QTest::keyClick(f.EditFone, Qt::Key_Return);
-        ASSERT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join('\n').toStdString();
-        ASSERT_EQ(noServidor()["CLIENOME"], "ANA");
-        if (outra)
-            servidor->outraEstacao(escritas(), [](Tabelas& t, const FakeCall&) {
-                t["CLIENTE"].alterar([](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == 41; }, {{"CLIEEMAIL", "ana@outra.com.br"}});
-            });
-        f.EditFone->clear();
-        QTest::keyClicks(f.EditNome, " MARIA");
-        operador.clear();
-        QTest::keyClick(f.EditNome, Qt::Key_F3);
-        ASSERT_FALSE(db.callsTo("SP_CLIENTE_CADASTRO").empty());
-        EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").front().contains("WHERE CLIECODIGO=41 AND CLIENOME<>'ANA')"))
-            << db.callsTo("SP_CLIENTE_CADASTRO").front().sql.toStdString();
-        const QString dito = operador.texts().join('\n');
-        EXPECT_EQ(dito.contains(QString::fromUtf8("outra estação")), outra) << dito.toStdString();
-        EXPECT_EQ(CadClie.CadClieGravado, !outra) << dito.toStdString();
-        EXPECT_EQ(noServidor()["CLIENOME"], outra ? "ANA" : "ANA MARIA");
-        EXPECT_EQ(noServidor()["CLIEEMAIL"], outra ? "ana@outra.com.br" : "");
-        if (outra) {
-            ASSERT_TRUE(f.isVisible());
-            EXPECT_EQ(f.EditNome->text(), "ANA MARIA");
+    struct Outra {
+        const char* coluna;
+        QVariant valor;
+    };
+    const std::optional<Outra> outras[] = {std::nullopt, Outra{"CLIEEMAIL", "ana@outra.com.br"}, Outra{"PAI", "JOAO"}, Outra{"CLASS", 3},
+                                               Outra{"VENDEDOR", 9}};
+    for (const bool perdida : {false, true})
+        for (const std::optional<Outra>& outra : outras) {
+            SCOPED_TRACE(std::string(perdida ? "answer lost, found written by F3" : "answered") + " / " +
+                         (outra ? std::string("another workstation changed ") + outra->coluna : "no other workstation"));
+            preparar();
+            if (perdida) {
+                db.on("INSERT INTO CLIENTE(").row({"CLI"}, {41}).lost().once();
+                db.on(kChecagemToken).dropped().once();
+            }
+            TFCadClie f;
+            abrirNovo(f);
+            f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
+            QTest::keyClicks(f.EditNome, "ANA");
+            f.EditNascimento->setFocus();
+            QTest::keyClicks(f.EditNascimento, "15031980");
+            f.CBTipoFone->setEditText("Celular");
+            QTest::keyClicks(f.EditFone, "11999990000");
+            QTest::keyClick(f.EditFone, Qt::Key_Return);
+            ASSERT_EQ(operador.texts().join('\n').contains(QString::fromUtf8("não foi possível saber")), perdida)
+                << operador.texts().join('\n').toStdString();
+            ASSERT_EQ(noServidor()["CLIENOME"], "ANA");
+            ASSERT_EQ(noServidor()["CLIENASC"], QDateTime(QDate(1980, 3, 15), QTime(0, 0)));
+            if (outra)
+                servidor->outraEstacao(escritas(), [outra](Tabelas& t, const FakeCall&) {
+                    t["CLIENTE"].alterar([](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == 41; }, {{outra->coluna, outra->valor}});
+                });
+            f.EditFone->clear();
+            QTest::keyClicks(f.EditNome, " MARIA");
+            operador.clear();
             QTest::keyClick(f.EditNome, Qt::Key_F3);
-            EXPECT_TRUE(CadClie.CadClieGravado) << operador.texts().join('\n').toStdString();
-            EXPECT_EQ(noServidor()["CLIENOME"], "ANA MARIA");
+            ASSERT_FALSE(db.callsTo("SP_CLIENTE_CADASTRO").empty());
+            EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").front().contains("WHERE CLIECODIGO=41 AND CLIENOME<>'ANA')"))
+                << db.callsTo("SP_CLIENTE_CADASTRO").front().sql.toStdString();
+            const QString dito = operador.texts().join('\n');
+            EXPECT_EQ(dito.contains(QString::fromUtf8("outra estação")), outra.has_value()) << dito.toStdString();
+            EXPECT_EQ(CadClie.CadClieGravado, !outra) << dito.toStdString();
+            EXPECT_EQ(noServidor()["CLIENOME"], outra ? "ANA" : "ANA MARIA");
+            if (outra) {
+                EXPECT_EQ(noServidor()[outra->coluna], outra->valor);
+                ASSERT_TRUE(f.isVisible());
+                EXPECT_EQ(f.EditNome->text(), "ANA MARIA");
+                QTest::keyClick(f.EditNome, Qt::Key_F3);
+                EXPECT_TRUE(CadClie.CadClieGravado) << operador.texts().join('\n').toStdString();
+                EXPECT_EQ(noServidor()["CLIENOME"], "ANA MARIA");
+            }
+            EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
+            if (f.isVisible()) f.reject();
         }
-        EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
-        if (f.isVisible()) f.reject();
-    }
 }

@@ -392,6 +392,11 @@ inline QVariantMap ClienteProvisorioLinha(const FakeCall& c, int codigo)
     QVariantMap l = ClienteSqlInsercao(c.sql, "CLIENTE");
     for (auto i = l.begin(); i != l.end(); ++i)
         if (variaveis.contains(i.value().toString())) i.value() = variaveis.value(i.value().toString());
+    // The dates from their texts, as the server turns them (blank: none).
+    for (const auto& [coluna, forma] : {std::pair{"CLIENASC", "dd/MM/yyyy"}, std::pair{"DATEMIRG", "yyyyMMdd"}}) {
+        const QDate d = QDate::fromString(l.value(coluna).toString(), forma);
+        l.insert(coluna, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+    }
     return l;
 }
 
