@@ -620,20 +620,23 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
 
 // A count whose closing did not go through (refused), kept for the closing;
 // then a sale lands on the till. Confirmed again, in the same dialog or in
-// one opened later, the closing is refused in its own batch, since the till
+// one opened later (also after the program was closed and started again),
+// the closing is refused in its own batch, since the till
 // has a movement above the one it had at the count: the operator is told why,
 // the kept count goes, and a new blind count closes the till as it is now.
 TEST_F(Fechamento, AKeptCountNeverClosesMovementsMadeAfterIt)
 {
+    enum class Depois { MesmoDialogo, Reaberto, Reiniciado };
     struct Caso {
         const char* nome;
         const char* contado;   // typed in cash against a balance of 100
         int tentativas;
-        bool reaberto;         // "Sair", then "Fechar Caixa" again
+        Depois depois;         // Confirmar again; "Sair" and "Fechar Caixa" again; the program stopped and started again
     };
     const Caso casos[] = {
-        {"third attempt diverging, closing refused, opened again after the sale", "99,99", 3, true},
-        {"every tender matching, closing refused, Confirmar again after the sale", "100", 1, false},
+        {"third attempt diverging, closing refused, opened again after the sale", "99,99", 3, Depois::Reaberto},
+        {"third attempt diverging, closing refused, program started again after the sale", "99,99", 3, Depois::Reiniciado},
+        {"every tender matching, closing refused, Confirmar again after the sale", "100", 1, Depois::MesmoDialogo},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -655,9 +658,13 @@ TEST_F(Fechamento, AKeptCountNeverClosesMovementsMadeAfterIt)
         // A sale of 30 in cash lands on till 4.
         caixa.linhas.push_back({{"CAICOD", 801}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}});
         saldos({"130", "0", "0", "0", "0", "0"});
-        if (c.reaberto) {
+        if (c.depois != Depois::MesmoDialogo) {
             f->findChild<QPushButton*>("BBSair")->click();
             f.reset();
+            if (c.depois == Depois::Reiniciado) {
+                Db::DiarioRecarregar();
+                Db::DiarioAcertar();
+            }
             FechamentoCaixaReiniciar();
             f = std::make_unique<TFFechamentoCaixa>();
             f->show();
