@@ -974,12 +974,18 @@ struct MundoTintaAlterar : MundoTinta {
     }
 };
 
-TEST(VarreduraVenda, OItemTingidoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe)
+Varredura VarreduraTintaAlterar()
 {
     Varredura v = VarreduraDaVenda(QStringLiteral("item tingido alterado"), [] { return std::make_unique<MundoTintaAlterar>(); });
     for (const char* leitura : {"SP_API_VENDAS_TINTOMETRIA_01_COR", "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE",
                                 "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
         v.leitura(QString::fromLatin1(leitura));
+    return v;
+}
+
+TEST(VarreduraVenda, OItemTingidoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraTintaAlterar();
     RetomadaPelaPesquisa(v);
     // The opening, the tinted item and its change.
     VarreduraConferir(v, "tingido alterado", 3);
@@ -1110,6 +1116,7 @@ TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNaAbertura)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }), 5);
 }
+TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNaAbertura) { VendaParadaVarrer(VarreduraTintaAlterar(), 4); }
 TEST(VarreduraVenda, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNaAbertura)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }), 3);
