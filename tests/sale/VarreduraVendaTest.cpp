@@ -996,12 +996,14 @@ TEST(VarreduraVenda, OItemTingidoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe)
 // form read it: the operator types three cans and Confirmar; nothing is
 // written over the other's change, the form stays open telling what the
 // other left, and Confirmar again writes this change over what it told.
+// Closed instead, the form leaves the other's line, which the list shows.
 TEST(VarreduraVenda, OItemTingidoMudadoEmOutraEstacaoNaoEGravadoPorCimaSemAviso)
 {
     struct Caso {
         const char* nome;
         QVariantMap outra;   // what the other workstation set on the line
         const char* dito;    // what the operator reads of it
+        bool confirmaDeNovo = true;
     };
     const Caso casos[] = {
         {"quantity", {{"SAIDPRODQUANT", "5.000"}}, "quantidade 5,000"},
@@ -1009,6 +1011,7 @@ TEST(VarreduraVenda, OItemTingidoMudadoEmOutraEstacaoNaoEGravadoPorCimaSemAviso)
         {"colour", {{"COR", "R7"}}, "cor R7 (AZUL CEU)"},
         {"colour's name", {{"NOME_COR", "AZUL MAR"}}, "cor A12B (AZUL MAR)"},
         {"percentage", {{"PERCOR", 80}}, "percentual 80%"},
+        {"quantity, the form closed after", {{"SAIDPRODQUANT", "5.000"}}, "quantidade 5,000", false},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -1039,7 +1042,7 @@ TEST(VarreduraVenda, OItemTingidoMudadoEmOutraEstacaoNaoEGravadoPorCimaSemAviso)
             // What the other left stands until the operator confirms again.
             for (auto it = c.outra.cbegin(); it != c.outra.cend(); ++it)
                 EXPECT_EQ(linha().value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
-            if (d.isVisible()) confirmar->click();
+            if (d.isVisible() && c.confirmaDeNovo) confirmar->click();
             if (d.isVisible()) d.reject();
             return d.result();
         });
@@ -1048,6 +1051,11 @@ TEST(VarreduraVenda, OItemTingidoMudadoEmOutraEstacaoNaoEGravadoPorCimaSemAviso)
         EXPECT_TRUE(dito.contains(QString::fromUtf8("O item 1 foi alterado em outra estação depois de lido aqui: nada foi gravado."))) << dito.toStdString();
         EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
         EXPECT_TRUE(abertaDepois);
+        if (!c.confirmaDeNovo) {
+            EXPECT_EQ(Money::fromString(linha().value("SAIDPRODVALUN").toString()), Money(150));
+            EXPECT_EQ(m.quantidadeNaTela(77), Money(5));
+            continue;
+        }
         // Confirmed again: this change over what was told, and the list shows it.
         EXPECT_EQ(Money::fromString(linha().value("SAIDPRODQUANT").toString()), Money(3));
         EXPECT_EQ(Money::fromString(linha().value("SAIDPRODVALUN").toString()), Money(100));
