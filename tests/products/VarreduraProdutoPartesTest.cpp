@@ -746,6 +746,8 @@ void PartesParadoVarrer(Parte parte, const QString& caminho, int escritas)
     p.reabertura([](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).reabrir(); });
     p.proximo(QStringLiteral("o que faltava, da tela aberta de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).continuar(); });
     p.depois(QStringLiteral("mais uma mudança no mesmo produto"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).maisTarde(); });
+    // The load's two repairs are swept stopped by the price change road.
+    v.trecho(2);
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
