@@ -232,23 +232,23 @@ QVariantMap ClienteNovoColunas(const QVariantMap& enviado)
                           "TRANSP", "MARKEMP", "PCOMISS", "VENDEDOR", "PRODUTORRUAL", "ORGEMISS", "DATEMIRG"})
         if (enviado.contains(QLatin1String(c))) r.insert(QLatin1String(c), enviado.value(QLatin1String(c)));
     r.insert({{QStringLiteral("CLIENOME"), enviado.value(QStringLiteral("CLIENOME"))},
-            {QStringLiteral("CLIEFANTASIA"), enviado.value(QStringLiteral("FANTASIA"))},
-            {QStringLiteral("CLIEFISIJUR"), juridica ? QStringLiteral("J") : QStringLiteral("F")},
-            {QStringLiteral("CLIEEMAIL"), enviado.value(QStringLiteral("EMAIL"))},
-            {QStringLiteral("CLIENASC"), enviado.value(QStringLiteral("NASCIMENTO"))},
-            {QStringLiteral("CLIELIMICRED"), enviado.value(QStringLiteral("LIMITE"))},
-            {QStringLiteral("SALARIO"), enviado.value(QStringLiteral("RENDA"))},
-            {QStringLiteral("CLIEOBS"), enviado.value(QStringLiteral("OBS"))},
-            {QStringLiteral("TIPCAD"), enviado.value(QStringLiteral("TIPCAD"))},
-            {QStringLiteral("CONTCENCUS"), enviado.value(QStringLiteral("CONTA"))},
-            {QStringLiteral("CLIECNPJ"), juridica ? documento : QString()},
-            {QStringLiteral("CLIEIE"), juridica ? rgIe : QString()},
-            {QStringLiteral("CLIECPF"), juridica ? QString() : documento},
-            {QStringLiteral("CLIERG"), juridica ? QString() : rgIe},
-            {QStringLiteral("PIX_TIPO_CHAVE"), QString()},
-            {QStringLiteral("PIX_CHAVE"), QString()},
-            {QStringLiteral("PIX_BENEFICIARIO"), QString()},
-            {QStringLiteral("PIX_PARENTESCO"), QVariant()}});
+              {QStringLiteral("CLIEFANTASIA"), enviado.value(QStringLiteral("FANTASIA"))},
+              {QStringLiteral("CLIEFISIJUR"), juridica ? QStringLiteral("J") : QStringLiteral("F")},
+              {QStringLiteral("CLIEEMAIL"), enviado.value(QStringLiteral("EMAIL"))},
+              {QStringLiteral("CLIENASC"), enviado.value(QStringLiteral("NASCIMENTO"))},
+              {QStringLiteral("CLIELIMICRED"), enviado.value(QStringLiteral("LIMITE"))},
+              {QStringLiteral("SALARIO"), enviado.value(QStringLiteral("RENDA"))},
+              {QStringLiteral("CLIEOBS"), enviado.value(QStringLiteral("OBS"))},
+              {QStringLiteral("TIPCAD"), enviado.value(QStringLiteral("TIPCAD"))},
+              {QStringLiteral("CONTCENCUS"), enviado.value(QStringLiteral("CONTA"))},
+              {QStringLiteral("CLIECNPJ"), juridica ? documento : QString()},
+              {QStringLiteral("CLIEIE"), juridica ? rgIe : QString()},
+              {QStringLiteral("CLIECPF"), juridica ? QString() : documento},
+              {QStringLiteral("CLIERG"), juridica ? QString() : rgIe},
+              {QStringLiteral("PIX_TIPO_CHAVE"), QString()},
+              {QStringLiteral("PIX_CHAVE"), QString()},
+              {QStringLiteral("PIX_BENEFICIARIO"), QString()},
+              {QStringLiteral("PIX_PARENTESCO"), QVariant()}});
     return r;
 }
 } // namespace
@@ -652,7 +652,6 @@ void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)
         });
     });
 }
-
 
 QVariantMap ClienteProvisorioColunas(const CadClieValores& v)
 {
