@@ -1688,6 +1688,7 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         const char* mensagem;
         const char* depois;   // what the road changes, after Confirm again
         bool escreve;         // Confirm again writes (over the value now shown)
+        bool semLiberacao = false;   // the sale has no release request when the dialog opens
     };
     const Caso casos[] = {
         {"AltVend", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}}); },
@@ -1715,6 +1716,11 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
          "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
          "na liberação da venda: 9\nConfirme de novo para gravar o seu.",
          "42/42/42", true},
+        // A release request made for the sale while the dialog was open, naming another customer.
+        {"CliCod", [](T& t, const FakeCall&) { t["LIBERACAO_PROCESSOS"].inserir({{"TIPMOV", 1}, {"EMPCOD", 2}, {"CODMOV", 1501}, {"CADCLI", 9}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
+         "na liberação da venda: 9\nConfirme de novo para gravar o seu.",
+         "42/42/42", true, true},
         // The billing customer alone, and the sale's own customer name the change clears.
         {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIEFAT", 9}}); },
          "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
@@ -1745,6 +1751,7 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         SCOPED_TRACE(c.modo);
         const Varredura::Diario diario;
         MundoVenda m(QString::fromLatin1(c.modo));
+        if (c.semLiberacao) m.servidor().tabela("LIBERACAO_PROCESSOS", {"TIPMOV", "EMPCOD", "CODMOV", "CADCLI"});
         m.servidor().outraEstacao(0, MundoVenda::comAberto(c.mover));
         m.percorrer();
         EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
