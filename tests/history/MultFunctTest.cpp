@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <set>
 #include <utility>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -509,7 +510,6 @@ TEST_F(MultFunctTela, TheCustomerFieldFindsTheNameOrSaysTheCustomerIsUnknown)
 TEST_F(MultFunctTela, ATransferNoteFailureIsShownAsAFailureNotAsANoteMade)
 {
     db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
-    db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}});
     MultFunct.MultFunctEmpresa = 2;
     MultFunct.MultFunctCodigo = 88;
     abrir("NFTransf");
@@ -518,15 +518,31 @@ TEST_F(MultFunctTela, ATransferNoteFailureIsShownAsAFailureNotAsANoteMade)
     loja->setCurrentIndex(1);
     w<QLineEdit>("Edit1")->setText("42");
     f->Edit1Sair();
-    confirmar();
+    // Refused by its verdict, or the procedure rolled back its own
+    // transaction leaving whatever words it had: told not made, then the words.
+    struct Caso {
+        const char* nome;
+        std::map<QString, QVariant> saidas;
+        bool desfaz;
+    };
+    const Caso casos[] = {
+        {"veredito", {{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}}, false},
+        {"transação desfeita pelo procedimento", {{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}}, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        FakeRule& nota = db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs(k.saidas);
+        if (k.desfaz) nota.ownRollback();
+        confirmar();
+        EXPECT_EQ(operador.last(), QString::fromUtf8("A Nota Fiscal de transferência não foi gerada.\n") + k.saidas.at("MEN").toString());
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_TRUE(f->isVisible());
+    }
     const FakeCall c = db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").at(0);
     EXPECT_EQ(c.input("COD").toInt(), 88);
     EXPECT_EQ(c.input("EMPNF").toInt(), 3);
     EXPECT_EQ(c.input("CLI").toInt(), 42);
     EXPECT_EQ(c.input("MOD").toString(), "55");
-    EXPECT_EQ(operador.last(), "Produto sem NCM");
-    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
-    EXPECT_TRUE(f->isVisible());
 
     db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
     confirmar();
@@ -1155,7 +1171,8 @@ TEST_F(MultFunctTela, ATransferNoteWithItsAnswerLostIsToldFromItsTokenAndNeverMa
         db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}}).lost().once();
         gerar();
         // Told in the words the token kept.
-        EXPECT_EQ(operador.texts(), QStringList{Db::MensagemRecusa(QString::fromUtf8("a nota fiscal de transferência"), "Produto sem NCM", true)});
+        EXPECT_EQ(operador.texts(), QStringList{QString::fromUtf8("A Nota Fiscal de transferência não foi gerada.\n")
+                                                + Db::MensagemRecusa(QString::fromUtf8("a nota fiscal de transferência"), "Produto sem NCM", true)});
         EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
         EXPECT_TRUE(f->isVisible());
     }
@@ -2030,6 +2047,7 @@ namespace {
 struct MundoNotaTransf : MundoDialogo {
     using T = ServidorModelo::Tabelas;
     static bool doDocumento(const QVariantMap& l) { return l.value("EMPCODIGO").toInt() == 2 && l.value("DOCUMENTO").toInt() == 88; }
+    std::set<quint64> feitas;   // the calls that made the note
     // What the procedure answers the server as it holds it now.
     static std::map<QString, QVariant> resposta(const T& t)
     {
@@ -2046,13 +2064,18 @@ struct MundoNotaTransf : MundoDialogo {
         MultFunctTela::db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
         MultFunctTela::servidor.tabela("DOCUMENTO", {"EMPCODIGO", "DOCUMENTO", "CANCELADO"}, {}, {{{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CANCELADO", "N"}}});
         MultFunctTela::servidor.tabela("NOTA_TRANSF", {"EMPCODIGO", "DOCUMENTO", "CNF"});
-        MultFunctTela::servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe_TRANSF", [](T& t, const FakeCall&) {
+        MultFunctTela::servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe_TRANSF", [this](T& t, const FakeCall& c) {
             const auto r = resposta(t);
-            if (r.at("CHE") == "S") t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", r.at("CNF")}});
+            if (r.at("CHE") != "S") return;
+            t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", r.at("CNF")}});
+            feitas.insert(c.serie);
         });
-        MultFunctTela::db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").reply([this](const FakeCall&) {
+        // The server as the call found it: the note it made itself is not one there before.
+        MultFunctTela::db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").reply([this](const FakeCall& c) {
             FakeAnswer a;
-            a.outputs = resposta(MultFunctTela::servidor.estado());
+            T t = MultFunctTela::servidor.estado();
+            if (feitas.contains(c.serie)) t["NOTA_TRANSF"].excluir(doDocumento);
+            a.outputs = resposta(t);
             return a;
         });
     }
@@ -2086,8 +2109,7 @@ TEST(VarreduraMultFunct, ANotaDeTransferenciaNuncaSaiDuasVezes)
     using T = ServidorModelo::Tabelas;
     VarrerDialogo(QString::fromUtf8("nota fiscal de transferência"), [] { return std::make_unique<MundoNotaTransf>(); }, [](Varredura& v) {
         // The procedure's refusal, shown as an error, tells that no note was made.
-        v.avisoAceito(QString::fromUtf8("já tem a nota de transferência"));
-        v.avisoAceito(QString::fromUtf8("documento cancelado"));
+        v.avisoAceito(QString::fromUtf8("nota fiscal de transferência não foi gerada"));
         const auto umaNota = [](Varredura::Execucao& e, int) -> QString {
             const T t = e.servidor().estado();
             const int n = MundoNotaTransf::notas(t);
