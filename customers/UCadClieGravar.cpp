@@ -466,85 +466,128 @@ int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, b
     return CadClieLinhaIncluir(l.registro, l.oQue, l.linha(0, true), desconhecida, [&](int c) { escrever(c, true); }, alterar);
 }
 
+namespace {
+QVariant codigoValor(const QString& c) { return QVariant(CodigoNumero(c.trimmed())); }
+QVariant dataValor(const QDate& d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+// A parameter of SP_CLIENTE_CADASTRO that writes a column of the customer's
+// row: the column (compared as read), the value sent and, where the column
+// keeps it otherwise (a date from its text), the value it sets.
+struct ClienteParametro {
+    const char* nome;
+    ParamTipo tipo;
+    int tamanho, escala;
+    ComoLidoColuna coluna;
+    const char* colunaJuridica;   // a company's column, where it is another
+    QVariant (*valor)(const CadClieValores&);
+    QVariant (*guardado)(const CadClieValores&);   // nullptr: the value sent
+};
+
+// In the procedure's order. Texts at the length it takes them.
+const std::vector<ClienteParametro>& clienteParametros()
+{
+    using T = ComoLidoColuna;
+    using P = ParamTipo;
+    using V = const CadClieValores&;
+    static const std::vector<ClienteParametro> p{
+        {"CLIENOME", P::VarChar, 60, 0, {QStringLiteral("CLIENOME"), T::Texto, 60}, nullptr, [](V v) { return QVariant(v.nome); }, nullptr},
+        {"CLIEFANTASIA", P::VarChar, 40, 0, {QStringLiteral("CLIEFANTASIA"), T::Texto, 40}, nullptr,
+         [](V v) { return QVariant(v.fantasia); }, nullptr},
+        {"CLIEFISIJUR", P::VarChar, 1, 0, {QStringLiteral("CLIEFISIJUR"), T::Texto, 1}, nullptr,
+         [](V v) { return QVariant(v.juridica ? QStringLiteral("J") : QStringLiteral("F")); }, nullptr},
+        {"CLIEEMAIL", P::VarChar, 100, 0, {QStringLiteral("CLIEEMAIL"), T::Texto, 100}, nullptr, [](V v) { return QVariant(v.email); },
+         nullptr},
+        {"CLIELIMICRED", P::Decimal, 19, 4, {QStringLiteral("CLIELIMICRED"), T::Numero}, nullptr,
+         [](V v) { return QVariant::fromValue(v.limite); }, nullptr},
+        // The date as typed; the procedure turns it into the date it keeps.
+        {"CLIENASC", P::VarChar, 10, 0, {QStringLiteral("CLIENASC"), T::Data}, nullptr, [](V v) { return QVariant(v.nascimento); },
+         [](V v) { return dataValor(QDate::fromString(v.nascimento.trimmed(), QStringLiteral("dd/MM/yyyy"))); }},
+        {"PAI", P::VarChar, 50, 0, {QStringLiteral("PAI"), T::Texto, 50}, nullptr, [](V v) { return QVariant(v.pai); }, nullptr},
+        {"MAE", P::VarChar, 50, 0, {QStringLiteral("MAE"), T::Texto, 50}, nullptr, [](V v) { return QVariant(v.mae); }, nullptr},
+        {"ESTCIVIL", P::VarChar, 20, 0, {QStringLiteral("ESTCIVIL"), T::Texto, 20}, nullptr, [](V v) { return QVariant(v.estCivil); },
+         nullptr},
+        {"FIRMA", P::VarChar, 40, 0, {QStringLiteral("FIRMA"), T::Texto, 40}, nullptr, [](V v) { return QVariant(v.firma); }, nullptr},
+        {"ENDFIRMA", P::VarChar, 40, 0, {QStringLiteral("ENDFIRMA"), T::Texto, 40}, nullptr, [](V v) { return QVariant(v.endFirma); },
+         nullptr},
+        {"CLASS", P::Decimal, 8, 0, {QStringLiteral("CLASS"), T::Numero}, nullptr, [](V v) { return codigoValor(v.classe); }, nullptr},
+        {"SALARIO", P::Decimal, 19, 4, {QStringLiteral("SALARIO"), T::Numero}, nullptr, [](V v) { return QVariant::fromValue(v.renda); },
+         nullptr},
+        {"CLIEOBS", P::Text, 0, 0, {QStringLiteral("CLIEOBS"), T::Texto}, nullptr, [](V v) { return QVariant(v.observacao); }, nullptr},
+        {"VENDEDOR", P::Integer, 0, 0, {QStringLiteral("VENDEDOR"), T::Numero}, nullptr, [](V v) { return codigoValor(v.vendedor); },
+         nullptr},
+        {"TIPCLIE", P::Decimal, 3, 0, {QStringLiteral("TIPCLIE"), T::Numero}, nullptr, [](V v) { return codigoValor(v.tipoCliente); },
+         nullptr},
+        {"PRODUTOR", P::VarChar, 1, 0, {QStringLiteral("PRODUTORRUAL"), T::Texto, 1}, nullptr,
+         [](V v) { return QVariant(v.produtorRural ? QStringLiteral("S") : QStringLiteral("N")); }, nullptr},
+        {"REGIAO", P::Integer, 0, 0, {QStringLiteral("REGIAO"), T::Numero}, nullptr, [](V v) { return codigoValor(v.regiao); }, nullptr},
+        {"HOME", P::VarChar, 30, 0, {QStringLiteral("HOME"), T::Texto, 30}, nullptr, [](V v) { return QVariant(v.home); }, nullptr},
+        {"GARGO", P::VarChar, 30, 0, {QStringLiteral("GARGO"), T::Texto, 30}, nullptr, [](V v) { return QVariant(v.cargo); }, nullptr},
+        {"TEMPSERV", P::VarChar, 15, 0, {QStringLiteral("TEMPSERV"), T::Texto, 15}, nullptr, [](V v) { return QVariant(v.admissao); },
+         nullptr},
+        // No field shows it: what the record read goes back.
+        {"FONEFIRMA", P::VarChar, 15, 0, {QStringLiteral("FONEFIRMA"), T::Texto, 15}, nullptr, [](V v) { return QVariant(v.foneFirma); },
+         nullptr},
+        {"NATURAL", P::VarChar, 40, 0, {QStringLiteral("NATURAL"), T::Texto, 40}, nullptr, [](V v) { return QVariant(v.natural); },
+         nullptr},
+        {"TRANSP", P::Integer, 0, 0, {QStringLiteral("TRANSP"), T::Numero}, nullptr, [](V v) { return codigoValor(v.transportadora); },
+         nullptr},
+        {"MARKEMP", P::Decimal, 4, 0, {QStringLiteral("MARKEMP"), T::Numero}, nullptr, [](V v) { return codigoValor(v.comoConheceu); },
+         nullptr},
+        // The document and the registration go to the columns of the person's kind.
+        {"DOMENT1", P::VarChar, 22, 0, {QStringLiteral("CLIECPF"), T::Texto, 22}, "CLIECNPJ", [](V v) { return QVariant(v.documento); },
+         nullptr},
+        {"DOMENT2", P::VarChar, 22, 0, {QStringLiteral("CLIERG"), T::Texto, 22}, "CLIEIE", [](V v) { return QVariant(v.rgIe); }, nullptr},
+        {"TIPCAD", P::Integer, 0, 0, {QStringLiteral("TIPCAD"), T::Numero}, nullptr, [](V v) { return QVariant(v.tipoCadastro); },
+         nullptr},
+        {"CONTA", P::VarChar, 50, 0, {QStringLiteral("CONTCENCUS"), T::Texto, 50}, nullptr, [](V v) { return QVariant(v.conta); },
+         nullptr},
+        {"PCOMI", P::Decimal, 6, 2, {QStringLiteral("PCOMISS"), T::Numero, -1, 2}, nullptr,
+         [](V v) { return QVariant::fromValue(v.comissao); }, nullptr},
+        {"ORGEMI", P::VarChar, 7, 0, {QStringLiteral("ORGEMISS"), T::Texto, 7}, nullptr, [](V v) { return QVariant(v.orgaoEmissor); },
+         nullptr},
+        {"DATEMI", P::VarChar, 10, 0, {QStringLiteral("DATEMIRG"), T::Data}, nullptr,
+         [](V v) { return QVariant(v.emissao.isValid() ? DataCompactaFormatar(v.emissao) : QStringLiteral("null")); },
+         [](V v) { return dataValor(v.emissao); }}};
+    return p;
+}
+
+QString parametroColuna(const ClienteParametro& p, bool juridica)
+{
+    return juridica && p.colunaJuridica ? QString::fromLatin1(p.colunaJuridica) : p.coluna.nome;
+}
+}  // namespace
+
+QString ClienteCadastroColuna(const QString& parametro, bool juridica)
+{
+    for (const ClienteParametro& p : clienteParametros())
+        if (parametro == QLatin1String(p.nome)) return parametroColuna(p, juridica);
+    return {};
+}
+
+const QStringList& ClienteCadastroOutrosParametros()
+{
+    // Declared apart in ClienteGravar. SIMPL is the procedure's own switch,
+    // always 'N', not a value of the record.
+    static const QStringList p{QStringLiteral("CLIECODIGO"), QStringLiteral("USUCOD"), QStringLiteral("EMP"),
+                               QStringLiteral("SIMPL"),      QStringLiteral("RES"),    QStringLiteral("CODRET")};
+    return p;
+}
+
 int ClienteGravar(const CadClieValores& v, int codigo)
 {
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_CLIENTE_CADASTRO;1"));
-    sp.retorno()
-        .entradaSaida(QStringLiteral("CLIECODIGO"), ParamTipo::Integer)
-        .entrada(QStringLiteral("CLIENOME"), ParamTipo::VarChar, 60)
-        .entrada(QStringLiteral("CLIEFANTASIA"), ParamTipo::VarChar, 40)
-        .entrada(QStringLiteral("CLIEFISIJUR"), ParamTipo::VarChar, 1)
-        .entrada(QStringLiteral("CLIEEMAIL"), ParamTipo::VarChar, 100)
-        .entrada(QStringLiteral("CLIELIMICRED"), ParamTipo::Decimal, 19, 4)
-        .entrada(QStringLiteral("CLIENASC"), ParamTipo::VarChar, 10)
-        .entrada(QStringLiteral("PAI"), ParamTipo::VarChar, 50)
-        .entrada(QStringLiteral("MAE"), ParamTipo::VarChar, 50)
-        .entrada(QStringLiteral("ESTCIVIL"), ParamTipo::VarChar, 20)
-        .entrada(QStringLiteral("FIRMA"), ParamTipo::VarChar, 40)
-        .entrada(QStringLiteral("ENDFIRMA"), ParamTipo::VarChar, 40)
-        .entrada(QStringLiteral("CLASS"), ParamTipo::Decimal, 8)
-        .entrada(QStringLiteral("SALARIO"), ParamTipo::Decimal, 19, 4)
-        .entrada(QStringLiteral("CLIEOBS"), ParamTipo::Text)
-        .entrada(QStringLiteral("USUCOD"), ParamTipo::Decimal, 4)
-        .entrada(QStringLiteral("VENDEDOR"), ParamTipo::Integer)
-        .entrada(QStringLiteral("TIPCLIE"), ParamTipo::Decimal, 3)
-        .entrada(QStringLiteral("PRODUTOR"), ParamTipo::VarChar, 1)
-        .entrada(QStringLiteral("REGIAO"), ParamTipo::Integer)
-        .entrada(QStringLiteral("HOME"), ParamTipo::VarChar, 30)
-        .entrada(QStringLiteral("GARGO"), ParamTipo::VarChar, 30)
-        .entrada(QStringLiteral("TEMPSERV"), ParamTipo::VarChar, 15)
-        .entrada(QStringLiteral("FONEFIRMA"), ParamTipo::VarChar, 15)
-        .entrada(QStringLiteral("NATURAL"), ParamTipo::VarChar, 40)
-        .entrada(QStringLiteral("TRANSP"), ParamTipo::Integer)
-        .entrada(QStringLiteral("MARKEMP"), ParamTipo::Decimal, 4)
-        .entrada(QStringLiteral("DOMENT1"), ParamTipo::VarChar, 22)
-        .entrada(QStringLiteral("DOMENT2"), ParamTipo::VarChar, 22)
-        .entrada(QStringLiteral("TIPCAD"), ParamTipo::Integer)
+    sp.retorno().entradaSaida(QStringLiteral("CLIECODIGO"), ParamTipo::Integer);
+    for (const ClienteParametro& p : clienteParametros()) sp.entrada(QString::fromLatin1(p.nome), p.tipo, p.tamanho, p.escala);
+    sp.entrada(QStringLiteral("USUCOD"), ParamTipo::Decimal, 4)
         .entrada(QStringLiteral("EMP"), ParamTipo::Integer)
         .entrada(QStringLiteral("SIMPL"), ParamTipo::VarChar, 1)
-        .entrada(QStringLiteral("CONTA"), ParamTipo::VarChar, 50)
-        .entrada(QStringLiteral("PCOMI"), ParamTipo::Decimal, 6, 2)
-        .entrada(QStringLiteral("ORGEMI"), ParamTipo::VarChar, 7)
-        .entrada(QStringLiteral("DATEMI"), ParamTipo::VarChar, 10)
         .entradaSaida(QStringLiteral("RES"), ParamTipo::VarChar, 200)
         .entradaSaida(QStringLiteral("CODRET"), ParamTipo::Decimal, 2);
-    auto cod = [](const QString& c) { return QVariant(CodigoNumero(c.trimmed())); };
     sp.set(QStringLiteral("CLIECODIGO"), codigo);
-    sp.set(QStringLiteral("CLIENOME"), v.nome);
-    sp.set(QStringLiteral("CLIEFANTASIA"), v.fantasia);
-    sp.set(QStringLiteral("CLIEFISIJUR"), v.juridica ? QStringLiteral("J") : QStringLiteral("F"));
-    sp.set(QStringLiteral("CLIEEMAIL"), v.email);
-    sp.set(QStringLiteral("CLIELIMICRED"), QVariant::fromValue(v.limite));
-    sp.set(QStringLiteral("CLIENASC"), v.nascimento);
-    sp.set(QStringLiteral("PAI"), v.pai);
-    sp.set(QStringLiteral("MAE"), v.mae);
-    sp.set(QStringLiteral("ESTCIVIL"), v.estCivil);
-    sp.set(QStringLiteral("FIRMA"), v.firma);
-    sp.set(QStringLiteral("ENDFIRMA"), v.endFirma);
-    sp.set(QStringLiteral("CLASS"), cod(v.classe));
-    sp.set(QStringLiteral("SALARIO"), QVariant::fromValue(v.renda));
-    sp.set(QStringLiteral("CLIEOBS"), v.observacao);
+    for (const ClienteParametro& p : clienteParametros()) sp.set(QString::fromLatin1(p.nome), p.valor(v));
     sp.set(QStringLiteral("USUCOD"), Sessao.UsuarioCodigo);
-    sp.set(QStringLiteral("VENDEDOR"), cod(v.vendedor));
-    sp.set(QStringLiteral("TIPCLIE"), cod(v.tipoCliente));
-    sp.set(QStringLiteral("PRODUTOR"), v.produtorRural ? QStringLiteral("S") : QStringLiteral("N"));
-    sp.set(QStringLiteral("REGIAO"), cod(v.regiao));
-    sp.set(QStringLiteral("HOME"), v.home);
-    sp.set(QStringLiteral("GARGO"), v.cargo);
-    sp.set(QStringLiteral("TEMPSERV"), v.admissao);
-    sp.set(QStringLiteral("FONEFIRMA"), QString());
-    sp.set(QStringLiteral("NATURAL"), v.natural);
-    sp.set(QStringLiteral("TRANSP"), cod(v.transportadora));
-    sp.set(QStringLiteral("MARKEMP"), cod(v.comoConheceu));
-    sp.set(QStringLiteral("DOMENT1"), v.documento);
-    sp.set(QStringLiteral("DOMENT2"), v.rgIe);
-    sp.set(QStringLiteral("TIPCAD"), v.tipoCadastro);
     sp.set(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
     sp.set(QStringLiteral("SIMPL"), QStringLiteral("N"));
-    sp.set(QStringLiteral("CONTA"), v.conta);
-    sp.set(QStringLiteral("PCOMI"), QVariant::fromValue(v.comissao));
-    sp.set(QStringLiteral("ORGEMI"), v.orgaoEmissor);
-    sp.set(QStringLiteral("DATEMI"), v.emissao.isValid() ? DataCompactaFormatar(v.emissao) : QStringLiteral("null"));
     sp.set(QStringLiteral("RES"), QString());
     sp.set(QStringLiteral("CODRET"), 0);
     sp.executar();
@@ -555,57 +598,31 @@ int ClienteGravar(const CadClieValores& v, int codigo)
 
 const ComoLidoColunas& ClienteColunas()
 {
-    using T = ComoLidoColuna;
-    // Texts at the length SP_CLIENTE_CADASTRO takes them; the dates it turns
-    // from the text typed; the PIX data the save's last step writes.
-    static const ComoLidoColunas c{
-        {QStringLiteral("CLIENOME"), T::Texto, 60},       {QStringLiteral("CLIEFANTASIA"), T::Texto, 40},
-        {QStringLiteral("CLIEFISIJUR"), T::Texto, 1},     {QStringLiteral("CLIEEMAIL"), T::Texto, 100},
-        {QStringLiteral("CLIELIMICRED"), T::Numero},      {QStringLiteral("CLIENASC"), T::Data},
-        {QStringLiteral("PAI"), T::Texto, 50},            {QStringLiteral("MAE"), T::Texto, 50},
-        {QStringLiteral("ESTCIVIL"), T::Texto, 20},       {QStringLiteral("FIRMA"), T::Texto, 40},
-        {QStringLiteral("ENDFIRMA"), T::Texto, 40},       {QStringLiteral("CLASS"), T::Numero},
-        {QStringLiteral("SALARIO"), T::Numero},           {QStringLiteral("CLIEOBS"), T::Texto},
-        {QStringLiteral("VENDEDOR"), T::Numero},          {QStringLiteral("TIPCLIE"), T::Numero},
-        {QStringLiteral("PRODUTORRUAL"), T::Texto, 1},    {QStringLiteral("REGIAO"), T::Numero},
-        {QStringLiteral("HOME"), T::Texto, 30},           {QStringLiteral("GARGO"), T::Texto, 30},
-        {QStringLiteral("TEMPSERV"), T::Texto, 15},       {QStringLiteral("NATURAL"), T::Texto, 40},
-        {QStringLiteral("TRANSP"), T::Numero},            {QStringLiteral("MARKEMP"), T::Numero},
-        {QStringLiteral("CLIECPF"), T::Texto, 22},        {QStringLiteral("CLIECNPJ"), T::Texto, 22},
-        {QStringLiteral("CLIERG"), T::Texto, 22},         {QStringLiteral("CLIEIE"), T::Texto, 22},
-        {QStringLiteral("TIPCAD"), T::Numero},            {QStringLiteral("CONTCENCUS"), T::Texto, 50},
-        {QStringLiteral("PCOMISS"), T::Numero, -1, 2},    {QStringLiteral("ORGEMISS"), T::Texto, 7},
-        {QStringLiteral("DATEMIRG"), T::Data},            {QStringLiteral("PIX_TIPO_CHAVE"), T::Texto},
-        {QStringLiteral("PIX_CHAVE"), T::Texto},          {QStringLiteral("PIX_BENEFICIARIO"), T::Texto},
-        {QStringLiteral("PIX_PARENTESCO"), T::Numero}};
+    // The procedure's columns (both kinds of document), then the PIX data the save's last step writes.
+    static const ComoLidoColunas c = [] {
+        ComoLidoColunas r;
+        for (const ClienteParametro& p : clienteParametros()) {
+            r.push_back(p.coluna);
+            if (p.colunaJuridica) {
+                r.push_back(p.coluna);
+                r.back().nome = QString::fromLatin1(p.colunaJuridica);
+            }
+        }
+        using T = ComoLidoColuna;
+        r.insert(r.end(), {{QStringLiteral("PIX_TIPO_CHAVE"), T::Texto},
+                           {QStringLiteral("PIX_CHAVE"), T::Texto},
+                           {QStringLiteral("PIX_BENEFICIARIO"), T::Texto},
+                           {QStringLiteral("PIX_PARENTESCO"), T::Numero}});
+        return r;
+    }();
     return c;
 }
 
 QVariantMap ClienteColunasEnviadas(const CadClieValores& v)
 {
-    auto m = [](const Money& x) { return QVariant::fromValue(x); };
-    auto cod = [](const QString& c) { return QVariant(CodigoNumero(c.trimmed())); };
-    const QDate nascimento = QDate::fromString(v.nascimento.trimmed(), QStringLiteral("dd/MM/yyyy"));
-    return {{QStringLiteral("CLIENOME"), v.nome},         {QStringLiteral("CLIEFANTASIA"), v.fantasia},
-            {QStringLiteral("CLIEFISIJUR"), v.juridica ? QStringLiteral("J") : QStringLiteral("F")},
-            {QStringLiteral("CLIEEMAIL"), v.email},       {QStringLiteral("CLIELIMICRED"), m(v.limite)},
-            {QStringLiteral("CLIENASC"), nascimento.isValid() ? QVariant(nascimento) : QVariant()},
-            {QStringLiteral("PAI"), v.pai},               {QStringLiteral("MAE"), v.mae},
-            {QStringLiteral("ESTCIVIL"), v.estCivil},     {QStringLiteral("FIRMA"), v.firma},
-            {QStringLiteral("ENDFIRMA"), v.endFirma},     {QStringLiteral("CLASS"), cod(v.classe)},
-            {QStringLiteral("SALARIO"), m(v.renda)},      {QStringLiteral("CLIEOBS"), v.observacao},
-            {QStringLiteral("VENDEDOR"), cod(v.vendedor)}, {QStringLiteral("TIPCLIE"), cod(v.tipoCliente)},
-            {QStringLiteral("PRODUTORRUAL"), v.produtorRural ? QStringLiteral("S") : QStringLiteral("N")},
-            {QStringLiteral("REGIAO"), cod(v.regiao)},    {QStringLiteral("HOME"), v.home},
-            {QStringLiteral("GARGO"), v.cargo},           {QStringLiteral("TEMPSERV"), v.admissao},
-            {QStringLiteral("NATURAL"), v.natural},       {QStringLiteral("TRANSP"), cod(v.transportadora)},
-            {QStringLiteral("MARKEMP"), cod(v.comoConheceu)},
-            // The document and the registration go to the columns of the person's kind.
-            {v.juridica ? QStringLiteral("CLIECNPJ") : QStringLiteral("CLIECPF"), v.documento},
-            {v.juridica ? QStringLiteral("CLIEIE") : QStringLiteral("CLIERG"), v.rgIe},
-            {QStringLiteral("TIPCAD"), v.tipoCadastro},   {QStringLiteral("CONTCENCUS"), v.conta},
-            {QStringLiteral("PCOMISS"), m(v.comissao)},   {QStringLiteral("ORGEMISS"), v.orgaoEmissor},
-            {QStringLiteral("DATEMIRG"), v.emissao.isValid() ? QVariant(v.emissao) : QVariant()}};
+    QVariantMap r;
+    for (const ClienteParametro& p : clienteParametros()) r.insert(parametroColuna(p, v.juridica), (p.guardado ? p.guardado : p.valor)(v));
+    return r;
 }
 
 QVariantMap CadCliePixColunas(const CadCliePix& p)
@@ -620,14 +637,17 @@ QString ClienteCadastroRegistro(int codigo) { return Db::Registro(QStringLiteral
 
 void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras)
 {
-    const QVariantMap colunas = ClienteColunasEnviadas(v);
+    // A column no field shows goes back as the record read it (or as its own write left it).
+    CadClieValores w = v;
+    w.foneFirma = lido.valor(QStringLiteral("FONEFIRMA")).toString();
+    const QVariantMap colunas = ClienteColunasEnviadas(w);
     const Db::Linha linha{QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), codigo}}, colunas};
     QVariantMap enviado = linha.enviado;
     for (auto i = enviado.begin(); i != enviado.end(); ++i)
         if (i.value().metaType() == QMetaType::fromType<Money>()) i.value() = i.value().value<Money>().toSql();
     ComoLidoGravar(lido, ClienteCadastroRegistro(codigo), QStringLiteral("o cadastro do cliente"),
                    Db::Envio{enviado, QStringLiteral("cliente %1").arg(codigo), {}}, colunas,
-                   [&] { return QVariant(ClienteGravar(v, codigo)); }, Db::ConferirLinhaAcima(linha), outras);
+                   [&] { return QVariant(ClienteGravar(w, codigo)); }, Db::ConferirLinhaAcima(linha), outras);
 }
 
 void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)

@@ -40,6 +40,8 @@ struct CadClieValores {
     // Lookup codes ("0" = none).
     QString tipoCliente = QStringLiteral("1"), classe = QStringLiteral("0"), comoConheceu = QStringLiteral("0"),
             vendedor = QStringLiteral("0"), regiao = QStringLiteral("0"), transportadora = QStringLiteral("0");
+    // The firm's phone: no field shows it; a save sends it back as the record read it.
+    QString foneFirma;
 };
 
 // The provisional customer row: numbered by switch 52 (company number followed
@@ -150,7 +152,16 @@ int CadClieLateralConfirmar(const CadClieLateral& l, bool incluir, int codigo, b
                             const std::function<void(int codigo, bool novo)>& escrever);
 
 // One call of SP_CLIENTE_CADASTRO; the customer's code, its message shown.
+// Its parameters that write a column of the customer's row come from the
+// row's one list (ClienteColunas): each is compared as read by the save.
 int ClienteGravar(const CadClieValores& v, int codigo);
+// The column of the customer's row a parameter of SP_CLIENTE_CADASTRO writes
+// (a company's document columns for `juridica`); empty for one that writes none.
+QString ClienteCadastroColuna(const QString& parametro, bool juridica);
+// The parameters of SP_CLIENTE_CADASTRO that write no column of the row: the
+// customer's code, who saves and for which company, the procedure's own
+// switch, and its answers.
+const QStringList& ClienteCadastroOutrosParametros();
 // An existing customer's save (SP_CLIENTE_CADASTRO) under its record's rule:
 // the columns it sets, as sent, are what a lost answer is read back for. Its
 // batch goes only over the row as the form read it (`lido`, which follows

@@ -9,13 +9,14 @@
 #include "platform/money/Money.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <optional>
 
 namespace {
 
 using Tabelas = ServidorModelo::Tabelas;
 const QStringList kOutraEstacaoColunas = {"CLIECODIGO", "CLIENOME", "CLIEFISIJUR", "TIPCAD", "CLIELIMICRED",
-                              "CLIEEMAIL",  "CLIEOBS",  "CLIENASC",    "DATEMIRG"};
+                              "CLIEEMAIL",  "CLIEOBS",  "CLIENASC",    "DATEMIRG", "FONEFIRMA"};
 
 class ClienteOutraEstacao : public CadClieAlterar {
 protected:
@@ -30,7 +31,8 @@ protected:
         clientes = &servidor->tabela(
             "CLIENTE", kOutraEstacaoColunas, {},
             {{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5}, {"CLIELIMICRED", "100.00"}, {"CLIEEMAIL", ""},
-              {"CLIEOBS", ""}, {"CLIENASC", QDateTime(QDate(1980, 3, 15), QTime(0, 0))}, {"DATEMIRG", QVariant()}}});
+              {"CLIEOBS", ""}, {"CLIENASC", QDateTime(QDate(1980, 3, 15), QTime(0, 0))}, {"DATEMIRG", QVariant()},
+              {"FONEFIRMA", ""}}});
         observacoes = &servidor->tabela("CLIENTE_OBSERV", {"CLICOD", "SEGOBS", "CLIOBS", "USUARIO", "DATLAN"}, "SEGOBS");
         // The save sets the customer's columns from what it was given.
         servidor->escrita("SP_CLIENTE_CADASTRO", [](Tabelas& t, const FakeCall& c) {
@@ -98,7 +100,7 @@ TEST_F(ClienteOutraEstacao, UmClienteGravadoEmOutraEstacaoNaoESobrescrito)
     digitarEmail(f, "jose@exemplo.com.br");
     QTest::keyClick(f.EditNome, Qt::Key_F3);
 
-    const FakeCall& gravar = db.callsTo("SP_CLIENTE_CADASTRO").back();
+    const FakeCall gravar = db.callsTo("SP_CLIENTE_CADASTRO").back();
     EXPECT_TRUE(gravar.contains("WITH (UPDLOCK, HOLDLOCK) WHERE CLIECODIGO=20 AND CLIENOME<>'JOSE')")) << gravar.sql.toStdString();
     EXPECT_EQ(noServidor()["CLIENOME"], "JOSE DA SILVA");
     EXPECT_EQ(Money::fromVariant(noServidor()["CLIELIMICRED"]), Money(50));
@@ -120,16 +122,20 @@ TEST_F(ClienteOutraEstacao, UmClienteGravadoEmOutraEstacaoNaoESobrescrito)
 }
 
 // Nothing changed meanwhile: the save sends what the record read and goes
-// through; its own row read again is what a later save compares.
+// through (the firm's phone, which no field shows, among it: never blanked);
+// its own row read again is what a later save compares.
 TEST_F(ClienteOutraEstacao, SemOutraEstacaoOCadastroEGravadoComoLido)
 {
     clientes->linhas.front()["CLIEOBS"] = "TEXTO ANTIGO";
+    clientes->linhas.front()["FONEFIRMA"] = "(11) 3333-4444";
     TFCadClie f;
     abrir(f);
     digitarEmail(f, "jose@exemplo.com.br");
     QTest::keyClick(f.EditNome, Qt::Key_F3);
     EXPECT_TRUE(CadClie.CadClieGravado);
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIEOBS"), "TEXTO ANTIGO");   // as loaded
+    EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("FONEFIRMA").toString(), "(11) 3333-4444");
+    EXPECT_EQ(noServidor()["FONEFIRMA"].toString(), "(11) 3333-4444");
     EXPECT_EQ(noServidor()["CLIEEMAIL"], "jose@exemplo.com.br");
     EXPECT_FALSE(operador.last().contains(QString::fromUtf8("outra estação")));
 }
@@ -160,11 +166,12 @@ TEST_F(ClienteOutraEstacao, UmaObservacaoIncluidaEmOutraEstacaoFicaNoTextoGravad
     EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").back().contains("CLIENTE_OBSERV WITH (UPDLOCK, HOLDLOCK) WHERE CLICOD=20 AND SEGOBS>1)"));
 }
 
-// The columns the save writes are compared as read, the dates and the
-// observation text among them: another workstation's birth date, issue date
-// or observation text saved while this record was open is never written over
-// by this one's save of another field; the operator is told and sees it.
-TEST_F(ClienteOutraEstacao, ONascimentoAEmissaoEAObservacaoGravadosEmOutraEstacaoNaoSaoSobrescritos)
+// The columns the save writes are compared as read, the dates, the
+// observation text and the firm's phone (no field shows it) among them:
+// another workstation's value saved while this record was open is never
+// written over by this one's save of another field; the operator is told
+// and sees the server's customer.
+TEST_F(ClienteOutraEstacao, ColunasGravadasEmOutraEstacaoNaoSaoSobrescritas)
 {
     struct Caso {
         const char* coluna;
@@ -172,7 +179,8 @@ TEST_F(ClienteOutraEstacao, ONascimentoAEmissaoEAObservacaoGravadosEmOutraEstaca
     };
     const Caso casos[] = {{"CLIENASC", QDateTime(QDate(1981, 4, 16), QTime(0, 0))},
                           {"DATEMIRG", QDateTime(QDate(2015, 3, 1), QTime(0, 0))},
-                          {"CLIEOBS", QString("PAGA SEMPRE EM DINHEIRO")}};
+                          {"CLIEOBS", QString("PAGA SEMPRE EM DINHEIRO")},
+                          {"FONEFIRMA", QString("(11) 3333-4444")}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.coluna);
         Db::PendentesLimpar();
@@ -180,7 +188,8 @@ TEST_F(ClienteOutraEstacao, ONascimentoAEmissaoEAObservacaoGravadosEmOutraEstaca
         db.clearCalls();
         clientes->linhas.front() = QVariantMap{{"CLIECODIGO", 20}, {"CLIENOME", "JOSE"}, {"CLIEFISIJUR", "F"}, {"TIPCAD", 5},
                                               {"CLIELIMICRED", "100.00"}, {"CLIEEMAIL", ""}, {"CLIEOBS", ""},
-                                              {"CLIENASC", QDateTime(QDate(1980, 3, 15), QTime(0, 0))}, {"DATEMIRG", QVariant()}};
+                                              {"CLIENASC", QDateTime(QDate(1980, 3, 15), QTime(0, 0))}, {"DATEMIRG", QVariant()},
+                                              {"FONEFIRMA", ""}};
         TFCadClie f;
         abrir(f);
         EXPECT_EQ(f.EditNascimento->text(), "15/03/1980");
@@ -264,29 +273,47 @@ TEST_F(ClienteOutraEstacao, DepoisDaSuaGravacaoOLidoEOQueEleGravouNaoOQueOutraEs
     EXPECT_EQ(f.EditNome->text(), "JOSE DA SILVA");
 }
 
-// The customer's row is one list: every column its save writes (the
-// procedure's, then the PIX data) is compared as read by the save's batch.
-TEST(ClienteColunasLista, CadaColunaQueOCadastroGravaEComparadaComoLida)
+namespace {
+class ClienteColunasLista : public ClienteOutraEstacao {};
+}  // namespace
+
+// The customer's row is one list: every parameter the save sends to
+// SP_CLIENTE_CADASTRO either writes a column its batch compares as read, or is
+// named as writing none; for either person kind's document columns. The PIX
+// data the save's last step writes are in the list too.
+TEST_F(ClienteColunasLista, CadaColunaQueOCadastroGravaEComparadaComoLida)
 {
-    CadClieValores v;
-    v.juridica = false;
-    v.nascimento = "15/03/1980";
-    v.emissao = QDate(2015, 3, 1);
-    v.observacao = "PAGA EM DIA";
-    QVariantMap escritas = ClienteColunasEnviadas(v);
-    escritas.insert(CadCliePixColunas(CadCliePix{}));
-    v.juridica = true;
-    escritas.insert(ClienteColunasEnviadas(v));
-    ComoLidoLinha lida(QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), 20}}, ClienteColunas());
-    lida.ler({});
-    const QString condicao = ComoLidoCondicao(lida.condicao());
-    for (auto i = escritas.cbegin(); i != escritas.cend(); ++i) {
-        EXPECT_TRUE(lida.tem(i.key())) << i.key().toStdString();
-        EXPECT_TRUE(condicao.contains(QStringLiteral(" AND ") + i.key() + QStringLiteral("<>"))) << i.key().toStdString();
+    for (const bool juridica : {false, true}) {
+        SCOPED_TRACE(juridica ? "company" : "person");
+        db.clearCalls();
+        CadClieValores v;
+        v.juridica = juridica;
+        v.nome = "JOSE";
+        v.nascimento = "15/03/1980";
+        v.emissao = QDate(2015, 3, 1);
+        v.observacao = "PAGA EM DIA";
+        ComoLidoLinha lida(QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), 20}}, ClienteColunas());
+        lida.ler(noServidor());
+        ClienteAlterarGravar(v, 20, lida);
+        ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u);
+        const FakeCall c = db.callsTo("SP_CLIENTE_CADASTRO").back();
+        QStringList escritas;
+        for (const auto& [parametro, valor] : c.inputs) {
+            if (ClienteCadastroOutrosParametros().contains(parametro)) continue;
+            const QString coluna = ClienteCadastroColuna(parametro, juridica);
+            ASSERT_FALSE(coluna.isEmpty()) << parametro.toStdString() << ": sent, neither a column of the row nor named apart";
+            escritas << coluna;
+            const QRegularExpression comparada("WHERE CLIECODIGO=20 AND " + coluna + "(<>| IS NULL)");
+            EXPECT_TRUE(c.sql.contains(comparada)) << parametro.toStdString() << " writes " << coluna.toStdString();
+        }
+        for (const char* k : {"CLIENASC", "CLIEOBS", "DATEMIRG", "FONEFIRMA", juridica ? "CLIECNPJ" : "CLIECPF", juridica ? "CLIEIE" : "CLIERG"})
+            EXPECT_TRUE(escritas.contains(QLatin1String(k))) << k;
     }
-    for (const char* c : {"CLIENASC", "CLIEOBS", "DATEMIRG", "CLIECPF", "CLIECNPJ", "CLIERG", "CLIEIE"})
-        EXPECT_TRUE(escritas.contains(QLatin1String(c))) << c;
+    ComoLidoLinha lida(QStringLiteral("CLIENTE"), {{QStringLiteral("CLIECODIGO"), 20}}, ClienteColunas());
+    const QVariantMap pix = CadCliePixColunas(CadCliePix{});
+    for (auto i = pix.cbegin(); i != pix.cend(); ++i) EXPECT_TRUE(lida.tem(i.key())) << i.key().toStdString();
     // As the server keeps it: a birth date typed is the date, a name at the procedure's length.
+    lida.ler({});
     lida.gravada({{"CLIENASC", QDate(1980, 3, 15)}, {"CLIENOME", QString(70, 'A')}});
     EXPECT_EQ(lida.valor("CLIENASC"), QVariant(QDateTime(QDate(1980, 3, 15), QTime(0, 0))));
     EXPECT_EQ(lida.valor("CLIENOME").toString().size(), 60);

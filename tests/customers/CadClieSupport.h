@@ -211,7 +211,7 @@ inline QVariantMap ClienteCadastroColunas(const FakeCall& c)
         {"ORGEMISS", "ORGEMI"}, {"PRODUTORRUAL", "PRODUTOR"}};
     QVariantMap v;
     for (const char* coluna : {"CLIENOME", "CLIEFANTASIA", "CLIEFISIJUR", "CLIEEMAIL", "PAI", "MAE", "ESTCIVIL", "FIRMA", "ENDFIRMA",
-                               "CLIEOBS", "HOME", "GARGO", "TEMPSERV", "NATURAL", "CLASS", "VENDEDOR", "TIPCLIE", "REGIAO", "TRANSP",
+                               "CLIEOBS", "HOME", "GARGO", "TEMPSERV", "FONEFIRMA", "NATURAL", "CLASS", "VENDEDOR", "TIPCLIE", "REGIAO", "TRANSP",
                                "MARKEMP", "TIPCAD"})
         v.insert(coluna, c.input(coluna));
     for (const auto& [coluna, p] : parametro) v.insert(coluna, c.input(p));
