@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 // A new product's road also sets its price on a payment form ("Condição de
@@ -78,7 +80,15 @@ struct MundoProdutoCondicao : MundoProduto {
     }
 };
 
-void ProdutoVarrer(bool novo)
+// The sweep's runs split over tests, so that the shards run them side by
+// side: the road's own runs over the writes from `primeira` up to before
+// `fim` (-1: the end), or only those with another workstation.
+struct ParteProduto {
+    bool outraEstacao = false;
+    int primeira = 0, fim = -1;
+};
+
+void ProdutoVarrer(bool novo, ParteProduto parte = {})
 {
     QTemporaryDir pasta;
     Varredura v{novo ? QStringLiteral("produto novo") : QStringLiteral("preço alterado"),
@@ -94,7 +104,9 @@ void ProdutoVarrer(bool novo)
         m.reiniciar();
         m.percorrer();
     });
-    if (!novo) {
+    v.trecho(parte.primeira, parte.fim);
+    if (parte.outraEstacao) {
+        v.soComOutraEstacao();
         // Another workstation saves the same product (its name), or changes its cash price: the road
         // types neither, so whenever it lands, it stays.
         const struct {
@@ -125,6 +137,8 @@ void ProdutoVarrer(bool novo)
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "produto: " << r.escritas << " escritas, " << r.varridas << " varridas, " << r.execucoes << " execuções, "
+              << r.geradas << " geradas\n";
 }
 
 
@@ -562,6 +576,7 @@ TEST(VarreduraProduto, UmDocumentoDeRespostaPerdidaEConferidoTambemDepoisDeReini
 }
 
 TEST(VarreduraProduto, UmPrecoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false); }
+TEST(VarreduraProduto, UmPrecoAlteradoComOutraEstacaoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false, {.outraEstacao = true}); }
 
 // A statement refused by the server, or its answer lost (committed or not).
 FakeAnswer VpFalha(bool recusa, bool commitou)
