@@ -80,15 +80,9 @@ struct MundoProdutoCondicao : MundoProduto {
     }
 };
 
-// The sweep's runs split over tests, so that the shards run them side by
-// side: the road's own runs over the writes from `primeira` up to before
-// `fim` (-1: the end), or only those with another workstation.
-struct ParteProduto {
-    bool outraEstacao = false;
-    int primeira = 0, fim = -1;
-};
-
-void ProdutoVarrer(bool novo, ParteProduto parte = {})
+// A stored product's runs with another workstation (comOutraEstacao) are a
+// test of their own, so that the shards run them beside the road's own.
+void ProdutoVarrer(bool novo, bool comOutraEstacao = false)
 {
     QTemporaryDir pasta;
     Varredura v{novo ? QStringLiteral("produto novo") : QStringLiteral("preço alterado"),
@@ -104,8 +98,7 @@ void ProdutoVarrer(bool novo, ParteProduto parte = {})
         m.reiniciar();
         m.percorrer();
     });
-    v.trecho(parte.primeira, parte.fim);
-    if (parte.outraEstacao) {
+    if (comOutraEstacao) {
         v.soComOutraEstacao();
         // Another workstation saves the same product (its name), or changes its cash price: the road
         // types neither, so whenever it lands, it stays.
@@ -576,7 +569,7 @@ TEST(VarreduraProduto, UmDocumentoDeRespostaPerdidaEConferidoTambemDepoisDeReini
 }
 
 TEST(VarreduraProduto, UmPrecoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false); }
-TEST(VarreduraProduto, UmPrecoAlteradoComOutraEstacaoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false, {.outraEstacao = true}); }
+TEST(VarreduraProduto, UmPrecoAlteradoComOutraEstacaoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false, true); }
 
 // A statement refused by the server, or its answer lost (committed or not).
 FakeAnswer VpFalha(bool recusa, bool commitou)
