@@ -72,8 +72,8 @@ QString ComoLidoCondicao(const std::vector<ComoLido>& linhas)
         auto mudou = [&](const QString& condicao) {
             static const QRegularExpression comparacao(QStringLiteral("<>|>| IS NULL"));
             const QString coluna = condicao.section(comparacao, 0, 0);
-            l << QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND ") + condicao +
-                     QStringLiteral(") THROW 51916,'%1 %2.%3',1;").arg(kMarca, r.tabela, coluna);
+            l << QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND ") + condicao + QLatin1Char(')') +
+                     ComoLidoRecusa(r.tabela + QLatin1Char('.') + coluna);
         };
         if (!r.acima.isEmpty()) {
             // A list the form rebuilds from: a row added above what it read.
@@ -128,6 +128,11 @@ QVariant ComoLidoEscrever(const std::vector<ComoLido>& linhas, const std::functi
 }
 
 bool ComoLidoAlterado(const DbError& e) { return !e.incerto() && e.mensagem().contains(kMarca); }
+
+QString ComoLidoRecusa(const QString& oQueMudou)
+{
+    return QStringLiteral(" THROW 51916,'%1 %2',1;").arg(kMarca, AspasDuplicar(oQueMudou));
+}
 
 QString ComoLidoMensagem(const QString& oQue)
 {

@@ -967,8 +967,10 @@ void TFMultFunct::SBSalvarClick()
                            Db::Leitura{});
         } catch (const DbError& e) {
             if (!e.recusada()) throw;
-            // The failure is shown as such, never as a note made; the dialog stays open.
-            ui::Erro(e.mensagem());
+            // The failure is shown as such, never as a note made; the dialog
+            // stays open. The procedure's words follow: one that rolled back
+            // its own transaction may have left those of a note made.
+            ui::Erro(QString::fromUtf8("A Nota Fiscal de transferência não foi gerada.\n") + e.mensagem());
             return;
         }
         const bool respondeu = !g.respostaPerdida && !g.jaGravada;
