@@ -1471,6 +1471,7 @@ struct MundoVenda : MundoDialogo {
     QString modo;
     bool devolvidos = false;   // "Alterar nos itens devolvidos" ticked
     static bool daVenda(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; }
+    static bool daLiberacao(const QVariantMap& l) { return l.value("CODMOV").toLongLong() == 1501; }
     explicit MundoVenda(QString m) : modo(std::move(m))
     {
         MultFunctTela::servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO", "SAIDOBS"}, {},
@@ -1497,10 +1498,21 @@ struct MundoVenda : MundoDialogo {
             const qint64 cli = numero(c, "CLIEFAT=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}, {"DESCCLIE", ""}});
         });
-        // The release's row, when the sale has one, is not modelled: none here.
         MultFunctTela::servidor.escrita("Update SAIDA Set CLIECODIGO=", [numero](T& t, const FakeCall& c) {
             const qint64 cli = numero(c, "Set CLIECODIGO=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}});
+        });
+        // The sale's release request, which names its customer: "CliCod" moves it with the sale's.
+        MultFunctTela::servidor.tabela("LIBERACAO_PROCESSOS", {"TIPMOV", "EMPCOD", "CODMOV", "CADCLI"}, {},
+                                       {{{"TIPMOV", 1}, {"EMPCOD", 2}, {"CODMOV", 1501}, {"CADCLI", 7}}});
+        MultFunctTela::servidor.escrita("UPDATE LIBERACAO_PROCESSOS SET CADCLI=", [numero](T& t, const FakeCall& c) {
+            const auto k = QRegularExpression("WHERE TIPMOV=(\\d+) AND EMPCOD=(\\d+) AND CODMOV=(\\d+)").match(c.sql);
+            t["LIBERACAO_PROCESSOS"].alterar(
+                [&k](const QVariantMap& l) {
+                    return l.value("TIPMOV").toLongLong() == k.captured(1).toLongLong() && l.value("EMPCOD").toLongLong() == k.captured(2).toLongLong()
+                           && l.value("CODMOV").toLongLong() == k.captured(3).toLongLong();
+                },
+                {{"CADCLI", numero(c, "SET CADCLI=(\\d+)")}});
         });
         MultFunctTela::servidor.escrita("Update SAIDA_PROD Set VENDCOD=", [numero](T& t, const FakeCall& c) {
             const qint64 item = numero(c, "PEDIDO=1501 AND ITEM=(\\d+)");
@@ -1534,6 +1546,11 @@ struct MundoVenda : MundoDialogo {
             return daLoja(l, c) && l.value("ITEM").toLongLong() == QRegularExpression("ITEM=(\\d+)").match(c.sql).captured(1).toLongLong();
         });
         MultFunctTela::servidor.linhas("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA", "SAIDA", {"CLIECODIGO", "CLIEFAT", "DESCCLIE"}, daLoja);
+        MultFunctTela::servidor.linhas("Select CADCLI From LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", {"CADCLI"}, [](const QVariantMap& l, const FakeCall& c) {
+            const auto m = QRegularExpression("TIPMOV=(\\d+) and EMPCOD=(\\d+) and CODMOV=(\\d+)").match(c.sql);
+            return l.value("TIPMOV").toLongLong() == m.captured(1).toLongLong() && l.value("EMPCOD").toLongLong() == m.captured(2).toLongLong()
+                   && l.value("CODMOV").toLongLong() == m.captured(3).toLongLong();
+        });
         MultFunctTela::servidor.linhas("Select ITEM,VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"ITEM", "VENDCOD"}, daLoja);
         for (const char* coluna : {"VENDCOD", "CODINDICADOR"})
             MultFunctTela::servidor.linhas(QStringLiteral("Select PRODUTO,ITEMD,%1 From SAIDA_PROD_ENT").arg(QLatin1String(coluna)), "SAIDA_PROD_ENT",
@@ -1643,7 +1660,11 @@ QString CampoDaVenda(const QString& modo, const ServidorModelo::Tabelas& t)
     if (modo == "VendExt") return l.value("VENDEXTR").toString();
     if (modo == "TEV") return l.value("EMPCODIGO").toString();
     if (modo == "OBSVEND") return l.value("SAIDOBS").toString();
-    return l.value("CLIECODIGO").toString() + "/" + l.value("CLIEFAT").toString();
+    QString cliente = l.value("CLIECODIGO").toString() + "/" + l.value("CLIEFAT").toString();
+    // "CliCod" moves the release request's customer with the sale's.
+    if (modo == "CliCod")
+        for (const QVariantMap& r : t.at("LIBERACAO_PROCESSOS").linhas) cliente += "/" + r.value("CADCLI").toString();
+    return cliente;
 }
 
 // Each change of the sale lost, dropped or refused, then Confirm again or
@@ -1736,6 +1757,7 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         const char* mensagem;
         const char* depois;   // what the road changes, after Confirm again
         bool escreve;         // Confirm again writes (over the value now shown)
+        bool semLiberacao = false;   // the sale has no release request when the dialog opens
     };
     const Caso casos[] = {
         {"AltVend", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}}); },
@@ -1755,14 +1777,24 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
          "Confirme de novo para gravar o seu.",
          "42", true},
         {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}}); },
-         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 8\n"
-         "Confirme de novo para gravar o seu.",
-         "42/42", true},
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 8, "
+         "na liberação da venda: 7\nConfirme de novo para gravar o seu.",
+         "42/42/42", true},
+        // The release request's customer alone.
+        {"CliCod", [](T& t, const FakeCall&) { t["LIBERACAO_PROCESSOS"].alterar(MundoVenda::daLiberacao, {{"CADCLI", 9}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
+         "na liberação da venda: 9\nConfirme de novo para gravar o seu.",
+         "42/42/42", true},
+        // A release request made for the sale while the dialog was open, naming another customer.
+        {"CliCod", [](T& t, const FakeCall&) { t["LIBERACAO_PROCESSOS"].inserir({{"TIPMOV", 1}, {"EMPCOD", 2}, {"CODMOV", 1501}, {"CADCLI", 9}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
+         "na liberação da venda: 9\nConfirme de novo para gravar o seu.",
+         "42/42/42", true, true},
         // The billing customer alone, and the sale's own customer name the change clears.
         {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIEFAT", 9}}); },
          "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
          "faturamento: 9\nConfirme de novo para gravar o seu.",
-         "42/42", true},
+         "42/42/42", true},
         {"Clie", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIEFAT", 9}, {"DESCCLIE", "JOANA"}}); },
          "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
          "faturamento: 9, nome na venda: JOANA\nConfirme de novo para gravar o seu.",
@@ -1788,6 +1820,7 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         SCOPED_TRACE(c.modo);
         const Varredura::Diario diario;
         MundoVenda m(QString::fromLatin1(c.modo));
+        if (c.semLiberacao) m.servidor().tabela("LIBERACAO_PROCESSOS", {"TIPMOV", "EMPCOD", "CODMOV", "CADCLI"});
         m.servidor().outraEstacao(0, MundoVenda::comAberto(c.mover));
         m.percorrer();
         EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
