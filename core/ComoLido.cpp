@@ -70,7 +70,8 @@ QString ComoLidoCondicao(const std::vector<ComoLido>& linhas)
                               chave.join(QStringLiteral(" AND "));
         // The refusal names the column found changed (the server's log and the tests read it).
         auto mudou = [&](const QString& condicao) {
-            const QString coluna = condicao.section(QRegularExpression(QStringLiteral("<>|>| IS NULL")), 0, 0);
+            static const QRegularExpression comparacao(QStringLiteral("<>|>| IS NULL"));
+            const QString coluna = condicao.section(comparacao, 0, 0);
             l << QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND ") + condicao + QLatin1Char(')') +
                      ComoLidoRecusa(r.tabela + QLatin1Char('.') + coluna);
         };

@@ -241,7 +241,8 @@ QString escritaDoLote(const QString& sql, const QString& conexao, bool comPermit
     auto fora = [](const QString& n) { return !n.startsWith(QLatin1Char('#')) && !n.startsWith(QLatin1Char('@')); };
     for (auto it = tabela.globalMatch(t); it.hasNext();) {
         const auto m = it.next();
-        const QString verbo = m.captured(1).section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
+        static const QRegularExpression espacos(QStringLiteral("\\s+"));
+        const QString verbo = m.captured(1).section(espacos, 0, 0).toUpper();
         const QString alvo = m.captured(2);
         // UPDATE STATISTICS and the like are no row writes; a DELETE inside a
         // cursor's "FOR UPDATE" is not there in our batches.

@@ -77,7 +77,7 @@ TEST_F(CadProdTela, AJanelaEstreitaMostradaDeNovoEUmaRestauracaoNaoRefazOPreparo
     TFCadProd f;
     CadProd.CadProdInclusao = true;
     abrir(f);
-    QTRY_VERIFY(f.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&f] { return f.isVisible(); }));
     EXPECT_TRUE(f.windowFlags().testFlag(Qt::WindowMinMaxButtonsHint));
     EXPECT_EQ(db.callsTo("SP_PRODUTO_INCLUIR").size(), 1u);   // set up once
     preencher(f);

@@ -191,7 +191,7 @@ public:
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
         TimerDisparar(&f.TIniciar);   // the load, a tenth of a second after the show
-        QTRY_VERIFY(f.cxPageControl1->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&f] { return f.cxPageControl1->isEnabled(); }));
     }
     void escolher(QComboBox* c, const QString& nome)
     {

@@ -752,7 +752,9 @@ TEST_F(CadProdTela, ASetUpReadThatFailsClosesTheFormWithoutWriting)
             TFCadProd f;
             f.show();
             QTest::keyClick(&f, Qt::Key_F10);
-            QTRY_VERIFY(!f.isVisible());
+            // A read of the load fails when its timer fires; QTRY_VERIFY would leave the test quietly on a timeout.
+            if (f.TIniciar.isActive()) TimerDisparar(&f.TIniciar);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); }));
             const QString dito = operador.texts().join(" | ");
             EXPECT_TRUE(dito.contains(QString::fromUtf8("Não foi possível carregar o cadastro do produto"))) << dito.toStdString();
             EXPECT_TRUE(db.callsWith("exec sp_produto_json").empty());

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 // A new product's road also sets its price on a payment form ("Condição de
@@ -78,7 +80,9 @@ struct MundoProdutoCondicao : MundoProduto {
     }
 };
 
-void ProdutoVarrer(bool novo)
+// A stored product's runs with another workstation (comOutraEstacao) are a
+// test of their own, so that the shards run them beside the road's own.
+void ProdutoVarrer(bool novo, bool comOutraEstacao = false)
 {
     QTemporaryDir pasta;
     Varredura v{novo ? QStringLiteral("produto novo") : QStringLiteral("preço alterado"),
@@ -94,7 +98,8 @@ void ProdutoVarrer(bool novo)
         m.reiniciar();
         m.percorrer();
     });
-    if (!novo) {
+    if (comOutraEstacao) {
+        v.soComOutraEstacao();
         // Another workstation saves the same product (its name), or changes its cash price: the road
         // types neither, so whenever it lands, it stays.
         const struct {
@@ -125,6 +130,8 @@ void ProdutoVarrer(bool novo)
     const Varredura::Relatorio r = v.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    std::cout << "produto: " << r.escritas << " escritas, " << r.varridas << " varridas, " << r.execucoes << " execuções, "
+              << r.geradas << " geradas\n";
 }
 
 
@@ -562,6 +569,7 @@ TEST(VarreduraProduto, UmDocumentoDeRespostaPerdidaEConferidoTambemDepoisDeReini
 }
 
 TEST(VarreduraProduto, UmPrecoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false); }
+TEST(VarreduraProduto, UmPrecoAlteradoComOutraEstacaoTerminaComoAEstradaRetaOuOOperadorSabe) { ProdutoVarrer(false, true); }
 
 // A statement refused by the server, or its answer lost (committed or not).
 FakeAnswer VpFalha(bool recusa, bool commitou)

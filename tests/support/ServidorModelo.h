@@ -331,7 +331,8 @@ private:
             bool modelada = true;
             for (const QString& parte : m.captured(3).split(QStringLiteral(" AND "))) {
                 if (parte.contains(QStringLiteral(" IS NULL"))) continue;
-                const QString col = parte.trimmed().section(QRegularExpression(QStringLiteral("<>|>|=| IS NULL")), 0, 0).trimmed();
+                static const QRegularExpression comparacao(QStringLiteral("<>|>|=| IS NULL"));
+                const QString col = parte.trimmed().section(comparacao, 0, 0).trimmed();
                 if (col.startsWith(QLatin1Char('\'')) || tab->second.colunas.contains(col, Qt::CaseInsensitive)) continue;
                 modelada = modelada && std::any_of(tab->second.linhas.begin(), tab->second.linhas.end(),
                                                    [&col](const QVariantMap& l) { return l.contains(col); });
