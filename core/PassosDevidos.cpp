@@ -1,6 +1,7 @@
 #include "PassosDevidos.h"
 
 #include "core/UDM1.h"
+#include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
@@ -198,6 +199,46 @@ void Remover(const QString& tipo, const QString& registro)
             }
         return false;
     });
+}
+
+namespace {
+QString MomentoChave(const QString& chave) { return chave + QStringLiteral("MOMENTO"); }
+QDateTime TokenMomento(const QVariantMap& dados, const QString& chave)
+{
+    return QDateTime::fromString(dados.value(MomentoChave(chave)).toString(), Qt::ISODate);
+}
+} // namespace
+
+void TokenAnotar(QVariantMap& dados, const QString& chave, const QString& token, const QDateTime& quando)
+{
+    dados.insert(chave, token);
+    dados.insert(MomentoChave(chave), quando.toString(Qt::ISODate));
+}
+
+void TokenEsquecer(QVariantMap& dados, const QString& chave)
+{
+    dados.remove(chave);
+    dados.remove(MomentoChave(chave));
+}
+
+std::optional<Db::Conferencia> TokenConferir(const QVariantMap& dados, const QString& chave)
+{
+    const QDateTime momento = TokenMomento(dados, chave);
+    if (!momento.isValid() || Db::GravacaoTokenVencido(momento)) return std::nullopt;
+    return Db::GravacaoConferir(dados.value(chave).toString());
+}
+
+QString MensagemTokenVelho(const QString& oQue, const QVariantMap& dados, const QString& chave)
+{
+    const QDateTime momento = TokenMomento(dados, chave);
+    if (!momento.isValid())
+        return QStringLiteral("%1 ficou sem resposta numa data que esta estação não anotou, e o servidor pode não guardar mais "
+                              "como conferi-lo: não se sabe se foi gravado(a).")
+            .arg(oQue);
+    return QStringLiteral("%1, enviado(a) em %2, ficou sem resposta há mais de %3 dias, e o servidor não guarda mais como "
+                          "conferi-lo: não se sabe se foi gravado(a).")
+        .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")))
+        .arg(Db::kGravacaoDias - 1);
 }
 
 std::optional<Passo> Ler(const QString& tipo, const QString& registro)

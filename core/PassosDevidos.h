@@ -13,6 +13,9 @@
 // entries are left alone. With no journal (no program folder) nothing is kept.
 // The steps of a copy that ended go with its journal: the copy that opens
 // after it takes both (Acolher).
+#include "platform/db/Leitura.h"
+
+#include <QDateTime>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -41,5 +44,22 @@ QString Arquivo();
 // PIX charge made at the bank) is done once, here, and never begun again. A
 // copy still running keeps its own.
 void Acolher();
+
+// A step that waits on a write's outcome keeps that write's token under
+// `chave`, and when the token was made beside it: the server keeps tokens
+// only Db::kGravacaoDias, and a token it no longer has reads as "not written".
+void TokenAnotar(QVariantMap& dados, const QString& chave, const QString& token,
+                 const QDateTime& quando = QDateTime::currentDateTime());
+void TokenEsquecer(QVariantMap& dados, const QString& chave);
+// What the server holds of that write, asked by its token; nullopt, nothing
+// asked, when the token may be gone from the server (too old, or its date
+// never noted): "not written" could then be false. The caller tells it once
+// (MensagemTokenVelho) and drops what waited on it. Throws DbError when the
+// server cannot answer.
+std::optional<Db::Conferencia> TokenConferir(const QVariantMap& dados, const QString& chave);
+// "<oQue>, enviado(a) em 10/11/2026 às 14:03, ficou sem resposta há mais de
+// 29 dias, e o servidor não guarda mais como conferi-lo: ..." (the caller
+// adds what the operator checks before doing it again).
+QString MensagemTokenVelho(const QString& oQue, const QVariantMap& dados, const QString& chave);
 
 } // namespace PassosDevidos

@@ -376,18 +376,29 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
         // The payout's token is kept here before its batch goes. After a stop
         // no token means it never went; a token is asked of the server, which
         // tells whether it was made even when the start settled (and dropped)
-        // it as not written.
-        const QString token = d.value(QStringLiteral("COMISSAOTOKEN")).toString();
+        // it as not written, as long as the server still keeps it.
+        const QString chave = QStringLiteral("COMISSAOTOKEN");
+        const QString token = d.value(chave).toString();
         bool enviar = !d.value(QStringLiteral("COMISSAOENVIADA")).toBool() && token.isEmpty();
         bool incerto = !enviar && token.isEmpty();   // kept as sent by an older program, without its token
+        bool velho = false;
         if (!token.isEmpty()) {
             try {
-                enviar = !Db::GravacaoConferir(token).gravada;
+                const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(d, chave);
+                velho = !c;
+                enviar = c && !c->gravada;
             } catch (const DbError&) {
                 incerto = true;
             }
         }
-        if (incerto) {
+        if (velho) {
+            // Its token may be gone from the server: it is never sent again.
+            paga = false;
+            ui::Erro(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("O pagamento da comissão do indicador (R$ %1) da baixa %2")
+                                                           .arg(c.valor.toBr(2, false), codigo),
+                                                       d, chave)
+                     + QString::fromUtf8("\nEle não é enviado de novo: confira no servidor o saldo de comissão do cliente antes de repetir."));
+        } else if (incerto) {
             // Its answer never seen and the server cannot tell: it may stand, so it is never sent again.
             paga = false;
             ui::Erro(QString::fromUtf8("A baixa %1 foi finalizada, mas o programa parou durante o pagamento da comissão do indicador (R$ %2): "
@@ -396,13 +407,13 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
                          .arg(codigo, c.valor.toBr(2, false)));
         } else if (enviar) {
             paga = ComissaoPagar(c, [&](const QString& t) {
-                d.insert(QStringLiteral("COMISSAOTOKEN"), t);
+                PassosDevidos::TokenAnotar(d, chave, t);
                 PassosDevidos::Guardar(p);
             });
         }
         d.insert(QStringLiteral("COMISSAO"), QStringLiteral("0"));
         d.remove(QStringLiteral("COMISSAOENVIADA"));
-        d.remove(QStringLiteral("COMISSAOTOKEN"));
+        PassosDevidos::TokenEsquecer(d, chave);
         PassosDevidos::Guardar(p);
     }
     if (!d.value(QStringLiteral("RECIBO")).toBool()) {

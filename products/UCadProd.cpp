@@ -742,10 +742,9 @@ void TFCadProd::ProdutoCarregar()
             envio.valor = QStringLiteral("@PRO");
             envio.aoEnviar = [&](const QString& token) {
                 passoToken = Db::Registro(kPassoPlaceholder, {token});
-                PassosDevidos::Guardar({kPassoPlaceholder, passoToken,
-                                        {{QStringLiteral("TOKEN"), token},
-                                         {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
-                                         {QStringLiteral("USUARIO"), usuario}}});
+                QVariantMap dados{{QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo}, {QStringLiteral("USUARIO"), usuario}};
+                PassosDevidos::TokenAnotar(dados, QStringLiteral("TOKEN"), token);
+                PassosDevidos::Guardar({kPassoPlaceholder, passoToken, dados});
             };
             const Db::Gravacao g = [&] {
               try {
@@ -1848,8 +1847,15 @@ qint64 TFCadProd::placeholderDeixado()
             if (Db::HaPendente(registro)) {
                 const std::optional<Db::Anterior> a = Db::Acertar(registro);
                 if (a && a->gravada) produto = a->valor.toLongLong();
-            } else if (const Db::Conferencia c = Db::GravacaoConferir(token); c.gravada) {
-                produto = c.valor.toLongLong();
+            } else if (const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p.dados, QStringLiteral("TOKEN")); !c) {
+                // Its token may be gone from the server: its number cannot be known any more.
+                ui::Avisar(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("O produto novo começado nesta estação pelo usuário %1")
+                                                                 .arg(Sessao.UsuarioCodigo),
+                                                             p.dados, QStringLiteral("TOKEN"))
+                           + QString::fromUtf8("\nSe ele foi gravado, ficou um produto sem descrição desse dia: confira no cadastro de "
+                                               "produtos e exclua-o."));
+            } else if (c->gravada) {
+                produto = c->valor.toLongLong();
             }
         } catch (const DbError&) {
             continue;

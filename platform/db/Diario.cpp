@@ -227,7 +227,7 @@ Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitur
     }
     return [token, momento, leitura, marca] {
         // Older than the tokens kept: nothing on the server tells it any more.
-        if (momento.isValid() && momento.addDays(kGravacaoDias - 1) < QDateTime::currentDateTime())
+        if (momento.isValid() && GravacaoTokenVencido(momento))
             throw DbError(QStringLiteral("O token da gravação é mais antigo que os guardados no servidor."), {}, {}, true);
         return tokenConferir(token, leitura, marca);
     };
@@ -308,10 +308,10 @@ bool arquivoGravar(const QString& arquivo, const QByteArray& dados, QString* err
 
 // Rewritten whole under the lock, entries of another database included as
 // they were read.
-void diarioGravarTravado()
+bool diarioGravarTravado(QString* porque)
 {
     DiarioEstado& d = diario();
-    if (d.arquivo.isEmpty()) return;
+    if (d.arquivo.isEmpty()) return true;
     QJsonArray itens = d.alheias;
     for (const QString& registro : ordemTravada()) {
         const Guardado& g = pendentes().at(registro);
@@ -321,10 +321,12 @@ void diarioGravarTravado()
     for (const auto& [registro, g] : emVoo()) itens.append(entradaJson(registro, g));
     QString erro;
     if (!arquivoGravar(d.arquivo, QJsonDocument(itens).toJson(QJsonDocument::Indented), &erro)) {
-        falhaRegistrarTravado(QStringLiteral("O diário das gravações pendentes não pôde ser gravado (%1): %2").arg(d.arquivo, erro));
-        return;
+        if (porque) *porque = erro;
+        else falhaRegistrarTravado(QStringLiteral("O diário das gravações pendentes não pôde ser gravado (%1): %2").arg(d.arquivo, erro));
+        return false;
     }
     if (!d.falha.isEmpty() && d.falha.contains(QStringLiteral("gravado"))) d.falha.clear();
+    return true;
 }
 
 Guardado entradaDeJson(const QJsonObject& o)
@@ -368,9 +370,14 @@ Voo::Voo(const QString& registro, Pendente p) : registro_(registro)
 {
     QMutexLocker l(&pendenciaMutex);
     if (diario().arquivo.isEmpty()) return;
-    ativo_ = true;
+    const QString oQue = p.oQue;
     emVoo()[registro_] = Guardado{std::move(p), proximaOrdem(), false, bancoAtual(), QDateTime::currentDateTimeUtc(), {}};
-    diarioGravarTravado();
+    QString porque;
+    if (!diarioGravarTravado(&porque)) {
+        emVoo().erase(registro_);
+        throw DbError(MensagemDiarioSemVoo(oQue, diario().arquivo, porque));
+    }
+    ativo_ = true;
 }
 
 Voo::~Voo()
@@ -477,6 +484,15 @@ QString MensagemDiarioFalha(const QString& porque)
 {
     return porque + QStringLiteral("\nResultados desconhecidos de gravações não podem ser guardados nesta estação: "
                                    "se o programa for fechado, eles se perdem. Avise o responsável pelo computador.");
+}
+
+QString MensagemDiarioSemVoo(const QString& oQue, const QString& arquivo, const QString& porque)
+{
+    return QStringLiteral("Nada foi enviado: o diário das gravações desta estação (%1) não pôde ser gravado: %2.\n"
+                          "Sem ele, se o programa parasse durante %3, não haveria como saber depois se chegou ao servidor. "
+                          "Libere espaço no disco ou a permissão de gravação na pasta do diário (avise o responsável pelo "
+                          "computador) e tente de novo.")
+        .arg(arquivo, porque, oQue);
 }
 
 QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado)

@@ -174,6 +174,11 @@ bool GravacaoNoBanco(const QString& servidor, const QString& banco)
     return servidor.trimmed().compare(g_servidor, Qt::CaseInsensitive) == 0 && banco.trimmed().compare(g_banco, Qt::CaseInsensitive) == 0;
 }
 
+bool GravacaoTokenVencido(const QDateTime& momento)
+{
+    return momento.addDays(kGravacaoDias - 1) < QDateTime::currentDateTime();
+}
+
 QString GravacaoNovoToken() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 QString GravacaoEnvolver(const QString& lote, const QString& resposta, bool temResposta, const QString& token,

@@ -48,6 +48,7 @@
 #include "DbError.h"
 #include "Leitura.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,10 @@ namespace Db {
 // Tokens older than this are removed at the login; an outcome kept longer
 // than that can no longer be told.
 inline constexpr int kGravacaoDias = 30;
+// Whether a token made at `momento` may be gone from the server: a day short
+// of kGravacaoDias, for the server's clock against this one's. A missing
+// token then says nothing: it may have been written and removed since.
+bool GravacaoTokenVencido(const QDateTime& momento);
 
 // The table, as an administrator creates it.
 QString GravacaoTabelaSql();

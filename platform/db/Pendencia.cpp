@@ -15,7 +15,7 @@ namespace Db::detalhe {
 bool velho(const Pendente& p)
 {
     return !p.token.isEmpty() && !p.achada && p.devido.nome.isEmpty() && p.momento.isValid()
-           && p.momento.addDays(kGravacaoDias - 1) < QDateTime::currentDateTime();
+           && GravacaoTokenVencido(p.momento);
 }
 
 bool semConferencia(const QString& registro)

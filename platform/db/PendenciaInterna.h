@@ -76,11 +76,15 @@ QJsonObject entradaJson(const QString& registro, const Guardado& g);
 Guardado entradaDeJson(const QJsonObject& o);
 bool telaThread();
 void falhaRegistrarTravado(const QString& porque);
-void diarioGravarTravado();
+// False when the file could not be written: why, in `porque` when asked
+// (else kept as the journal's failure, told at the next chance).
+bool diarioGravarTravado(QString* porque = nullptr);
 bool doBanco(const QString& bancoEntrada);
 
 // A write in flight, kept in the workstation's journal from before its batch
 // goes until its outcome is known here (an unknown one is then kept as such).
+// A journal that cannot hold it throws DbError (MensagemDiarioSemVoo): the
+// batch does not go, since a stop during it would leave nothing to check.
 class Voo {
 public:
     Voo(const QString& registro, Pendente p);

@@ -10,11 +10,13 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -212,6 +214,43 @@ TEST(CadGeral, ServerErrorKeepsTheDialogOpenAndNothingSaved)
     EXPECT_EQ(a.operador.last(), "Violation of PRIMARY KEY constraint");
     EXPECT_FALSE(CadGeral.CadGeralGravado);
     EXPECT_EQ(f.result(), 0);
+}
+
+// The workstation's journal cannot hold the write (its file's name taken by
+// a folder: nothing can be written there, not even by root): Confirm sends
+// nothing, the operator reads why and where, and the dialog stays open with
+// the name typed; once the journal can be written again, Confirm inserts the
+// row once.
+TEST(CadGeral, ConfirmSendsNothingWhileTheJournalCannotBeWritten)
+{
+    QTemporaryDir pasta;
+    const QString diario = pasta.filePath("Pendencias.json");
+    Db::DiarioAbrir(diario);
+    Db::PendentesLimpar();
+    {
+        Ambiente a;
+        a.db.on(" COD From ").row({"COD"}, {5});
+        CadGeral.CadGeralTabela = "GRUP";
+        TFCadGeral f;
+        f.show();
+        QTest::keyClicks(f.Edit2, "Tintas");
+        ASSERT_TRUE(QFile::remove(diario) && QDir().mkdir(diario));
+        QTest::mouseClick(f.SBGravar, Qt::LeftButton);
+        EXPECT_TRUE(a.db.callsWith("Insert Into GRUPO").empty());
+        EXPECT_TRUE(a.operador.last().startsWith(QString::fromUtf8("Nada foi enviado: o diário das gravações desta estação (") + diario +
+                                                 QString::fromUtf8(") não pôde ser gravado: ")))
+            << a.operador.last().toStdString();
+        EXPECT_FALSE(CadGeral.CadGeralGravado);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Edit2->text(), "Tintas");
+
+        ASSERT_TRUE(QDir().rmdir(diario));
+        a.operador.clear();
+        QTest::mouseClick(f.SBGravar, Qt::LeftButton);
+        EXPECT_EQ(a.db.committed("Insert Into GRUPO(GRUPO,GRUPNOME)Values(5,'Tintas')"), 1) << a.operador.texts().join('\n').toStdString();
+        EXPECT_TRUE(CadGeral.CadGeralGravado);
+    }
+    Db::DiarioFechar();
 }
 
 // Every case of a new row whose answer was lost, for a table whose code the

@@ -303,17 +303,34 @@ TEST(Login, TheBannerIsDrawnWhenTheDialogIsFirstShown)
 
 // The write token's table comes with the login's first batch: created when
 // missing, its old tokens removed, and whether the login may write it read
-// from the batch's last result. A login that cannot create it is told what
-// the administrator must run, and no write is sent until it exists.
+// from the batch's last result. A login that cannot create it, or lacks one
+// of the rights a write uses on it (its token inserted, its value and verdict
+// updated, its outcome read back), is told what the administrator must run,
+// and no write is sent until it can.
 TEST_F(LoginTest, TheTokenTableComesWithTheLoginsBatch)
 {
-    for (const bool semTabela : {false, true}) {
-        SCOPED_TRACE(semTabela);
+    struct Caso {
+        const char* nome;
+        bool semTabela;
+        QStringList direitos;   // the user's rights on the table
+        bool grava;             // the writes may go
+    };
+    const Caso casos[] = {
+        {"table and every right", false, {"INSERT", "UPDATE", "SELECT", "DELETE"}, true},
+        {"no table, no right to create it", true, {"INSERT", "UPDATE", "SELECT", "DELETE"}, false},
+        {"no INSERT", false, {"UPDATE", "SELECT", "DELETE"}, false},
+        {"no UPDATE", false, {"INSERT", "SELECT", "DELETE"}, false},
+        {"no SELECT", false, {"INSERT", "UPDATE", "DELETE"}, false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        const bool semGravar = !caso.grava;
         db.clearCalls();
         db.clearRules();
         operador.clear();
         SessaoReiniciar();
-        db.semTabelaDeGravacao(semTabela);
+        db.semTabelaDeGravacao(caso.semTabela);
+        db.direitosDeGravacao(caso.direitos);
         db.on("from USUARIO").rows(ColunasUsuario, {{7, "X", QVariant(), 0, "", 0}});
         TFLogin f;
         f.show();
@@ -324,12 +341,12 @@ TEST_F(LoginTest, TheTokenTableComesWithTheLoginsBatch)
         EXPECT_TRUE(lote[0].sql.contains("IF OBJECT_ID(N'dbo.BALCAO_GRAVACAO',N'U') IS NULL")) << lote[0].sql.toStdString();
         EXPECT_TRUE(lote[0].sql.contains("DELETE FROM dbo.BALCAO_GRAVACAO WHERE MOMENTO < DATEADD(DAY,-30,GETDATE())"));
         EXPECT_EQ(db.callsWith("BALCAO_GRAVACAO").size(), 1u);   // no round trip of its own
-        EXPECT_EQ(Db::GravacaoTabelaDisponivel(), !semTabela);
+        EXPECT_EQ(Db::GravacaoTabelaDisponivel(), !semGravar);
         // The login mark is a write like any other: with its token, and not sent without the table.
         const std::vector<FakeCall> marca = db.callsWith("USUCHEC");
-        ASSERT_EQ(marca.size(), semTabela ? 0u : 1u);
-        if (!semTabela) EXPECT_FALSE(marca[0].token.isEmpty());
-        if (!semTabela) {
+        ASSERT_EQ(marca.size(), semGravar ? 0u : 1u);
+        if (!semGravar) EXPECT_FALSE(marca[0].token.isEmpty());
+        if (!semGravar) {
             EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join("\n").toStdString();
             continue;
         }

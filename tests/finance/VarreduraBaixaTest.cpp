@@ -2,8 +2,12 @@
 // movement changed.
 #include "VarreduraBaixa.h"
 #include "core/PassosDevidos.h"
+#include "platform/db/Gravacao.h"
 #include "tests/support/VarreduraParada.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <iostream>
 #include <string_view>
 
@@ -214,6 +218,72 @@ TEST(VarreduraBaixa, ABaixaComComissaoParadaEntreDuasEscritasPagaOIndicadorUmaVe
     Varredura v{QString::fromUtf8("baixa com comissão do indicador, programa parado"), [] { return std::make_unique<MundoComissao>(); }};
     VarreduraBaixaPassos(v, false, false, false, {});
     BaixaParadaVarrer(v, 5);
+}
+
+// The payout's step keeps when its token was made. The program stopped in
+// the payout's batch (committed, its answer never seen), and the settlement
+// was not opened on this workstation again until the server had removed that
+// token with the old ones: nothing can tell the payout any more, so it is
+// never sent again: told once, naming the settlement, and dropped. A token
+// the server still keeps is asked, found written, and nothing is sent either.
+TEST(VarreduraBaixa, OPagamentoDaComissaoMaisVelhoQueOSeuTokenEDitoUmaVezENuncaPagoDeNovo)
+{
+    const QString kComissao = QStringLiteral("SP_COMISSAO_INICADOR_BAIXA_JSON");
+    for (const bool velho : {false, true}) {
+        SCOPED_TRACE(velho ? "token removido pelo servidor" : "token ainda no servidor");
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        {
+            MundoComissao m;
+            const QString passos = PassosDevidos::Arquivo();
+            // The steps as a program killed in the payout's batch leaves them.
+            QByteArray parado;
+            m.banco.intercept([&](const FakeCall& c, FakeAnswer&) {
+                QFile f(passos);
+                if (c.contains(kComissao) && f.open(QIODevice::ReadOnly)) parado = f.readAll();
+            });
+            ASSERT_TRUE(m.pagamentoAbrir());
+            m.pagar();
+            m.banco.intercept({});
+            ASSERT_EQ(m.banco.committed(kComissao), 1);
+            m.f.reset();
+            {
+                QFile f(passos);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(parado) == parado.size());
+            }
+            const std::vector<PassosDevidos::Passo> devidos = PassosDevidos::Listar("baixa");
+            ASSERT_EQ(devidos.size(), 1u);
+            const QString token = devidos.front().dados.value("COMISSAOTOKEN").toString();
+            ASSERT_EQ(m.banco.tokenSituacao(token), "G");
+            if (velho) {
+                PassosDevidos::Passo p = devidos.front();
+                PassosDevidos::TokenAnotar(p.dados, "COMISSAOTOKEN", token, QDateTime::currentDateTime().addDays(-Db::kGravacaoDias));
+                PassosDevidos::Guardar(p);
+                m.banco.tokensExpurgar();
+            }
+            const size_t conferencias = m.banco.callsWith("/*conferencia*/").size();
+            m.reabrir();
+            const QString dito = m.op.texts().join('\n');
+            EXPECT_EQ(m.banco.committed(kComissao), 1) << "the payout, once: " << dito.toStdString();
+            EXPECT_EQ(m.modelo.estado().at("COMISSAO_INDICACAO").linhas.size(), 2u);
+            EXPECT_EQ(dito.count(QString::fromUtf8("confira no servidor o saldo de comissão do cliente antes de repetir")), velho ? 1 : 0)
+                << dito.toStdString();
+            if (velho) {
+                EXPECT_TRUE(dito.contains(QString::fromUtf8("O pagamento da comissão do indicador (R$ 95,00) da baixa 55, enviado(a) em ")))
+                    << dito.toStdString();
+                EXPECT_EQ(m.banco.callsWith("/*conferencia*/").size(), conferencias) << "a token the server may have removed is never asked";
+            }
+            EXPECT_TRUE(PassosDevidos::Listar("baixa").empty());
+
+            // Opened once more: nothing owed, nothing told again.
+            m.f.reset();
+            m.op.clear();
+            m.abrir();
+            EXPECT_FALSE(m.op.texts().join('\n').contains(QString::fromUtf8("comissão do indicador"))) << m.op.texts().join('\n').toStdString();
+            EXPECT_EQ(m.banco.committed(kComissao), 1);
+        }
+        Db::DiarioFechar();
+    }
 }
 
 // The batch's 95 in one cheque on the cheque register (LANC_CHEQ, numbered by

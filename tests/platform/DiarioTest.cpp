@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -349,6 +350,79 @@ TEST_F(Diario, AnOutcomeOlderThanTheTokensIsToldOnceAndDropped)
         EXPECT_FALSE(Db::HaPendente(QStringLiteral("caixa|3")));
         EXPECT_TRUE(db.callsWith(QStringLiteral("/*conferencia*/")).empty());
         EXPECT_FALSE(registrosNoArquivo(arquivo()).contains(QStringLiteral("caixa|3")));
+        Db::DiarioFechar();
+    }
+}
+} // namespace
+
+namespace {
+// A write the journal cannot hold before its batch goes is not sent: a stop
+// during it would leave nothing to check. The operator reads why, with the
+// journal's file and the system's words; once the file can be written again
+// the same write goes, once. A write harmless to repeat is never journalled
+// and goes all the same.
+TEST_F(Diario, AWriteTheJournalCannotHoldIsNotSentUntilItCan)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(const QString& pasta, const QString& arquivo)> quebrar, consertar;
+    };
+    const Caso casos[] = {
+        // Nothing can be written in the journal's place, not even by root.
+        {"o nome do diário tomado por uma pasta",
+         [](const QString&, const QString& a) { ASSERT_TRUE(QFile::remove(a) && QDir().mkdir(a)); },
+         [](const QString&, const QString& a) { ASSERT_TRUE(QDir().rmdir(a)); }},
+        {"a pasta do diário sumiu",
+         [](const QString& p, const QString&) { ASSERT_TRUE(QDir(p).removeRecursively()); },
+         [](const QString& p, const QString&) { ASSERT_TRUE(QDir().mkpath(p)); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir raiz;
+        const QString dir = raiz.filePath(QStringLiteral("programa"));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString diario = QDir(dir).filePath(QStringLiteral("Pendencias.json"));
+        Db::DiarioAbrir(diario);
+        Db::PendentesLimpar();   // the journal's file exists, as after any start
+        db.clearCalls();
+        operador.clear();
+        const auto escrever = [&](const QString& obs, bool repetivel) {
+            Db::Envio envio{{{QStringLiteral("OBS"), obs}}, {}, {}};
+            envio.repetivel = repetivel;
+            Db::Gravar(QStringLiteral("parcela|1"), QStringLiteral("a observação"), envio,
+                       [&] {
+                           SqlQuery q(&c);
+                           q.setText(QStringLiteral("UPDATE PARCELA SET OBS='%1' WHERE NUM=1").arg(obs));
+                           q.execSql();
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        };
+        caso.quebrar(dir, diario);
+        try {
+            escrever(QStringLiteral("nova"), false);
+            ADD_FAILURE() << "a write went that the journal could not hold";
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.incerto());
+            EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Nada foi enviado: o diário das gravações desta estação (") + diario + ") não pôde ser gravado: ")
+                        && e.mensagem().contains(QStringLiteral("durante a observação")))
+                << e.mensagem().toStdString();
+        }
+        EXPECT_TRUE(db.callsWith(QStringLiteral("UPDATE PARCELA")).empty());
+        EXPECT_FALSE(Db::HaPendente(QStringLiteral("parcela|1")));
+        // The signal-like write goes, without a token.
+        escrever(QStringLiteral("sinal"), true);
+        ASSERT_EQ(db.callsWith(QStringLiteral("UPDATE PARCELA")).size(), 1u);
+        EXPECT_TRUE(db.callsWith(QStringLiteral("UPDATE PARCELA")).front().token.isEmpty());
+        // Writable again: the same write goes once, journalled, and nothing is left to tell.
+        caso.consertar(dir, diario);
+        escrever(QStringLiteral("nova"), false);
+        const std::vector<FakeCall> enviadas = db.callsWith(QStringLiteral("UPDATE PARCELA SET OBS='nova'"));
+        ASSERT_EQ(enviadas.size(), 1u);
+        EXPECT_FALSE(enviadas.front().token.isEmpty());
+        EXPECT_TRUE(QFile::exists(diario));
+        EXPECT_TRUE(Db::DiarioAvisosTomar().isEmpty());
+        EXPECT_TRUE(operador.texts().isEmpty()) << tudoDito().toStdString();
         Db::DiarioFechar();
     }
 }

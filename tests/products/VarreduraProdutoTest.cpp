@@ -6,8 +6,11 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/VarreduraParada.h"
 #include "core/PassosDevidos.h"
+#include "platform/db/Gravacao.h"
 #include "products/UCadProdPrecos.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -216,6 +219,57 @@ TEST(VarreduraProduto, OPlaceholderContinuaDevidoAteODocumentoSerGravado)
     EXPECT_EQ(devidos(), "103");
     EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA 103:"));
 }
+// The placeholder owed under its token keeps when the token was made. The
+// program stopped in the placeholder's batch (committed, its answer never
+// seen), and no new product was opened on this workstation again until the
+// server had removed that token with the old ones: its number can no longer
+// be known. The next opening never takes "not written" from that token: it
+// tells it once, drops it, and makes its own placeholder.
+TEST(VarreduraProduto, OPlaceholderMaisVelhoQueOSeuTokenEDitoUmaVezEDeixado)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProduto m(true, pasta.path());
+    const QString passos = PassosDevidos::Arquivo();
+    // The steps as a program killed in the placeholder's batch leaves them.
+    QByteArray parado;
+    m.banco.intercept([&](const FakeCall& c, FakeAnswer&) {
+        QFile f(passos);
+        if (parado.isEmpty() && c.contains("SP_PRODUTO_INCLUIR") && f.open(QIODevice::ReadOnly)) parado = f.readAll();
+    });
+    ASSERT_TRUE(m.carregar());
+    m.banco.intercept({});
+    ASSERT_EQ(m.f->Label2->text(), "102");
+    m.reiniciar();
+    {
+        QFile f(passos);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(parado) == parado.size());
+    }
+    const std::vector<PassosDevidos::Passo> devidos = PassosDevidos::Listar(kPassoPlaceholder);
+    ASSERT_EQ(devidos.size(), 1u);
+    PassosDevidos::Passo p = devidos.front();
+    const QString token = p.dados.value("TOKEN").toString();
+    ASSERT_EQ(m.banco.tokenSituacao(token), "G");
+    PassosDevidos::TokenAnotar(p.dados, "TOKEN", token, QDateTime::currentDateTime().addDays(-Db::kGravacaoDias));
+    PassosDevidos::Guardar(p);
+    m.banco.tokensExpurgar();
+
+    const size_t conferencias = m.banco.callsWith(kChecagemToken).size();
+    m.op.clear();
+    ASSERT_TRUE(m.carregar()) << m.op.texts().join('\n').toStdString();
+    const QString dito = m.op.texts().join('\n');
+    const QString velho = QString::fromUtf8("O produto novo começado nesta estação pelo usuário %1, enviado(a) em ").arg(Sessao.UsuarioCodigo);
+    EXPECT_EQ(dito.count(velho), 1) << dito.toStdString();
+    EXPECT_TRUE(dito.contains(QString::fromUtf8("ficou um produto sem descrição desse dia"))) << dito.toStdString();
+    EXPECT_EQ(m.banco.callsWith(kChecagemToken).size(), conferencias) << "a token the server may have removed is never asked";
+    EXPECT_EQ(m.f->Label2->text(), "103");
+
+    // Opened again: told no more.
+    m.op.clear();
+    ASSERT_TRUE(m.carregar());
+    EXPECT_FALSE(m.op.texts().join('\n').contains(velho)) << m.op.texts().join('\n').toStdString();
+}
+
 TEST(VarreduraProduto, OPrecoAlteradoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { ProdutoParadoVarrer(false); }
 
 // A new product's program stopped after its document, with a write after it

@@ -760,7 +760,12 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
 
     // The login's set-up of the token table ends the batch with its row.
     if (a.error.isEmpty() && call.sql.contains(Db::GravacaoPreparoMarca)) {
-        FakeSet situacao{{QStringLiteral("BALCAO_GRAVACAO")}, {{semTabela_ ? 0 : 1}}};
+        // Every right the batch asks of the table must be held.
+        bool pode = !semTabela_;
+        static const QRegularExpression direito(QStringLiteral(R"(HAS_PERMS_BY_NAME\(N'dbo\.BALCAO_GRAVACAO',N'OBJECT',N'(\w+)'\)=1)"));
+        for (auto it = direito.globalMatch(call.sql); it.hasNext() && direitos_;)
+            if (!direitos_->contains(it.next().captured(1), Qt::CaseInsensitive)) pode = false;
+        FakeSet situacao{{QStringLiteral("BALCAO_GRAVACAO")}, {{pode ? 1 : 0}}};
         if (a.columns.isEmpty() && a.more.empty()) {
             a.columns = situacao.columns;
             a.rows = situacao.rows;
@@ -814,6 +819,14 @@ QString FakeDatabase::tokenSituacaoTravado(const QString& token) const
     const size_t i = it->second - base_;
     if (i >= calls_.size() || undone_[i] || refused_[i] || late_[i]) return {};
     return tokenRecusa_.count(token) ? QStringLiteral("R") : QStringLiteral("G");
+}
+
+void FakeDatabase::tokensExpurgar()
+{
+    QMutexLocker l(&mutex_);
+    for (const auto& [token, chamada] : tokenCall_) tokenFixo_[token] = QString();
+    for (auto& [token, situacao] : tokenFixo_) situacao.clear();
+    bloqueados_.clear();
 }
 
 QString FakeDatabase::tokenSituacao(const QString& token) const

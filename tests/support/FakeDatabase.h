@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -229,6 +230,12 @@ public:
     QStringList tokensGravados() const;
     // The login finds the token table missing and cannot create it.
     void semTabelaDeGravacao(bool sem = true) { QMutexLocker l(&mutex_); semTabela_ = sem; }
+    // The rights the login's user holds on the token table ("INSERT",
+    // "UPDATE", "SELECT"...): the login's check answers from them as the
+    // server's HAS_PERMS_BY_NAME would. All of them unless told.
+    void direitosDeGravacao(QStringList direitos) { QMutexLocker l(&mutex_); direitos_ = std::move(direitos); }
+    // The login's removal of old tokens: every token held so far is gone.
+    void tokensExpurgar();
 
     // Used by the driver.
     FakeAnswer answer(FakeCall& call, FakeSession& session);
@@ -248,6 +255,7 @@ private:
     std::map<QString, QString> tokenRecusa_;   // a token whose write its verdict refused: the server's words
     std::set<QString> bloqueados_;             // the outcome check's blocked tokens
     bool semTabela_ = false;
+    std::optional<QStringList> direitos_;
     QString tokenSituacaoTravado(const QString& token) const;
     void tardiasResolver(const QString& tokenDaConferencia);
     size_t base_ = 0;               // calls cleared before calls_[0]
