@@ -84,8 +84,11 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     // Found written only now, of the same values, by another attempt: the
     // operator, who was never told it, may be typing it again or making a
     // new one. It does not stand for this write, and this write does not go
-    // blind: told, nothing sent; the operator's next press sends it.
-    if (!contado && a->gravada && a->enviado == enviado) throw DbError(MensagemAnteriorIgual(a->oQue, a->documento));
+    // blind: told, nothing sent; the operator's next press sends it. A
+    // dialog's set-up writes what it writes at every opening (nobody typed
+    // it): the earlier one is told and this one goes.
+    if (!contado && a->gravada && a->enviado == enviado && !ui::Abertura::atualPreparando())
+        throw DbError(MensagemAnteriorIgual(a->oQue, a->documento));
     if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
     return std::nullopt;
 }

@@ -81,14 +81,26 @@ quint64 Abertura::numeroNovo()
     return ++n;
 }
 
-quint64 Abertura::atual()
+const Abertura* Abertura::emTrabalho()
 {
     const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) return 0;
+    if (!app || QThread::currentThread() != app->thread()) return nullptr;
     const auto& v = abertas();
     for (auto it = v.rbegin(); it != v.rend(); ++it)
-        if (static_cast<const QWidget*>((*it)->parent())->isVisible()) return (*it)->numero_;
-    return v.empty() ? 0 : v.back()->numero_;
+        if (static_cast<const QWidget*>((*it)->parent())->isVisible()) return *it;
+    return v.empty() ? nullptr : v.back();
+}
+
+quint64 Abertura::atual()
+{
+    const Abertura* a = emTrabalho();
+    return a ? a->numero_ : 0;
+}
+
+bool Abertura::atualPreparando()
+{
+    const Abertura* a = emTrabalho();
+    return a && a->preparando_;
 }
 
 Abertura* Abertura::instalar(QDialog* form, std::function<void()> preparo)

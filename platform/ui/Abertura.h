@@ -55,6 +55,9 @@ public:
     // is shown (a dialog opened from another is the later one), else the
     // latest still open; 0 outside every opening and off the screen's thread.
     static quint64 atual();
+    // Whether that opening is running its set-up (its writes are the form's
+    // own, made at every opening, not the operator's).
+    static bool atualPreparando();
     // A number no opening takes, for an opening outside this frame.
     static quint64 numeroNovo();
     ~Abertura() override;
@@ -86,6 +89,7 @@ private:
     std::function<void()> preparo_;
     QStringList escritas_;
     void abrir();
+    static const Abertura* emTrabalho();
     bool aberta_ = false;
     quint64 numero_ = 0;
     bool lida_ = true;

@@ -336,8 +336,11 @@ public:
         botao = new QPushButton(QStringLiteral("Fechar"), this);
         botao->setObjectName(QStringLiteral("BBFechar"));
         connect(botao, &QPushButton::clicked, this, [this] { feito = fechamento.confirmar(); });
-        ui::Abertura::instalar(this, [] {});
+        ui::Abertura::instalar(this, [this] {
+            if (fecharNoPreparo) feito = fechamento.confirmar();
+        });
     }
+    bool fecharNoPreparo = false;   // the set-up itself sends the closing (a form's own write at every opening)
     // The operator presses the button: whether the closing stands, and what was said.
     bool fechar()
     {
@@ -356,10 +359,11 @@ public:
 // again included) takes the kept outcome; a new opening, of the same dialog or
 // another, is a new write. Found written then, of the same values, it sends
 // nothing and says so (the next press sends); found not written, it goes;
-// still unknown, nothing goes and the operator is told.
+// still unknown, nothing goes and the operator is told. A write the set-up
+// makes at every opening (nobody typed it) goes, the earlier one told.
 TEST(Pendencia, EachOpeningOfADialogIsANewAttempt)
 {
-    enum class Depois { MesmaAbertura, ExibidaDeNovo, Reaberta, OutraJanela };
+    enum class Depois { MesmaAbertura, ExibidaDeNovo, Reaberta, OutraJanela, ReabertaNoPreparo };
     enum class Anterior { Gravada, NaoGravada, Desconhecida };
     enum class Segundo { Mesmo, Novo, Avisado, Retido };
     struct Caso {
@@ -378,6 +382,8 @@ TEST(Pendencia, EachOpeningOfADialogIsANewAttempt)
         {"opened again, found not written", Depois::Reaberta, Anterior::NaoGravada, Segundo::Novo,
          "valor 10, não foi gravado(a)"},
         {"opened again, still unknown", Depois::Reaberta, Anterior::Desconhecida, Segundo::Retido, "ainda não é conhecido"},
+        {"opened again, sent by the set-up, found written", Depois::ReabertaNoPreparo, Anterior::Gravada, Segundo::Novo,
+         "O fechamento do caixa anterior, valor 10, foi gravado(a)."},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -412,6 +418,15 @@ TEST(Pendencia, EachOpeningOfADialogIsANewAttempt)
             }
         };
         ui::ModalExecutar(*janela);
+        if (caso.depois == Depois::ReabertaNoPreparo) {
+            janela->fecharNoPreparo = true;
+            operar = [&](FechamentoJanela& j) {
+                segundo = j.feito;
+                dito = t.operador.texts().join('\n') + j.fechamento.mensagem;
+            };
+            t.operador.clear();
+            ui::ModalExecutar(*janela);
+        }
         if (caso.depois == Depois::OutraJanela) janela = std::make_unique<FechamentoJanela>(t.c);
         if (caso.depois == Depois::Reaberta || caso.depois == Depois::OutraJanela) {
             operar = [&](FechamentoJanela& j) {
@@ -430,8 +445,8 @@ TEST(Pendencia, EachOpeningOfADialogIsANewAttempt)
         // Never a second copy of the same closing without the operator's word.
         const size_t enviadas = caso.segundo == Segundo::Mesmo || caso.segundo == Segundo::Retido ? 1u : 2u;
         EXPECT_EQ(t.db.callsWith("insert into CAIXA_FECHAMENTO").size(), enviadas);
-        EXPECT_EQ(t.db.committed("insert into CAIXA_FECHAMENTO"),
-                  caso.segundo == Segundo::Avisado ? 2 : caso.anterior == Anterior::Gravada ? 1 : caso.segundo == Segundo::Novo ? 1 : 0);
+        EXPECT_EQ(t.db.committed("insert into CAIXA_FECHAMENTO"), (caso.anterior == Anterior::Gravada ? 1 : 0) +
+                                                                  (caso.segundo == Segundo::Novo || caso.segundo == Segundo::Avisado ? 1 : 0));
     }
 }
 
