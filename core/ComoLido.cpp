@@ -71,8 +71,8 @@ QString ComoLidoCondicao(const std::vector<ComoLido>& linhas)
         // The refusal names the column found changed (the server's log and the tests read it).
         auto mudou = [&](const QString& condicao) {
             const QString coluna = condicao.section(QRegularExpression(QStringLiteral("<>|>| IS NULL")), 0, 0);
-            l << QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND ") + condicao +
-                     QStringLiteral(") THROW 51916,'%1 %2.%3',1;").arg(kMarca, r.tabela, coluna);
+            l << QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND ") + condicao + QLatin1Char(')') +
+                     ComoLidoRecusa(r.tabela + QLatin1Char('.') + coluna);
         };
         if (!r.acima.isEmpty()) {
             // A list the form rebuilds from: a row added above what it read.
@@ -127,6 +127,11 @@ QVariant ComoLidoEscrever(const std::vector<ComoLido>& linhas, const std::functi
 }
 
 bool ComoLidoAlterado(const DbError& e) { return !e.incerto() && e.mensagem().contains(kMarca); }
+
+QString ComoLidoRecusa(const QString& oQueMudou)
+{
+    return QStringLiteral(" THROW 51916,'%1 %2',1;").arg(kMarca, AspasDuplicar(oQueMudou));
+}
 
 QString ComoLidoMensagem(const QString& oQue)
 {

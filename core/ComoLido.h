@@ -63,6 +63,10 @@ QVariant ComoLidoEscrever(const std::vector<ComoLido>& linhas, const std::functi
 
 // Whether the batch was refused because the row is no longer as read.
 bool ComoLidoAlterado(const DbError& e);
+// The refusal of a comparison the batch writes itself (a value only a
+// procedure answers, captured in the batch): " THROW ...;" naming what changed
+// ("TABELA.COLUNA"), which ComoLidoAlterado recognises.
+QString ComoLidoRecusa(const QString& oQueMudou);
 
 // "O cliente foi alterado em outra estação depois de aberto aqui: nada foi gravado. ..."
 QString ComoLidoMensagem(const QString& oQue);

@@ -1165,6 +1165,9 @@ void TFCadClie::novoAnteriorAcertar()
     if (!a || a->codigo <= 0) return;
     if (!a->exclusao && a->abertura == abertura_) {
         novoTomar(a->codigo);
+        // Its own write, found written after its answer was lost: what the
+        // record read is what that write set (the next save goes over it).
+        lido().gravada(a->colunas);
         return;
     }
     if (ui::Confirmar(QString::fromUtf8("Um cadastro fechado antes deixou no servidor o cliente com o código %1, sem concluir a "

@@ -85,7 +85,8 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
       << QStringLiteral("ELSE SET @SITUA='L'");
     s << QStringLiteral("INSERT INTO CLIENTE(CLIECODIGO,CLIENOME,CLIEFANTASIA,CLIEFISIJUR,CLIEEMAIL,CLIELIMICRED,CLIEDATACAD,CLIENASC,PAI,MAE,"
                         "ESTCIVIL,FIRMA,ENDFIRMA,CLASS,SALARIO,CLIECNPJ,CLIEIE,CLIERG,CLIEOBS,CLIESITUACAO,CLIECPF,USUCODALTER,USUCOD,"
-                        "TIPCLIE,REGIAO,HOME,GARGO,TEMPSERV,NATURAL,TRANSP,MARKEMP,TIPCAD,SIMPNASC,CONTCENCUS,PCOMISS,LIBERADO,TERMI,CLIEMP)");
+                        "TIPCLIE,REGIAO,HOME,GARGO,TEMPSERV,NATURAL,TRANSP,MARKEMP,TIPCAD,SIMPNASC,CONTCENCUS,PCOMISS,VENDEDOR,PRODUTORRUAL,"
+                        "ORGEMISS,DATEMIRG,LIBERADO,TERMI,CLIEMP)");
     const QStringList valores = {
         q(v.nome), q(v.fantasia), q(v.juridica ? QStringLiteral("J") : QStringLiteral("F")), q(v.email), ValorSqlFormatar(v.limite),
         QStringLiteral("GETDATE()"), q(v.nascimento), q(v.pai), q(v.mae), q(v.estCivil), q(v.firma), q(v.endFirma),
@@ -93,7 +94,10 @@ QStringList ClienteProvisorioSql(const CadClieValores& v, int empresa, int usuar
         QStringLiteral("@CLIERG"), q(v.observacao), QStringLiteral("@SITUA"), QStringLiteral("@CLIECPF"),
         QStringLiteral("@USUCOD"), QStringLiteral("@USUCOD"), codigoTexto(v.tipoCliente), codigoTexto(v.regiao), q(v.home),
         q(v.cargo), q(v.admissao), q(v.natural), codigoTexto(v.transportadora), codigoTexto(v.comoConheceu),
-        QString::number(v.tipoCadastro), QStringLiteral("'N'"), q(v.conta), ValorSqlFormatar(v.comissao)};
+        QString::number(v.tipoCadastro), QStringLiteral("'N'"), q(v.conta), ValorSqlFormatar(v.comissao),
+        // Every column the save after it writes, so that the record knows all of them as read.
+        codigoTexto(v.vendedor), q(v.produtorRural ? QStringLiteral("S") : QStringLiteral("N")), q(v.orgaoEmissor),
+        v.emissao.isValid() ? q(DataCompactaFormatar(v.emissao)) : QStringLiteral("NULL")};
     s << QStringLiteral("VALUES(@CLI,") + valores.join(QLatin1Char(',')) + QStringLiteral(",'N',1,@EMP)");
     s << QStringLiteral("COMMIT TRAN");
     s << QStringLiteral("SELECT @CLI CLI");
@@ -190,9 +194,63 @@ QVariantMap clienteNovoEnviado(const CadClieValores& v, const QString& oQue, con
             {QStringLiteral("RENDA"), v.renda.toSql()},
             {QStringLiteral("OBS"), v.observacao},
             {QStringLiteral("TIPCAD"), v.tipoCadastro},
-            {QStringLiteral("CONTA"), v.conta}};
+            {QStringLiteral("CONTA"), v.conta},
+            // The rest of what it sets, by column: texts as typed, codes and amounts as sent.
+            {QStringLiteral("PAI"), v.pai},
+            {QStringLiteral("MAE"), v.mae},
+            {QStringLiteral("ESTCIVIL"), v.estCivil},
+            {QStringLiteral("FIRMA"), v.firma},
+            {QStringLiteral("ENDFIRMA"), v.endFirma},
+            {QStringLiteral("HOME"), v.home},
+            {QStringLiteral("GARGO"), v.cargo},
+            {QStringLiteral("TEMPSERV"), v.admissao},
+            {QStringLiteral("NATURAL"), v.natural},
+            {QStringLiteral("CLASS"), CodigoNumero(v.classe.trimmed())},
+            {QStringLiteral("TIPCLIE"), CodigoNumero(v.tipoCliente.trimmed())},
+            {QStringLiteral("REGIAO"), CodigoNumero(v.regiao.trimmed())},
+            {QStringLiteral("TRANSP"), CodigoNumero(v.transportadora.trimmed())},
+            {QStringLiteral("MARKEMP"), CodigoNumero(v.comoConheceu.trimmed())},
+            {QStringLiteral("PCOMISS"), v.comissao.toSql()},
+            {QStringLiteral("VENDEDOR"), CodigoNumero(v.vendedor.trimmed())},
+            {QStringLiteral("PRODUTORRUAL"), v.produtorRural ? QStringLiteral("S") : QStringLiteral("N")},
+            {QStringLiteral("ORGEMISS"), v.orgaoEmissor},
+            {QStringLiteral("DATEMIRG"), v.emissao.isValid() ? DataCompactaFormatar(v.emissao) : QString()}};
 }
 
+} // namespace
+
+namespace {
+// The columns a new customer's first write sets, from what it sent.
+QVariantMap ClienteNovoColunas(const QVariantMap& enviado)
+{
+    const bool juridica = enviado.value(QStringLiteral("JURIDICA")).toBool();
+    const QString documento = enviado.value(QStringLiteral("DOCUMENTO")).toString(), rgIe = enviado.value(QStringLiteral("RGIE")).toString();
+    // The person's other kind of document is written empty; the PIX data are
+    // not written at all, the table's empty default.
+    QVariantMap r;
+    for (const char* c : {"PAI", "MAE", "ESTCIVIL", "FIRMA", "ENDFIRMA", "HOME", "GARGO", "TEMPSERV", "NATURAL", "CLASS", "TIPCLIE", "REGIAO",
+                          "TRANSP", "MARKEMP", "PCOMISS", "VENDEDOR", "PRODUTORRUAL", "ORGEMISS", "DATEMIRG"})
+        if (enviado.contains(QLatin1String(c))) r.insert(QLatin1String(c), enviado.value(QLatin1String(c)));
+    r.insert({{QStringLiteral("CLIENOME"), enviado.value(QStringLiteral("CLIENOME"))},
+              {QStringLiteral("CLIEFANTASIA"), enviado.value(QStringLiteral("FANTASIA"))},
+              {QStringLiteral("CLIEFISIJUR"), juridica ? QStringLiteral("J") : QStringLiteral("F")},
+              {QStringLiteral("CLIEEMAIL"), enviado.value(QStringLiteral("EMAIL"))},
+              {QStringLiteral("CLIENASC"), enviado.value(QStringLiteral("NASCIMENTO"))},
+              {QStringLiteral("CLIELIMICRED"), enviado.value(QStringLiteral("LIMITE"))},
+              {QStringLiteral("SALARIO"), enviado.value(QStringLiteral("RENDA"))},
+              {QStringLiteral("CLIEOBS"), enviado.value(QStringLiteral("OBS"))},
+              {QStringLiteral("TIPCAD"), enviado.value(QStringLiteral("TIPCAD"))},
+              {QStringLiteral("CONTCENCUS"), enviado.value(QStringLiteral("CONTA"))},
+              {QStringLiteral("CLIECNPJ"), juridica ? documento : QString()},
+              {QStringLiteral("CLIEIE"), juridica ? rgIe : QString()},
+              {QStringLiteral("CLIECPF"), juridica ? QString() : documento},
+              {QStringLiteral("CLIERG"), juridica ? QString() : rgIe},
+              {QStringLiteral("PIX_TIPO_CHAVE"), QString()},
+              {QStringLiteral("PIX_CHAVE"), QString()},
+              {QStringLiteral("PIX_BENEFICIARIO"), QString()},
+              {QStringLiteral("PIX_PARENTESCO"), QVariant()}});
+    return r;
+}
 } // namespace
 
 std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
@@ -204,6 +262,7 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
     r.exclusao = a->enviado.value(QStringLiteral("ESCRITA")) == QLatin1String("exclusao");
     if (r.exclusao) r.codigo = a->gravada ? 0 : a->enviado.value(QStringLiteral("CLIECODIGO")).toInt();
     else r.codigo = a->gravada ? a->valor.toInt() : 0;
+    if (r.codigo > 0 && !r.exclusao) r.colunas = ClienteNovoColunas(a->enviado);
     return r;
 }
 
@@ -593,35 +652,6 @@ void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)
         });
     });
 }
-
-namespace {
-// The columns a new customer's first write sets, from what it sent.
-QVariantMap ClienteNovoColunas(const QVariantMap& enviado)
-{
-    const bool juridica = enviado.value(QStringLiteral("JURIDICA")).toBool();
-    const QString documento = enviado.value(QStringLiteral("DOCUMENTO")).toString(), rgIe = enviado.value(QStringLiteral("RGIE")).toString();
-    // The person's other kind of document is written empty; the PIX data are
-    // not written at all, the table's empty default.
-    return {{QStringLiteral("CLIENOME"), enviado.value(QStringLiteral("CLIENOME"))},
-            {QStringLiteral("CLIEFANTASIA"), enviado.value(QStringLiteral("FANTASIA"))},
-            {QStringLiteral("CLIEFISIJUR"), juridica ? QStringLiteral("J") : QStringLiteral("F")},
-            {QStringLiteral("CLIEEMAIL"), enviado.value(QStringLiteral("EMAIL"))},
-            {QStringLiteral("CLIENASC"), enviado.value(QStringLiteral("NASCIMENTO"))},
-            {QStringLiteral("CLIELIMICRED"), enviado.value(QStringLiteral("LIMITE"))},
-            {QStringLiteral("SALARIO"), enviado.value(QStringLiteral("RENDA"))},
-            {QStringLiteral("CLIEOBS"), enviado.value(QStringLiteral("OBS"))},
-            {QStringLiteral("TIPCAD"), enviado.value(QStringLiteral("TIPCAD"))},
-            {QStringLiteral("CONTCENCUS"), enviado.value(QStringLiteral("CONTA"))},
-            {QStringLiteral("CLIECNPJ"), juridica ? documento : QString()},
-            {QStringLiteral("CLIEIE"), juridica ? rgIe : QString()},
-            {QStringLiteral("CLIECPF"), juridica ? QString() : documento},
-            {QStringLiteral("CLIERG"), juridica ? QString() : rgIe},
-            {QStringLiteral("PIX_TIPO_CHAVE"), QString()},
-            {QStringLiteral("PIX_CHAVE"), QString()},
-            {QStringLiteral("PIX_BENEFICIARIO"), QString()},
-            {QStringLiteral("PIX_PARENTESCO"), QVariant()}};
-}
-} // namespace
 
 QVariantMap ClienteProvisorioColunas(const CadClieValores& v)
 {

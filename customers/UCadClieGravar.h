@@ -82,6 +82,9 @@ struct ClienteNovoAnterior {
     int codigo = 0;         // the customer the server holds from it (0: none)
     QString abertura;       // the opening that wrote it
     bool exclusao = false;  // it was the delete of an unfinished customer
+    // What it set on the customer's row (`codigo`), from what it sent: the
+    // row as the record that wrote it knows it.
+    QVariantMap colunas;
 };
 // The columns the provisional row written with `v` sets, as the record then knows its row.
 QVariantMap ClienteProvisorioColunas(const CadClieValores& v);

@@ -15,6 +15,7 @@
 #include "printing/UDMPrint.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -553,10 +554,15 @@ void TFFechamentoCaixa::BBConfirmarClick()
     // A closing or an attempt row whose outcome is still unknown (this dialog's,
     // or one closed before it) is read back before anything is compared or
     // written: a closed till is never closed again.
-    // A closing left unknown by an earlier dialog is the till's closing: found
-    // there, the till is closed and nothing more is compared or written.
-    if (const auto fechado = Db::Acertar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
-        fechado && fechado->gravada) {
+    // A closing left unknown earlier that day, found written only now, is the
+    // till's closing: the till is closed and nothing more is compared or
+    // written. One the start told, or sent on an earlier day, was that
+    // closing: this count is a new one and goes (the closing's batch refuses
+    // a till with nothing open).
+    const QString registro = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    const std::optional<Db::Pendente> antes = Db::PendenteLer(registro);
+    const bool desteDia = antes && !antes->achada && antes->momento.date() == QDate::currentDate();
+    if (const auto fechado = Db::Acertar(registro); fechado && fechado->gravada && desteDia) {
         FechamentoValoresTravar();
         FechadoConcluir(fechado->valor.toLongLong());
         return;

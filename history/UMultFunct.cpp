@@ -967,8 +967,10 @@ void TFMultFunct::SBSalvarClick()
                            Db::Leitura{});
         } catch (const DbError& e) {
             if (!e.recusada()) throw;
-            // The failure is shown as such, never as a note made; the dialog stays open.
-            ui::Erro(e.mensagem());
+            // The failure is shown as such, never as a note made; the dialog
+            // stays open. The procedure's words follow: one that rolled back
+            // its own transaction may have left those of a note made.
+            ui::Erro(QString::fromUtf8("A Nota Fiscal de transferência não foi gerada.\n") + e.mensagem());
             return;
         }
         const bool respondeu = !g.respostaPerdida && !g.jaGravada;
@@ -993,7 +995,7 @@ void TFMultFunct::SBSalvarClick()
                 LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
                            Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
                            MultFunctCondicaoSql(m, empresa, venda, 0) + u'\n' + MultFunctClienteSql(m, cliente, empresa, venda), leitura,
-                           clienteLido_.condicao());
+                           clienteCondicao());
             }))
             return;
         if (m == u"Clie") MultFunct.MultFunctPedido = n(cliente);
@@ -1288,6 +1290,8 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
             QString gravado = n(cliente);
             if (faturamento != cliente) gravado += QString::fromUtf8(", faturamento: ") + n(faturamento);
             if (!nome.isEmpty()) gravado += QString::fromUtf8(", nome na venda: ") + nome;
+            if (liberacaoLida_.lida() && liberacaoLida_.valor(QStringLiteral("CADCLI")).toLongLong() != cliente)
+                gravado += QString::fromUtf8(", na liberação da venda: ") + n(liberacaoLida_.valor(QStringLiteral("CADCLI")).toLongLong());
             texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ") + gravado
                     + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
         } else if (m != u"VendProd" && q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt() == MultFunct.MultFunctAtual) {
@@ -1375,6 +1379,7 @@ void TFMultFunct::clienteLer()
     ComoLidoColunas colunas{{QStringLiteral("CLIECODIGO"), ComoLidoColuna::Numero}, {QStringLiteral("CLIEFAT"), ComoLidoColuna::Numero}};
     if (MultFunct.MultFunctModo == u"Clie") colunas.push_back({QStringLiteral("DESCCLIE"), ComoLidoColuna::Texto});
     clienteLido_ = ComoLidoLinha(QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}}, colunas);
+    liberacaoLida_ = ComoLidoLinha();
     const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA Where EMPCODIGO=") + n(empresa)
                                    + QStringLiteral(" and PEDIDO=") + n(venda));
     // A sale not found is refused by the batch's own condition.
@@ -1382,6 +1387,22 @@ void TFMultFunct::clienteLer()
     QVariantMap lida;
     for (const ComoLidoColuna& c : colunas) lida.insert(c.nome, q.fieldAt(0, c.nome).value());
     clienteLido_.ler(lida);
+    if (MultFunct.MultFunctModo != u"CliCod") return;
+    liberacaoLida_ = ComoLidoLinha(QStringLiteral("LIBERACAO_PROCESSOS"),
+                                   {{QStringLiteral("TIPMOV"), 1}, {QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("CODMOV"), venda}},
+                                   {{QStringLiteral("CADCLI"), ComoLidoColuna::Numero}});
+    const SqlQuery& l = DM1->Abrir(QStringLiteral("Select CADCLI From LIBERACAO_PROCESSOS Where TIPMOV=1 and EMPCOD=") + n(empresa)
+                                   + QStringLiteral(" and CODMOV=") + n(venda));
+    // A sale with no release request: one made meanwhile is another workstation's move too.
+    if (l.isEmpty()) liberacaoLida_.lerAusente();
+    else liberacaoLida_.ler({{QStringLiteral("CADCLI"), l.fieldAt(0, QStringLiteral("CADCLI")).value()}});
+}
+
+std::vector<ComoLido> TFMultFunct::clienteCondicao() const
+{
+    std::vector<ComoLido> c = clienteLido_.condicao();
+    for (ComoLido& r : liberacaoLida_.condicao()) c.push_back(std::move(r));
+    return c;
 }
 
 QString TFMultFunct::linhasColuna() const

@@ -182,7 +182,12 @@ private:
     // "Clie", "CliCod": the sale's customer columns the change writes, as read
     // at the opening (or as the server held them when a change was refused).
     ComoLidoLinha clienteLido_;
+    // "CliCod": the customer of the sale's release request (LIBERACAO_PROCESSOS.CADCLI),
+    // which the change writes too; read absent when the sale has none.
+    ComoLidoLinha liberacaoLida_;
     void clienteLer();
+    // The change's comparison: the sale's customer columns and the release's, as read.
+    std::vector<ComoLido> clienteCondicao() const;
     // "AltVend": the seller of each of the sale's lines, sold and returned
     // (written over when "Alterar nos itens devolvidos" is ticked); "VendExt":
     // the indicator of each returned line (likewise); as read likewise.

@@ -1,5 +1,6 @@
 #include "UTintometria.h"
 #include "platform/db/Conferencia.h"
+#include "platform/db/Condicao.h"
 #include "platform/db/Pendencia.h"
 #include "UPesquisaCor.h"
 #include "UTintometriaAutomotiva.h"
@@ -197,7 +198,70 @@ bool TintometriaItemAlteracao::servidorTem() const
     return Db::ValorConfere(cor, b.COR) && Db::ValorConfere(nomeCor, b.NOME_COR) && b.PERCOR == percentual;
 }
 
-bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item)
+namespace {
+
+// The item's colour as the form read it, compared in the change's own batch
+// under the sale's lock: only the item's procedure tells it, so its rows are
+// captured there and the batch refuses when none holds what was read.
+QString ItemComoLidoSql(int empresa, int pedido, int item, int produto, const TintometriaBase& lido)
+{
+    return QStringList{
+        QStringLiteral("DECLARE @TINTA_LIDA TABLE(CODIGO varchar(max),COD_BARRAS varchar(max),DESCRICAO varchar(max),"
+                       "PRODTNOME varchar(max),BASE varchar(max),MEDIDA varchar(max),COR varchar(max),NOME_COR varchar(max),"
+                       "PRO_NOME varchar(max),PERCOR int);"),
+        QStringLiteral("INSERT INTO @TINTA_LIDA EXEC SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE @PRO=%1,@EMP=%2,@PED=%3,@ITE=%4,@LOC='S';")
+            .arg(produto)
+            .arg(empresa)
+            .arg(pedido)
+            .arg(item),
+        QStringLiteral("IF NOT EXISTS(SELECT 1 FROM @TINTA_LIDA WHERE ISNULL(COR,'')=%1 AND ISNULL(NOME_COR,'')=%2 AND ISNULL(PERCOR,0)=%3)")
+                .arg(SqlTexto(lido.COR), SqlTexto(lido.NOME_COR))
+                .arg(lido.PERCOR)
+            + ComoLidoRecusa(QStringLiteral("SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE.COR,NOME_COR,PERCOR")),
+    }
+        .join(QLatin1Char('\n'));
+}
+
+// The line as the server holds it now, in the columns read (nullopt: gone).
+std::optional<ComoLido> LinhaReler(const ComoLido& lida)
+{
+    QVariantMap parametros;
+    const QString sql = Db::ConferenciaSql(Db::Linha{lida.tabela, lida.chave, lida.lido, {}}, {}, &parametros);
+    const ResultSet r = Db::LeituraExecutar(sql, parametros);
+    if (r.linhas.empty()) return std::nullopt;
+    ComoLido agora = lida;
+    for (auto it = agora.lido.begin(); it != agora.lido.end(); ++it) it.value() = r.linhas.front().value(r.indice(it.key()));
+    return agora;
+}
+
+// What the change goes over, in what it sends: a change over another reading is another write.
+QStringList ComoLidoTexto(const std::optional<ComoLido>& linha, const std::optional<TintometriaBase>& lido)
+{
+    QStringList t;
+    if (linha)
+        for (auto it = linha->lido.cbegin(); it != linha->lido.cend(); ++it) t << Money::fromVariant(it.value()).toSql();
+    if (lido) t << lido->COR << lido->NOME_COR << QString::number(lido->PERCOR);
+    return t;
+}
+
+QString ItemAlteradoMensagem(int item, const std::optional<ComoLido>& linha, const std::optional<TintometriaBase>& agora)
+{
+    QString texto = QString::fromUtf8("O item %1 foi alterado em outra estação depois de lido aqui: nada foi gravado.").arg(item);
+    QStringList la;
+    if (linha) {
+        const auto valor = [&](const char* c) { return Money::fromVariant(linha->lido.value(QLatin1String(c))); };
+        la << QStringLiteral("quantidade %1").arg(valor("SAIDPRODQUANT").toBr(3))
+           << QStringLiteral("preço R$ %1").arg(valor("SAIDPRODVALUN").toBr(2));
+        if (linha->lido.contains(QStringLiteral("SAIDPRODVALDESC"))) la << QStringLiteral("desconto R$ %1").arg(valor("SAIDPRODVALDESC").toBr(2));
+    }
+    if (agora) la << QStringLiteral("cor %1 (%2)").arg(agora->COR, agora->NOME_COR) << QStringLiteral("percentual %1%").arg(agora->PERCOR);
+    if (!la.isEmpty()) texto += QStringLiteral("\nGravado lá: ") + la.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return texto + QStringLiteral("\nConfira e confirme de novo para gravar o seu.");
+}
+
+}  // namespace
+
+bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item, TintometriaBase* lido)
 {
     StoredProc sp(&DM1->ADOCExecut, QStringLiteral("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER;1"));
     sp.retorno()
@@ -254,6 +318,10 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
                               {QStringLiteral("valor"), valor.toSql()}};
     Db::Envio envio{enviado, novo ? QString() : QStringLiteral("item %1").arg(itemAlterado), {}};
     Db::Leitura leitura;
+    // A change: the item as the form read it (none given: its colour is not compared).
+    std::optional<TintometriaBase> itemLido;
+    if (lido) itemLido = *lido;
+    QString comoLido;
     if (novo) {
         // The item the procedure made is kept with the write's token: after a
         // lost answer the product's last line could be another workstation's.
@@ -267,9 +335,21 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
             produto, l.cor, l.nomeCor, l.percentual};
         // Another write of the sale still unknown is settled first (told), so
         // the item is judged against what the server holds, whatever was pending.
+        // (This same change sent again is its own retry, left to the write.)
         const QString registro = Db::VendaRegistro(empresa, pedido);
-        if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != enviado)
-            if (const std::optional<Db::Anterior> a = VendaAcertoFazer(empresa, pedido); a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
+        envio.enviado.insert(QStringLiteral("lido"), ComoLidoTexto(Tintometria.TintometriaLinhaLida, itemLido));
+        if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro); p && p->enviado != envio.enviado) {
+            const std::optional<Db::Anterior> a = VendaAcertoFazer(empresa, pedido);
+            if (a && VendaEncerrada(*a)) VendaForaEncerrar(QString());
+            // That write was this screen's own: what it left is what the form
+            // read, never told as another workstation's change.
+            if (a) {
+                if (Tintometria.TintometriaLinhaLida)
+                    if (const std::optional<ComoLido> agora = LinhaReler(*Tintometria.TintometriaLinhaLida)) Tintometria.TintometriaLinhaLida = agora;
+                if (lido) itemLido = *lido = TintometriaItemBase(empresa, pedido, itemAlterado, produto);
+                envio.enviado.insert(QStringLiteral("lido"), ComoLidoTexto(Tintometria.TintometriaLinhaLida, itemLido));
+            }
+        }
         // Sent unchanged, a lost answer could never tell whether it went.
         if (!Db::HaPendente(registro) && alteracao.servidorTem()) {
             ui::Informar(QStringLiteral("Nada foi alterado no item."));
@@ -280,6 +360,11 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
             if (alteracao.servidorTem()) throw DbError(QStringLiteral("Nada foi alterado no item."));
             return QVariantMap();
         };
+        // The line and the item's colour as read, in the batch with the sale's condition.
+        std::vector<ComoLido> linhas;
+        if (Tintometria.TintometriaLinhaLida) linhas.push_back(*Tintometria.TintometriaLinhaLida);
+        comoLido = VendaAbertaCondicao(empresa, pedido) + QLatin1Char('\n') + ComoLidoComparacoes(linhas);
+        if (itemLido) comoLido += QLatin1Char('\n') + ItemComoLidoSql(empresa, pedido, itemAlterado, produto, *itemLido);
     }
     // The procedure refuses the item with 'N' in @CHE, its words in @MEN,
     // declared with the write: a refusal is told as one, its answer come or
@@ -291,12 +376,30 @@ bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item
         g = VendaAbertaGravar(
             empresa, pedido, QStringLiteral("o item tingido"), envio,
             [&] {
+                // Inside core's road, whose condition this larger one replaces.
+                std::optional<Db::LoteCondicao> condicao;
+                if (!comoLido.isEmpty()) condicao.emplace(comoLido, VendaAbertaFim());
                 sp.executar();
                 respondeu = true;
                 return QVariant();
             },
             leitura);
     } catch (const DbError& e) {
+        if (!novo && ComoLidoAlterado(e)) {
+            // Changed elsewhere: what the server holds now is told and is what
+            // the form read from now on, so the same Confirmar writes over it.
+            std::optional<ComoLido> linha;
+            std::optional<TintometriaBase> agora;
+            ui::Protegido([&] {
+                if (Tintometria.TintometriaLinhaLida) linha = LinhaReler(*Tintometria.TintometriaLinhaLida);
+                // No row: the item is no longer in the sale.
+                if (const TintometriaBase b = TintometriaItemBase(empresa, pedido, itemAlterado, produto); b.CODIGO != 0) agora = b;
+            });
+            if (linha) Tintometria.TintometriaLinhaLida = linha;
+            if (agora && lido) *lido = *agora;
+            ui::Informar(ItemAlteradoMensagem(itemAlterado, linha, agora));
+            return false;
+        }
         if (!e.recusada()) throw;
         ui::Informar(e.mensagem());
         return false;
@@ -494,6 +597,7 @@ void TFTintometria::mostrar()
         cxCodCor_->setText(b.COR);
         cxNomeCor_->setText(b.NOME_COR);
         corLembrada_ = b.COR;
+        itemLido_ = b;
         ConsumoCalcular();
     } else {
         lBase_->show();
@@ -673,7 +777,8 @@ void TFTintometria::Confirmar()
         return;
     }
     int item = 0;
-    if (!TintometriaGravar(linha(), TintometriaValorUnitario(total, cxQuantidade_->value()), &item)) return;
+    const bool alteracao = Tintometria.TintometriaModo == QLatin1String("A");
+    if (!TintometriaGravar(linha(), TintometriaValorUnitario(total, cxQuantidade_->value()), &item, alteracao ? &itemLido_ : nullptr)) return;
     Tintometria.TintometriaItem = item;
     Tintometria.TintometriaIncluiu = true;
     accept();

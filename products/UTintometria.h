@@ -1,12 +1,14 @@
 #pragma once
 // The tinting form: a tinted house paint written into the sale (or a tinted
 // item of the sale changed) by the server's tinting procedures.
+#include "core/ComoLido.h"
 #include "platform/db/Conferencia.h"
 #include "platform/money/Money.h"
 
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -30,6 +32,10 @@ struct TintometriaDados {
     int TintometriaItem = 0;
     Money TintometriaQuantidade = Money(1);
     bool TintometriaIncluiu = false;
+    // A change: the sale's line as the operator saw it (quantity, unit price,
+    // discount), set by the sale; the change goes only over it. After a
+    // refusal because another workstation changed it, the line as it holds now.
+    std::optional<ComoLido> TintometriaLinhaLida;
 };
 extern TintometriaDados Tintometria;
 inline void TintometriaReiniciar() { Tintometria = TintometriaDados{}; }
@@ -89,7 +95,12 @@ struct TintometriaItemAlteracao {
 };
 // Writes the line; false when the server refused it, or when a change would
 // change nothing (the operator is told, nothing is sent). On success *item is the item written.
-bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item);
+// A change goes only over the item as the form read it: `lido`, its colour,
+// name and percentage (as the item's procedure answered them), and the line
+// Tintometria.TintometriaLinhaLida. When another workstation changed either
+// since, nothing is written, the operator is told what the server holds now,
+// and both become that (the next Confirmar writes over it).
+bool TintometriaGravar(const TintometriaLinha& l, Money valorUnitario, int* item, TintometriaBase* lido = nullptr);
 // The sale's last item of its own (ITEM_PAI 0), of this product when `produto`
 // is not negative: a new tinted item's write is read back as a higher one.
 int VendaItemUltimo(int empresa, int pedido, int produto);
@@ -138,4 +149,6 @@ private:
     QString produtoNome_, base_, medida_, baseCodigo_;
     int percentualLembrado_ = 100;
     std::vector<TintometriaBase> bases_;
+    // A change: the item as read (its colour, name and percentage).
+    TintometriaBase itemLido_;
 };

@@ -798,6 +798,7 @@ void TintometriaIncluir(ItensTela& t, QWidget* dono)
     Tintometria.TintometriaCodigo = 0;
     Tintometria.TintometriaQuantidade = Money(1);
     Tintometria.TintometriaItem = 0;
+    Tintometria.TintometriaLinhaLida.reset();
     if (!tintometriaExecutar(dono)) return;
     Venda.VendaItem = QString::number(Tintometria.TintometriaItem);
     ItensCarregar(t);
@@ -812,7 +813,19 @@ void TintometriaAlterar(ItensTela& t, QWidget* dono)
     Tintometria.TintometriaCodigo = m->valor(linha, ItemColuna::Produto).toInt();
     Tintometria.TintometriaItem = m->valor(linha, ItemColuna::Item).toInt();
     Tintometria.TintometriaQuantidade = Money::fromVariant(m->valor(linha, ItemColuna::Quantidade));
-    if (!tintometriaExecutar(dono)) return;
+    // The change goes only over the line as the list shows it.
+    const ComoLido lida = VendaLinhaComoLida(
+        QStringLiteral("SAIDA_PROD"),
+        {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("PEDIDO"), numero(Sessao.VendaPedido)}, {QStringLiteral("ITEM"), Tintometria.TintometriaItem}},
+        Tintometria.TintometriaQuantidade, Money::fromVariant(m->valor(linha, ItemColuna::ValorUnitario)),
+        Money::fromVariant(m->valor(linha, ItemColuna::ValorDesconto)));
+    Tintometria.TintometriaLinhaLida = lida;
+    const bool escrito = tintometriaExecutar(dono);
+    // Refused as changed elsewhere, the form took the line the server holds:
+    // the list shows it too, whether or not the operator then confirmed.
+    const bool relida = !Tintometria.TintometriaLinhaLida || Tintometria.TintometriaLinhaLida->lido != lida.lido;
+    Tintometria.TintometriaLinhaLida.reset();
+    if (!escrito && !relida) return;
     ItensCarregar(t);
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->valor(r, ItemColuna::Item).toInt() == Tintometria.TintometriaItem) {

@@ -8,6 +8,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include "platform/paths/Paths.h"
 
@@ -570,6 +571,26 @@ TEST(VarreduraScripts, OScriptPendenteRodaUmaVezComOuSemOutraEstacao)
     EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "scripts: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
+}
+
+// The program stopped between any two writes of the runner: the next start
+// settles the journal and only then runs what is still pending; a start the
+// next day finds nothing left. The script's change is made once, its row
+// ends done, and its text is copied no more often than the straight run held it.
+TEST(VarreduraScripts, OScriptParadoEntreDuasEscritasRodaUmaVezNaPartidaSeguinte)
+{
+    Varredura v{QStringLiteral("scripts pendentes, programa parado"), [] { return std::make_unique<MundoScripts>(); }};
+    v.registroDeFalha(QStringLiteral("ATUALIZARSQL"), [](const QVariantMap& l) { return l.value("STAATU") == "E"; });
+    VarreduraParada p{v};
+    const auto partida = [](Varredura::Execucao& e) {
+        AtualizaSqlReiniciar();
+        static_cast<MundoScripts&>(e).percorrer();
+    };
+    p.reabertura(partida);
+    p.depois(QStringLiteral("a partida do dia seguinte"), partida);
+    const Varredura::Relatorio r = p.rodar();
+    EXPECT_EQ(r.escritas, 3) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 } // namespace

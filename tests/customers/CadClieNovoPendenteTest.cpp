@@ -445,6 +445,9 @@ TEST_F(CadClieNovo, ONomeCorrigidoDepoisDoDesfechoDesconhecidoAlteraOMesmoClient
     ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 2u);
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIECODIGO").toInt(), 41);
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").back().input("CLIENOME").toString(), "ANA");
+    // Over the customer as the write found there set it, never as told another workstation's.
+    EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").back().contains("WHERE CLIECODIGO=41 AND CLIENOME<>'ANNA')"));
+    EXPECT_FALSE(disse("outra estação")) << textos();
     EXPECT_FALSE(disse("ja esta cadastrado")) << textos();
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(CadClie.CadClieGravado);
@@ -476,7 +479,7 @@ TEST_F(CadClieNovo, F3DepoisDoProvisorioDesconhecidoGravaOQueFoiDigitado)
     EXPECT_TRUE(criacoes().empty());
     ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u) << textos();
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").front().input("CLIECODIGO").toInt(), 41);
-    EXPECT_TRUE(CadClie.CadClieGravado);
+    EXPECT_TRUE(CadClie.CadClieGravado) << textos();
     EXPECT_FALSE(f.isVisible());
 }
 

@@ -9,6 +9,7 @@
 #include "platform/money/Money.h"
 
 #include <QPushButton>
+#include <optional>
 
 namespace {
 
@@ -403,4 +404,122 @@ TEST_F(ClienteNovoNumero, UmClienteNovoNumeradoPeloProcedimentoTomaONumeroSobTra
             EXPECT_TRUE(dito.contains(QString::fromUtf8("Outra estação gravou um cliente com o mesmo código"))) << dito.toStdString();
         if (f.isVisible()) f.reject();
     }
+}
+
+namespace {
+
+// A new customer's provisional row on a server that keeps every column its
+// batch inserts (its variables as the batch sets them), and the save's change
+// of it; the first phone is what makes the row.
+class ClienteNovoComoLido : public CadClieTela {
+protected:
+    std::unique_ptr<ServidorModelo> servidor;
+    // A fresh server, session and operator for each case.
+    void preparar()
+    {
+        db.clearRules();
+        db.clearCalls();
+        operador.clear();
+        Db::PendentesLimpar();
+        CadClieIniciar(db);
+        servidor = std::make_unique<ServidorModelo>(db);
+        servidor->tabela("CLIENTE", {"CLIECODIGO"});
+        LateraisModelar(*servidor);
+        ClienteNovoModelar(*servidor, 41);
+        servidor->maximo("SELECT @COD CODIGO", "CLIENTE_FONE", "CODFONE", "CODIGO");
+        // The record's read of the row, every column of its list as the server holds it.
+        db.on("FROM CLIENTE C LEFT JOIN USUARIO UC").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CLIECODIGO", "OBSMARCA"};
+            for (const ComoLidoColuna& k : ClienteColunas()) a.columns << k.nome;
+            const Tabelas t = servidor->estado();
+            for (const QVariantMap& l : t.at("CLIENTE").linhas) {
+                QVariantList r{l.value("CLIECODIGO"), 0};
+                for (const ComoLidoColuna& k : ClienteColunas()) r << l.value(k.nome);
+                a.rows.push_back(r);
+            }
+            return a;
+        });
+        db.on("SELECT @CLI CLI").row({"CLI"}, {41});
+        db.proc("SP_FONE_MASK").outputs({{"FONE", "(11) 99999-0000"}});
+        for (const char* p : {"SP_CLIENTE_CADASTRO", "SP_CLIENTE_CADASTRO_1"})
+            db.proc(p).reply([](const FakeCall& c) {
+                FakeAnswer a;
+                a.outputs = {{"CLIECODIGO", c.input("CLIECODIGO")}, {"RES", ""}, {"CODRET", 0}};
+                return a;
+            });
+    }
+    QVariantMap noServidor() const { return servidor->estado().at("CLIENTE").linhas.front(); }
+    int escritas() const
+    {
+        int n = 0;
+        for (const FakeCall& c : db.calls()) n += servidor->escreve(c) ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+// The provisional row (its answer seen, or lost with its check failed and
+// found written by F3) is what the record read: every column it set, as it
+// sent them, never nothing and never what is typed now. With no other
+// workstation the save goes over it (the name corrected, no "outra
+// estação"); another workstation's change of any of them since is refused
+// and told, what was typed stays on the screen, and F3 again writes over it.
+TEST_F(ClienteNovoComoLido, OProvisorioEOQueORegistroLeu)
+{
+    struct Outra {
+        const char* coluna;
+        QVariant valor;
+    };
+    const std::optional<Outra> outras[] = {std::nullopt, Outra{"CLIEEMAIL", "ana@outra.com.br"}, Outra{"PAI", "JOAO"}, Outra{"CLASS", 3},
+                                               Outra{"VENDEDOR", 9}};
+    for (const bool perdida : {false, true})
+        for (const std::optional<Outra>& outra : outras) {
+            SCOPED_TRACE(std::string(perdida ? "answer lost, found written by F3" : "answered") + " / " +
+                         (outra ? std::string("another workstation changed ") + outra->coluna : "no other workstation"));
+            preparar();
+            if (perdida) {
+                db.on("INSERT INTO CLIENTE(").row({"CLI"}, {41}).lost().once();
+                db.on(kChecagemToken).dropped().once();
+            }
+            TFCadClie f;
+            abrirNovo(f);
+            f.CBTipoCadastro->setCurrentIndex(f.CBTipoCadastro->findText("INDICADOR"));
+            QTest::keyClicks(f.EditNome, "ANA");
+            f.EditNascimento->setFocus();
+            QTest::keyClicks(f.EditNascimento, "15031980");
+            f.CBTipoFone->setEditText("Celular");
+            QTest::keyClicks(f.EditFone, "11999990000");
+            QTest::keyClick(f.EditFone, Qt::Key_Return);
+            ASSERT_EQ(operador.texts().join('\n').contains(QString::fromUtf8("não foi possível saber")), perdida)
+                << operador.texts().join('\n').toStdString();
+            ASSERT_EQ(noServidor()["CLIENOME"], "ANA");
+            ASSERT_EQ(noServidor()["CLIENASC"], QDateTime(QDate(1980, 3, 15), QTime(0, 0)));
+            if (outra)
+                servidor->outraEstacao(escritas(), [outra](Tabelas& t, const FakeCall&) {
+                    t["CLIENTE"].alterar([](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == 41; }, {{outra->coluna, outra->valor}});
+                });
+            f.EditFone->clear();
+            QTest::keyClicks(f.EditNome, " MARIA");
+            operador.clear();
+            QTest::keyClick(f.EditNome, Qt::Key_F3);
+            ASSERT_FALSE(db.callsTo("SP_CLIENTE_CADASTRO").empty());
+            EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").front().contains("WHERE CLIECODIGO=41 AND CLIENOME<>'ANA')"))
+                << db.callsTo("SP_CLIENTE_CADASTRO").front().sql.toStdString();
+            const QString dito = operador.texts().join('\n');
+            EXPECT_EQ(dito.contains(QString::fromUtf8("outra estação")), outra.has_value()) << dito.toStdString();
+            EXPECT_EQ(CadClie.CadClieGravado, !outra) << dito.toStdString();
+            EXPECT_EQ(noServidor()["CLIENOME"], outra ? "ANA" : "ANA MARIA");
+            if (outra) {
+                EXPECT_EQ(noServidor()[outra->coluna], outra->valor);
+                ASSERT_TRUE(f.isVisible());
+                EXPECT_EQ(f.EditNome->text(), "ANA MARIA");
+                QTest::keyClick(f.EditNome, Qt::Key_F3);
+                EXPECT_TRUE(CadClie.CadClieGravado) << operador.texts().join('\n').toStdString();
+                EXPECT_EQ(noServidor()["CLIENOME"], "ANA MARIA");
+            }
+            EXPECT_EQ(db.callsWith("INSERT INTO CLIENTE(").size(), 1u);
+            if (f.isVisible()) f.reject();
+        }
 }

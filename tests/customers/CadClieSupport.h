@@ -225,22 +225,6 @@ inline QVariantMap ClienteCadastroColunas(const FakeCall& c)
     return v;
 }
 
-// What a new customer's writes do to CLIENTE on the server model: the first
-// save (SP_CLIENTE_CADASTRO for code 0) or the provisional row makes `codigo`,
-// the delete of an unfinished one removes it.
-inline void ClienteNovoModelar(ServidorModelo& servidor, int codigo)
-{
-    auto novo = [codigo](ServidorModelo::Tabelas& t) { t["CLIENTE"].inserir({{"CLIECODIGO", codigo}}); };
-    servidor.escrita("SP_CLIENTE_CADASTRO", [novo](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        if (c.procedure == "SP_CLIENTE_CADASTRO" && c.input("CLIECODIGO").toInt() == 0) novo(t);
-    });
-    servidor.escrita("INSERT INTO CLIENTE(", [novo](ServidorModelo::Tabelas& t, const FakeCall&) { novo(t); });
-    servidor.escrita("DELETE FROM CLIENTE WHERE CLIECODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-        const int apagado = c.sql.section("DELETE FROM CLIENTE WHERE CLIECODIGO=", 1).section('\n', 0, 0).trimmed().toInt();
-        t["CLIENTE"].excluir([apagado](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == apagado; });
-    });
-}
-
 // The customer's addresses on the server model: SP_CLIENTE_ENDERECO numbers a
 // new one after the customer's highest sequence or changes the one it names,
 // the country goes in its own update, the list and the single-principal check
@@ -391,6 +375,60 @@ inline QVariantMap ClienteSqlInsercao(const QString& sql, const QString& tabela)
         linha.insert(c, x);
     }
     return linha;
+}
+
+// The provisional row a new customer's batch inserts, numbered `codigo`: every
+// column it names, its variables as the batch sets them (the last value a
+// DECLARE, SELECT or SET gives each one; switch 215 off).
+inline QVariantMap ClienteProvisorioLinha(const FakeCall& c, int codigo)
+{
+    static const QRegularExpression atribuicao(R"(@(\w+)\s*(?:INT|CHAR\(\d+\)|varchar\(\d+\))?\s*=\s*('(?:[^']|'')*'|-?\d+))",
+                                               QRegularExpression::CaseInsensitiveOption);
+    QVariantMap variaveis{{"@CLI", codigo}};
+    for (auto it = atribuicao.globalMatch(c.sql.section("INSERT INTO CLIENTE(", 0, 0)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1) != "CLI") variaveis.insert("@" + m.captured(1), ClienteSqlValores(m.captured(2)).value(0));
+    }
+    QVariantMap l = ClienteSqlInsercao(c.sql, "CLIENTE");
+    for (auto i = l.begin(); i != l.end(); ++i)
+        if (variaveis.contains(i.value().toString())) i.value() = variaveis.value(i.value().toString());
+    // The dates from their texts, as the server turns them (blank: none).
+    for (const auto& [coluna, forma] : {std::pair{"CLIENASC", "dd/MM/yyyy"}, std::pair{"DATEMIRG", "yyyyMMdd"}}) {
+        const QDate d = QDate::fromString(l.value(coluna).toString(), forma);
+        l.insert(coluna, d.isValid() ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant());
+    }
+    return l;
+}
+
+// What a new customer's writes do to CLIENTE on the server model: the first
+// save (SP_CLIENTE_CADASTRO for code 0) or the provisional row makes a new
+// customer holding what it set (`codigo`, or after the highest code when that
+// is taken), a later save changes it, the delete of an unfinished one removes it.
+inline void ClienteNovoModelar(ServidorModelo& servidor, int codigo)
+{
+    const auto proximo = [codigo](ServidorModelo::Tabelas& t) {
+        qint64 m = codigo - 1;
+        for (const QVariantMap& l : t["CLIENTE"].linhas) m = std::max(m, l["CLIECODIGO"].toLongLong());
+        return m + 1;
+    };
+    servidor.escrita("SP_CLIENTE_CADASTRO", [proximo](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        if (c.procedure != "SP_CLIENTE_CADASTRO") return;
+        const qint64 k = c.input("CLIECODIGO").toLongLong();
+        QVariantMap l = ClienteCadastroColunas(c);
+        if (k != 0) {
+            t["CLIENTE"].alterar([k](const QVariantMap& r) { return r["CLIECODIGO"].toLongLong() == k; }, l);
+            return;
+        }
+        l.insert("CLIECODIGO", proximo(t));
+        t["CLIENTE"].inserir(l);
+    });
+    servidor.escrita("INSERT INTO CLIENTE(", [proximo](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        t["CLIENTE"].inserir(ClienteProvisorioLinha(c, int(proximo(t))));
+    });
+    servidor.escrita("DELETE FROM CLIENTE WHERE CLIECODIGO=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        const int apagado = c.sql.section("DELETE FROM CLIENTE WHERE CLIECODIGO=", 1).section('\n', 0, 0).trimmed().toInt();
+        t["CLIENTE"].excluir([apagado](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == apagado; });
+    });
 }
 
 // "UPDATE T SET A = 1,B='x' WHERE K = 2 and L=3" applied to the table's rows.

@@ -68,11 +68,7 @@ struct MundoCliente : Varredura::Mundo {
             return m + 1;
         };
         modelo.escrita("INSERT INTO CLIENTE(", [proximo](Tabelas& t, const FakeCall& c) {
-            static const QRegularExpression nome(R"(VALUES\(@CLI,'((?:[^']|'')*)')");
-            const auto m = nome.match(c.sql);
-            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
-            t["CLIENTE"].inserir({{"CLIECODIGO", proximo(t)}, {"CLIENOME", ClienteTexto(m.captured(1))}, {"USUCOD", 7}, {"CLIEMP", 1},
-                                  {"CLIEFISIJUR", "F"}, {"TIPCAD", c.sql.contains(",5,'N',") ? 5 : 0}});
+            t["CLIENTE"].inserir(ClienteProvisorioLinha(c, int(proximo(t))));
         });
         modelo.maximo("INSERT INTO CLIENTE(", "CLIENTE", "CLIECODIGO", "CLI");
         // An unsaved customer closed with "Sim": its rows and those of its side records go in one batch.

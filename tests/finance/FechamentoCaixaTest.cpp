@@ -5,6 +5,7 @@
 #include "finance/PassosDevidos.h"
 #include "finance/UFinanceiroImpressao.h"
 #include "platform/widgets/ValorEdit.h"
+#include "platform/db/Escritas.h"
 #include "platform/db/Pendencia.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
@@ -14,6 +15,7 @@
 #include "tests/support/ServidorModelo.h"
 #include "FechamentoServidor.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -618,20 +620,23 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
 
 // A count whose closing did not go through (refused), kept for the closing;
 // then a sale lands on the till. Confirmed again, in the same dialog or in
-// one opened later, the closing is refused in its own batch, since the till
+// one opened later (also after the program was closed and started again),
+// the closing is refused in its own batch, since the till
 // has a movement above the one it had at the count: the operator is told why,
 // the kept count goes, and a new blind count closes the till as it is now.
 TEST_F(Fechamento, AKeptCountNeverClosesMovementsMadeAfterIt)
 {
+    enum class Depois { MesmoDialogo, Reaberto, Reiniciado };
     struct Caso {
         const char* nome;
         const char* contado;   // typed in cash against a balance of 100
         int tentativas;
-        bool reaberto;         // "Sair", then "Fechar Caixa" again
+        Depois depois;         // Confirmar again; "Sair" and "Fechar Caixa" again; the program stopped and started again
     };
     const Caso casos[] = {
-        {"third attempt diverging, closing refused, opened again after the sale", "99,99", 3, true},
-        {"every tender matching, closing refused, Confirmar again after the sale", "100", 1, false},
+        {"third attempt diverging, closing refused, opened again after the sale", "99,99", 3, Depois::Reaberto},
+        {"third attempt diverging, closing refused, program started again after the sale", "99,99", 3, Depois::Reiniciado},
+        {"every tender matching, closing refused, Confirmar again after the sale", "100", 1, Depois::MesmoDialogo},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -653,9 +658,13 @@ TEST_F(Fechamento, AKeptCountNeverClosesMovementsMadeAfterIt)
         // A sale of 30 in cash lands on till 4.
         caixa.linhas.push_back({{"CAICOD", 801}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}});
         saldos({"130", "0", "0", "0", "0", "0"});
-        if (c.reaberto) {
+        if (c.depois != Depois::MesmoDialogo) {
             f->findChild<QPushButton*>("BBSair")->click();
             f.reset();
+            if (c.depois == Depois::Reiniciado) {
+                Db::DiarioRecarregar();
+                Db::DiarioAcertar();
+            }
             FechamentoCaixaReiniciar();
             f = std::make_unique<TFFechamentoCaixa>();
             f->show();
@@ -683,6 +692,108 @@ TEST_F(Fechamento, AKeptCountNeverClosesMovementsMadeAfterIt)
         EXPECT_TRUE(fechamento[0].sql.contains("VALUES(@EMP,1,@USU,GetDate(),@USU,130)")) << fechamento[0].sql.toStdString();
         EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
         EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
+        f.reset();
+        Db::DiarioFechar();
+    }
+}
+
+// A closing committed with its answer and its read-back lost, while the owed
+// step could not be kept (its store unwritable), the program stopped: the next
+// start tells it written. Later the operator opens "Fechar Caixa" and counts
+// the till as it is: that closing is a new one and goes to the server, which
+// closes what is open now, or refuses a till with nothing open. The earlier
+// closing, told at the start, never stands for it (its code, "closed" and its
+// prints are not this count's).
+TEST_F(Fechamento, AClosingToldAtTheStartNeverStandsForALaterCount)
+{
+    struct Caso {
+        const char* nome;
+        bool venda;            // a sale of 30 in cash lands on till 4 after the start
+        const char* contado;   // what the drawer holds then
+    };
+    const Caso casos[] = {
+        {"a sale after the start, counted as the drawer holds it", true, "30"},
+        {"nothing moved since, counted empty", false, "0"},
+    };
+    // The closing: its row, and the till's open movements closed under it.
+    servidor.escrita("INSERT INTO CAIXA_FECHAMENTO(", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["CAIXA_FECHAMENTO"].inserir({{"EMPCODIGO", 2}});
+        t["CAIXA_FRENTE"].alterar([](const QVariantMap& l) { return l.value("CAIXA").toInt() == 4 && l.value("SITUA") == "A"; },
+                                  {{"SITUA", "F"}});
+    });
+    servidor.escrita("INSERT INTO CAIXA_FRENTE(", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+        t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}});
+    });
+    const auto fechamentos = [this] {
+        std::vector<qint64> r;
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t.at("CAIXA_FECHAMENTO").linhas) r.push_back(l.value("CODFECH").toLongLong());
+        return r;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        recomecar();
+        servidor.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "CAIXA", "SITUA"}, "CAICOD",
+                        {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}}});
+        servidor.tabela("CAIXA_FECHAMENTO", {"CODFECH", "EMPCODIGO"}, "CODFECH").proxima = 901;
+        const auto codigo = [&](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"COD"};
+            a.rows = {{fechamentos().empty() ? 0 : fechamentos().back()}};
+            return a;
+        };
+        db.on("INSERT INTO CAIXA_FECHAMENTO(").reply(codigo);
+        // The store of owed steps cannot be written: a folder stands where its file goes.
+        ASSERT_TRUE(QDir().mkpath(PassosDevidos::Arquivo()));
+        saldos({"100", "0", "0", "0", "0", "0"});
+        abrir();
+        db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901}).lost().once();
+        db.on(kChecagemToken).dropped().once();
+        digitar({"100", "", "", "", "", ""});
+        confirmar();
+        ASSERT_EQ(fechamentos(), std::vector<qint64>{901});
+        ASSERT_FALSE(FechamentoCaixa.FechamentoConferido) << operador.texts().join("\n").toStdString();
+
+        // The program stops; the store is writable again at the start, which tells the closing written.
+        f.reset();
+        ASSERT_TRUE(QDir(PassosDevidos::Arquivo()).removeRecursively());
+        Db::DiarioRecarregar();
+        FechamentoCaixaReiniciar();
+        operador.clear();
+        Db::DiarioAcertar();
+        EXPECT_TRUE(operador.last().contains(Db::MensagemAnterior("o fechamento do caixa", {}, true))) << operador.last().toStdString();
+        if (c.venda) {
+            const Db::EscopoGravar venda;
+            DM1->Executar(QStringLiteral("INSERT INTO CAIXA_FRENTE(EMPCODIGO,CAIXA,SITUA,VALOR) VALUES(2,4,'A',30.00)"));
+        }
+        saldos({c.venda ? "30" : "0", "0", "0", "0", "0", "0"});
+        impressos.clear();
+        operador.clear();
+        const size_t marca = db.calls().size();
+        f = std::make_unique<TFFechamentoCaixa>();
+        f->show();
+        ASSERT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly()) << "a blind count: nothing was kept to offer";
+        digitar({c.contado, "", "", "", "", ""});
+        confirmar();
+
+        EXPECT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").size(), 1u) << "the later count's closing is sent";
+        if (c.venda) {
+            EXPECT_EQ(fechamentos(), (std::vector<qint64>{901, 902}));
+            EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "902");
+            EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+        } else {
+            // Refused by the server: the till has nothing open.
+            EXPECT_EQ(fechamentos(), std::vector<qint64>{901});
+            EXPECT_EQ(operador.last(), kFechamentoCaixaFechado);
+            EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_TRUE(impressos.empty());
+            EXPECT_TRUE(visivel("BBSair"));
+        }
+        const ServidorModelo::Tabelas t = servidor.estado();
+        for (const QVariantMap& l : t.at("CAIXA_FRENTE").linhas) EXPECT_EQ(l.value("SITUA"), "F") << "every movement closed";
         f.reset();
         Db::DiarioFechar();
     }

@@ -1,5 +1,6 @@
 // The sale actions dialog: its statements, and the real dialog against the
 // fake database as the operator uses it.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "customers/UPesqClie.h"
@@ -15,6 +16,7 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <set>
 #include <utility>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -509,7 +512,6 @@ TEST_F(MultFunctTela, TheCustomerFieldFindsTheNameOrSaysTheCustomerIsUnknown)
 TEST_F(MultFunctTela, ATransferNoteFailureIsShownAsAFailureNotAsANoteMade)
 {
     db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
-    db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}});
     MultFunct.MultFunctEmpresa = 2;
     MultFunct.MultFunctCodigo = 88;
     abrir("NFTransf");
@@ -518,15 +520,31 @@ TEST_F(MultFunctTela, ATransferNoteFailureIsShownAsAFailureNotAsANoteMade)
     loja->setCurrentIndex(1);
     w<QLineEdit>("Edit1")->setText("42");
     f->Edit1Sair();
-    confirmar();
+    // Refused by its verdict, or the procedure rolled back its own
+    // transaction leaving whatever words it had: told not made, then the words.
+    struct Caso {
+        const char* nome;
+        std::map<QString, QVariant> saidas;
+        bool desfaz;
+    };
+    const Caso casos[] = {
+        {"veredito", {{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}}, false},
+        {"transação desfeita pelo procedimento", {{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}}, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        FakeRule& nota = db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs(k.saidas);
+        if (k.desfaz) nota.ownRollback();
+        confirmar();
+        EXPECT_EQ(operador.last(), QString::fromUtf8("A Nota Fiscal de transferência não foi gerada.\n") + k.saidas.at("MEN").toString());
+        EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
+        EXPECT_TRUE(f->isVisible());
+    }
     const FakeCall c = db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").at(0);
     EXPECT_EQ(c.input("COD").toInt(), 88);
     EXPECT_EQ(c.input("EMPNF").toInt(), 3);
     EXPECT_EQ(c.input("CLI").toInt(), 42);
     EXPECT_EQ(c.input("MOD").toString(), "55");
-    EXPECT_EQ(operador.last(), "Produto sem NCM");
-    EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
-    EXPECT_TRUE(f->isVisible());
 
     db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}});
     confirmar();
@@ -1161,7 +1179,8 @@ TEST_F(MultFunctTela, ATransferNoteWithItsAnswerLostIsToldFromItsTokenAndNeverMa
         db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 0}, {"CHE", "N"}, {"MEN", "Produto sem NCM"}}).lost().once();
         gerar();
         // Told in the words the token kept.
-        EXPECT_EQ(operador.texts(), QStringList{Db::MensagemRecusa(QString::fromUtf8("a nota fiscal de transferência"), "Produto sem NCM", true)});
+        EXPECT_EQ(operador.texts(), QStringList{QString::fromUtf8("A Nota Fiscal de transferência não foi gerada.\n")
+                                                + Db::MensagemRecusa(QString::fromUtf8("a nota fiscal de transferência"), "Produto sem NCM", true)});
         EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
         EXPECT_TRUE(f->isVisible());
     }
@@ -1357,6 +1376,22 @@ struct MundoDialogo : MultFunctTela, Varredura::Execucao {
     {
         if (f && f->isVisible()) confirmar();
     }
+    // The road's value typed on the open dialog, and Confirmar; `outro`: a
+    // later, other value of the same field.
+    virtual void digitar(bool outro) = 0;
+    // The dialog's inputs as the sales search gives them for the record as it
+    // stands now, and the dialog opened; nothing when the search no longer
+    // lists the record here.
+    virtual void reabrir() = 0;
+    // The program started again: the stopped dialog gone, opened fresh from the search.
+    void reabrirDaBusca()
+    {
+        f.reset();
+        MultFunctReiniciar();
+        reabrir();
+    }
+    // The dialog had closed on its work done when the program stopped.
+    bool vistoFeito = false;
     // The operator told it is done (by the dialog, or by the start) has nothing
     // left to do. Otherwise the program stopped with the dialog open: it goes
     // without its close handlers, the start settles the journal, and the
@@ -1400,9 +1435,14 @@ struct MundoObservacao : MundoDialogo {
     MundoObservacao() { observacaoModelar(); }
     void percorrer() override
     {
-        abrir("OBS");
+        reabrir();
         aberto = true;
-        motivo(QString::fromUtf8("Ligar p/ D'Ávila"));
+        digitar(false);
+    }
+    void reabrir() override { abrir("OBS"); }
+    void digitar(bool outro) override
+    {
+        motivo(QString::fromUtf8(outro ? "Cliente volta amanhã" : "Ligar p/ D'Ávila"));
         confirmar();
     }
     static QStringList daVenda(const ServidorModelo& s) { return observacoes(s, 1501); }
@@ -1443,6 +1483,7 @@ struct MundoVenda : MundoDialogo {
     QString modo;
     bool devolvidos = false;   // "Alterar nos itens devolvidos" ticked
     static bool daVenda(const QVariantMap& l) { return l.value("PEDIDO").toLongLong() == 1501; }
+    static bool daLiberacao(const QVariantMap& l) { return l.value("CODMOV").toLongLong() == 1501; }
     explicit MundoVenda(QString m) : modo(std::move(m))
     {
         MultFunctTela::servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO", "SAIDOBS"}, {},
@@ -1469,10 +1510,21 @@ struct MundoVenda : MundoDialogo {
             const qint64 cli = numero(c, "CLIEFAT=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}, {"DESCCLIE", ""}});
         });
-        // The release's row, when the sale has one, is not modelled: none here.
         MultFunctTela::servidor.escrita("Update SAIDA Set CLIECODIGO=", [numero](T& t, const FakeCall& c) {
             const qint64 cli = numero(c, "Set CLIECODIGO=(\\d+)");
             t["SAIDA"].alterar(daVenda, {{"CLIEFAT", cli}, {"CLIECODIGO", cli}});
+        });
+        // The sale's release request, which names its customer: "CliCod" moves it with the sale's.
+        MultFunctTela::servidor.tabela("LIBERACAO_PROCESSOS", {"TIPMOV", "EMPCOD", "CODMOV", "CADCLI"}, {},
+                                       {{{"TIPMOV", 1}, {"EMPCOD", 2}, {"CODMOV", 1501}, {"CADCLI", 7}}});
+        MultFunctTela::servidor.escrita("UPDATE LIBERACAO_PROCESSOS SET CADCLI=", [numero](T& t, const FakeCall& c) {
+            const auto k = QRegularExpression("WHERE TIPMOV=(\\d+) AND EMPCOD=(\\d+) AND CODMOV=(\\d+)").match(c.sql);
+            t["LIBERACAO_PROCESSOS"].alterar(
+                [&k](const QVariantMap& l) {
+                    return l.value("TIPMOV").toLongLong() == k.captured(1).toLongLong() && l.value("EMPCOD").toLongLong() == k.captured(2).toLongLong()
+                           && l.value("CODMOV").toLongLong() == k.captured(3).toLongLong();
+                },
+                {{"CADCLI", numero(c, "SET CADCLI=(\\d+)")}});
         });
         MultFunctTela::servidor.escrita("Update SAIDA_PROD Set VENDCOD=", [numero](T& t, const FakeCall& c) {
             const qint64 item = numero(c, "PEDIDO=1501 AND ITEM=(\\d+)");
@@ -1506,6 +1558,11 @@ struct MundoVenda : MundoDialogo {
             return daLoja(l, c) && l.value("ITEM").toLongLong() == QRegularExpression("ITEM=(\\d+)").match(c.sql).captured(1).toLongLong();
         });
         MultFunctTela::servidor.linhas("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA", "SAIDA", {"CLIECODIGO", "CLIEFAT", "DESCCLIE"}, daLoja);
+        MultFunctTela::servidor.linhas("Select CADCLI From LIBERACAO_PROCESSOS", "LIBERACAO_PROCESSOS", {"CADCLI"}, [](const QVariantMap& l, const FakeCall& c) {
+            const auto m = QRegularExpression("TIPMOV=(\\d+) and EMPCOD=(\\d+) and CODMOV=(\\d+)").match(c.sql);
+            return l.value("TIPMOV").toLongLong() == m.captured(1).toLongLong() && l.value("EMPCOD").toLongLong() == m.captured(2).toLongLong()
+                   && l.value("CODMOV").toLongLong() == m.captured(3).toLongLong();
+        });
         MultFunctTela::servidor.linhas("Select ITEM,VENDCOD From SAIDA_PROD", "SAIDA_PROD", {"ITEM", "VENDCOD"}, daLoja);
         for (const char* coluna : {"VENDCOD", "CODINDICADOR"})
             MultFunctTela::servidor.linhas(QStringLiteral("Select PRODUTO,ITEMD,%1 From SAIDA_PROD_ENT").arg(QLatin1String(coluna)), "SAIDA_PROD_ENT",
@@ -1545,25 +1602,54 @@ struct MundoVenda : MundoDialogo {
         MultFunct.MultFunctItem = "1";
         abrir(modo);
         aberto = true;
+        digitar(false);
+    }
+    // Later, the last of the list: PAULO, RITA; or customer 43.
+    void digitar(bool outro) override
+    {
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
-        if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), Qt::Key_Down);   // ANA
-        else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), Qt::Key_Up);   // MARIA
+        if (modo == "AltVend" || modo == "VendProd") QTest::keyClick(w<QComboBox>("cxLookupComboBox2"), outro ? Qt::Key_End : Qt::Key_Down);   // ANA
+        else if (modo == "VendExt") QTest::keyClick(w<QComboBox>("cxLookupComboBox1"), outro ? Qt::Key_End : Qt::Key_Up);   // MARIA
         else if (modo == "TEV" || modo == "TEE" || modo == "TTPE") QTest::keyClick(w<QComboBox>("cxLookupComboBox3"), Qt::Key_Down);   // BAIRRO
         else if (modo == "LIBDEL") QTest::keyClicks(w<QPlainTextEdit>("Memo1"), "VENDA DUPLICADA");
         else if (modo == "OBSVEND") {
             auto* texto = w<QPlainTextEdit>("Memo1");
             texto->setFocus();
             texto->selectAll();
-            QTest::keyClicks(texto, "LIGAR ANTES");
+            QTest::keyClicks(texto, outro ? "LIGAR DEPOIS" : "LIGAR ANTES");
         } else {
+            if (outro) MultFunctTela::db.on("From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=43").row({"CLIENOME"}, {"PEDRO"});
             auto* codigo = w<QLineEdit>("Edit1");
             codigo->setFocus();
-            QTest::keyClicks(codigo, "42");
+            codigo->selectAll();
+            QTest::keyClicks(codigo, outro ? "43" : "42");
             w<QLineEdit>("Edit2")->setFocus();
         }
         if (devolvidos) w<QCheckBox>("cxCheckGroup1")->setChecked(true);
         confirmar();
+    }
+    // The search of store 2 lists the sale with its seller, indicator and
+    // first item's seller as they stand.
+    void reabrir() override
+    {
+        const T t = MultFunctTela::servidor.estado();
+        const auto venda = std::find_if(t.at("SAIDA").linhas.cbegin(), t.at("SAIDA").linhas.cend(),
+                                        [](const QVariantMap& l) { return daVenda(l) && l.value("EMPCODIGO").toInt() == 2; });
+        if (venda == t.at("SAIDA").linhas.cend()) return;
+        static const QMap<qint64, QString> nomes{{4, "JOSE"}, {5, "ANA"}, {6, "PAULO"}, {42, "MARIA"}, {43, "PEDRO"}, {44, "RITA"}};
+        const qint64 vendedor = venda->value("VENDEDOR").toLongLong(), indicador = venda->value("VENDEXTR").toLongLong();
+        qint64 doItem = 0;
+        for (const QVariantMap& i : t.at("SAIDA_PROD").linhas)
+            if (daVenda(i) && i.value("ITEM").toInt() == 1) doItem = i.value("VENDCOD").toLongLong();
+        MultFunct.MultFunctEmpresa = 2;
+        MultFunct.MultFunctLogReferencia = "0";
+        MultFunct.MultFunctAtual = int(modo == "VendExt" ? indicador : modo == "VendProd" ? doItem : vendedor);
+        MultFunct.MultFunctVendedorAnterior = nomes.value(vendedor);
+        MultFunct.MultFunctIndicadorAnterior = nomes.value(indicador);
+        MultFunct.MultFunctItemTipo = "V";
+        MultFunct.MultFunctItem = "1";
+        abrir(modo);
     }
 };
 
@@ -1586,7 +1672,11 @@ QString CampoDaVenda(const QString& modo, const ServidorModelo::Tabelas& t)
     if (modo == "VendExt") return l.value("VENDEXTR").toString();
     if (modo == "TEV") return l.value("EMPCODIGO").toString();
     if (modo == "OBSVEND") return l.value("SAIDOBS").toString();
-    return l.value("CLIECODIGO").toString() + "/" + l.value("CLIEFAT").toString();
+    QString cliente = l.value("CLIECODIGO").toString() + "/" + l.value("CLIEFAT").toString();
+    // "CliCod" moves the release request's customer with the sale's.
+    if (modo == "CliCod")
+        for (const QVariantMap& r : t.at("LIBERACAO_PROCESSOS").linhas) cliente += "/" + r.value("CADCLI").toString();
+    return cliente;
 }
 
 // Each change of the sale lost, dropped or refused, then Confirm again or
@@ -1679,6 +1769,7 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         const char* mensagem;
         const char* depois;   // what the road changes, after Confirm again
         bool escreve;         // Confirm again writes (over the value now shown)
+        bool semLiberacao = false;   // the sale has no release request when the dialog opens
     };
     const Caso casos[] = {
         {"AltVend", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 6}}); },
@@ -1698,14 +1789,24 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
          "Confirme de novo para gravar o seu.",
          "42", true},
         {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}}); },
-         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 8\n"
-         "Confirme de novo para gravar o seu.",
-         "42/42", true},
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 8, "
+         "na liberação da venda: 7\nConfirme de novo para gravar o seu.",
+         "42/42/42", true},
+        // The release request's customer alone.
+        {"CliCod", [](T& t, const FakeCall&) { t["LIBERACAO_PROCESSOS"].alterar(MundoVenda::daLiberacao, {{"CADCLI", 9}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
+         "na liberação da venda: 9\nConfirme de novo para gravar o seu.",
+         "42/42/42", true},
+        // A release request made for the sale while the dialog was open, naming another customer.
+        {"CliCod", [](T& t, const FakeCall&) { t["LIBERACAO_PROCESSOS"].inserir({{"TIPMOV", 1}, {"EMPCOD", 2}, {"CODMOV", 1501}, {"CADCLI", 9}}); },
+         "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
+         "na liberação da venda: 9\nConfirme de novo para gravar o seu.",
+         "42/42/42", true, true},
         // The billing customer alone, and the sale's own customer name the change clears.
         {"CliCod", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIEFAT", 9}}); },
          "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
          "faturamento: 9\nConfirme de novo para gravar o seu.",
-         "42/42", true},
+         "42/42/42", true},
         {"Clie", [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIEFAT", 9}, {"DESCCLIE", "JOANA"}}); },
          "O cliente desta venda foi alterado em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravado lá: 7, "
          "faturamento: 9, nome na venda: JOANA\nConfirme de novo para gravar o seu.",
@@ -1731,6 +1832,7 @@ TEST(MultFunctOutraEstacao, ARefusedChangeSaysWhatHappenedElsewhereAndConfirmAga
         SCOPED_TRACE(c.modo);
         const Varredura::Diario diario;
         MundoVenda m(QString::fromLatin1(c.modo));
+        if (c.semLiberacao) m.servidor().tabela("LIBERACAO_PROCESSOS", {"TIPMOV", "EMPCOD", "CODMOV", "CADCLI"});
         m.servidor().outraEstacao(0, MundoVenda::comAberto(c.mover));
         m.percorrer();
         EXPECT_EQ(m.operador().last(), QString::fromUtf8(c.mensagem));
@@ -1811,6 +1913,10 @@ struct MundoDocumento : MundoVenda {
             s[t].excluir([&](const QVariantMap& l) { return l.value("EMPCODIGO").toLongLong() == origem && l.value(k).toLongLong() == doc; });
             s[t].inserir({{"EMPCODIGO", a.captured(3).toLongLong()}, {k, doc}});
         });
+    }
+    void reabrir() override
+    {
+        if (lojas().contains("2")) MundoVenda::reabrir();
     }
     // The stores that hold the document, in order.
     QStringList lojas() const
@@ -1965,16 +2071,24 @@ struct MundoCredito : MundoDialogo {
     }
     void percorrer() override
     {
+        reabrir();
+        aberto = true;
+        digitar(false);
+    }
+    void reabrir() override
+    {
         MultFunct.MultFunctEmpresa = 3;
         MultFunct.MultFunctCodigo = 30;
         abrir("CRED");
-        aberto = true;
+    }
+    void digitar(bool outro) override
+    {
         f->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
         auto* valor = w<QLineEdit>("Edit3");
         valor->setFocus();
         valor->selectAll();
-        QTest::keyClicks(valor, "20,00");
+        QTest::keyClicks(valor, outro ? "25,00" : "20,00");
         confirmar();
     }
 };
@@ -2042,6 +2156,7 @@ namespace {
 struct MundoNotaTransf : MundoDialogo {
     using T = ServidorModelo::Tabelas;
     static bool doDocumento(const QVariantMap& l) { return l.value("EMPCODIGO").toInt() == 2 && l.value("DOCUMENTO").toInt() == 88; }
+    std::set<quint64> feitas;   // the calls that made the note
     // What the procedure answers the server as it holds it now.
     static std::map<QString, QVariant> resposta(const T& t)
     {
@@ -2058,22 +2173,36 @@ struct MundoNotaTransf : MundoDialogo {
         MultFunctTela::db.proc("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF").rows({"EMPCODIGO", "LOJA"}, {{2, "CENTRO"}, {3, "BAIRRO"}});
         MultFunctTela::servidor.tabela("DOCUMENTO", {"EMPCODIGO", "DOCUMENTO", "CANCELADO"}, {}, {{{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CANCELADO", "N"}}});
         MultFunctTela::servidor.tabela("NOTA_TRANSF", {"EMPCODIGO", "DOCUMENTO", "CNF"});
-        MultFunctTela::servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe_TRANSF", [](T& t, const FakeCall&) {
+        MultFunctTela::servidor.escrita("SP_NOTA_FISCAL_GERAR_NFe_TRANSF", [this](T& t, const FakeCall& c) {
             const auto r = resposta(t);
-            if (r.at("CHE") == "S") t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", r.at("CNF")}});
+            if (r.at("CHE") != "S") return;
+            t["NOTA_TRANSF"].inserir({{"EMPCODIGO", 2}, {"DOCUMENTO", 88}, {"CNF", r.at("CNF")}});
+            feitas.insert(c.serie);
         });
-        MultFunctTela::db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").reply([this](const FakeCall&) {
+        // The server as the call found it: the note it made itself is not one there before.
+        MultFunctTela::db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").reply([this](const FakeCall& c) {
             FakeAnswer a;
-            a.outputs = resposta(MultFunctTela::servidor.estado());
+            T t = MultFunctTela::servidor.estado();
+            if (feitas.contains(c.serie)) t["NOTA_TRANSF"].excluir(doDocumento);
+            a.outputs = resposta(t);
             return a;
         });
     }
     void percorrer() override
     {
+        reabrir();
+        aberto = true;
+        digitar(false);
+    }
+    void reabrir() override
+    {
         MultFunct.MultFunctEmpresa = 2;
         MultFunct.MultFunctCodigo = 88;
         abrir("NFTransf");
-        aberto = true;
+    }
+    // A second note of the document is the procedure's to refuse: no later move.
+    void digitar(bool) override
+    {
         w<QComboBox>("cxLookupComboBox3")->setCurrentIndex(1);
         auto* cliente = w<QLineEdit>("Edit1");
         cliente->clear();
@@ -2098,8 +2227,7 @@ TEST(VarreduraMultFunct, ANotaDeTransferenciaNuncaSaiDuasVezes)
     using T = ServidorModelo::Tabelas;
     VarrerDialogo(QString::fromUtf8("nota fiscal de transferência"), [] { return std::make_unique<MundoNotaTransf>(); }, [](Varredura& v) {
         // The procedure's refusal, shown as an error, tells that no note was made.
-        v.avisoAceito(QString::fromUtf8("já tem a nota de transferência"));
-        v.avisoAceito(QString::fromUtf8("documento cancelado"));
+        v.avisoAceito(QString::fromUtf8("nota fiscal de transferência não foi gerada"));
         const auto umaNota = [](Varredura::Execucao& e, int) -> QString {
             const T t = e.servidor().estado();
             const int n = MundoNotaTransf::notas(t);
@@ -2121,6 +2249,72 @@ TEST(VarreduraMultFunct, ANotaDeTransferenciaNuncaSaiDuasVezes)
                        }),
                        umaNota);
     });
+}
+
+} // namespace
+
+namespace {
+
+// The program stopped before the dialog's write, with it journalled and not
+// sent, with it committed and its answer never seen, or after the dialog
+// closed; started again, the dialog opened fresh from the sales search. The
+// operator types the same again unless the dialog had closed on it or the
+// start told it written; and, where the road has one, later (the program
+// closed and started again) gives the same record another value, a write of
+// its own that no earlier outcome stands for.
+TEST(VarreduraMultFunct, ODialogoParadoNaEscritaNaoADobraNemAPerdeNemTomaAOutraPorEla)
+{
+    struct Caso {
+        QString caminho;
+        Varredura::Fabrica mundo;
+        bool outroDepois;   // the road has a later move on the same record
+    };
+    const auto venda = [](const char* modo) -> Varredura::Fabrica {
+        return [m = QString::fromLatin1(modo)] { return std::make_unique<MundoVenda>(m); };
+    };
+    const auto documento = [](const char* modo) -> Varredura::Fabrica {
+        return [m = QString::fromLatin1(modo)] { return std::make_unique<MundoDocumento>(m); };
+    };
+    const Caso casos[] = {
+        {QString::fromUtf8("observação interna da venda"), [] { return std::make_unique<MundoObservacao>(); }, true},
+        {QStringLiteral("vendedor da venda"), venda("AltVend"), true},
+        {QStringLiteral("indicador da venda"), venda("VendExt"), true},
+        {QStringLiteral("cliente do faturamento"), venda("Clie"), true},
+        {QStringLiteral("cliente da venda"), venda("CliCod"), true},
+        {QStringLiteral("vendedor do produto"), venda("VendProd"), true},
+        {QString::fromUtf8("observação da venda"), venda("OBSVEND"), true},
+        {QStringLiteral("venda transferida de loja"), venda("TEV"), false},
+        {QStringLiteral("entrada transferida de loja"), documento("TEE"), false},
+        {QString::fromUtf8("título transferido de loja"), documento("TTPE"), false},
+        {QString::fromUtf8("liberação da venda para exclusão"), [] { return std::make_unique<MundoLiberacao>(); }, false},
+        {QString::fromUtf8("lançamento de crédito do cliente"), [] { return std::make_unique<MundoCredito>(); }, true},
+        {QString::fromUtf8("nota fiscal de transferência"), [] { return std::make_unique<MundoNotaTransf>(); }, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caminho.toStdString());
+        Varredura v{c.caminho + QStringLiteral(", programa parado"), c.mundo};
+        v.leitura(QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF"));
+        VarreduraParada p{v, PassosDevidos::Acolher};
+        p.vistoNaParada([](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoDialogo&>(e);
+            m.vistoFeito = m.f && !m.f->isVisible() && m.f->result() == QDialog::Accepted;
+        });
+        p.reabertura([](Varredura::Execucao& e) { static_cast<MundoDialogo&>(e).reabrirDaBusca(); });
+        p.proximo(QStringLiteral("o mesmo digitado de novo"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoDialogo&>(e);
+            if (m.vistoFeito || VarreduraParada::ditoGravado(m.operador(), {}) || !m.f) return;
+            m.digitar(false);
+        });
+        if (c.outroDepois)
+            p.depois(QStringLiteral("outro valor no mesmo registro"), [](Varredura::Execucao& e) {
+                auto& m = static_cast<MundoDialogo&>(e);
+                m.reabrirDaBusca();
+                if (m.f) m.digitar(true);
+            });
+        const Varredura::Relatorio r = p.rodar();
+        EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "printing/UDMPrint.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 
@@ -273,6 +274,70 @@ TEST(EntregaOutraEstacao, ADeliveryMadeElsewhereMeanwhileIsRefusedToldAndNotSent
     EXPECT_EQ(t.at("SAIDA_ENTREGA").linhas.size(), 1u);
 }
 
+// The program killed at a delivery of 2 bags, its batch committed and its
+// answer never seen; started again, and the same 2 bags typed again the same
+// day. When the start told the first delivery written, this one is a new
+// delivery and goes. When the start could not ask the server, the first is
+// found written at this Confirmar: it is told, and nothing is sent; a second
+// delivery of the same 2 bags typed after it goes.
+TEST(EntregaParada, TheSameDeliveryTypedAgainAfterAStopIsSentOnlyWhenTheFirstIsKnown)
+{
+    struct Caso {
+        const char* nome;
+        bool partidaConfere;   // the server answers the start's check
+    };
+    const Caso casos[] = {{"the start tells the first written", true}, {"the start cannot ask the server", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        MundoEntrega m;
+        bool perdida = false;
+        m.banco.proc("VENDA_ENTREGA").reply([&m, &perdida](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"PED", qint64(m.modelo.estado()["SAIDA_ENTREGA"].proxima - 1)}};
+            // The first one's answer never arrives.
+            if (!std::exchange(perdida, true)) {
+                a.linkState = QStringLiteral("08S01");
+                a.lostAfterCommit = true;
+            }
+            return a;
+        });
+        m.banco.on(kChecagemToken).dropped().once();
+        m.percorrer();
+        ASSERT_EQ(m.banco.committed("VENDA_ENTREGA"), 1);
+        ASSERT_FALSE(EntregaVendaFutura.EntregaGravada);
+
+        // Killed there: started again on the journal it left.
+        m.f.reset();
+        EntregaVendaFuturaReiniciar();
+        Db::DiarioRecarregar();
+        if (!c.partidaConfere) m.banco.on(kChecagemToken).dropped().once();
+        m.op.clear();
+        Db::DiarioAcertar();
+        EXPECT_EQ(VarreduraParada::ditoGravado(m.op, QStringLiteral("A entrega")), c.partidaConfere) << m.op.texts().join('\n').toStdString();
+
+        m.op.clear();
+        m.percorrer();
+        const auto entregues = [&m] { return m.modelo.estado().at("SAIDA_PROD").linhas.at(0).value("QUANTENTREG").toDouble(); };
+        EXPECT_TRUE(EntregaVendaFutura.EntregaGravada);
+        if (c.partidaConfere) {
+            EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 2) << "a new delivery";
+            EXPECT_EQ(entregues(), 4.0);
+            EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 2);
+            continue;
+        }
+        EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 1) << "the first one's outcome, found now";
+        EXPECT_TRUE(VarreduraParada::ditoGravado(m.op, QStringLiteral("A resposta do servidor se perdeu"))) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(entregues(), 2.0);
+        EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 1);
+        EntregaVendaFuturaReiniciar();
+        m.percorrer();
+        EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 2) << "the next one typed is a delivery of its own";
+        EXPECT_EQ(entregues(), 4.0);
+        EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 2);
+    }
+}
+
 // Another workstation delivers 4 of the bags (no more than the sale still
 // owes: its own check) at any point of this road: no line of the sale is
 // ever delivered beyond what was sold. Or it opens the same sale's delivery,
@@ -308,8 +373,8 @@ TEST(VarreduraEntrega, OutraEstacaoEntregandoAsMesmasLinhasNuncaFazEntregarAMais
 // prepared, the quantity typed, the line ticked, the delivery), the dialog
 // opened fresh; then the operator delivers again unless the stopped dialog
 // showed it recorded or the start told it written, or also, later, delivers
-// 1 more bag, a delivery of its own. No bag is delivered twice nor a delivery
-// lost.
+// 1 more bag, or the same 2 bags again, a delivery of its own. No bag is
+// delivered twice nor a delivery lost.
 TEST(VarreduraEntrega, UmaEntregaParadaEntreDuasEscritasNaoSeDobraNemSePerde)
 {
     Varredura v{QStringLiteral("entrega de venda futura, programa parado"), [] { return std::make_unique<MundoEntrega>(); }};
@@ -336,6 +401,12 @@ TEST(VarreduraEntrega, UmaEntregaParadaEntreDuasEscritasNaoSeDobraNemSePerde)
         deNovo(m);
         EntregaVendaFuturaReiniciar();
         m.sacos = QStringLiteral("1");
+        m.percorrer();
+    });
+    p.proximo(QStringLiteral("a entrega de novo, e depois outra igual"), [deNovo](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoEntrega&>(e);
+        deNovo(m);
+        EntregaVendaFuturaReiniciar();
         m.percorrer();
     });
     const Varredura::Relatorio r = p.rodar();

@@ -8,6 +8,8 @@
 // program was closed and started again, or does the step anew.
 #include "VarreduraProdutoMundo.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/VarreduraParada.h"
+#include "core/PassosDevidos.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UCadProdComposicao.h"
@@ -53,6 +55,7 @@ QVariantMap PtBinds(const FakeCall& c)
 struct MundoPartes : MundoProduto {
     Parte parte;
     int feitos = 0;   // the road's steps done
+    int parado = 0;   // the step the road was in when the program stopped
 
     MundoPartes(Parte p, const QString& pasta) : MundoProduto(false, pasta), parte(p)
     {
@@ -607,6 +610,94 @@ struct MundoPartes : MundoProduto {
     {
         if (entrar()) seguir(false);
     }
+    // Whether the screen shows step i done: the operator then goes on to the next.
+    bool mostrado(int i) const
+    {
+        switch (parte) {
+        case Parte::Composicao: {
+            const int l = materia("7895555");
+            if (i == 2) return materia("7895656") < 0;
+            return l >= 0 && (i == 0 || Money::fromVariant(f->Composicao->IBQMatPrim->valor(l, 3)) == Money(3));
+        }
+        case Parte::Servicos: {
+            const int l = servico("PINTURA ESPECIAL");
+            if (i == 2) return l < 0;
+            return l >= 0 && (i == 0 || f->Composicao->ADOQServExtr->valor(l, 3) == "AZUL");
+        }
+        case Parte::Tamanhos: {
+            const CadProdGrade& g = *f->Tamanhos;
+            if (i == 0) return g.EG[0]->text() == "34";
+            if (i == 1) return g.EG[4]->text() == "42";
+            bool codigo = false;
+            for (int l = 0; l < g.Codigos->rowCount(); ++l) codigo = codigo || g.Codigos->valor(l, 3).toString().trimmed() == "CX36";
+            return i == 2 ? codigo : !codigo;
+        }
+        case Parte::Depositos: {
+            const int l = deposito("GALPAO");
+            const TabelaModelo* m = f->Estoque->ADOQEstocagem;
+            if (i == 3) return l < 0;
+            if (l < 0) return false;
+            if (i == 0) return true;
+            if (i == 1) return Money::fromVariant(m->valor(l, 10)) == Money(60);
+            return Money::fromVariant(m->valor(l, 3)) == Money::fromVariant(QStringLiteral("12.50"));
+        }
+        }
+        return false;
+    }
+    // The program started again (its start settled the journal): the record
+    // opened fresh on the tab, as from the search.
+    void reabrir()
+    {
+        f.reset();
+        CadProdReiniciar();
+        PesqProdReiniciar();
+        CadGeralReiniciar();
+        entrar();
+    }
+    // After the fresh opening the operator goes on from the step the stopped
+    // screen was in, past it when the screen shows it done.
+    void continuar()
+    {
+        if (!f || !f->isVisible()) return;
+        feitos = parado;
+        if (feitos < passos() && mostrado(feitos)) ++feitos;
+        seguir(false);
+    }
+    // A new move on the same record later, its screen opened by itself.
+    void maisTarde()
+    {
+        reabrir();
+        if (!f || !f->isVisible()) return;
+        switch (parte) {
+        case Parte::Composicao: {   // the pigment changed to four
+            CadProdComposicao& c = *f->Composicao;
+            if (materia("7895555") < 0) return;
+            clicarLinha(c.cxGrid13, materia("7895555"));
+            QTest::mouseClick(c.SBAltMatPri, Qt::LeftButton);
+            digitarTexto(c.Edit34, "4");
+            QTest::keyClick(c.ComboBox9->lineEdit(), Qt::Key_Return);
+            break;
+        }
+        case Parte::Servicos: {   // another service
+            CadProdComposicao& c = *f->Composicao;
+            QTest::mouseClick(c.dxBarButton1, Qt::LeftButton);
+            digitarTexto(c.ServDESCRI, "VERNIZ");
+            QTest::mouseClick(c.cxBConfirmar, Qt::LeftButton);
+            break;
+        }
+        case Parte::Tamanhos:   // a sixth size, 44
+            digitarTexto(f->Tamanhos->EG[5], "44");
+            f->Tamanhos->EG[6]->setFocus();
+            break;
+        case Parte::Depositos:   // the store's maximum, and the record closed
+            if (deposito("LOJA") < 0) return;
+            clicarLinha(f->Estoque->cxGrid7, deposito("LOJA"));
+            digitar(f->Estoque->Edit19, "30");
+            QTest::mouseClick(f->Estoque->BBConf, Qt::LeftButton);
+            f->reject();
+            break;
+        }
+    }
     void retomar(Retomar r)
     {
         if (feitos >= passos() || !f) return;
@@ -634,6 +725,30 @@ void PartesVarrer(Parte parte, const QString& caminho, int escritas, std::initia
     v.trecho(2);
     for (const char* c : ainda) v.aindaSobrescreve(QString::fromLatin1(c));
     const Varredura::Relatorio r = v.rodar();
+    EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+}
+
+// The program stopped between any two writes of a tab's road and the record
+// opened fresh on that tab: the operator goes on from the step the stopped
+// screen was in unless the fresh screen shows it done; later, the record
+// opened again for one more change. Nothing held twice, nothing left half made.
+void PartesParadoVarrer(Parte parte, const QString& caminho, int escritas)
+{
+    QTemporaryDir pasta;
+    Varredura v{caminho + QStringLiteral(", programa parado"), [parte, &pasta] { return std::make_unique<MundoPartes>(parte, pasta.path()); }};
+    v.derivadas(QStringLiteral("PRODUTO"), {QStringLiteral("TIPSTA"), QStringLiteral("QMINIMA"), QStringLiteral("QMAXIMA")});
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.vistoNaParada([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoPartes&>(e);
+        m.parado = m.feitos;
+    });
+    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).reabrir(); });
+    p.proximo(QStringLiteral("o que faltava, da tela aberta de novo"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).continuar(); });
+    p.depois(QStringLiteral("mais uma mudança no mesmo produto"), [](Varredura::Execucao& e) { static_cast<MundoPartes&>(e).maisTarde(); });
+    // The load's two repairs are swept stopped by the price change road.
+    v.trecho(2);
+    const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
@@ -767,6 +882,26 @@ TEST(VarreduraProdutoPartes, UmTamanhoDeRespostaPerdidaEConferidoTambemDepoisDeR
 TEST(VarreduraProdutoPartes, OsDepositosTerminamComoAEstradaRetaOuOOperadorSabe)
 {
     PartesVarrer(Parte::Depositos, QString::fromUtf8("depósitos: a linha confirmada, alterada, o preço da loja na grade, excluída"), 4);
+}
+
+TEST(VarreduraProdutoPartes, AComposicaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+{
+    PartesParadoVarrer(Parte::Composicao, QString::fromUtf8("composição"), 5);
+}
+
+TEST(VarreduraProdutoPartes, OsServicosParadosEntreDuasEscritasTerminamNaAberturaSeguinte)
+{
+    PartesParadoVarrer(Parte::Servicos, QString::fromUtf8("serviços tercerizados"), 5);
+}
+
+TEST(VarreduraProdutoPartes, OsTamanhosParadosEntreDuasEscritasTerminamNaAberturaSeguinte)
+{
+    PartesParadoVarrer(Parte::Tamanhos, QString::fromUtf8("tamanhos"), 4);
+}
+
+TEST(VarreduraProdutoPartes, OsDepositosParadosEntreDuasEscritasTerminamNaAberturaSeguinte)
+{
+    PartesParadoVarrer(Parte::Depositos, QString::fromUtf8("depósitos"), 4);
 }
 
 } // namespace

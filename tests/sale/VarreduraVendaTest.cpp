@@ -921,12 +921,38 @@ TEST(VarreduraVenda, OItemTingidoTerminaComoAEstradaRetaOuOOperadorSabe)
     std::cout << "tingido: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
+// The item's own procedure captured in a change's batch (INSERT INTO @t EXEC)
+// answers as it answers alone, from the line: the batch is refused with its
+// THROW when no row it captured holds the colour, name and percentage compared.
+void vvTintaCapturaVerificar(FakeDatabase& db, const ServidorModelo& s, std::shared_ptr<bool> vivo)
+{
+    FakeDatabaseVerificar(db, [&s, vivo](const FakeCall& c) -> QString {
+        static const QRegularExpression captura(
+            R"(INSERT INTO @(\w+) EXEC SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE @PRO=\d+,@EMP=\d+,@PED=(\d+),@ITE=(\d+))");
+        static const QRegularExpression compara(
+            R"(IF NOT EXISTS\(SELECT 1 FROM @(\w+) WHERE ISNULL\(COR,''\)='((?:[^']|'')*)' AND ISNULL\(NOME_COR,''\)='((?:[^']|'')*)' AND ISNULL\(PERCOR,0\)=(-?\d+)\) THROW \d+,'([^']*)',1;)");
+        if (!*vivo || !c.contains("INSERT INTO @")) return {};
+        const auto m = captura.match(c.sql);
+        const auto k = compara.match(c.sql);
+        if (!m.hasMatch() || !k.hasMatch() || k.captured(1) != m.captured(1)) return {};
+        const auto texto = [](const QVariant& v) { return v.toString().trimmed(); };
+        for (const QVariantMap& l : vvLinhas(s, m.captured(2).toInt()))
+            if (l.value("ITEM").toInt() == m.captured(3).toInt() && texto(l.value("COR")) == k.captured(2).replace("''", "'")
+                && texto(l.value("NOME_COR")) == k.captured(3).replace("''", "'") && l.value("PERCOR").toInt() == k.captured(4).toInt())
+                return {};
+        return k.captured(5);
+    });
+}
+
 // A tinted item changed: the tinted item of two cans made, then its line
 // focused and its description clicked, the cans typed as three and
 // Confirmar. The item's own procedure gives the colour the line keeps.
 struct MundoTintaAlterar : MundoTinta {
+    std::shared_ptr<bool> vivo = std::make_shared<bool>(true);
+    ~MundoTintaAlterar() override { *vivo = false; }
     MundoTintaAlterar()
     {
+        vvTintaCapturaVerificar(t.db, modelo, vivo);
         t.db.proc("SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE").reply([this](const FakeCall& c) {
             FakeAnswer a;
             a.columns = {"CODIGO", "COD_BARRAS", "DESCRICAO", "PRODTNOME", "BASE", "MEDIDA", "COR", "NOME_COR", "PERCOR"};
@@ -948,17 +974,96 @@ struct MundoTintaAlterar : MundoTinta {
     }
 };
 
-TEST(VarreduraVenda, OItemTingidoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe)
+Varredura VarreduraTintaAlterar()
 {
     Varredura v = VarreduraDaVenda(QStringLiteral("item tingido alterado"), [] { return std::make_unique<MundoTintaAlterar>(); });
     for (const char* leitura : {"SP_API_VENDAS_TINTOMETRIA_01_COR", "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_04_CAD_BASE",
                                 "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
         v.leitura(QString::fromLatin1(leitura));
+    return v;
+}
+
+TEST(VarreduraVenda, OItemTingidoAlteradoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraTintaAlterar();
     RetomadaPelaPesquisa(v);
-    // Still written over another workstation's change without a word (not mended yet).
-    v.aindaSobrescreve({"SAIDA_PROD.SAIDPRODQUANT", "SAIDA_PROD.SAIDPRODVALUN", "SAIDA_PROD.COR", "SAIDA_PROD.NOME_COR", "SAIDA_PROD.PERCOR"});
     // The opening, the tinted item and its change.
     VarreduraConferir(v, "tingido alterado", 3);
+}
+
+// The tinted item's change while another workstation changed the same line
+// (its quantity, price, colour, the colour's name or percentage) after the
+// form read it: the operator types three cans and Confirmar; nothing is
+// written over the other's change, the form stays open telling what the
+// other left, and Confirmar again writes this change over what it told.
+// Closed instead, the form leaves the other's line, which the list shows.
+TEST(VarreduraVenda, OItemTingidoMudadoEmOutraEstacaoNaoEGravadoPorCimaSemAviso)
+{
+    struct Caso {
+        const char* nome;
+        QVariantMap outra;   // what the other workstation set on the line
+        const char* dito;    // what the operator reads of it
+        bool confirmaDeNovo = true;
+    };
+    const Caso casos[] = {
+        {"quantity", {{"SAIDPRODQUANT", "5.000"}}, "quantidade 5,000"},
+        {"unit price", {{"SAIDPRODVALUN", "120.00"}}, "preço R$ 120,00"},
+        {"colour", {{"COR", "R7"}}, "cor R7 (AZUL CEU)"},
+        {"colour's name", {{"NOME_COR", "AZUL MAR"}}, "cor A12B (AZUL MAR)"},
+        {"percentage", {{"PERCOR", 80}}, "percentual 80%"},
+        {"quantity, the form closed after", {{"SAIDPRODQUANT", "5.000"}}, "quantidade 5,000", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MundoTintaAlterar m;
+        m.f().Edit1Cor->click();
+        ASSERT_GE(m.linhaDe(77), 0);
+        const auto linha = [&m] { return vvLinhas(m.modelo, 15).at(0); };
+        m.t.operador.clear();
+        QString dito;
+        bool abertaDepois = false;
+        m.t.operador.onModal("TFTintometria", [&](QDialog& d) {
+            d.show();
+            auto* q = d.findChild<QSpinBox*>("cxQuantidade");
+            q->selectAll();
+            QTest::keyClicks(q, "3");
+            QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+            QApplication::sendEvent(q, &saida);
+            // The other workstation's change lands before this one's write.
+            int escritas = 0;
+            for (const auto& [chamada, mantida] : m.t.db.callsHeld()) escritas += m.modelo.escreve(chamada);
+            m.modelo.outraEstacao(escritas, [&c](ServidorModelo::Tabelas& t, const FakeCall&) {
+                t["SAIDA_PROD"].alterar([](const QVariantMap& l) { return l.value("PRODUTO").toInt() == 77; }, c.outra);
+            });
+            auto* confirmar = d.findChild<QPushButton*>("BConfirmar");
+            confirmar->click();
+            dito = m.t.operador.texts().join('|');
+            abertaDepois = d.isVisible();
+            // What the other left stands until the operator confirms again.
+            for (auto it = c.outra.cbegin(); it != c.outra.cend(); ++it)
+                EXPECT_EQ(linha().value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+            if (d.isVisible() && c.confirmaDeNovo) confirmar->click();
+            if (d.isVisible()) d.reject();
+            return d.result();
+        });
+        ASSERT_TRUE(m.focar(77));
+        m.f().Label1Descricao->click();
+        EXPECT_TRUE(dito.contains(QString::fromUtf8("O item 1 foi alterado em outra estação depois de lido aqui: nada foi gravado."))) << dito.toStdString();
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
+        EXPECT_TRUE(abertaDepois);
+        if (!c.confirmaDeNovo) {
+            EXPECT_EQ(Money::fromString(linha().value("SAIDPRODVALUN").toString()), Money(150));
+            EXPECT_EQ(m.quantidadeNaTela(77), Money(5));
+            continue;
+        }
+        // Confirmed again: this change over what was told, and the list shows it.
+        EXPECT_EQ(Money::fromString(linha().value("SAIDPRODQUANT").toString()), Money(3));
+        EXPECT_EQ(Money::fromString(linha().value("SAIDPRODVALUN").toString()), Money(100));
+        EXPECT_EQ(linha().value("COR").toString(), "A12B");
+        EXPECT_EQ(linha().value("NOME_COR").toString(), "AZUL CEU");
+        EXPECT_EQ(linha().value("PERCOR").toInt(), 100);
+        EXPECT_EQ(m.quantidadeNaTela(77), Money(3));
+    }
 }
 
 // F11: the sale opened with one item, then cancelled (confirmed); the
@@ -1019,6 +1124,7 @@ TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNaAbertura)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }), 5);
 }
+TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNaAbertura) { VendaParadaVarrer(VarreduraTintaAlterar(), 4); }
 TEST(VarreduraVenda, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNaAbertura)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }), 3);

@@ -558,8 +558,16 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     tardiasResolver(bloqueio.hasMatch() ? bloqueio.captured(1) : QString());
 
     // Which procedure, and its inputs by name when it is a component's batch.
-    const auto m = kExecNome.match(call.sql);
-    if (m.hasMatch()) call.procedure = nomeLimpo(m.captured(1));
+    // A procedure whose rows the batch only captures (INSERT INTO @t EXEC p,
+    // a read it compares) is not the one it calls when it calls another.
+    static const QRegularExpression kCaptura(QStringLiteral(R"(INSERT\s+INTO\s+@\w+\s*$)"), QRegularExpression::CaseInsensitiveOption);
+    for (auto it = kExecNome.globalMatch(call.sql); it.hasNext();) {
+        const auto m = it.next();
+        const qsizetype inicio = std::max<qsizetype>(0, m.capturedStart() - 80);
+        const bool captura = kCaptura.match(call.sql.mid(inicio, m.capturedStart() - inicio)).hasMatch();
+        if (call.procedure.isEmpty() || !captura) call.procedure = nomeLimpo(m.captured(1));
+        if (!captura) break;
+    }
     QStringList declarados;
     for (auto it = kDeclare.globalMatch(call.sql); it.hasNext();) declarados << it.next().captured(1).toUpper();
     for (int i = 0; i < declarados.size() && i < call.binds.size(); ++i) call.inputs[declarados[i]] = call.binds[i];

@@ -103,8 +103,11 @@ public:
             seguintes.push_back({nome, estrada(passo)});
             ++r.execucoes;
         }
-        for (int alvo = 0; alvo <= r.escritas; ++alvo)
+        // The road's part (Varredura::trecho, escritasCom); the stop after its end goes with the last part.
+        const int fim = v_.fim_ < 0 ? r.escritas + 1 : std::min(v_.fim_, r.escritas);
+        for (int alvo = std::max(0, v_.primeira_); alvo < fim; ++alvo)
             for (const Ponto ponto : {Ponto::Entre, Ponto::Antes, Ponto::SemResposta}) {
+                if (alvo < r.escritas && !reta.escolhidas[size_t(alvo)]) break;
                 // After the last write only its end: nothing is sent there.
                 if (alvo == r.escritas && ponto != Ponto::Antes) continue;
                 ++r.varridas;
@@ -144,6 +147,7 @@ private:
     struct Estrada {
         QStringList rotulos;
         std::vector<bool> devidas;
+        std::vector<bool> escolhidas;   // the writes of the road's part (Varredura::escritasCom)
         std::vector<ServidorModelo::Tabelas> etapas;   // etapas[0]: before the first write
         std::vector<ServidorModelo::Tabelas> todas;    // every step, the opening's and the move's writes too
         ServidorModelo::Tabelas fim;
@@ -222,6 +226,7 @@ private:
             if (!reta) return;
             r.rotulos << Varredura::rotulo(c);
             r.devidas.push_back(devida(c));
+            r.escolhidas.push_back(v_.escritasCom_.isEmpty() || c.contains(v_.escritasCom_));
             r.etapas.push_back(s.estado());
         });
         e->percorrer();
