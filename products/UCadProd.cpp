@@ -737,6 +737,14 @@ void TFCadProd::ProdutoCarregar()
         const auto tokenSoltar = qScopeGuard([&] {
             if (!passoToken.isEmpty() && !incerto) PassosDevidos::Remover(kPassoPlaceholder, passoToken);
         });
+        if (CadProd.CadProdProduto <= 0 && Db::HaPendente(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario))) {
+            // An earlier opening's placeholder still unknown is settled (and
+            // told) first: found made, this opening takes it up as its own,
+            // never leaving it behind; this opening's write is a new one and
+            // never stands on it.
+            const std::optional<Db::Anterior> a = Db::Acertar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario));
+            if (a && a->gravada && a->valor.toLongLong() > 0) CadProd.CadProdProduto = a->valor.toLongLong();
+        }
         if (CadProd.CadProdProduto <= 0) {
             Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
             envio.valor = QStringLiteral("@PRO");

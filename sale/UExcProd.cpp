@@ -155,7 +155,11 @@ bool TFExcProd::SBConfClick()
     const QVariantMap enviado{{QStringLiteral("produto"), Produto}, {QStringLiteral("grade"), GradeClausula}};
     try {
         if (VendaJaGravada(empresa, Sessao.VendaPedido, VendaEscrita::Unidade, enviado)) return RemocaoConcluida();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // Settled and told (an earlier removal of another opening found done
+        // only now, nothing sent): the line changed, so the screen reads the
+        // sale again when the dialog closes.
+        if (!e.incerto()) ExcProd.ExcProdConfirmado = true;
         FocoDefinir(cxTextEdit1);
         throw;
     }

@@ -13,9 +13,10 @@
 // is the earlier write, not this one: it stands for this one (nothing is sent
 // again) only when it is the same attempt, of exactly the same values: the
 // operator's retry in the same run of the program, the same day and the same
-// opening of its dialog (Envio::abertura); or, for one a stopped program left
-// that the start could not tell, the record's next move that same day. What
-// the start told never stands for a later write. Otherwise the operator is
+// opening of the dialog the operator works in (ui::Abertura, every dialog's
+// set-up; a new opening is a new attempt); or, for one a stopped program left
+// outside every dialog that the start could not tell, the record's next move
+// there that same day. What the start told never stands for a later write. Otherwise the operator is
 // told the earlier outcome once, written or not, and this write goes out
 // under its own mark, read after the earlier one was settled; only when that
 // earlier write, of the same values, is found written right then (never told
@@ -95,9 +96,9 @@ struct Envio {
     // (Db::Linha::numero), if any.
     QString valor;
     Veredito veredito;
-    // Which opening of its dialog sends it (Db::AberturaNova, taken when the
-    // dialog opens): a kept outcome of another opening never stands for this
-    // write. 0: the write's attempt is the program's run and the day.
+    // Which opening sends it: a kept outcome of another opening never stands
+    // for this write. 0: the opening the operator works in
+    // (ui::Abertura::atual; none outside every dialog).
     quint64 abertura = 0;
     // A write whose repeat is harmless and whose outcome nobody waits on (the
     // open-sale signal, sent again every few seconds): it goes without a
@@ -112,7 +113,8 @@ struct Envio {
     std::function<void(const QString& token)> aoEnviar;
 };
 
-// A new opening of a dialog, for Envio::abertura and JaGravada.
+// A new opening outside the frame's dialogs (no ui::Abertura takes it), for
+// Envio::abertura and JaGravada.
 quint64 AberturaNova();
 
 struct Pendente {
@@ -175,8 +177,8 @@ std::optional<Anterior> Acertar(const QString& registro);
 
 // For a retry of a write: settles the record as Acertar does and answers the
 // earlier outcome only when it was this same attempt (the same run, day and
-// opening, or one the start could not tell, that day; `enviado` equal) and
-// the server holds it. An earlier write of
+// opening, or one outside every dialog the start could not tell, that day;
+// `enviado` equal) and the server holds it. An earlier write of
 // another attempt, of other values, or not written, is told (unless the start
 // told it already) and gives nullopt: this write is still to be sent. One of
 // another attempt and the same values, found written only now (never told),

@@ -112,7 +112,7 @@ Conferencia conferenciaDe(const Anterior& a);
 
 // --- the attempt rule (Tentativa.cpp)
 // The attempt a write of this opening makes now: this run of the program,
-// today, that opening of its dialog.
+// today, that opening (0: the one the operator works in, ui::Abertura::atual).
 QString tentativaAtual(quint64 abertura);
 // Whether the earlier write `a` is the attempt a write of `enviado` from that
 // opening makes now.

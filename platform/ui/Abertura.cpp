@@ -3,10 +3,14 @@
 #include "Ui.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
+#include <atomic>
 
 namespace ui {
 
@@ -32,6 +36,19 @@ void ligar(QObject* o, bool on)
     else if (auto* a = qobject_cast<QAction*>(o)) a->setEnabled(on);
 }
 
+// The openings still open, oldest first (the screen's thread only).
+std::vector<Abertura*>& abertas()
+{
+    static std::vector<Abertura*> a;
+    return a;
+}
+
+void retirar(Abertura* a)
+{
+    auto& v = abertas();
+    v.erase(std::remove(v.begin(), v.end(), a), v.end());
+}
+
 } // namespace
 
 Abertura::Abertura(QDialog* form, std::function<void()> preparo, QStringList escritas)
@@ -39,7 +56,51 @@ Abertura::Abertura(QDialog* form, std::function<void()> preparo, QStringList esc
 {
     setObjectName(QStringLiteral("Abertura"));
     form->installEventFilter(this);
-    connect(form, &QDialog::finished, this, [this] { aberta_ = false; });
+    connect(form, &QDialog::finished, this, [this] { encerrar(); });
+}
+
+Abertura::~Abertura() { retirar(this); }
+
+void Abertura::abrir()
+{
+    aberta_ = true;
+    numero_ = numeroNovo();
+    retirar(this);
+    abertas().push_back(this);
+}
+
+void Abertura::encerrar()
+{
+    aberta_ = false;
+    retirar(this);
+}
+
+quint64 Abertura::numeroNovo()
+{
+    static std::atomic<quint64> n{0};
+    return ++n;
+}
+
+const Abertura* Abertura::emTrabalho()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return nullptr;
+    const auto& v = abertas();
+    for (auto it = v.rbegin(); it != v.rend(); ++it)
+        if (static_cast<const QWidget*>((*it)->parent())->isVisible()) return *it;
+    return v.empty() ? nullptr : v.back();
+}
+
+quint64 Abertura::atual()
+{
+    const Abertura* a = emTrabalho();
+    return a ? a->numero_ : 0;
+}
+
+bool Abertura::atualPreparando()
+{
+    const Abertura* a = emTrabalho();
+    return a && a->preparando_;
 }
 
 Abertura* Abertura::instalar(QDialog* form, std::function<void()> preparo)
@@ -60,9 +121,14 @@ bool Abertura::eventFilter(QObject* o, QEvent* e)
     // and showed it again) belongs to the same opening: it runs no set-up, and
     // the form still shown when the set-up ends is that opening's.
     if (e->type() == QEvent::Show && o == parent() && !aberta_ && !preparando_) {
-        aberta_ = true;
+        abrir();
+        const quint64 numero = numero_;
         preparar(static_cast<QDialog*>(o));
-        if (static_cast<QWidget*>(o)->isVisible()) aberta_ = true;
+        // Still shown, it is the same opening, even if its set-up closed and showed it.
+        if (static_cast<QWidget*>(o)->isVisible() && !aberta_) {
+            abrir();
+            numero_ = numero;
+        }
     } else if (e->type() == QEvent::EnabledChange && o != parent()) {
         manterDesligado(o);
     }

@@ -12,6 +12,10 @@
 // off until the form reads again (`lido()`) or the next opening's set-up works.
 // Every road to a named write (its button, a key, a menu entry) asks
 // `permitir` before it runs, so a key or a menu never passes a write kept off.
+//
+// Each opening has a number of its own: a write names the opening the
+// operator works in (`atual`), so the operator's retry inside one opening is
+// the same attempt and a new opening's write is a new one (platform/db).
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -43,7 +47,20 @@ public:
     bool aberta() const { return aberta_; }
     // The next show is a new opening. An opening ends when the dialog finishes
     // (accept, reject, done, close) and when it is run again through ModalExecutar.
-    void encerrar() { aberta_ = false; }
+    void encerrar();
+    // This opening's number, new at each opening and never given twice in a
+    // run (0 before the first opening).
+    quint64 numero() const { return numero_; }
+    // The opening the operator works in: the latest one still open whose form
+    // is shown (a dialog opened from another is the later one), else the
+    // latest still open; 0 outside every opening and off the screen's thread.
+    static quint64 atual();
+    // Whether that opening is running its set-up (its writes are the form's
+    // own, made at every opening, not the operator's).
+    static bool atualPreparando();
+    // A number no opening takes, for an opening outside this frame.
+    static quint64 numeroNovo();
+    ~Abertura() override;
 
     // False from a failed set-up (the form closed or its writes kept off)
     // until the form reads again or the next opening's set-up works: a form
@@ -71,7 +88,10 @@ private:
 
     std::function<void()> preparo_;
     QStringList escritas_;
+    void abrir();
+    static const Abertura* emTrabalho();
     bool aberta_ = false;
+    quint64 numero_ = 0;
     bool lida_ = true;
     bool preparando_ = false;
     bool desligadas_ = false;

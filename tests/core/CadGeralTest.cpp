@@ -323,9 +323,11 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
                 if (c.seguinte != PerdaSeguinte::MesmoDialogo) f = std::make_unique<TFCadGeral>();
                 confirmar();
             }
-            EXPECT_EQ(CadGeral.CadGeralGravado, !c.conferenciaFalhaDeNovo);
+            EXPECT_EQ(CadGeral.CadGeralGravado, !c.conferenciaFalhaDeNovo && !c.anteriorIgual());
             if (c.conferenciaFalhaDeNovo)
                 EXPECT_TRUE(a.operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << a.operador.last().toStdString();
+            else if (c.anteriorIgual())   // a new opening's row is a new one: the earlier, found only now, is told
+                EXPECT_TRUE(a.operador.last().contains("com os mesmos valores: nada foi enviado agora")) << a.operador.last().toStdString();
             else {
                 EXPECT_EQ(CadGeral.CadGeralCodigo, t.codigo);
                 EXPECT_EQ(CadGeral.CadGeralDescricao, "Tintas");
@@ -571,7 +573,8 @@ TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
 }
 
 // Bank 341 whose outcome stayed unknown is its own record: bank 237 confirmed
-// next is inserted and handed back; 341 is settled when it is registered again.
+// next is inserted and handed back; 341 is settled when it is registered again
+// (a new opening: found there only then, it is told and nothing is sent).
 TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
 {
     Db::PendentesLimpar();
@@ -599,10 +602,12 @@ TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
     EXPECT_EQ(CadGeral.CadGeralDescricao, "Bradesco");
     EXPECT_EQ(db.committed("Insert Into BANCO(BANCO,BANCNOME)Values(237,'Bradesco')"), 1);
 
-    // 341 again, as typed before: the earlier entry is found and stands, nothing is sent.
+    // 341 again, as typed before: the earlier entry is found and told, nothing is sent.
+    a.operador.clear();
     registrar(341, "Itau");
-    EXPECT_TRUE(CadGeral.CadGeralGravado);
-    EXPECT_EQ(CadGeral.CadGeralCodigo, 341);
+    EXPECT_FALSE(CadGeral.CadGeralGravado);
+    EXPECT_TRUE(a.operador.texts().join('\n').contains("com os mesmos valores: nada foi enviado agora"))
+        << a.operador.texts().join('\n').toStdString();
     EXPECT_EQ(db.callsWith("Values(341,").size(), 1u);
 }
 

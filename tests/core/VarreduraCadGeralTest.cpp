@@ -152,8 +152,8 @@ TEST(VarreduraCadGeral, UmNovoCodigoParadoEntreAsEscritasNaoSeDobraNemSePerde)
 // read back right at once, the dialog hands back the code the row took; or,
 // its read-back failing, still known after the program closed and started
 // again (the workstation's journal keeps it), so the same name confirmed in
-// the dialog opened again is found written, handed back with that row's code,
-// and not inserted twice.
+// the dialog opened again (a new write) finds the earlier row, tells it and
+// is not inserted twice.
 TEST(VarreduraCadGeral, UmaLinhaDeRespostaPerdidaEConferidaTambemDepoisDeReiniciar)
 {
     struct Caso {
@@ -181,9 +181,12 @@ TEST(VarreduraCadGeral, UmaLinhaDeRespostaPerdidaEConferidaTambemDepoisDeReinici
                 m.dialogo->close();
                 m.abrir();   // the dialog opened again, the same name confirmed
             }
-            EXPECT_TRUE(CadGeral.CadGeralGravado) << m.op.texts().join('\n').toStdString();
-            EXPECT_EQ(CadGeral.CadGeralCodigo, k.esperado);
-            EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("a conferência no servidor mostra que o cadastro de")))
+            // Opened anew after the restart, the same name is a new row: the
+            // earlier one, found only now, is told and nothing is sent.
+            EXPECT_EQ(CadGeral.CadGeralGravado, !reinicia) << m.op.texts().join('\n').toStdString();
+            if (!reinicia) EXPECT_EQ(CadGeral.CadGeralCodigo, k.esperado);
+            EXPECT_TRUE(m.op.texts().join('\n').contains(reinicia ? QString::fromUtf8("com os mesmos valores: nada foi enviado agora")
+                                                                  : QString::fromUtf8("a conferência no servidor mostra que o cadastro de")))
                 << m.op.texts().join('\n').toStdString();
             EXPECT_EQ(m.banco.callsWith(k.insercao).size(), 1u);
             int linhas = 0;

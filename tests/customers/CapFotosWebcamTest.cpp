@@ -208,7 +208,8 @@ TEST_F(Fotos, ImportarPngDoCliente57ComUltimaFoto3GravaO57_4)
 // A photo insert whose answer is lost: read back above the mark from what it
 // sent; "Importar" of the same file again, in the same dialog or after it was
 // closed and opened again, never makes a second row, and the earlier outcome
-// is told where the read-back could not tell it.
+// is told where the read-back could not tell it (in a new opening, found
+// stored only then, nothing is sent and this opening stored no photo).
 TEST_F(Fotos, ImportarDeNovoAposRespostaPerdidaNaoFazSegundaLinha)
 {
     const QString origem = pasta.filePath("escolhida.png");
@@ -257,7 +258,9 @@ TEST_F(Fotos, ImportarDeNovoAposRespostaPerdidaNaoFazSegundaLinha)
         const QString segundo = operador.texts().join(" | ");
         if (caso.conferenciaFalhaDeNovo) EXPECT_TRUE(segundo.contains(QString::fromUtf8("ainda não é conhecido"))) << segundo.toStdString();
         else if (caso.desfecho == PerdaDesfecho::Incerta)
-            EXPECT_TRUE(segundo.contains(QString::fromUtf8(caso.commitou ? "foi gravado(a)" : "A foto do cliente 57 anterior, escolhida.png, não foi gravado(a)")))
+            EXPECT_TRUE(segundo.contains(QString::fromUtf8(caso.anteriorIgual() ? "foi gravado(a), com os mesmos valores: nada foi enviado agora"
+                                                           : caso.commitou            ? "foi gravado(a)"
+                                                                                      : "A foto do cliente 57 anterior, escolhida.png, não foi gravado(a)")))
                 << segundo.toStdString();
         EXPECT_EQ(db.callsWith(escrita).size(), caso.escritas());
         EXPECT_EQ(db.committed(escrita), caso.gravadas());
@@ -271,8 +274,8 @@ TEST_F(Fotos, ImportarDeNovoAposRespostaPerdidaNaoFazSegundaLinha)
             }
         EXPECT_EQ(linhas, caso.gravadas());
         if (caso.gravadas() == 1 && !caso.conferenciaFalhaDeNovo) {
-            EXPECT_TRUE(CapFotosWebcam.WebcamGravou);
-            EXPECT_EQ(CapFotosWebcam.WebcamFotoCodigo, "4");
+            EXPECT_EQ(CapFotosWebcam.WebcamGravou, !caso.anteriorIgual());
+            if (!caso.anteriorIgual()) EXPECT_EQ(CapFotosWebcam.WebcamFotoCodigo, "4");
             EXPECT_EQ(f->fotos(), 2) << "the list shows the server's rows";
         }
         EXPECT_FALSE(QFileInfo::exists(QDir(FotosPasta()).filePath("57-5.png"))) << "no second file";

@@ -256,7 +256,9 @@ TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwi
 // the read-back failing once or twice; then "Confirmar" again, or the register
 // closed and opened again (or a second one) with the same cheque typed. The
 // unknown outcome belongs to the cheque, not to the dialog: one cheque on the
-// server, the operator told.
+// server, the operator told. A new opening is a new cheque: finding the
+// earlier one stored only then, it sends nothing and says so, and the
+// register stays with what was typed.
 TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
 {
     // The register's read-back: this cheque above the highest of its key, with what was typed.
@@ -296,6 +298,12 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
         EXPECT_EQ(db.committed("SP_CADASTRO_CHEQUES_CAIXA"), c.gravadas());
         if (c.conferenciaFalhaDeNovo) {
             EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(QStringLiteral("o cheque")));
+            EXPECT_FALSE(CadCheq.CadCheqGravou);
+            EXPECT_TRUE(f->isVisible());
+            continue;
+        }
+        if (c.anteriorIgual()) {
+            EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
             EXPECT_FALSE(CadCheq.CadCheqGravou);
             EXPECT_TRUE(f->isVisible());
             continue;

@@ -567,7 +567,8 @@ TEST_F(Movimento, AMovementRecordedWhoseCodeDidNotComeIsNotSentAgain)
 // stay as sent), in the dialog opened again or in a second one. The
 // write's token tells the outcome and keeps the movement's code (the
 // request's status and number); one movement (one request) on the server,
-// the operator told.
+// the operator told. A new opening is a new movement: finding the earlier
+// one (or its request) written only then, it sends nothing, says so and stays.
 TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
 {
     for (const bool liberacao : {false, true})
@@ -604,8 +605,7 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
                 } else {
                     if (c.seguinte == PerdaSeguinte::OutroDialogo) anterior = std::move(f);
                     f = std::make_unique<TFRetiradaCaix>();
-                    // The new dialog is typed again with the same document: the
-                    // earlier write, read back, stands for it.
+                    // The new dialog is typed again with the same document.
                     preencher("1234");
                 }
             }
@@ -614,6 +614,14 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
             if (c.conferenciaFalhaDeNovo) {
                 EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(liberacao ? QString::fromUtf8("a solicitação de liberação")
                                                                                    : QString::fromUtf8("o lançamento de caixa")));
+                EXPECT_FALSE(f->Gravado);
+                EXPECT_TRUE(f->isVisible());
+                f->close();
+                continue;
+            }
+            if (c.anteriorIgual()) {
+                EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
+                EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), liberacao ? 0 : 1);
                 EXPECT_FALSE(f->Gravado);
                 EXPECT_TRUE(f->isVisible());
                 f->close();

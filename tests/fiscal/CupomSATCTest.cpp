@@ -794,7 +794,8 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
 // A new instalment whose answer was lost and whose read-back failed too stays
 // unknown on the note, not on the dialog: the dialog closed and the link
 // pressed again settles it first, and the same instalment found there is not
-// written again under a number read anew.
+// written again under a number read anew (a new opening: told, nothing sent,
+// the dialog stays).
 TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
 {
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
@@ -822,11 +823,11 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
         emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
         d.reject();
     });
-    ASSERT_EQ(aceitos, (std::vector<bool>{false, true}));
+    ASSERT_EQ(aceitos, (std::vector<bool>{false, false}));
     EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemDesfechoDesconhecido(QStringLiteral("a parcela")))) << primeiro.join('\n').toStdString();
     EXPECT_EQ(db.callsWith(insercao).size(), 1u);
     EXPECT_EQ(db.committed(insercao), 1);
-    EXPECT_TRUE(operador.texts().contains(Db::MensagemGravadaAposQueda(QStringLiteral("a parcela")))) << operador.texts().join('\n').toStdString();
+    EXPECT_TRUE(operador.texts().join('\n').contains("com os mesmos valores: nada foi enviado agora")) << operador.texts().join('\n').toStdString();
 }
 
 // A cell typed into the item grid and a payment deleted from its grid, each
@@ -854,8 +855,9 @@ TEST_F(CupomSATCTela, LinhasDaGradeComRespostaPerdidaAcertadasNaReabertura)
     const std::vector<Caso> casos{
         {"quantidade: resposta perdida", Movimento::Quantidade, perdida, false, false, false, Db::MensagemGravadaAposQueda(item), {}, 1},
         {"quantidade: caiu antes de gravar, digitada de novo", Movimento::Quantidade, caiu, false, false, true, Db::MensagemNadaGravado(item), {}, 2},
+        // Typed again in the dialog opened anew: a new write, the earlier one told.
         {"quantidade: conferência falhou, digitada de novo", Movimento::Quantidade, perdida, true, false, true,
-         Db::MensagemDesfechoDesconhecido(item), Db::MensagemGravadaAposQueda(item), 1},
+         Db::MensagemDesfechoDesconhecido(item), Db::MensagemAnteriorIgual(item, {}), 1},
         {"quantidade: conferência falhou, programa reiniciado", Movimento::Quantidade, perdida, true, true, false,
          Db::MensagemDesfechoDesconhecido(item), Db::MensagemAnterior(item, {}, true), 1},
         {"pagamento: resposta perdida", Movimento::ExclusaoDoPagamento, perdida, false, false, false, Db::MensagemGravadaAposQueda(pagamento), {}, 1},

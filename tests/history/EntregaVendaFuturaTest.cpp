@@ -507,6 +507,11 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
         if (c.conferenciaFalhaDeNovo) {
             EXPECT_TRUE(f->isVisible());
             EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+        } else if (c.anteriorIgual()) {
+            // A new opening's delivery is a new one: the earlier, found recorded
+            // only now, is told and nothing is delivered twice.
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
         } else {
             EXPECT_FALSE(f->isVisible());
         }
@@ -516,7 +521,7 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
         // number the server made; one still unknown prints nothing.
         if (c.conferenciaFalhaDeNovo) {
             EXPECT_TRUE(documentos.empty());
-        } else {
+        } else if (!c.anteriorIgual()) {
             ASSERT_FALSE(documentos.empty()) << operador.texts().join('\n').toStdString();
             EXPECT_TRUE(documentos.back().contains(QString::fromUtf8("Entrega Nº 901"))) << documentos.back().toStdString();
         }
@@ -524,7 +529,9 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
 }
 
 // An outcome check that fails with a server error, not a dropped link, keeps the
-// delivery unknown all the same: the next Confirm checks it again.
+// delivery unknown all the same: the next Confirm checks it again (in the
+// dialog opened anew, a new delivery: the earlier one found recorded then is
+// told and nothing is sent).
 TEST_F(EntregaVendaFuturaTela, AnOutcomeCheckRefusedByTheServerKeepsTheDeliveryUnknown)
 {
     servidor.proximaFalha = "lost";
@@ -542,10 +549,10 @@ TEST_F(EntregaVendaFuturaTela, AnOutcomeCheckRefusedByTheServerKeepsTheDeliveryU
     EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
     EXPECT_TRUE(f->isVisible());
     confirmar();
-    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
     EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
-    EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemGravadaAposQueda(QStringLiteral("a entrega"))));
+    EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
 }
 
 // The work lines' rebuild at the dialog's opening whose answer was lost: the
@@ -581,13 +588,11 @@ TEST_F(EntregaVendaFuturaTela, ALostWorkLinesRebuildDeliversNothingUntilItIsKnow
         // Opened again: one rebuild on the server at most, and the lines to deliver.
         EXPECT_TRUE(w<QPushButton>("SBConfirmar")->isEnabled());
         EXPECT_EQ(grade()->modelo()->rowCount(), 1);
-        // Every opening rebuilds, but one whose earlier rebuild is found there takes it.
-        const bool tomada = c.desfecho == PerdaDesfecho::Incerta && c.commitou;
-        EXPECT_EQ(db.callsWith("DELETE FROM SAIDA_ENTREGA_PRODUTO").size(), tomada ? 1u : 2u);
+        // Every opening rebuilds: an earlier opening's rebuild is told, never taken for this one's.
+        EXPECT_EQ(db.callsWith("DELETE FROM SAIDA_ENTREGA_PRODUTO").size(), 2u);
         if (c.desfecho == PerdaDesfecho::Incerta) {
             ASSERT_FALSE(operador.texts().isEmpty());
-            EXPECT_TRUE(operador.texts().first().contains(c.commitou ? Db::MensagemGravadaAposQueda(oQue)
-                                                                     : Db::MensagemAnterior(oQue, QStringLiteral("venda 1501"), false)))
+            EXPECT_TRUE(operador.texts().first().contains(Db::MensagemAnterior(oQue, QStringLiteral("venda 1501"), c.commitou)))
                 << operador.texts().join('\n').toStdString();
         }
         retirar(0, "2");

@@ -1106,6 +1106,12 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
             EXPECT_TRUE(f->isVisible());
             continue;
         }
+        if (c.anteriorIgual()) {
+            // A new opening's entry is a new one: the earlier, found only now, is told and nothing is credited twice.
+            EXPECT_EQ(operador.last(), Db::MensagemAnteriorIgual(oQue, "cliente 42, valor 10,00"));
+            EXPECT_TRUE(f->isVisible());
+            continue;
+        }
         EXPECT_FALSE(f->isVisible());
         EXPECT_TRUE(MultFunct.MultFunctConfirmado);
         EXPECT_EQ(MultFunct.MultFunctCodigo, 30 + int(linhas.size()));
@@ -1301,6 +1307,12 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             EXPECT_EQ(db.committed(e.fragmento), c.gravadas());
             if (c.conferenciaFalhaDeNovo) {
                 EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
+                EXPECT_TRUE(f->isVisible());
+                continue;
+            }
+            if (c.anteriorIgual()) {
+                // A new opening's change is a new one: the earlier, found only now, is told and nothing is written twice.
+                EXPECT_EQ(operador.last(), Db::MensagemAnteriorIgual(oQue, e.documento));
                 EXPECT_TRUE(f->isVisible());
                 continue;
             }

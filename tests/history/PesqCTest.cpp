@@ -413,9 +413,12 @@ TEST_F(PesqCTela, EveryLostStatusEntryCaseRecordsOneEntryNeverSentBlind)
             if (c.seguinte == PerdaSeguinte::OutroDialogo) pesquisar();
             tecla(Qt::Key_F2);
         }
-        EXPECT_EQ(StatusOrc.StatusOrcConfirmado, !c.conferenciaFalhaDeNovo);
+        EXPECT_EQ(StatusOrc.StatusOrcConfirmado, !c.conferenciaFalhaDeNovo && !c.anteriorIgual());
         if (c.conferenciaFalhaDeNovo)
             EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+        // A new opening's entry is a new one: the earlier, found only now, is told and nothing is recorded twice.
+        if (c.anteriorIgual())
+            EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
         EXPECT_EQ(db.committed(entrada), c.gravadas());
         EXPECT_EQ(db.callsWith(entrada).size(), c.recusada ? 2u : c.escritas());
     }
@@ -423,7 +426,8 @@ TEST_F(PesqCTela, EveryLostStatusEntryCaseRecordsOneEntryNeverSentBlind)
 
 // A quote's status entry whose outcome stays unknown belongs to that quote:
 // another quote's entry in between goes out and does not clear it; the first
-// quote's next Confirm reads it back and records nothing more.
+// quote's next Confirm (a new opening of the status dialog) reads it back,
+// tells it and records nothing more.
 TEST_F(PesqCTela, AnUnknownStatusEntryStaysWithItsQuoteAcrossAnotherQuotes)
 {
     const QString entrada = QStringLiteral("INSERT INTO SAIDA_ORCAMENTO");
@@ -443,10 +447,10 @@ TEST_F(PesqCTela, AnUnknownStatusEntryStaysWithItsQuoteAcrossAnotherQuotes)
     tecla(Qt::Key_F6);
     ASSERT_EQ(t.pedidoAtual(), 40);
     tecla(Qt::Key_F2);
-    EXPECT_TRUE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_FALSE(StatusOrc.StatusOrcConfirmado);
     EXPECT_EQ(db.callsWith(doOrcamento(40)).size(), 1u);
     EXPECT_EQ(db.committed(doOrcamento(40)), 1);
-    EXPECT_TRUE(operador.texts().join('\n').contains(Db::MensagemGravadaAposQueda(QString::fromUtf8("o status do orçamento"))));
+    EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
 }
 
 // The re-open's audit whose answer is lost: its table belongs to the audit

@@ -878,9 +878,12 @@ TEST_F(PesqVTela, EveryLostCouponStartCaseMakesOneReceiptNeverSentBlind)
         }
         if (c.conferenciaFalhaDeNovo)
             EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
+        // A new window's start is a new one: the earlier, found only now, is told and nothing is started twice.
+        if (c.anteriorIgual())
+            EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
         EXPECT_EQ(db.committed(inicio), c.gravadas());
         EXPECT_EQ(db.callsWith(inicio).size(), c.recusada ? 2u : c.escritas());
-        EXPECT_EQ(recebimentos, c.conferenciaFalhaDeNovo ? std::vector<int>{} : std::vector<int>{9});
+        EXPECT_EQ(recebimentos, c.conferenciaFalhaDeNovo || c.anteriorIgual() ? std::vector<int>{} : std::vector<int>{9});
     }
 }
 

@@ -319,7 +319,7 @@ TEST(EntregaParada, TheSameDeliveryTypedAgainAfterAStopIsSentOnlyWhenTheFirstIsK
         m.op.clear();
         m.percorrer();
         const auto entregues = [&m] { return m.modelo.estado().at("SAIDA_PROD").linhas.at(0).value("QUANTENTREG").toDouble(); };
-        EXPECT_TRUE(EntregaVendaFutura.EntregaGravada);
+        EXPECT_EQ(EntregaVendaFutura.EntregaGravada, c.partidaConfere);
         if (c.partidaConfere) {
             EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 2) << "a new delivery";
             EXPECT_EQ(entregues(), 4.0);
@@ -327,9 +327,10 @@ TEST(EntregaParada, TheSameDeliveryTypedAgainAfterAStopIsSentOnlyWhenTheFirstIsK
             continue;
         }
         EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 1) << "the first one's outcome, found now";
-        EXPECT_TRUE(VarreduraParada::ditoGravado(m.op, QStringLiteral("A resposta do servidor se perdeu"))) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.op.texts().join('\n').contains("A entrega anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."))
+            << m.op.texts().join('\n').toStdString();
         EXPECT_EQ(entregues(), 2.0);
-        EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 1);
+        EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 0) << "this Confirmar delivered nothing";
         EntregaVendaFuturaReiniciar();
         m.percorrer();
         EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 2) << "the next one typed is a delivery of its own";

@@ -5,6 +5,8 @@
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
 #include "platform/db/SqlQuery.h"
+#include "platform/ui/Abertura.h"
+#include "platform/ui/Ui.h"
 #include "tests/support/ConexaoTeste.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/RespostaPerdida.h"
@@ -12,11 +14,14 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QDate>
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -234,9 +239,10 @@ TEST(Pendencia, OnlyTheSameWriteFoundOnTheServerStandsForThisOne)
 // a closing of the same values in a new opening or after the start told it
 // (the till sends the same company every evening): told at the start, the
 // next closing goes, that day or later. Untold at the start (the server did
-// not answer then), the next closing that day is its retry; a later day's,
-// or a new opening's, finding it written only then, sends nothing and says
-// so, and the operator's next press sends it.
+// not answer then), a move outside every dialog that day is its retry; a
+// dialog (opened anew after the stop) or a later day's move, finding it
+// written only then, sends nothing and says so, and the operator's next
+// press sends it.
 TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
 {
     enum class Depois { MesmoDialogo, DialogoReaberto, Partida };
@@ -249,16 +255,21 @@ TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
         bool diaSeguinte;      // the program stopped and started on a later day
         Segundo segundo;
         const char* dito;      // what the second move tells (empty: nothing)
+        bool foraDeDialogo = false;   // both closings are sent outside every dialog (no opening)
     };
     const char* igual = "O fechamento do caixa anterior, valor 10, foi gravado(a), com os mesmos valores: nada foi enviado agora.";
     const Caso casos[] = {
         {"the same dialog retried", Depois::MesmoDialogo, false, false, Segundo::Mesmo, "foi gravado"},
         {"the dialog opened again", Depois::DialogoReaberto, false, false, Segundo::Avisado, igual},
         {"the start found it written, the same day", Depois::Partida, true, false, Segundo::Novo, ""},
+        {"the start could not tell, the same day", Depois::Partida, false, false, Segundo::Avisado, igual},
         // Stopped before the operator saw it and untold at the start: the next closing that day is its retry.
-        {"the start could not tell, the same day", Depois::Partida, false, false, Segundo::Mesmo, "foi gravado"},
+        {"the start could not tell, the same day, outside every dialog", Depois::Partida, false, false, Segundo::Mesmo,
+         "foi gravado", true},
         {"the start found it written, a later day", Depois::Partida, true, true, Segundo::Novo, ""},
         {"the start could not tell, a later day", Depois::Partida, false, true, Segundo::Avisado, igual},
+        {"the start could not tell, a later day, outside every dialog", Depois::Partida, false, true, Segundo::Avisado,
+         igual, true},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -267,8 +278,9 @@ TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
         Db::DiarioAbrir(arquivo);
         ServidorFechamentos t;
         // Each opening of the dialog is an object of its own, as the screen's is.
-        const auto abrir = [&t] {
-            return std::make_unique<DialogoFechamento>(DialogoFechamento{t.c, 1, {}, 10, false, Db::AberturaNova()});
+        const auto abrir = [&t, &caso] {
+            const quint64 abertura = caso.foraDeDialogo ? 0 : Db::AberturaNova();
+            return std::make_unique<DialogoFechamento>(DialogoFechamento{t.c, 1, {}, 10, false, abertura});
         };
         std::unique_ptr<DialogoFechamento> d = abrir();
         t.db.on("insert into CAIXA_FECHAMENTO").lost().once();
@@ -311,6 +323,130 @@ TEST(Pendencia, AKeptOutcomeStandsOnlyForTheSameAttempt)
         EXPECT_FALSE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
         Db::DiarioFechar();
         Db::PendentesLimpar();
+    }
+}
+
+namespace {
+// The closing's dialog as the frame runs every dialog: its set-up through
+// ui::Abertura, its button sends the closing, naming no opening of its own.
+class FechamentoJanela : public QDialog {
+public:
+    explicit FechamentoJanela(SqlConnection& c) : fechamento{c, 1, {}}
+    {
+        botao = new QPushButton(QStringLiteral("Fechar"), this);
+        botao->setObjectName(QStringLiteral("BBFechar"));
+        connect(botao, &QPushButton::clicked, this, [this] { feito = fechamento.confirmar(); });
+        ui::Abertura::instalar(this, [this] {
+            if (fecharNoPreparo) feito = fechamento.confirmar();
+        });
+    }
+    bool fecharNoPreparo = false;   // the set-up itself sends the closing (a form's own write at every opening)
+    // The operator presses the button: whether the closing stands, and what was said.
+    bool fechar()
+    {
+        feito = false;
+        QTest::mouseClick(botao, Qt::LeftButton);
+        return feito;
+    }
+    DialogoFechamento fechamento;
+    QPushButton* botao = nullptr;
+    bool feito = false;
+};
+} // namespace
+
+// Each opening of a dialog is an attempt of its own, with no opening declared
+// by the dialog: the operator's retry inside it (restored or hidden and shown
+// again included) takes the kept outcome; a new opening, of the same dialog or
+// another, is a new write. Found written then, of the same values, it sends
+// nothing and says so (the next press sends); found not written, it goes;
+// still unknown, nothing goes and the operator is told. A write the set-up
+// makes at every opening (nobody typed it) goes, the earlier one told.
+TEST(Pendencia, EachOpeningOfADialogIsANewAttempt)
+{
+    enum class Depois { MesmaAbertura, ExibidaDeNovo, Reaberta, OutraJanela, ReabertaNoPreparo };
+    enum class Anterior { Gravada, NaoGravada, Desconhecida };
+    enum class Segundo { Mesmo, Novo, Avisado, Retido };
+    struct Caso {
+        const char* nome;
+        Depois depois;
+        Anterior anterior;
+        Segundo segundo;
+        const char* dito;
+    };
+    const char* igual = "O fechamento do caixa anterior, valor 10, foi gravado(a), com os mesmos valores: nada foi enviado agora.";
+    const Caso casos[] = {
+        {"retried in the same opening", Depois::MesmaAbertura, Anterior::Gravada, Segundo::Mesmo, "foi gravado"},
+        {"shown again inside the opening", Depois::ExibidaDeNovo, Anterior::Gravada, Segundo::Mesmo, "foi gravado"},
+        {"opened again, found written", Depois::Reaberta, Anterior::Gravada, Segundo::Avisado, igual},
+        {"another dialog, found written", Depois::OutraJanela, Anterior::Gravada, Segundo::Avisado, igual},
+        {"opened again, found not written", Depois::Reaberta, Anterior::NaoGravada, Segundo::Novo,
+         "valor 10, não foi gravado(a)"},
+        {"opened again, still unknown", Depois::Reaberta, Anterior::Desconhecida, Segundo::Retido, "ainda não é conhecido"},
+        {"opened again, sent by the set-up, found written", Depois::ReabertaNoPreparo, Anterior::Gravada, Segundo::Novo,
+         "O fechamento do caixa anterior, valor 10, foi gravado(a)."},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ServidorFechamentos t;
+        auto janela = std::make_unique<FechamentoJanela>(t.c);
+        // Each run is a modal opening, as its caller runs it; `operar` is the operator's work in it.
+        std::function<void(FechamentoJanela&)> operar;
+        t.operador.onModal(QStringLiteral("QDialog"), [&](QDialog& d) {
+            d.show();
+            operar(static_cast<FechamentoJanela&>(d));
+            d.reject();
+            return d.result();
+        });
+        FakeRule& insercaoPerdida = t.db.on("insert into CAIXA_FECHAMENTO");
+        if (caso.anterior == Anterior::Gravada) insercaoPerdida.lost().once();
+        else insercaoPerdida.dropped().once();
+        t.db.on(kChecagemToken).dropped().once();
+        bool segundo = false;
+        QString dito;
+        operar = [&](FechamentoJanela& j) {
+            EXPECT_FALSE(j.fechar());
+            EXPECT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})));
+            if (caso.anterior == Anterior::Desconhecida) t.db.on(kChecagemToken).dropped();
+            if (caso.depois == Depois::ExibidaDeNovo) {
+                j.hide();
+                j.show();
+            }
+            if (caso.depois == Depois::MesmaAbertura || caso.depois == Depois::ExibidaDeNovo) {
+                t.operador.clear();
+                segundo = j.fechar();
+                dito = t.operador.texts().join('\n') + j.fechamento.mensagem;
+            }
+        };
+        ui::ModalExecutar(*janela);
+        if (caso.depois == Depois::ReabertaNoPreparo) {
+            janela->fecharNoPreparo = true;
+            operar = [&](FechamentoJanela& j) {
+                segundo = j.feito;
+                dito = t.operador.texts().join('\n') + j.fechamento.mensagem;
+            };
+            t.operador.clear();
+            ui::ModalExecutar(*janela);
+        }
+        if (caso.depois == Depois::OutraJanela) janela = std::make_unique<FechamentoJanela>(t.c);
+        if (caso.depois == Depois::Reaberta || caso.depois == Depois::OutraJanela) {
+            operar = [&](FechamentoJanela& j) {
+                t.operador.clear();
+                segundo = j.fechar();
+                dito = t.operador.texts().join('\n') + j.fechamento.mensagem;
+                // Told and nothing sent, the operator's next press is the new closing.
+                if (caso.segundo == Segundo::Avisado) EXPECT_TRUE(j.fechar()) << j.fechamento.mensagem.toStdString();
+            };
+            ui::ModalExecutar(*janela);
+        }
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(caso.dito))) << dito.toStdString();
+        EXPECT_EQ(segundo, caso.segundo == Segundo::Mesmo || caso.segundo == Segundo::Novo) << dito.toStdString();
+        EXPECT_EQ(janela->fechamento.jaGravada, caso.segundo == Segundo::Mesmo);
+        EXPECT_EQ(Db::HaPendente(Db::Registro("caixa.fechamento", {1, 7})), caso.segundo == Segundo::Retido);
+        // Never a second copy of the same closing without the operator's word.
+        const size_t enviadas = caso.segundo == Segundo::Mesmo || caso.segundo == Segundo::Retido ? 1u : 2u;
+        EXPECT_EQ(t.db.callsWith("insert into CAIXA_FECHAMENTO").size(), enviadas);
+        EXPECT_EQ(t.db.committed("insert into CAIXA_FECHAMENTO"), (caso.anterior == Anterior::Gravada ? 1 : 0) +
+                                                                  (caso.segundo == Segundo::Novo || caso.segundo == Segundo::Avisado ? 1 : 0));
     }
 }
 

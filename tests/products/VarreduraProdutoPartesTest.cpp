@@ -839,7 +839,8 @@ TEST(VarreduraProdutoPartes, UmRotuloDeTamanhoMudadoEmOutraEstacaoNaoESobrescrit
 // A size typed and left whose answer was lost after its commit: read back
 // right at once and told; or, its read-back failing, still known after the
 // program closed and started again (the workstation's journal keeps it), so
-// the label left again is found written and not sent twice.
+// the label left again in the form opened anew (a new write) finds the earlier
+// one written only then: told, and not sent twice.
 TEST(VarreduraProdutoPartes, UmTamanhoDeRespostaPerdidaEConferidoTambemDepoisDeReiniciar)
 {
     for (const bool reinicia : {false, true}) {
@@ -868,7 +869,10 @@ TEST(VarreduraProdutoPartes, UmTamanhoDeRespostaPerdidaEConferidoTambemDepoisDeR
             EXPECT_EQ(m.f->Tamanhos->EG[4]->text(), "42");
             m.passo(1, true);   // the fifth left again
         }
-        EXPECT_TRUE(m.op.last().contains(gravado)) << m.op.texts().join('\n').toStdString();
+        EXPECT_TRUE(m.op.last().contains(reinicia ? QString::fromUtf8("A grade 5 anterior, produto 101, foi gravado(a), com os mesmos "
+                                                                      "valores: nada foi enviado agora.")
+                                                  : gravado))
+            << m.op.texts().join('\n').toStdString();
         EXPECT_EQ(m.banco.callsWith(escrita).size(), 1u);
         EXPECT_FALSE(Db::HaPendente(Db::Registro(QStringLiteral("produto.grade"), {101})));
         m.banco.intercept({});

@@ -586,7 +586,8 @@ TEST(VarreduraProduto, UmDocumentoAindaDesconhecidoNoFechamentoEODigitadoDeNovoD
 // after its commit: read back right at once, the save goes on and the form
 // closes; or, its read-back failing, still known after the program closed and
 // started again (the workstation's journal keeps it): the same change saved
-// again is found written and the document is not sent twice.
+// again in the form opened anew is a new write, so the earlier one, found
+// written only then, is told and the document is not sent twice.
 TEST(VarreduraProduto, UmDocumentoDeRespostaPerdidaEConferidoTambemDepoisDeReiniciar)
 {
     for (const bool reinicia : {false, true}) {
@@ -614,8 +615,11 @@ TEST(VarreduraProduto, UmDocumentoDeRespostaPerdidaEConferidoTambemDepoisDeReini
             m.percorrer();   // opened again, 20,00 typed and F10
         }
         const QString ditos = m.op.texts().join('\n');
-        EXPECT_TRUE(ditos.contains(gravado)) << ditos.toStdString();
-        EXPECT_FALSE(m.f->isVisible()) << ditos.toStdString();
+        EXPECT_TRUE(ditos.contains(reinicia ? QString::fromUtf8("O produto anterior, código de barras 7890101, foi gravado(a), com os "
+                                                                "mesmos valores: nada foi enviado agora.")
+                                            : gravado))
+            << ditos.toStdString();
+        EXPECT_EQ(m.f->isVisible(), reinicia) << ditos.toStdString();
         EXPECT_EQ(m.banco.callsWith("exec sp_produto_json").size(), 1u);
         EXPECT_FALSE(Db::HaPendente(Db::Registro(QStringLiteral("produto.documento"), {101})));
         m.banco.intercept({});

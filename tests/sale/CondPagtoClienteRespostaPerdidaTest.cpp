@@ -239,9 +239,10 @@ TEST_F(Termos, EachWriteOfTheTermsLandsOnceAndTheDialogShowsTheServer)
 
 // A change's release request loses its answer and the server cannot be read
 // back then; the dialog is closed. Opened again for the same customer, the
-// same change reads the request back first: it was filed, so it is not filed
-// a second time and the supervisor is asked about it once.
-TEST_F(Termos, AReleaseRequestWithoutAnswerIsTheCustomersAndIsFiledOnce)
+// same change is a new request: it reads the earlier one back first, finds it
+// filed only now, files nothing and says so; confirmed again, the request is
+// filed and the supervisor asked once.
+TEST_F(Termos, AReleaseRequestWithoutAnswerIsToldAtTheNextOpeningBeforeAnotherIsFiled)
 {
     preparar(Falha::Recusada);
     const QString mensal = QStringLiteral("UPDATE CLIENTE_PAG SET DIAPAG=");
@@ -271,8 +272,12 @@ TEST_F(Termos, AReleaseRequestWithoutAnswerIsTheCustomersAndIsFiledOnce)
     operador.clear();
     abrir(f);
     mudar(*f);
-    EXPECT_TRUE(operador.texts().join(" ").contains("A resposta do servidor se perdeu")) << operador.texts().join(" | ").toStdString();
+    EXPECT_TRUE(operador.texts().join(" ").contains("com os mesmos valores: nada foi enviado agora")) << operador.texts().join(" | ").toStdString();
     EXPECT_EQ(db.callsWith(pedido).size(), 1u);
+    EXPECT_EQ(pedidos, 0);
+    EXPECT_EQ(feitas(mensal), 0);
+    mudar(*f);
+    EXPECT_EQ(db.callsWith(pedido).size(), 2u);
     EXPECT_EQ(pedidos, 1);
     EXPECT_EQ(feitas(mensal), 1);
 }

@@ -298,6 +298,12 @@ TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
             EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue));
             EXPECT_EQ(campo(*f)->text(), "12");
             EXPECT_TRUE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
+        } else if (c.anteriorIgual()) {
+            // A scan in a new opening is a new return: the earlier one, found
+            // recorded only now, stands for nothing; told, the code stays typed.
+            EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
+            EXPECT_EQ(campo(*f)->text(), "12");
+            EXPECT_FALSE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
         } else {
             EXPECT_EQ(campo(*f)->text(), "");
             EXPECT_FALSE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));

@@ -380,8 +380,9 @@ TEST(RespostaPerdidaVenda, AScannedUnitIsRemovedOnce)
 // F3 on the sale screen, "789" scanned in the real removal dialog: the
 // removal commits, its answer is lost and the read-back fails (once, or again
 // at the next scan). The operator closes the dialog, presses F3 and scans the
-// same code again until the server can tell: one unit off on the server, and
-// the screen's line shows the quantity the server holds.
+// same code again until the server can tell: one unit off on the server (each
+// F3 is a new opening, so the removal found done only then is told and stands
+// for no scan), and the screen's line shows the quantity the server holds.
 TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
 {
     for (const int falhas : {1, 2}) {
@@ -454,7 +455,8 @@ TEST(RespostaPerdidaVenda, AScanRemovalFromTheScreenIsOneUnitAcrossDialogs)
         ASSERT_EQ(ditoNoDialogo.size(), falhas + 1);
         EXPECT_TRUE(ditoNoDialogo[0].contains(QString::fromUtf8("não foi possível saber"))) << ditoNoDialogo[0].toStdString();
         if (falhas == 2) EXPECT_TRUE(ditoNoDialogo[1].contains(QString::fromUtf8("ainda não é conhecido"))) << ditoNoDialogo[1].toStdString();
-        EXPECT_TRUE(ditoNoDialogo.back().contains("foi gravado")) << ditoNoDialogo.back().toStdString();
+        EXPECT_TRUE(ditoNoDialogo.back().contains("foi gravado(a), com os mesmos valores: nada foi enviado agora"))
+            << ditoNoDialogo.back().toStdString();
         EXPECT_EQ(db.callsWith(remocao).size(), 1u) << "nothing sent again while the server could not tell, nor after";
         EXPECT_EQ(db.committed(remocao), 1);
         ASSERT_EQ(f.cxGrid2TableView1->rowCount(), 1);

@@ -67,6 +67,15 @@ struct PerdaCaso {
         if (seguinte == PerdaSeguinte::OutroDocumento) return 2u;   // the other document always goes
         return commitou ? 1u : 2u;
     }
+    // The next move is a new opening (the dialog opened again, or another one)
+    // and finds the earlier write, of the same values, written only now: a new
+    // attempt, so nothing is sent and the operator is told
+    // (Db::MensagemAnteriorIgual); the next press would be a new write.
+    bool anteriorIgual() const
+    {
+        return commitou && conferenciaFalha && !conferenciaFalhaDeNovo
+               && (seguinte == PerdaSeguinte::Reaberto || seguinte == PerdaSeguinte::OutroDialogo);
+    }
     // Writes the server holds at the end: one, or none while the second read-back failed too;
     // with another document, the first one where it committed and the second one.
     int gravadas() const
