@@ -485,11 +485,7 @@ void TFPesqV::SBAlterarClienteClick()
     // again and the operator chooses again; a failed read keeps it pending.
     const int empresa = Sessao.EmpresaCodigo;
     const QString reg = Db::VendaRegistro(empresa, pedido);
-    // One the program's start settled was told then, and this list, read
-    // since, shows it: it only leaves its record, and the change goes on.
-    const std::optional<Db::Pendente> guardada = Db::PendenteLer(reg);
-    const bool ditaNaPartida = guardada && guardada->achada;
-    if (const auto antes = Db::Acertar(reg); antes && antes->gravada && !ditaNaPartida) {
+    if (const auto antes = Db::AcertarNaoDito(reg); antes && antes->gravada) {
         ListaAbrir(pedido);
         return;
     }

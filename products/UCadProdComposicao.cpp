@@ -936,11 +936,7 @@ void CadProdComposicao::ServicoExcluir()
     const int linha = cxGrid1->linhaAtual();
     if (linha < 0) return;
     if (!ui::Confirmar(QStringLiteral("Deseja excluir este Serviços de Tercerizados?"))) return;
-    // One the program's start settled was told then, and this list, read
-    // since, shows it: it only leaves its record, and the removal goes on.
-    const std::optional<Db::Pendente> guardada = Db::PendenteLer(servicosRegistro());
-    const bool ditaNaPartida = guardada && guardada->achada;
-    if (Db::Acertar(servicosRegistro()) && !ditaNaPartida) {
+    if (Db::AcertarNaoDito(servicosRegistro())) {
         cxTabSheet13Show();
         return;   // the list changed under the question: the operator looks again
     }

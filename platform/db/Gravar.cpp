@@ -63,6 +63,15 @@ std::optional<Anterior> Acertar(const QString& registro)
     return a;
 }
 
+std::optional<Anterior> AcertarNaoDito(const QString& registro)
+{
+    bool contado = false;
+    std::optional<Anterior> a = acertarCalado(registro, &contado);
+    if (!a || contado) return std::nullopt;
+    ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
+    return a;
+}
+
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const Leitura& leitura)
 {

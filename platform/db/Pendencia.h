@@ -174,6 +174,10 @@ struct Anterior {
 // server holds. The read-back failing again keeps it and throws DbError
 // (incerto) with MensagemAindaDesconhecido.
 std::optional<Anterior> Acertar(const QString& registro);
+// As Acertar, for a screen that read its list after the program's start: one
+// the start settled was told then and the list shows it, so it leaves its
+// record and gives nullopt, as nothing pending does.
+std::optional<Anterior> AcertarNaoDito(const QString& registro);
 
 // For a retry of a write: settles the record as Acertar does and answers the
 // earlier outcome only when it was this same attempt (the same run, day and

@@ -765,6 +765,8 @@ TEST_F(Fechamento, AClosingToldAtTheStartNeverStandsForALaterCount)
         Db::DiarioAcertar();
         EXPECT_TRUE(operador.last().contains(Db::MensagemAnterior("o fechamento do caixa", {}, true))) << operador.last().toStdString();
         if (c.venda) {
+            // Another workstation's sale, sent as its statement: the model holds its writes in order, so the
+            // sale stands after the closing already held (a row put in the start's tables would be closed by it).
             const Db::EscopoGravar venda;
             DM1->Executar(QStringLiteral("INSERT INTO CAIXA_FRENTE(EMPCODIGO,CAIXA,SITUA,VALOR) VALUES(2,4,'A',30.00)"));
         }
