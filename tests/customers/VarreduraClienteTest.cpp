@@ -230,6 +230,23 @@ struct MundoCliente : Varredura::Mundo {
         abrir();
         seguir();
     }
+    // A later change of the stored customer: the record opened on it, the
+    // name typed anew and F3.
+    void outroNome()
+    {
+        f.reset();
+        CadClieReiniciar();
+        PesqClieReiniciar();
+        f = std::make_unique<TFCadClie>();
+        CadClie.CadClieInclusao = false;
+        CadClie.CadClieChamadaExterna = true;
+        CadClie.CadClieCodigo = 20;
+        f->show();
+        QApplication::processEvents();
+        f->EditNome->selectAll();
+        QTest::keyClicks(f->EditNome, "JOSE DA SILVA");
+        QTest::keyClick(f->EditNome, Qt::Key_F3);
+    }
 };
 
 // The program stopped as the module is left at a real stop: the form gone
@@ -384,7 +401,7 @@ TEST(VarreduraCliente, AGravacaoDoClienteInterrompidaDepoisDaAlteracaoEDitaNaPro
 // and a stored one's, and the record opened fresh (a new customer's opening
 // offers what the stopped one left half-made); the operator types the record
 // again unless the stopped one showed it saved. Nothing held twice, nothing
-// left half-made.
+// left half-made. The stored customer's name changed again later is saved.
 void CadastroParadoVarrer(bool novo)
 {
     QTemporaryDir pasta;
@@ -410,6 +427,8 @@ void CadastroParadoVarrer(bool novo)
         m.feitos = 0;
         m.seguir();
     });
+    if (!novo)
+        p.depois(QStringLiteral("o nome mudado de novo no dia seguinte"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).outroNome(); });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, novo ? 6 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

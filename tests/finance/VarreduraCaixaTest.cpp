@@ -103,6 +103,15 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
             return int(QDialog::Accepted);
         });
     }
+    // The dialog's state forgotten, as a new start of the program leaves it.
+    void esquecer()
+    {
+        f.reset();
+        RetiradaCaixReiniciar();
+        SolicitLiberacaoReiniciar();
+        RetiradaCaix.RetiradaUsuario = "7";
+        RetiradaCaix.RetiradaEmpresa = "2";
+    }
     // What the operator saw before the program stopped: the movement shown recorded.
     bool vistoGravado = false;
     template <class T> T* campo(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
@@ -145,7 +154,8 @@ TEST(VarreduraCaixa, OMovimentoComLiberacaoTerminaComoAEstradaRetaOuOOperadorSab
 // The program stopped between the request and the movement, the dialog
 // opened fresh: the operator types the same movement again unless the stopped
 // dialog showed it recorded or the start told it written. The movement is
-// never recorded twice, nor its release asked twice.
+// never recorded twice, nor its release asked twice; the same withdrawal the
+// next day is recorded as one of its own.
 TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguinte)
 {
     Varredura v{QStringLiteral("lançamento de caixa com liberação, programa parado"), [] { return std::make_unique<MundoMovimento>(); }};
@@ -155,17 +165,17 @@ TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguin
         auto& m = static_cast<MundoMovimento&>(e);
         m.vistoGravado = m.f && m.f->Gravado;
     });
-    p.reabertura([](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoMovimento&>(e);
-        m.f.reset();
-        RetiradaCaixReiniciar();
-        SolicitLiberacaoReiniciar();
-        RetiradaCaix.RetiradaUsuario = "7";
-        RetiradaCaix.RetiradaEmpresa = "2";
-    });
+    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoMovimento&>(e).esquecer(); });
     p.proximo(QStringLiteral("o mesmo lançamento digitado de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoMovimento&>(e);
         if (m.vistoGravado || VarreduraParada::ditoGravado(m.op, QStringLiteral("O lançamento"))) return;
+        m.percorrer();
+    });
+    // The next day the same amount is withdrawn again, with the same history
+    // and document: a new movement, never taken for the earlier one.
+    p.depois(QStringLiteral("o mesmo valor retirado de novo no dia seguinte"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        m.esquecer();
         m.percorrer();
     });
     const Varredura::Relatorio r = p.rodar();

@@ -36,6 +36,7 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -573,15 +574,20 @@ struct MundoVenda : Varredura::Execucao {
         QTest::keyClick(f().cxGrid2, Qt::Key_U, Qt::AltModifier);
     }
     void tecla(int k) { f().teclaTratar(k, Qt::NoModifier); }
-    // The program stopped and started again (the screen destroyed, its start
-    // settling the journal), the sale picked in the sales search (when the server has it).
-    void escolherDeNovo(int pedido)
+    // The screen destroyed and opened again, the customer chosen.
+    void telaNova()
     {
         t.reiniciar();
         PesqVReiniciar();
         t.iniciar();
         t.clienteEscolher("42", "MARIA");
         t.f().cxTextEdit2->setText("Maria");
+    }
+    // The program stopped and started again (the screen destroyed, its start
+    // settling the journal), the sale picked in the sales search (when the server has it).
+    void escolherDeNovo(int pedido)
+    {
+        telaNova();
         if (vvVenda(modelo, pedido).isEmpty()) return;
         t.operador.onModal("TFPesqV", [pedido](QDialog&) {
             PesqV.PesqVSelecionou = true;
@@ -599,6 +605,7 @@ struct MundoVenda : Varredura::Execucao {
     };
     virtual std::vector<Passo> passos() { return {}; }
     size_t parado = 0;   // the first step the screen did not show done
+    size_t paradoNaParada = 0;   // the same, when the program stopped
     // The road on from the step the screen did not show done; a step the
     // screen shows done already (a sale picked again) is not done twice.
     void seguir()
@@ -613,6 +620,14 @@ struct MundoVenda : Varredura::Execucao {
     void percorrer() override { seguir(); }
     // The screen showed every step done: the operator has nothing left to do.
     bool concluida() { return parado >= passos().size(); }
+    // After a new start: sale 15 picked in the sales search and the road on
+    // from the step the screen did not show done.
+    virtual void retomar()
+    {
+        if (concluida()) return;
+        escolherDeNovo(15);
+        seguir();
+    }
 };
 
 // The items: the sale opened by the barcode, a product by its code, the
@@ -681,6 +696,18 @@ struct MundoPagamento : MundoVenda {
             soma += Money::fromVariant(f().cxGrid1TableView2->valor(i, ColValor));
         return soma;
     }
+    void retomar() override
+    {
+        if (concluida()) return;
+        escolherDeNovo(15);
+        // A sale picked again opens on its items: past them, the operator goes
+        // to the payment first, and the pages' F10s are pressed again.
+        if (parado >= 2) {
+            paraOPagamento();
+            parado = std::min<size_t>(parado, 6);
+        }
+        seguir();
+    }
     std::vector<Passo> passos() override
     {
         return {
@@ -710,12 +737,8 @@ Varredura VarreduraDaVenda(const QString& caminho, Varredura::Fabrica fabrica)
 // in the sales search and the road on from the step the screen did not show done.
 void RetomadaPelaPesquisa(Varredura& v)
 {
-    v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoVenda&>(e);
-        if (m.concluida()) return;
-        m.escolherDeNovo(15);
-        m.seguir();
-    });
+    v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"),
+               [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).retomar(); });
 }
 
 // The sweep run: at least `escritas` writes swept, none breaking; its figures printed.
@@ -749,18 +772,7 @@ void PagamentoVarrer(int primeira, int fim, bool retomada)
         v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     } else {
         v.semProximoNenhum();
-        v.reinicio(QStringLiteral("tela nova, a venda escolhida de novo e o resto"), [](Varredura::Execucao& e) {
-            auto& m = static_cast<MundoPagamento&>(e);
-            if (m.concluida()) return;
-            m.escolherDeNovo(15);
-            // A sale picked again opens on its items: past them, the operator goes
-            // to the payment first, and the pages' F10s are pressed again.
-            if (m.parado >= 2) {
-                m.paraOPagamento();
-                m.parado = std::min<size_t>(m.parado, 6);
-            }
-            m.seguir();
-        });
+        RetomadaPelaPesquisa(v);
     }
     // The opening, the item, the delivery date, the discount, three payment
     // writes, the finishing with its observation, the receivables and the coupon start.
@@ -841,7 +853,7 @@ struct MundoPesquisa : MundoVenda {
     }
 };
 
-TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
+Varredura VarreduraPesquisa()
 {
     Varredura v = VarreduraDaVenda(QStringLiteral("F4 da pesquisa de produtos"), [] { return std::make_unique<MundoPesquisa>(); });
     v.leitura(QStringLiteral("SP_PESQUISAS_CADASTROS"));
@@ -850,6 +862,12 @@ TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
     v.leitura(QStringLiteral("PARAMETRO_GRIDS"));
     // The search's own words for an item the server refused or did not get.
     v.avisoAceito(QStringLiteral("Erro ao adicionar o item na venda"));
+    return v;
+}
+
+TEST(VarreduraVenda, OItemDaPesquisaTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraPesquisa();
     RetomadaPelaPesquisa(v);
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("sp_venda_produto_pesq_json")) << r.escritasVistas.join('\n').toStdString();
@@ -909,11 +927,17 @@ struct MundoTinta : MundoVenda {
     }
 };
 
-TEST(VarreduraVenda, OItemTingidoTerminaComoAEstradaRetaOuOOperadorSabe)
+Varredura VarreduraTinta()
 {
     Varredura v = VarreduraDaVenda(QStringLiteral("item tingido"), [] { return std::make_unique<MundoTinta>(); });
     for (const char* leitura : {"SP_API_VENDAS_TINTOMETRIA_01_COR", "SP_API_VENDAS_TINTOMETRIA_03_CAD_BASE", "SP_API_VENDAS_TINTOMETRIA_06_CONSUMO_PERC"})
         v.leitura(QString::fromLatin1(leitura));
+    return v;
+}
+
+TEST(VarreduraVenda, OItemTingidoTerminaComoAEstradaRetaOuOOperadorSabe)
+{
+    Varredura v = VarreduraTinta();
     // (The restart after each of these writes is swept by the change's road below, which starts with them.)
     const Varredura::Relatorio r = v.rodar();
     EXPECT_TRUE(r.escritasVistas.contains("VENDA_TINTOMETRIA_INCLUI_ALTERA_DADOS_PER")) << r.escritasVistas.join('\n').toStdString();
@@ -1098,11 +1122,19 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     std::cout << "cancelamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
+// A new move later (a new day), after the stopped road was taken up again.
+struct VendaDepois {
+    QString nome;
+    Varredura::Passo passo;
+};
+
 // The program stopped between any two writes of a sale's road, and the sale
 // screen opened fresh as the operator opens it (no sale picked): a finished
 // sale's receivables and coupon start are done at that opening, without the
 // screen that finished it, once; nothing of the items or the cancel is doubled.
-void VendaParadaVarrer(Varredura v, int escritas)
+// With a later move: the sale picked in the sales search and the road on from
+// the step the stopped screen did not show done, then that move on a new day.
+void VendaParadaVarrer(Varredura v, int escritas, std::optional<VendaDepois> depois = {})
 {
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.reabertura([](Varredura::Execucao& e) {
@@ -1113,13 +1145,54 @@ void VendaParadaVarrer(Varredura v, int escritas)
     });
     p.devida(QStringLiteral("SP_CAIXA_RECEB_VENDAS_TITUTOS"));
     p.devida(QStringLiteral("CAIXA_RECEB_INICIO_VENDA_JSON"));
+    if (depois) {
+        // The step the stopped screen was in when the program stopped: what the
+        // dead program did after it was never shown.
+        p.vistoNaParada([](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoVenda&>(e);
+            m.paradoNaParada = m.parado;
+        });
+        p.proximo(QStringLiteral("a venda escolhida na pesquisa de vendas e o que falta"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoVenda&>(e);
+            m.parado = m.paradoNaParada;
+            m.retomar();
+        });
+        p.depois(depois->nome, depois->passo);
+    }
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
+// The same sale again the next day: the same item, discount and payment.
+const VendaDepois kVendaIgualNoDiaSeguinte{QStringLiteral("a mesma venda de novo no dia seguinte"), [](Varredura::Execucao& e) {
+                                              auto& m = static_cast<MundoVenda&>(e);
+                                              m.telaNova();
+                                              m.parado = 0;
+                                              m.seguir();
+                                          }};
+// Sale 15 picked the next day and the same code scanned once more.
+const VendaDepois kMaisUmaUnidadeNoDiaSeguinte{QStringLiteral("a venda escolhida no dia seguinte e o mesmo código de novo"),
+                                               [](Varredura::Execucao& e) {
+                                                   auto& m = static_cast<MundoVenda&>(e);
+                                                   m.escolherDeNovo(15);
+                                                   m.codigo("789");
+                                               }};
+
 TEST(VarreduraVenda, AVendaParadaEntreDuasEscritasTemOsPassosDevidosFeitosNaAbertura) { VendaParadaVarrer(VarreduraPagamento(), 11); }
+// Taken up again and the same sale the next day, split as the lost-answer sweep
+// splits the road (up to the payment; the finishing and its owed steps).
+void PagamentoParadoVarrer(int primeira, int fim)
+{
+    Varredura v = VarreduraPagamento();
+    v.trecho(primeira, fim);
+    VendaParadaVarrer(std::move(v), 11, kVendaIgualNoDiaSeguinte);
+}
+TEST(VarreduraVenda, OPagamentoParadoETomadoDeNovoNaoFazAVendaIgualDoDiaSeguintePassarPorEle) { PagamentoParadoVarrer(0, 6); }
+TEST(VarreduraVenda, AFinalizacaoParadaETomadaDeNovoNaoFazAVendaIgualDoDiaSeguintePassarPorEla) { PagamentoParadoVarrer(6, -1); }
+TEST(VarreduraVenda, OItemDaPesquisaParadoEntreDuasEscritasNaoSeDobraNaAbertura) { VendaParadaVarrer(VarreduraPesquisa(), 3); }
+TEST(VarreduraVenda, OItemTingidoParadoEntreDuasEscritasNaoSeDobraNaAbertura) { VendaParadaVarrer(VarreduraTinta(), 2); }
 TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNaAbertura)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }), 5);
@@ -1161,6 +1234,12 @@ TEST(VarreduraVenda, AUnidadeRemovidaPorF3TerminaComoAEstradaRetaOuOOperadorSabe
     RetomadaPelaPesquisa(v);
     // The opening, the two scans and the unit's removal.
     VarreduraConferir(v, "unidade", 4);
+}
+
+TEST(VarreduraVenda, AUnidadeRemovidaParadaEntreDuasEscritasNaoSeDobraNemTomaOMesmoCodigoDoDiaSeguinte)
+{
+    VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("unidade removida (F3)"), [] { return std::make_unique<MundoUnidade>(); }), 4,
+                      kMaisUmaUnidadeNoDiaSeguinte);
 }
 
 TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
