@@ -230,9 +230,9 @@ struct MundoCliente : Varredura::Mundo {
         abrir();
         seguir();
     }
-    // A later change of the stored customer: the record opened on it, the
-    // name typed anew and F3.
-    void outroNome()
+    // A later change of the stored customer: the record opened on it, an
+    // e-mail typed and F3.
+    void outroEmail()
     {
         f.reset();
         CadClieReiniciar();
@@ -243,8 +243,8 @@ struct MundoCliente : Varredura::Mundo {
         CadClie.CadClieCodigo = 20;
         f->show();
         QApplication::processEvents();
-        f->EditNome->selectAll();
-        QTest::keyClicks(f->EditNome, "JOSE DA SILVA");
+        f->EditEmail->selectAll();
+        QTest::keyClicks(f->EditEmail, "jose@loja.com.br");
         QTest::keyClick(f->EditNome, Qt::Key_F3);
     }
 };
@@ -401,7 +401,7 @@ TEST(VarreduraCliente, AGravacaoDoClienteInterrompidaDepoisDaAlteracaoEDitaNaPro
 // and a stored one's, and the record opened fresh (a new customer's opening
 // offers what the stopped one left half-made); the operator types the record
 // again unless the stopped one showed it saved. Nothing held twice, nothing
-// left half-made. The stored customer's name changed again later is saved.
+// left half-made. The stored customer's e-mail changed later is saved.
 void CadastroParadoVarrer(bool novo)
 {
     QTemporaryDir pasta;
@@ -428,7 +428,7 @@ void CadastroParadoVarrer(bool novo)
         m.seguir();
     });
     if (!novo)
-        p.depois(QStringLiteral("o nome mudado de novo no dia seguinte"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).outroNome(); });
+        p.depois(QStringLiteral("o e-mail mudado no dia seguinte"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).outroEmail(); });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, novo ? 6 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
