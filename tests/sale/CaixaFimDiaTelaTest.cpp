@@ -11,6 +11,7 @@
 #include "tests/finance/FechamentoServidor.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
+#include "tests/support/Varredura.h"
 #include "sale/UBarraFerramentas.h"
 
 #include <QAction>
@@ -176,7 +177,8 @@ TEST_F(FimDia, LeavingTheCountBeforeItClosesLeavesTheTillOpen)
 // operator chooses it again, and once more. Each choice is a move of its own:
 // the earlier closing is told and never taken as the later one's (its report
 // is never printed for it); found written only then with the same till,
-// nothing goes and the next choice closes whatever the till got since.
+// nothing goes and the next choice closes whatever the till got since. So
+// also after a stop whose start could not ask the server.
 TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
 {
     // What one choice sends, prints and tells.
@@ -193,6 +195,7 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         bool falhaDeNovo;        // the second choice's check fails as well
         Depois depois;           // what the till got between the first and second choice
         Escolha segunda, terceira;
+        bool parada = false;     // the program stops after the first choice; its start's check fails too
     };
     const char* igual = "O fechamento do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora.";
     const char* vazio = "Não há lançamentos abertos neste caixa: nada foi fechado.";
@@ -205,16 +208,21 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
          {1, 0, "", vazio}},
         {"written, its check fails again", true, true, Depois::Ocorrencia,
          {0, 0, "", "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, "", igual}},
+        {"written, the program stopped", true, false, Depois::Nada, {0, 0, "", igual}, {1, 0, "", vazio}, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         Db::PendentesLimpar();
         ImpParamReiniciar();
         TelaVenda t;
+        const Varredura::Diario diario;
+        const auto abrir = [&t] {
+            t.iniciar();
+            Venda.TelaPronta = true;
+            Venda.VendaAberta = false;
+        };
         t.chaves({{"CAIXA", "S"}});
-        t.iniciar();
-        Venda.TelaPronta = true;
-        Venda.VendaAberta = false;
+        abrir();
         Chave(t.db, 357, "S");
         std::vector<QString> impressos;
         ImpressaoExecutar = [&impressos](ImpressaoMetodo m) {
@@ -283,6 +291,13 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         ASSERT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), 1u);
         EXPECT_TRUE(impressos.empty());
         EXPECT_EQ(t.db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
+        if (c.parada) {
+            Db::DiarioRecarregar();
+            t.reiniciar();
+            t.db.on(kChecagemToken).dropped().once();
+            abrir();
+            ASSERT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {2, 7})));
+        }
 
         const auto conferir = [&](const Escolha& e, const char* qual) {
             SCOPED_TRACE(qual);
