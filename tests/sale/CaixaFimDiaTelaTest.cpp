@@ -196,6 +196,9 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         Depois depois;           // what the till got between the first and second choice
         Escolha segunda, terceira;
         bool parada = false;     // the program stops after the first choice; its start's check fails too
+        // The write lost at the first choice is the transfers' close before
+        // the closing (which is then not sent), not the closing.
+        bool transferencias = false;
     };
     const char* igual = "O fechamento do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora.";
     const char* vazio = "Não há lançamentos abertos neste caixa: nada foi fechado.";
@@ -209,6 +212,9 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         {"written, its check fails again", true, true, Depois::Ocorrencia,
          {0, 0, "", "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, "", igual}},
         {"written, the program stopped", true, false, Depois::Nada, {0, 0, "", igual}, {1, 0, "", vazio}, true},
+        {"the transfers' close written", true, false, Depois::Nada,
+         {0, 0, "", "O fechamento das transferências do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."},
+         {1, 1, "41", ""}, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -274,7 +280,10 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         // The first closing: its answer lost (or its link dropped before it committed), and its
         // check fails. Its token keeps the code the server gave it, the till's first closing.
         PerdaCaso perda{"", c.commitou, true, PerdaDesfecho::Incerta, false, c.falhaDeNovo};
-        perda.armar(t.db, t.db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {41}), {});
+        perda.armar(t.db,
+                    c.transferencias ? t.db.on("CAIXA_FRENTE_FEICHAR_TRANSF")
+                                     : t.db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {41}),
+                    {});
         // The statements one choice sent that hold `trecho`.
         size_t desde = 0;
         const auto enviadas = [&t, &desde](const char* trecho) {
@@ -288,9 +297,9 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
             CaixaMenuEscolher(t.f(), "FecharCaixa1");
         };
         escolher();
-        ASSERT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), 1u);
+        ASSERT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), c.transferencias ? 0u : 1u);
         EXPECT_TRUE(impressos.empty());
-        EXPECT_EQ(t.db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
+        EXPECT_EQ(t.db.committed(c.transferencias ? "CAIXA_FRENTE_FEICHAR_TRANSF" : "INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
         if (c.parada) {
             Db::DiarioRecarregar();
             t.reiniciar();
