@@ -1,5 +1,6 @@
 // The till's end of day from the sale screen's till menu: the transfer and the
-// closing by blind count, through the real dialogs.
+// closing by blind count, through the real dialogs; the direct closing, chosen
+// again after its answer was lost.
 #include "PrincipalSupport.h"
 #include "finance/UFechamentoCaixa.h"
 #include "platform/db/Pendencia.h"
