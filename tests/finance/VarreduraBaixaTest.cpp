@@ -32,12 +32,39 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
+// A later settlement of the same customer: the form opened anew, the one
+// instalment still open marked, the batch made and paid as the road pays, and finished.
+void BaixaOutraParcela(MundoBaixa& m)
+{
+    m.f.reset();
+    m.modulosReiniciar();
+    m.abrir();
+    if (m.f->GradeParcelas->tabela()->model()->rowCount() < 1) return;
+    m.f->GradeParcelas->linhaDefinir(0);
+    QTest::keyClick(m.f->GradeParcelas->tabela(), Qt::Key_Return);
+    m.tecla(Qt::Key_F10);
+    if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+    if (m.f->cxPageControl1->currentWidget() != m.f->TabBaixa) return;
+    m.tecla(Qt::Key_F10);
+    // Its 30 typed in the payment dialog.
+    m.op.onModal("TFInfoPagto", [](QDialog& d) {
+        auto& i = static_cast<TFInfoPagto&>(d);
+        d.show();
+        i.EditValor->clear();
+        QTest::keyClicks(i.EditValor, QStringLiteral("30"));
+        QTest::keyClick(i.EditValor, Qt::Key_F10);
+        return d.result();
+    });
+    m.pagar();
+}
+
 // The program stopped between any two writes of a settlement's road; the
 // form opened fresh takes up what the stopped one left (a batch left open is
 // undone and said so; a finished one's payout is done). The operator goes on
 // from the open form unless the stopped one showed the settlement ended.
-// Nothing settled or paid out twice, nothing owed left.
-void BaixaParadaVarrer(Varredura v, int escritas)
+// Nothing settled or paid out twice, nothing owed left. With `depois`, the
+// customer's other instalment is settled later the same way.
+void BaixaParadaVarrer(Varredura v, int escritas, bool depois = false)
 {
     v.avisoAceito(QStringLiteral("e foi desfeita"));
     VarreduraParada p{v, PassosDevidos::Acolher};
@@ -58,6 +85,9 @@ void BaixaParadaVarrer(Varredura v, int escritas)
         if (m.vistaConcluida || !m.f->isVisible() || m.concluida()) return;
         if (m.marcar()) m.pagar();
     });
+    if (depois)
+        p.depois(QStringLiteral("a outra parcela do cliente baixada depois"),
+                 [](Varredura::Execucao& e) { BaixaOutraParcela(static_cast<MundoBaixa&>(e)); });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
@@ -120,7 +150,8 @@ TEST(VarreduraBaixa, ABaixaComCreditoOuDepositoTerminaComoAEstradaRetaOuOOperado
 
 // The roads of the other forms stopped the same way: a bank movement of 80
 // changed to 95, and the batch's 95 in one cheque (the register off), the
-// customer's credit or a typed deposit; each then finished.
+// customer's credit or a typed deposit; each then finished. On the credit's,
+// the customer's other instalment is then settled later from the credit too.
 TEST(VarreduraBaixa, ABaixaComMovimentoBancarioParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
 {
     BaixaParadaVarrer(VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado, programa parado"), false, true), 8);
@@ -133,7 +164,7 @@ TEST(VarreduraBaixa, ABaixaComChequeCreditoOuDepositoParadaEntreDuasEscritasERet
         const bool cheque = forma == std::string_view("cheque");
         BaixaParadaVarrer(VarreduraBaixaMontar(QStringLiteral("baixa com %1, programa parado").arg(QLatin1String(forma)), false, false, cheque,
                                                cheque ? QString() : QLatin1String(forma)),
-                          4);
+                          4, forma == std::string_view("credito"));
     }
 }
 
