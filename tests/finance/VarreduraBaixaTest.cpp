@@ -1,6 +1,7 @@
 // The settlement's road swept with each form of payment, the undo and a bank
 // movement changed.
 #include "VarreduraBaixa.h"
+#include "VarreduraBaixaParada.h"
 #include "core/PassosDevidos.h"
 #include "platform/db/Gravacao.h"
 #include "tests/support/VarreduraParada.h"
@@ -32,32 +33,6 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
-// A later settlement of the same customer: the form opened anew, the one
-// instalment still open marked, the batch made and paid as the road pays, and finished.
-void BaixaOutraParcela(MundoBaixa& m)
-{
-    m.f.reset();
-    m.modulosReiniciar();
-    m.abrir();
-    if (m.f->GradeParcelas->tabela()->model()->rowCount() < 1) return;
-    m.f->GradeParcelas->linhaDefinir(0);
-    QTest::keyClick(m.f->GradeParcelas->tabela(), Qt::Key_Return);
-    m.tecla(Qt::Key_F10);
-    if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
-    if (m.f->cxPageControl1->currentWidget() != m.f->TabBaixa) return;
-    m.tecla(Qt::Key_F10);
-    // Its 30 typed in the payment dialog.
-    m.op.onModal("TFInfoPagto", [](QDialog& d) {
-        auto& i = static_cast<TFInfoPagto&>(d);
-        d.show();
-        i.EditValor->clear();
-        QTest::keyClicks(i.EditValor, QStringLiteral("30"));
-        QTest::keyClick(i.EditValor, Qt::Key_F10);
-        return d.result();
-    });
-    m.pagar();
-}
-
 // The program stopped between any two writes of a settlement's road; the
 // form opened fresh takes up what the stopped one left (a batch left open is
 // undone and said so; a finished one's payout is done). The operator goes on
@@ -87,7 +62,7 @@ void BaixaParadaVarrer(Varredura v, int escritas, bool depois = false)
     });
     if (depois)
         p.depois(QStringLiteral("a outra parcela do cliente baixada depois"),
-                 [](Varredura::Execucao& e) { BaixaOutraParcela(static_cast<MundoBaixa&>(e)); });
+                 [](Varredura::Execucao& e) { VarreduraBaixaOutraParcela(static_cast<MundoBaixa&>(e)); });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
