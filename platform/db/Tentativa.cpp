@@ -88,7 +88,7 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     // dialog's set-up writes what it writes at every opening (nobody typed
     // it): the earlier one is told and this one goes.
     if (!contado && a->gravada && a->enviado == enviado && !ui::Abertura::atualPreparando())
-        throw DbError(MensagemAnteriorIgual(a->oQue, a->documento));
+        throw AnteriorIgualErro(MensagemAnteriorIgual(a->oQue, a->documento), *a);
     if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
     return std::nullopt;
 }
