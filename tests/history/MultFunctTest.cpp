@@ -952,6 +952,7 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         {"read back at once", 0, "", false},
         {"read back on the next Confirm", 1, "Cliente desistiu", false},
         {"read back in the next dialog, another reason", 1, "Outro motivo", true},
+        {"read back in the next dialog, the same reason", 1, "Cliente desistiu", true},
     };
     db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
     db.on("CANCELADO FROM SAIDA WHERE").reply([&](const FakeCall&) {
@@ -1107,9 +1108,16 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
             continue;
         }
         if (c.anteriorIgual()) {
-            // A new opening's entry is a new one: the earlier, found only now, is told and nothing is credited twice.
+            // A new opening's entry is a new one: the earlier, found only now,
+            // is told and nothing is credited twice; the dialog stays open for
+            // another, and closed, hands over the earlier entry as made.
             EXPECT_EQ(operador.last(), Db::MensagemAnteriorIgual(oQue, "cliente 42, valor 10,00"));
             EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(MultFunct.MultFunctCodigo, 0) << "still a new entry while the dialog is open";
+            w<QPushButton>("BBCancelar")->click();
+            EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(MultFunct.MultFunctCodigo, 31);
             continue;
         }
         EXPECT_FALSE(f->isVisible());
@@ -1311,9 +1319,14 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
                 continue;
             }
             if (c.anteriorIgual()) {
-                // A new opening's change is a new one: the earlier, found only now, is told and nothing is written twice.
+                // A new opening's change is a new one: the earlier, found only
+                // now, is told and nothing is written twice; closed, the dialog
+                // reports the sale changed as after its own write.
                 EXPECT_EQ(operador.last(), Db::MensagemAnteriorIgual(oQue, e.documento));
                 EXPECT_TRUE(f->isVisible());
+                w<QPushButton>("BBCancelar")->click();
+                EXPECT_EQ(MultFunct.MultFunctConfirmado, QString(e.modo) != "LIBDEL");
+                EXPECT_EQ(db.callsWith(e.fragmento).size(), 1u);
                 continue;
             }
             EXPECT_FALSE(f->isVisible());
