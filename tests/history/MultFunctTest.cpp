@@ -1193,6 +1193,21 @@ TEST_F(MultFunctTela, ATransferNoteWithItsAnswerLostIsToldFromItsTokenAndNeverMa
         EXPECT_TRUE(f->isVisible());
     }
     {
+        // Found made only in the dialog opened again: nothing goes, and the
+        // note's number, never told, is told then.
+        SCOPED_TRACE("answer lost, check fails, the dialog opened again");
+        preparar();
+        PerdaCasos[2].armar(db, db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}}), QString());
+        gerar();
+        EXPECT_FALSE(operador.texts().contains(feita));
+        f.reset();
+        operador.clear();
+        gerar();
+        EXPECT_EQ(operador.texts(), (QStringList{Db::MensagemAnteriorIgual(QString::fromUtf8("a nota fiscal de transferência"), "documento 88"), feita}));
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 1u);
+    }
+    {
         SCOPED_TRACE("answer lost, commits late");
         preparar();
         db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5124}, {"CHE", "S"}, {"MEN", "ok"}});
