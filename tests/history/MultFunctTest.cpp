@@ -947,12 +947,13 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         int leiturasFalhas;     // read-backs of the sale's mark that fail in a row
         const char* segundo;    // the reason typed on the next move ("": the first one found at once)
         bool reaberto;
+        bool checagemFalha = false;   // the outcome check after the lost answer fails: found only by the next move
     };
     const Caso casos[] = {
         {"read back at once", 0, "", false},
         {"read back on the next Confirm", 1, "Cliente desistiu", false},
         {"read back in the next dialog, another reason", 1, "Outro motivo", true},
-        {"read back in the next dialog, the same reason", 1, "Cliente desistiu", true},
+        {"found only in the next dialog, the same reason", 0, "Cliente desistiu", true, true},
     };
     db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
     db.on("CANCELADO FROM SAIDA WHERE").reply([&](const FakeCall&) {
@@ -977,6 +978,7 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
         db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}}).lost().once();
         if (c.leiturasFalhas > 0) db.on("CANCELADO FROM SAIDA WHERE").dropped().once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
         abrir("Can");
         motivo("Cliente desistiu");
         confirmar();
@@ -992,6 +994,10 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         EXPECT_FALSE(f->isVisible());
         EXPECT_EQ(previas, 1);
         EXPECT_FALSE(operador.texts().join('\n').contains(QString::fromUtf8("Esta venda já está cancelada.")));
+        // A sale is cancelled once: the earlier one found only now is this one.
+        if (c.checagemFalha)
+            EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da venda"), QStringLiteral("venda 1501"), true)))
+                << operador.texts().join('\n').toStdString();
     }
 }
 
