@@ -116,6 +116,9 @@ struct Envio {
 // A new opening outside the frame's dialogs (no ui::Abertura takes it), for
 // Envio::abertura and JaGravada.
 quint64 AberturaNova();
+// The day an attempt is made on is the clock's moved on by `dias` (a test's
+// night passing with a dialog open); 0: the clock's.
+void TentativaDiasAdiantar(int dias);
 
 struct Pendente {
     QString oQue;          // what the operator is told about: "o fechamento do caixa"
@@ -190,6 +193,8 @@ std::optional<Anterior> AcertarNaoDito(const QString& registro);
 std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado, quint64 abertura = 0);
 // "O pagamento anterior foi gravado(a), com os mesmos valores: nada foi enviado agora. ..."
 QString MensagemAnteriorIgual(const QString& oQue, const QString& documento);
+// Whether `e` is that refusal: the earlier write of these values is on the server.
+bool AnteriorIgual(const DbError& e);
 
 struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
