@@ -117,6 +117,9 @@ struct Envio {
 // A new opening outside the frame's dialogs (no ui::Abertura takes it), for
 // Envio::abertura and JaGravada.
 quint64 AberturaNova();
+// The day an attempt is made on is the clock's moved on by `dias` (a test's
+// night passing with a dialog open); 0: the clock's.
+void TentativaDiasAdiantar(int dias);
 
 struct Pendente {
     QString oQue;          // what the operator is told about: "o fechamento do caixa"
@@ -198,7 +201,8 @@ QString MensagemAnteriorIgual(const QString& oQue, const QString& documento);
 // move finds nothing to settle and owes nothing.
 class AnteriorIgualErro : public DbError {
 public:
-    AnteriorIgualErro(const QString& mensagem, Anterior anterior) : DbError(mensagem), anterior_(std::move(anterior)) {}
+    AnteriorIgualErro(const QString& mensagem, Anterior anterior)
+        : DbError(mensagem, {}, QStringLiteral("ANTERIOR_IGUAL")), anterior_(std::move(anterior)) {}
     const Anterior& anterior() const { return anterior_; }
 
 private:
@@ -210,6 +214,8 @@ inline const Anterior* AnteriorIgualDe(const std::exception& e)
     const auto* a = dynamic_cast<const AnteriorIgualErro*>(&e);
     return a ? &a->anterior() : nullptr;
 }
+// Whether `e` is that refusal: the earlier write of these values is on the server.
+bool AnteriorIgual(const DbError& e);
 
 struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
