@@ -1,40 +1,10 @@
 # Sources that define a file-local name another source of the same target defines too (a helper in
 # an anonymous namespace, a column enum): the unity build compiles each of them on its own.
 set(BALCAO_UNITY_SKIP
-  platform/db/FreeTdsConf.cpp
-  printing/UDMPrintComandas.cpp
-  printing/UDMPrintEtiquetas.cpp
-  printing/UDMPrintGestao.cpp
-  printing/UDMPrintRelatorios.cpp
-  printing/UImpPedido.cpp
-  products/UCadProdComplementos.cpp
-  products/UCadProdComposicao.cpp
-  products/UCadProdEstoque.cpp
-  products/UCadProdGrade.cpp
-  products/UCadProdOpcoes.cpp
   products/UCadProdTintometria.cpp
-  products/UContagemDiariaEstoque.cpp
   products/UTintometriaFormula.cpp
-  printing/UDMPrintFichas.cpp
-  fiscal/UCupomNFCe.cpp
-  fiscal/UExtratoSAT.cpp
-  history/UComissao.cpp
-  history/UCompromisso.cpp
-  history/UEntragaVendaFutura.cpp
-  history/UMultFunct.cpp
-  history/UVisulVenda.cpp
-  history/UPesqV.cpp
-  customers/UCadClieContrato.cpp
-  customers/UCadClieEndereco.cpp
-  customers/UCadClieMovimentacao.cpp
-  customers/UCadClieMovimentacaoSql.cpp
-  customers/UCadClieTermos.cpp
-  finance/UBaixaSelectPagamentos.cpp
   finance/UCadCheq.cpp
   finance/UParcelasBaixa.cpp
   finance/UTransfCaixa.cpp
-  sale/UConfVenda.cpp
-  customers/UCadClieFinanceiro.cpp
-  finance/UCaixaLancamento.cpp
-  finance/UChequeNoCaixa.cpp
+  products/UContagemDiariaEstoque.cpp
 )
