@@ -40,7 +40,7 @@ QString Moeda(const Money& m) { return m.toBr(2); }
 QString Inteiro(const Money& m) { return ArredondarColuna(m, 0).toBr(0); }
 QString Percentual(const Money& m) { return QStringLiteral("% ") + m.toBr(3); }
 
-QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
+QPushButton* botaoComissao(QWidget* pai, const char* nome, const QString& legenda)
 {
     auto* b = new QPushButton(legenda, pai);
     b->setObjectName(QLatin1String(nome));
@@ -62,13 +62,21 @@ Grade* GradeCriar(QWidget* pai, const char* nome, const QStringList& titulos)
 // a lost answer only decides whether the figures may be shown.
 void ComissaoGravar(int empresa, const QString& parte, const QString& periodo, const QString& lote)
 {
-    Db::Gravar(Db::Registro(QStringLiteral("comissao"), {empresa, parte}), QString::fromUtf8("o cálculo da comissão"),
-               Db::Envio{{{QStringLiteral("PARTE"), parte}, {QStringLiteral("LOTE"), lote}}, QString::fromUtf8("período ") + periodo, {}},
-               [&] {
-                   DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
-                   return QVariant();
-               },
-               Db::Leitura{});
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("comissao"), {empresa, parte}), QString::fromUtf8("o cálculo da comissão"),
+                   Db::Envio{{{QStringLiteral("PARTE"), parte}, {QStringLiteral("LOTE"), lote}}, QString::fromUtf8("período ") + periodo, {}},
+                   [&] {
+                       DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    } catch (const DbError& e) {
+        // This same batch, sent by an earlier opening and found written only
+        // now: the table holds this month, so its figures are shown.
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+    }
 }
 
 } // namespace
@@ -250,7 +258,7 @@ TFComissao::TFComissao(QWidget* parent) : QDialog(parent)
     Progresso->setObjectName(QStringLiteral("Progresso"));
     Progresso->setMaximum(24);
     Progresso->hide();
-    SBPesq = botao(indicadores, "SBPesq", QStringLiteral("Pesquisar"));
+    SBPesq = botaoComissao(indicadores, "SBPesq", QStringLiteral("Pesquisar"));
     MaskEdit1 = new QLineEdit(indicadores);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setMaxLength(7);
