@@ -1,70 +1,10 @@
 # Sources that define a file-local name another source of the same target defines too (a helper in
 # an anonymous namespace, a column enum): the unity build compiles each of them on its own.
 set(BALCAO_UNITY_SKIP
-  platform/db/FreeTdsConf.cpp
-  printing/UDMPrintComandas.cpp
-  printing/UDMPrintEtiquetas.cpp
-  printing/UDMPrintGestao.cpp
-  printing/UDMPrintRelatorios.cpp
-  printing/UImpPedido.cpp
-  products/UCadProdComplementos.cpp
-  products/UCadProdComposicao.cpp
-  products/UCadProdEstoque.cpp
-  products/UCadProdGrade.cpp
-  products/UCadProdOpcoes.cpp
   products/UCadProdTintometria.cpp
-  products/UContagemDiariaEstoque.cpp
   products/UTintometriaFormula.cpp
-  tests/core/CadGeralTest.cpp
-  tests/core/ImpPadraoGeralTest.cpp
-  tests/platform/EscritaTest.cpp
-  tests/products/CadProdDadosTest.cpp
-  tests/products/PesqProdTelaTest.cpp
-  tests/products/PromocaoTest.cpp
-  tests/products/TintometriaAutomotivaTest.cpp
-  tests/platform/ReportTest.cpp
-  printing/UDMPrintFichas.cpp
-  tests/core/ConfiguracoesTest.cpp
-  fiscal/UCupomNFCe.cpp
-  fiscal/UExtratoSAT.cpp
-  tests/printing/ServicosFabricanteTest.cpp
-  tests/printing/TransferenciaImpressaoTest.cpp
-  history/UComissao.cpp
-  history/UCompromisso.cpp
-  history/UEntragaVendaFutura.cpp
-  history/UMultFunct.cpp
-  history/UVisulVenda.cpp
-  history/UPesqV.cpp
-  customers/UCadClieContrato.cpp
-  customers/UCadClieEndereco.cpp
-  customers/UCadClieMovimentacao.cpp
-  customers/UCadClieMovimentacaoSql.cpp
-  customers/UCadClieTermos.cpp
-  finance/UBaixaSelectPagamentos.cpp
   finance/UCadCheq.cpp
   finance/UParcelasBaixa.cpp
   finance/UTransfCaixa.cpp
-  sale/UConfVenda.cpp
-  customers/UCadClieFinanceiro.cpp
-  finance/UCaixaLancamento.cpp
-  finance/UChequeNoCaixa.cpp
-  tests/customers/CadClieMovimentacaoTest.cpp
-  tests/customers/PesqClieTest.cpp
-  tests/finance/BaixaSelectPixTest.cpp
-  tests/history/PesqVTest.cpp
-  tests/products/CadProdDadosTest.cpp
-  tests/products/CadProdGradeTest.cpp
-  tests/products/ProdutoRelacinamentosTest.cpp
-  tests/products/PromocaoTest.cpp
-  tests/sale/ClienteTest.cpp
-  tests/sale/CondicaoPagamentoTest.cpp
-  tests/sale/DMPETest.cpp
-  tests/sale/DialogosVendaTest.cpp
-  tests/sale/ItensTest.cpp
-  tests/sale/PrincipalSupport.cpp
-  tests/sale/TelaExibicaoTest.cpp
-  tests/sale/TelaVendaDadosTest.cpp
-  tests/sale/TotaisTest.cpp
-  tests/sale/WiringTest.cpp
-  tests/sale/PesqProdEstradaTest.cpp
+  products/UContagemDiariaEstoque.cpp
 )

@@ -19,11 +19,11 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString DataFormato = QStringLiteral("dd/MM/yyyy");
-QString dataTexto(const QVariant& v)
+const QString DataFormatoContrato = QStringLiteral("dd/MM/yyyy");
+QString dataTextoContrato(const QVariant& v)
 {
     const QDate d = v.toDate();
-    return d.isValid() ? d.toString(DataFormato) : QString();
+    return d.isValid() ? d.toString(DataFormatoContrato) : QString();
 }
 }  // namespace
 
@@ -190,8 +190,8 @@ void TCadClieContrato::ContratosAbrir()
         auto v = [&m](const char* c) { return m.value(QLatin1String(c)); };
         ADOQContrato->adicionar({v("ATIVSN").toString().trimmed() == u"N" ? QStringLiteral("Cancelado") : QStringLiteral("Ativo"), v("CODCON"),
                                  v("EMPFANTASIA").toString().trimmed(), v("MOEDA").toString().trimmed(), v("FORMPAGTIPO").toString().trimmed(),
-                                 v("VALCON"), v("CAMBIO"), v("VALIND"), v("VALMES"), v("DIAVEN").toString().trimmed(), dataTexto(v("DATLAN")),
-                                 dataTexto(v("VALIDA")), v("USUARIO").toString().trimmed(), v("EMPCOD"), v("CODMOE"), v("FORPAG")});
+                                 v("VALCON"), v("CAMBIO"), v("VALIND"), v("VALMES"), v("DIAVEN").toString().trimmed(), dataTextoContrato(v("DATLAN")),
+                                 dataTextoContrato(v("VALIDA")), v("USUARIO").toString().trimmed(), v("EMPCOD"), v("CODMOE"), v("FORPAG")});
     }
 }
 
@@ -238,7 +238,7 @@ void TCadClieContrato::Confirmar()
     // Without a payment form the statement cannot be written at all.
     if (CBFormaContrato->currentIndex() < 0) return recusar(QStringLiteral("A Forma de pagto deve ser informada!"), CBFormaContrato);
     // A date typed that does not exist ("31/02/2026") is refused, not stored as none.
-    if (!NumerosExtrair(EditTermino->text()).isEmpty() && !QDate::fromString(EditTermino->text(), DataFormato).isValid())
+    if (!NumerosExtrair(EditTermino->text()).isEmpty() && !QDate::fromString(EditTermino->text(), DataFormatoContrato).isValid())
         return recusar(QStringLiteral("Data invalida!"), EditTermino);
     if (!form_->LateralClienteGarantir()) return;
     ContratoDados c;
@@ -249,7 +249,7 @@ void TCadClieContrato::Confirmar()
     c.forma = CBFormaContrato->currentData().toInt();
     c.fator = EditFator->valor();
     c.mensal = EditValorIndexado->valor();
-    c.termino = QDate::fromString(EditTermino->text(), DataFormato);
+    c.termino = QDate::fromString(EditTermino->text(), DataFormatoContrato);
     const int cliente = CadClie.CadClieCodigo;
     contratoGravar(c.codigo > 0 ? c.codigo : 0, c.codigo > 0 ? QString::fromUtf8("a alteração do contrato") : QStringLiteral("o contrato"),
                    ContratoLinha(cliente, Sessao.UsuarioCodigo, c), ContratoGravarSql(cliente, Sessao.UsuarioCodigo, c));

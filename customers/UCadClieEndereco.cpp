@@ -20,10 +20,10 @@
 #include <QTableView>
 
 namespace {
-constexpr int Brasil = 1058;
+constexpr int BrasilEndereco = 1058;
 
 std::vector<QVariantMap> consultarCli(const QString& sql, int cliente) { return CadClieConsultar(sql, {{QStringLiteral("CLI"), cliente}}); }
-QString t(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
+QString tEndereco(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
 Money moeda(const QString& texto) { return CadClieMoedaLer(texto); }
 }  // namespace
 
@@ -40,8 +40,8 @@ void TFCadClie::EnderecosAbrir(int posicionar)
     int linha = 0;
     for (size_t i = 0; i < enderecos_.size(); ++i) {
         const QVariantMap& m = enderecos_[i];
-        ADOQEndereco->adicionar({t(m, "ENDDES"), t(m, "ENDERE"), t(m, "NUMERO"), t(m, "MUNICIPIO"), t(m, "ENDUF"), t(m, "CEP"),
-                                 t(m, "COMPLE"), t(m, "OBS"), t(m, "REFERE")});
+        ADOQEndereco->adicionar({tEndereco(m, "ENDDES"), tEndereco(m, "ENDERE"), tEndereco(m, "NUMERO"), tEndereco(m, "MUNICIPIO"), tEndereco(m, "ENDUF"), tEndereco(m, "CEP"),
+                                 tEndereco(m, "COMPLE"), tEndereco(m, "OBS"), tEndereco(m, "REFERE")});
         if (m.value(QStringLiteral("SEGEND")).toInt() == posicionar) linha = int(i);
     }
     if (!enderecos_.empty()) GradeEnderecos->linhaDefinir(linha);
@@ -56,7 +56,7 @@ void TFCadClie::EnderecoLimpar()
     CBTipoEndereco->setCurrentIndex(-1);
     CBUF->setCurrentIndex(-1);
     CBCidade->clear();
-    CBPais->setCurrentIndex(CBPais->findData(QString::number(Brasil)));
+    CBPais->setCurrentIndex(CBPais->findData(QString::number(BrasilEndereco)));
     CadClie.CadClieEnderecoSeq = 0;
 }
 
@@ -85,22 +85,22 @@ void TFCadClie::EnderecoMostrar()
     const int l = std::clamp(GradeEnderecos->linhaAtual(), 0, int(enderecos_.size()) - 1);
     const QVariantMap& m = enderecos_[size_t(l)];
     CadClie.CadClieEnderecoSeq = m.value(QStringLiteral("SEGEND")).toInt();
-    CadClie.CadClieCepConsultado = t(m, "CEP");
-    EditCep->setText(t(m, "CEP"));
-    EditEndereco->setText(t(m, "ENDERE"));
-    EditNumero->setText(t(m, "NUMERO"));
-    EditComplemento->setText(t(m, "COMPLE"));
-    EditBairro->setText(t(m, "BAIRRO"));
-    EditReferencia->setText(t(m, "REFERE"));
-    EditObsEndereco->setText(t(m, "OBS"));
-    EditCidadeExterior->setText(t(m, "CID"));
+    CadClie.CadClieCepConsultado = tEndereco(m, "CEP");
+    EditCep->setText(tEndereco(m, "CEP"));
+    EditEndereco->setText(tEndereco(m, "ENDERE"));
+    EditNumero->setText(tEndereco(m, "NUMERO"));
+    EditComplemento->setText(tEndereco(m, "COMPLE"));
+    EditBairro->setText(tEndereco(m, "BAIRRO"));
+    EditReferencia->setText(tEndereco(m, "REFERE"));
+    EditObsEndereco->setText(tEndereco(m, "OBS"));
+    EditCidadeExterior->setText(tEndereco(m, "CID"));
     EditFrete->setText(Money::fromVariant(m.value(QStringLiteral("VALFRET"))).toBr());
-    CBTipoEndereco->setCurrentIndex(CBTipoEndereco->findData(t(m, "ENDTIP")));
-    CBUF->setCurrentIndex(CBUF->findText(t(m, "ENDUF")));
-    municipiosAbrir(t(m, "ENDUF"));
-    CBCidade->setCurrentIndex(CBCidade->findData(t(m, "CIDADE")));
-    const QString pais = t(m, "PAIS");
-    CBPais->setCurrentIndex(CBPais->findData(pais.isEmpty() ? QString::number(Brasil) : pais));
+    CBTipoEndereco->setCurrentIndex(CBTipoEndereco->findData(tEndereco(m, "ENDTIP")));
+    CBUF->setCurrentIndex(CBUF->findText(tEndereco(m, "ENDUF")));
+    municipiosAbrir(tEndereco(m, "ENDUF"));
+    CBCidade->setCurrentIndex(CBCidade->findData(tEndereco(m, "CIDADE")));
+    const QString pais = tEndereco(m, "PAIS");
+    CBPais->setCurrentIndex(CBPais->findData(pais.isEmpty() ? QString::number(BrasilEndereco) : pais));
 }
 
 void TFCadClie::enderecoBloquear(bool pendente)
@@ -128,7 +128,7 @@ void TFCadClie::EnderecoCancelar()
 
 void TFCadClie::PaisSair()
 {
-    const bool brasil = CBPais->currentData().toInt() == Brasil || CBPais->currentIndex() < 0;
+    const bool brasil = CBPais->currentData().toInt() == BrasilEndereco || CBPais->currentIndex() < 0;
     // Each field with its caption.
     const std::pair<QWidget*, bool> campos[] = {{CBUF, brasil}, {CBCidade, brasil}, {EditCidadeExterior, !brasil}};
     for (const auto& [campo, visivel] : campos) {
@@ -149,8 +149,8 @@ void TFCadClie::EnderecoConfirmar()
     if (CBTipoEndereco->currentIndex() < 0) return erro("O Tipo de endereço deve ser informado!", CBTipoEndereco);
     if (EditEndereco->text().trimmed().isEmpty()) return erro("O endereço deve ser informado!", EditEndereco);
     if (EditNumero->text().trimmed().isEmpty()) return erro("O número deve ser informado!", EditNumero);
-    const int pais = CBPais->currentIndex() < 0 ? Brasil : CBPais->currentData().toInt();
-    if (pais == Brasil) {
+    const int pais = CBPais->currentIndex() < 0 ? BrasilEndereco : CBPais->currentData().toInt();
+    if (pais == BrasilEndereco) {
         if (NumerosExtrair(EditCep->text()).isEmpty()) return erro("O CEP deve ser informado!", EditCep);
         if (CBUF->currentText().trimmed().isEmpty()) return erro("A U.F. deve ser informada!", CBUF);
         if (CBCidade->currentIndex() < 0) return erro("A Cidade deve ser informada!", CBCidade);
@@ -192,12 +192,12 @@ void TFCadClie::EnderecoConfirmar()
     sp.set(QStringLiteral("TIP"), tipo);
     sp.set(QStringLiteral("END"), EditEndereco->text());
     sp.set(QStringLiteral("BAI"), EditBairro->text());
-    sp.set(QStringLiteral("CID"), pais == Brasil ? CBCidade->currentData().toInt() : 0);
+    sp.set(QStringLiteral("CID"), pais == BrasilEndereco ? CBCidade->currentData().toInt() : 0);
     sp.set(QStringLiteral("CEP"), EditCep->text());
     sp.set(QStringLiteral("COM"), EditComplemento->text());
     sp.set(QStringLiteral("REF"), EditReferencia->text());
     sp.set(QStringLiteral("OBS"), EditObsEndereco->text());
-    sp.set(QStringLiteral("UF"), pais == Brasil ? CBUF->currentText() : QString());
+    sp.set(QStringLiteral("UF"), pais == BrasilEndereco ? CBUF->currentText() : QString());
     sp.set(QStringLiteral("NUM"), EditNumero->text());
     sp.set(QStringLiteral("VAL"), QVariant::fromValue(moeda(EditFrete->text())));
     // The address the write leaves: a changed one is its row holding these
@@ -207,12 +207,12 @@ void TFCadClie::EnderecoConfirmar()
     const QVariantMap enviado{{QStringLiteral("ENDTIP"), tipo},
                               {QStringLiteral("ENDERE"), EditEndereco->text()},
                               {QStringLiteral("BAIRRO"), EditBairro->text()},
-                              {QStringLiteral("CIDADE"), pais == Brasil ? CBCidade->currentData().toInt() : 0},
+                              {QStringLiteral("CIDADE"), pais == BrasilEndereco ? CBCidade->currentData().toInt() : 0},
                               {QStringLiteral("CEP"), EditCep->text()},
                               {QStringLiteral("COMPLE"), EditComplemento->text()},
                               {QStringLiteral("REFERE"), EditReferencia->text()},
                               {QStringLiteral("OBS"), EditObsEndereco->text()},
-                              {QStringLiteral("ENDUF"), pais == Brasil ? CBUF->currentText() : QString()},
+                              {QStringLiteral("ENDUF"), pais == BrasilEndereco ? CBUF->currentText() : QString()},
                               {QStringLiteral("NUMERO"), EditNumero->text()},
                               {QStringLiteral("VALFRET"), moeda(EditFrete->text()).toSql()}};
     Db::Linha linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}}, enviado, {{QStringLiteral("VALFRET"), 2}}};
@@ -263,7 +263,7 @@ void TFCadClie::EnderecoConfirmar()
     }
     lateraisGravadas_ = true;
     CadClie.CadClieEnderecoSeq = sequencia;
-    CadClie.CadClieCidadeExterior = pais == Brasil ? QString() : EditCidadeExterior->text();
+    CadClie.CadClieCidadeExterior = pais == BrasilEndereco ? QString() : EditCidadeExterior->text();
     // The country goes in a second write: one that fails leaves the address
     // open, and Confirmar again sends both as a change of the same address.
     // It goes over the country as this record knows it: another
@@ -295,10 +295,10 @@ void TFCadClie::EnderecoConfirmar()
                     {{QStringLiteral("CLI"), cliente}, {QStringLiteral("SEG"), seq}});
                 if (r.empty()) return;
                 paisLido_[{cliente, seq}] = r.front();
-                const QString lido = t(r.front(), "PAIS");
-                const int i = CBPais->findData(lido.isEmpty() ? QString::number(Brasil) : lido);
+                const QString lido = tEndereco(r.front(), "PAIS");
+                const int i = CBPais->findData(lido.isEmpty() ? QString::number(BrasilEndereco) : lido);
                 texto += QString::fromUtf8("\nGravado lá: país %1%2.")
-                             .arg(i >= 0 ? CBPais->itemText(i) : lido, t(r.front(), "CID").isEmpty() ? QString() : QStringLiteral(", ") + t(r.front(), "CID"));
+                             .arg(i >= 0 ? CBPais->itemText(i) : lido, tEndereco(r.front(), "CID").isEmpty() ? QString() : QStringLiteral(", ") + tEndereco(r.front(), "CID"));
             });
             ui::Informar(texto + QString::fromUtf8("\nConfirme o endereço de novo para gravar o seu."));
             return;
@@ -318,7 +318,7 @@ ComoLido TFCadClie::paisComoLido(int cliente, int sequencia) const
 {
     // This record's own write, or what it read again; else the list's row;
     // else an address the procedure just made, which sets no country.
-    QVariantMap lido{{QStringLiteral("PAIS"), Brasil}, {QStringLiteral("CID"), QString()}};
+    QVariantMap lido{{QStringLiteral("PAIS"), BrasilEndereco}, {QStringLiteral("CID"), QString()}};
     if (const auto i = paisLido_.find({cliente, sequencia}); i != paisLido_.end()) lido = i->second;
     else
         for (const QVariantMap& m : enderecos_)
@@ -326,11 +326,11 @@ ComoLido TFCadClie::paisComoLido(int cliente, int sequencia) const
                 lido = m;
     ComoLido c{QStringLiteral("CLIENTE_ENDERECO"),
                {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), sequencia}},
-               {{QStringLiteral("PAIS"), t(lido, "PAIS").isEmpty() ? QVariant(Brasil) : QVariant(t(lido, "PAIS").toInt())},
-                {QStringLiteral("CID"), t(lido, "CID")}},
+               {{QStringLiteral("PAIS"), tEndereco(lido, "PAIS").isEmpty() ? QVariant(BrasilEndereco) : QVariant(tEndereco(lido, "PAIS").toInt())},
+                {QStringLiteral("CID"), tEndereco(lido, "CID")}},
                {QStringLiteral("PAIS")}};
     // None is Brasil, as the list reads it.
-    c.nulos.insert(QStringLiteral("PAIS"), Brasil);
+    c.nulos.insert(QStringLiteral("PAIS"), BrasilEndereco);
     return c;
 }
 
@@ -350,7 +350,7 @@ void TFCadClie::EnderecoExcluir()
     try {
         Db::Gravar(
             Db::Registro(QStringLiteral("cliente.endereco"), {cliente, sequencia}), QString::fromUtf8("a exclusão do endereço"),
-            Db::Envio{{{QStringLiteral("EXCLUIR"), true}}, t(m, "ENDERE"), {}},
+            Db::Envio{{{QStringLiteral("EXCLUIR"), true}}, tEndereco(m, "ENDERE"), {}},
             [&] {
                 DM1->Executar(QStringList{
                     QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRAN"),
@@ -358,8 +358,8 @@ void TFCadClie::EnderecoExcluir()
                         QString::number(sequencia),
                     QStringLiteral("exec sp_log_sistema_valor ") + QString::number(Sessao.EmpresaCodigo) + QStringLiteral(",1,") +
                         QString::number(Sessao.UsuarioCodigo) + QStringLiteral(",4,") + cli + QStringLiteral(",0,") +
-                        SqlTexto(QString::fromUtf8("Exclusão de Endereço ") + t(m, "ENDDES") + QStringLiteral(" do Cliente na ") +
-                                 t(m, "ENDERE")) +
+                        SqlTexto(QString::fromUtf8("Exclusão de Endereço ") + tEndereco(m, "ENDDES") + QStringLiteral(" do Cliente na ") +
+                                 tEndereco(m, "ENDERE")) +
                         QStringLiteral(",0"),
                     QStringLiteral("COMMIT TRAN")});
                 return QVariant();
@@ -421,7 +421,7 @@ void TFCadClie::FonesAbrir(int posicionar)
         QString desc;
         for (const auto& [c, d, tp] : tiposFone_)
             if (c == m.value(QStringLiteral("FONTIP")).toInt()) desc = d;
-        ADOQTelefone->adicionar({t(m, "FONE"), desc, t(m, "OBS")});
+        ADOQTelefone->adicionar({tEndereco(m, "FONE"), desc, tEndereco(m, "OBS")});
         if (m.value(QStringLiteral("CODFONE")).toInt() == posicionar) linha = int(i);
     }
     if (linha >= 0) GradeFones->linhaDefinir(linha);
@@ -556,8 +556,8 @@ void TFCadClie::FoneEditar(int linha)
     const QVariantMap& m = fones_[size_t(linha)];
     CadClie.CadClieFoneNovo = false;
     EditFone->setInputMask(QString());
-    EditFone->setText(t(m, "FONE"));
-    EditFoneObs->setText(t(m, "OBS"));
+    EditFone->setText(tEndereco(m, "FONE"));
+    EditFoneObs->setText(tEndereco(m, "OBS"));
     for (const auto& [c, d, tp] : tiposFone_)
         if (c == m.value(QStringLiteral("FONTIP")).toInt()) CBTipoFone->setEditText(d);
     CadClie.CadClieFoneCodigo = m.value(QStringLiteral("CODFONE")).toInt();

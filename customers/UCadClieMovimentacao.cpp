@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString DataFormato = QStringLiteral("dd/MM/yyyy");
+const QString DataFormatoMov = QStringLiteral("dd/MM/yyyy");
 QString graficosPlugin;
 QString graficos3dPlugin;
 
@@ -46,7 +46,7 @@ ResultSet ler(const QString& sql, const QVariantMap& parametros = {}, SqlConnect
 QString dataTexto(const QVariant& v)
 {
     const QDate d = v.toDate();
-    return d.isValid() ? d.toString(DataFormato) : QString();
+    return d.isValid() ? d.toString(DataFormatoMov) : QString();
 }
 
 // The rows as the grid shows them: one value per named column.
@@ -67,7 +67,7 @@ std::vector<QVariantList> colunas(const ResultSet& rs, const std::vector<const c
     return linhas;
 }
 
-QString valorTexto(const Money& m) { return m.toBr(2) + QLatin1Char(' '); }
+QString valorTextoMov(const Money& m) { return m.toBr(2) + QLatin1Char(' '); }
 
 QComboBox* lista(QWidget* pai, const char* nome, const QStringList& itens, int inicial)
 {
@@ -585,11 +585,11 @@ void TCadClieMovimentacao::graficoMontar(const QString& periodo)
     ResumoGrafico->definir(QStringLiteral("Primeira"), dataTexto(primeira));
     ResumoGrafico->definir(QStringLiteral("Ultima"), dataTexto(ultima));
     ResumoGrafico->definir(QStringLiteral("Quant"), QString::number(quant));
-    ResumoGrafico->definir(QStringLiteral("Menor"), valorTexto(m("MENOR")));
-    ResumoGrafico->definir(QStringLiteral("Maior"), valorTexto(m("MAIOR")));
-    ResumoGrafico->definir(QStringLiteral("Total"), valorTexto(m("TOTAL")));
-    ResumoGrafico->definir(QStringLiteral("MediaDias"), valorTexto(medias.dias));
-    ResumoGrafico->definir(QStringLiteral("MediaValor"), valorTexto(medias.valor));
+    ResumoGrafico->definir(QStringLiteral("Menor"), valorTextoMov(m("MENOR")));
+    ResumoGrafico->definir(QStringLiteral("Maior"), valorTextoMov(m("MAIOR")));
+    ResumoGrafico->definir(QStringLiteral("Total"), valorTextoMov(m("TOTAL")));
+    ResumoGrafico->definir(QStringLiteral("MediaDias"), valorTextoMov(medias.dias));
+    ResumoGrafico->definir(QStringLiteral("MediaValor"), valorTextoMov(medias.valor));
 
     serieVendas_ = {};
     serieVendas_.tipo = GraficoTipo(int(serie.linhas.size()));

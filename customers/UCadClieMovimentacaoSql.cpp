@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 
 namespace {
-const QString DataFormato = QStringLiteral("dd/MM/yyyy");
+const QString DataFormatoMovSql = QStringLiteral("dd/MM/yyyy");
 
-QString literalData(const QDate& d) { return QLatin1Char('\'') + DataCompactaFormatar(d) + QLatin1Char('\''); }
+QString literalDataMov(const QDate& d) { return QLatin1Char('\'') + DataCompactaFormatar(d) + QLatin1Char('\''); }
 
 // A typed date; blank gives an invalid date and true, a date that does not
 // convert names its field.
@@ -18,7 +18,7 @@ bool dataLer(const QString& texto, const char* campo, QDate& data, QString& inva
 {
     data = {};
     if (NumerosExtrair(texto).isEmpty()) return true;
-    data = QDate::fromString(texto.trimmed(), DataFormato);
+    data = QDate::fromString(texto.trimmed(), DataFormatoMovSql);
     if (data.isValid()) return true;
     invalido = QLatin1String(campo);
     return false;
@@ -30,9 +30,9 @@ bool periodo(QString& f, QString& invalido, const QString& coluna, const QString
 {
     QDate d;
     if (!dataLer(de, campoDe, d, invalido)) return false;
-    if (d.isValid()) f += coluna + QStringLiteral(">=") + literalData(d);
+    if (d.isValid()) f += coluna + QStringLiteral(">=") + literalDataMov(d);
     if (!dataLer(ate, campoAte, d, invalido)) return false;
-    if (d.isValid()) f += coluna + QStringLiteral("<=") + literalData(d);
+    if (d.isValid()) f += coluna + QStringLiteral("<=") + literalDataMov(d);
     return true;
 }
 
@@ -206,9 +206,9 @@ GraficoPeriodo GraficoPeriodoLer(const QString& texto)
         p.erro = QStringLiteral("A Data deve ser informada!");
         return p;
     }
-    p.de = QDate::fromString(texto.left(10).trimmed(), DataFormato);
+    p.de = QDate::fromString(texto.left(10).trimmed(), DataFormatoMovSql);
     const QString fim = texto.mid(11, 10);
-    p.ate = NumerosExtrair(fim).isEmpty() ? p.de : QDate::fromString(fim.trimmed(), DataFormato);
+    p.ate = NumerosExtrair(fim).isEmpty() ? p.de : QDate::fromString(fim.trimmed(), DataFormatoMovSql);
     if (!p.de.isValid() || !p.ate.isValid()) p.erro = QStringLiteral("Data invalida!");
     return p;
 }
@@ -216,8 +216,8 @@ GraficoPeriodo GraficoPeriodoLer(const QString& texto)
 QString GraficoPeriodoSql(const GraficoPeriodo& p)
 {
     if (!p.de.isValid()) return {};
-    return QStringLiteral(" and (CAST (SAIDATA as date)) >= ") + literalData(p.de) + QStringLiteral(" and (CAST (SAIDATA as date)) <= ") +
-           literalData(p.ate);
+    return QStringLiteral(" and (CAST (SAIDATA as date)) >= ") + literalDataMov(p.de) + QStringLiteral(" and (CAST (SAIDATA as date)) <= ") +
+           literalDataMov(p.ate);
 }
 
 namespace {

@@ -35,7 +35,7 @@
 
 namespace {
 const char* const LegendasVencimento[] = {"Avista", "Fechamento mensal", "Arcertar na Loja"};
-QString t(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
+QString tTermos(const QVariantMap& m, const char* c) { return m.value(QLatin1String(c)).toString().trimmed(); }
 bool inteiro(const QString& s, int* n)
 {
     bool ok = false;
@@ -289,9 +289,9 @@ TCadClieTermos::TCadClieTermos(TFCadClie* form, QWidget* pagina, QLineEdit* codB
                                        QStringLiteral("Faturamento por Venda"), QStringLiteral("CODPAG")},
                                       GradePagamentos);
     pagamentos->vencimento = [this] { return vencimento_; };
-    pagamentos->editar = [this](int l, int c, const QString& t) {
+    pagamentos->editar = [this](int l, int c, const QString& tTermos) {
         bool ok = false;
-        ui::Protegido([&] { ok = PagamentoCelulaEditar(l, c, t); });
+        ui::Protegido([&] { ok = PagamentoCelulaEditar(l, c, tTermos); });
         return ok;
     };
     ADOQClientePag = pagamentos;
@@ -546,13 +546,13 @@ void TCadClieTermos::PaginaMostrar()
                                   : QStringLiteral("SELECT CONDPAG,CONDPAGDESC FROM CONDPAG where LIBERADO='S' ORDER BY CONDPAGDESC");
     for (QComboBox* c : {CBCondPagto, CBCondPagtoB}) c->clear();
     for (const QVariantMap& m : CadClieConsultar(condicoes))
-        for (QComboBox* c : {CBCondPagto, CBCondPagtoB}) c->addItem(t(m, "CONDPAGDESC"), m.value(QStringLiteral("CONDPAG")).toInt());
+        for (QComboBox* c : {CBCondPagto, CBCondPagtoB}) c->addItem(tTermos(m, "CONDPAGDESC"), m.value(QStringLiteral("CONDPAG")).toInt());
     for (QComboBox* c : {CBCondPagto, CBCondPagtoB}) c->setCurrentIndex(-1);
     formas_.clear();
     CBFormaPagto->clear();
     for (const QVariantMap& m : CadClieConsultar(QStringLiteral("Select FORMPAG,FORMPAGTIPO,TITINT From FORMA_PAGTO Order by FORMPAGTIPO"))) {
-        formas_.emplace_back(m.value(QStringLiteral("FORMPAG")).toInt(), t(m, "FORMPAGTIPO"));
-        CBFormaPagto->addItem(t(m, "FORMPAGTIPO"), m.value(QStringLiteral("FORMPAG")).toInt());
+        formas_.emplace_back(m.value(QStringLiteral("FORMPAG")).toInt(), tTermos(m, "FORMPAGTIPO"));
+        CBFormaPagto->addItem(tTermos(m, "FORMPAGTIPO"), m.value(QStringLiteral("FORMPAG")).toInt());
     }
     CBFormaPagto->setCurrentIndex(-1);
     CBFormaPagto->setEditText(QString());
@@ -568,7 +568,7 @@ void TCadClieTermos::PaginaMostrar()
     CBDiaVencimento->clear();
     for (const QVariantMap& m :
          CadClieConsultar(QStringLiteral("Select DIAVEN,DIAFEC From PARAM_DIA_VENCIMENTO Where ATIVSN='S' Order by DIAVEN")))
-        CBDiaVencimento->addItem(t(m, "DIAVEN"));
+        CBDiaVencimento->addItem(tTermos(m, "DIAVEN"));
     CBDiaVencimento->setCurrentIndex(-1);
     CBFatVenda->setCurrentIndex(1);
     CBFatVendaB->setCurrentIndex(1);
@@ -580,7 +580,7 @@ void TCadClieTermos::PaginaMostrar()
              QStringLiteral("Select EMPCODIGO,EMPFANTASIA from EMPRESA E where exists(select USUCOD from USUARIO_EMPRESA U where "
                             "USUCOD=:USU and U.EMPCODIGO=E.EMPCODIGO) Order by EMPFANTASIA"),
              {{QStringLiteral("USU"), Sessao.UsuarioCodigo}}))
-        CBEmpresaPreco->addItem(t(m, "EMPFANTASIA"), m.value(QStringLiteral("EMPCODIGO")).toInt());
+        CBEmpresaPreco->addItem(tTermos(m, "EMPFANTASIA"), m.value(QStringLiteral("EMPCODIGO")).toInt());
     CBEmpresaPreco->setCurrentIndex(ImpParam.ImpEmpresaNome.trimmed().isEmpty() ? -1 : CBEmpresaPreco->findText(ImpParam.ImpEmpresaNome.trimmed()));
     {
         // Refilling the choice changes no row.
@@ -588,7 +588,7 @@ void TCadClieTermos::PaginaMostrar()
         CBPrefTipo->clear();
         for (const QVariantMap& m :
              CadClieConsultar(QStringLiteral("Select PRECOD,PREDES From TIPO_PREFERENCIAS_CLIENTE Where ATIVO='S' Order by PREDES")))
-            CBPrefTipo->addItem(t(m, "PREDES"), m.value(QStringLiteral("PRECOD")).toInt());
+            CBPrefTipo->addItem(tTermos(m, "PREDES"), m.value(QStringLiteral("PRECOD")).toInt());
     }
     escritasLiberar(true);
     // A row changed before the page was left is written before the list is read again.
@@ -608,8 +608,8 @@ void TCadClieTermos::PagamentosAbrir()
         QString forma;
         for (const auto& [codigo, nome] : formas_)
             if (codigo == m.value(QStringLiteral("FORPAG")).toInt()) forma = nome;
-        ADOQClientePag->adicionar({t(m, "DIAPAG"), t(m, "PRASOP"), forma,
-                                   FaturamentoLegenda(m.value(QStringLiteral("TIPFAT")).toInt(), vencimento_), t(m, "CODPAG")});
+        ADOQClientePag->adicionar({tTermos(m, "DIAPAG"), tTermos(m, "PRASOP"), forma,
+                                   FaturamentoLegenda(m.value(QStringLiteral("TIPFAT")).toInt(), vencimento_), tTermos(m, "CODPAG")});
     }
 }
 
@@ -727,8 +727,8 @@ bool TCadClieTermos::PagamentoCelulaEditar(int linha, int coluna, const QString&
         return false;
     }
     int tipfat = 0;
-    for (int t = 1; t <= 3 && !tipfat; ++t)
-        if (FaturamentoLegenda(t, vencimento_) == celulas[PagFaturamento]) tipfat = t;
+    for (int tTermos = 1; tTermos <= 3 && !tipfat; ++tTermos)
+        if (FaturamentoLegenda(tTermos, vencimento_) == celulas[PagFaturamento]) tipfat = tTermos;
     if (!tipfat) return false;
     PagamentoAlterado p;
     p.cliente = CadClie.CadClieCodigo;
@@ -825,7 +825,7 @@ bool TCadClieTermos::produtoPorCodBarras(bool avisar)
         return false;
     }
     produto_ = r.front().value(QStringLiteral("PRODUTO")).toInt();
-    EditProdNome->setText(t(r.front(), "PRODNOME"));
+    EditProdNome->setText(tTermos(r.front(), "PRODNOME"));
     EditValorTabelado->definirValor(Money::fromVariant(r.front().value(QStringLiteral("PRODPRECVEND"))));
     EditValorTabelado->setFocus();
     return true;
@@ -888,7 +888,7 @@ void TCadClieTermos::NomeSair()
         return;
     }
     produto_ = r.front().value(QStringLiteral("PRODUTO")).toInt();
-    EditPrecoEspecial->setText(t(r.front(), "PRODCODBARRA"));
+    EditPrecoEspecial->setText(tTermos(r.front(), "PRODCODBARRA"));
 }
 
 void TCadClieTermos::ProdutoPesquisar()
@@ -1014,7 +1014,7 @@ void TCadClieTermos::PreferenciasAbrir()
     ADOQPreferencia->limpar();
     for (const QVariantMap& m : preferencias_) {
         const int i = CBPrefTipo->findData(m.value(QStringLiteral("CODPRE")).toInt());
-        ADOQPreferencia->adicionar({i >= 0 ? CBPrefTipo->itemText(i) : t(m, "CODPRE"), m.value(QStringLiteral("VALAR")), t(m, "TIPO"), t(m, "ATIVO")});
+        ADOQPreferencia->adicionar({i >= 0 ? CBPrefTipo->itemText(i) : tTermos(m, "CODPRE"), m.value(QStringLiteral("VALAR")), tTermos(m, "TIPO"), tTermos(m, "ATIVO")});
     }
     if (!preferencias_.empty()) GradePreferencias->linhaDefinir(std::clamp(anterior, 0, int(preferencias_.size()) - 1));
     PreferenciaMostrar();
@@ -1187,10 +1187,10 @@ void TCadClieTermos::PreferenciaCancelar()
     } else {
         const QVariantMap& m = preferencias_[size_t(l)];
         const int i = CBPrefTipo->findData(m.value(QStringLiteral("CODPRE")).toInt());
-        ADOQPreferencia->definir(l, PrefTipoNome, i >= 0 ? CBPrefTipo->itemText(i) : t(m, "CODPRE"));
+        ADOQPreferencia->definir(l, PrefTipoNome, i >= 0 ? CBPrefTipo->itemText(i) : tTermos(m, "CODPRE"));
         ADOQPreferencia->definir(l, PrefQuant, m.value(QStringLiteral("VALAR")));
-        ADOQPreferencia->definir(l, PrefTipo, t(m, "TIPO"));
-        ADOQPreferencia->definir(l, PrefAtivo, t(m, "ATIVO"));
+        ADOQPreferencia->definir(l, PrefTipo, tTermos(m, "TIPO"));
+        ADOQPreferencia->definir(l, PrefAtivo, tTermos(m, "ATIVO"));
     }
     prefNova_ = false;
     prefLinha_ = -1;

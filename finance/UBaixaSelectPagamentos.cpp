@@ -24,7 +24,7 @@
 
 namespace {
 
-QString Dinheiro(const Money& v) { return v.toBr(2); }
+QString DinheiroPagamentos(const Money& v) { return v.toBr(2); }
 
 } // namespace
 
@@ -55,12 +55,12 @@ void TFBaixaSelect::BBProximoClick()
 void TFBaixaSelect::figurasMostrar()
 {
     Figuras->definir(QStringLiteral("Quant. Parcelas"), Somas.parcelas);
-    Figuras->definir(QStringLiteral("Valor das Parcelas"), Dinheiro(Somas.valor));
-    Figuras->definir(QStringLiteral("Valor Juros"), Dinheiro(Somas.juros));
-    Figuras->definir(QStringLiteral("Valor Multas"), Dinheiro(Somas.multa));
-    Figuras->definir(QStringLiteral("Valor desconto"), Dinheiro(Somas.desconto));
-    Figuras->definir(QStringLiteral("Vlr Honorarios"), Dinheiro(Somas.honorarios));
-    Figuras->definir(QStringLiteral("Custas Judiciais"), Dinheiro(Somas.custas));
+    Figuras->definir(QStringLiteral("Valor das Parcelas"), DinheiroPagamentos(Somas.valor));
+    Figuras->definir(QStringLiteral("Valor Juros"), DinheiroPagamentos(Somas.juros));
+    Figuras->definir(QStringLiteral("Valor Multas"), DinheiroPagamentos(Somas.multa));
+    Figuras->definir(QStringLiteral("Valor desconto"), DinheiroPagamentos(Somas.desconto));
+    Figuras->definir(QStringLiteral("Vlr Honorarios"), DinheiroPagamentos(Somas.honorarios));
+    Figuras->definir(QStringLiteral("Custas Judiciais"), DinheiroPagamentos(Somas.custas));
 }
 
 void TFBaixaSelect::linhasCarregar(BaixaLinhasGrade* grade, const QString& sql)
@@ -195,7 +195,7 @@ void TFBaixaSelect::TrocoExcluir()
 void TFBaixaSelect::ComissaoIndicadorSaldoMostrar()
 {
     BaixaSelect.BaixaComissaoSaldo = ComissaoIndicadorSaldo(QString::number(cliente()), QString::number(empresa()));
-    Creditos->definir(QString::fromUtf8("Comissão"), Dinheiro(BaixaSelect.BaixaComissaoSaldo) + u' ');
+    Creditos->definir(QString::fromUtf8("Comissão"), DinheiroPagamentos(BaixaSelect.BaixaComissaoSaldo) + u' ');
     BBComissao->setVisible(BaixaSelect.BaixaComissaoSaldo > Money());
 }
 
@@ -259,17 +259,17 @@ void TFBaixaSelect::totaisReconstruir()
 void TFBaixaSelect::TotaisMostrar()
 {
     const BaixaSelectEstado& b = BaixaSelect;
-    Totais->definir(QStringLiteral("Total"), Dinheiro(b.BaixaValorTotal));
-    Totais->definir(QStringLiteral("Recebido"), Dinheiro(b.BaixaRecebido));
+    Totais->definir(QStringLiteral("Total"), DinheiroPagamentos(b.BaixaValorTotal));
+    Totais->definir(QStringLiteral("Recebido"), DinheiroPagamentos(b.BaixaRecebido));
     const Money falta = b.BaixaValorTotal - b.BaixaRecebido;
-    Totais->definir(QStringLiteral("Troco"), falta >= Money() ? QStringLiteral("0,00") : Dinheiro(-falta));
-    Totais->definir(QStringLiteral("Troco informado"), Dinheiro(b.BaixaTrocoInformado));
-    Creditos->definir(QStringLiteral("Creditos"), Dinheiro(b.BaixaCreditoSaldo) + u' ');
-    Creditos->definir(QStringLiteral("Creditos Utilizados"), Dinheiro(b.BaixaCreditoLancado));
-    Creditos->definir(QString::fromUtf8("Comissão"), Dinheiro(b.BaixaComissaoSaldo) + u' ');
-    Creditos->definir(QString::fromUtf8("Comissão baixada"), Dinheiro(b.BaixaComissaoUsada));
+    Totais->definir(QStringLiteral("Troco"), falta >= Money() ? QStringLiteral("0,00") : DinheiroPagamentos(-falta));
+    Totais->definir(QStringLiteral("Troco informado"), DinheiroPagamentos(b.BaixaTrocoInformado));
+    Creditos->definir(QStringLiteral("Creditos"), DinheiroPagamentos(b.BaixaCreditoSaldo) + u' ');
+    Creditos->definir(QStringLiteral("Creditos Utilizados"), DinheiroPagamentos(b.BaixaCreditoLancado));
+    Creditos->definir(QString::fromUtf8("Comissão"), DinheiroPagamentos(b.BaixaComissaoSaldo) + u' ');
+    Creditos->definir(QString::fromUtf8("Comissão baixada"), DinheiroPagamentos(b.BaixaComissaoUsada));
     Creditos->definir(QStringLiteral("Saldo a receber"),
-                      Dinheiro(b.BaixaValorTotal - (b.BaixaCreditoLancado + b.BaixaComissaoSaldo)));
+                      DinheiroPagamentos(b.BaixaValorTotal - (b.BaixaCreditoLancado + b.BaixaComissaoSaldo)));
 }
 
 void TFBaixaSelect::pixAbrir(const Money& valor, const QString& txId)

@@ -4,7 +4,7 @@
 
 namespace {
 
-QString numero(const QString& codigo) { return QString::number(CodigoNumero(codigo)); }
+QString numeroLanc(const QString& codigo) { return QString::number(CodigoNumero(codigo)); }
 
 const QString kAguardando = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
 
@@ -36,18 +36,18 @@ QString CaixaLancamentoMontar(const CaixaLancamentoDados& d)
     auto aspas = [](const QString& t) { return u'"' + t + u'"'; };
 
     linha(QStringLiteral("{"));
-    par(QStringLiteral("empcod"), numero(d.empresa));
-    par(QStringLiteral("usucx"), numero(d.usuario));
-    par(QStringLiteral("caixa"), numero(d.caixa));
-    par(QStringLiteral("doc"), numero(d.documento));
-    par(QStringLiteral("codop"), numero(d.codop));
+    par(QStringLiteral("empcod"), numeroLanc(d.empresa));
+    par(QStringLiteral("usucx"), numeroLanc(d.usuario));
+    par(QStringLiteral("caixa"), numeroLanc(d.caixa));
+    par(QStringLiteral("doc"), numeroLanc(d.documento));
+    par(QStringLiteral("codop"), numeroLanc(d.codop));
     par(QStringLiteral("operacao"), JsonEscapar(d.operacao));
     par(QStringLiteral("historico"), JsonEscapar(d.historico));
     par(QStringLiteral("tipo"), aspas(d.tipo == u"C" ? QStringLiteral("C") : QStringLiteral("D")));
     par(QStringLiteral("centcust"), aspas(d.centros.empty() ? QStringLiteral("N") : QStringLiteral("S")));
     linha(QStringLiteral("\"valor\": ") + ValorSqlFormatar(CaixaPagamentosTotal(d.pagamentos)) + QStringLiteral(", "));
-    if (d.usutraMostrar) par(QStringLiteral("usutra"), numero(d.usutra));
-    if (d.forcodMostrar) par(QStringLiteral("forcod"), numero(d.forcod));
+    if (d.usutraMostrar) par(QStringLiteral("usutra"), numeroLanc(d.usutra));
+    if (d.forcodMostrar) par(QStringLiteral("forcod"), numeroLanc(d.forcod));
 
     linha(QStringLiteral("\"pagamento\": ["));
     for (size_t i = 0; i < d.pagamentos.size(); ++i) {
@@ -100,18 +100,18 @@ QStringList LiberacaoLoteMontar(const LiberacaoLoteDados& d)
     // The request number is taken and written in one transaction under an
     // update lock, so two stations never get the same CODLIB.
     l << QStringLiteral("SET XACT_ABORT ON");
-    l << QStringLiteral("declare @EMP INT=") + numero(d.empresa) + QStringLiteral(",@LIB INT=") + numero(d.codlib)
-             + QStringLiteral(",@USU INT=") + numero(d.usuario) + QStringLiteral(",@json NVARCHAR(max)=") + SqlTexto(d.documento)
+    l << QStringLiteral("declare @EMP INT=") + numeroLanc(d.empresa) + QStringLiteral(",@LIB INT=") + numeroLanc(d.codlib)
+             + QStringLiteral(",@USU INT=") + numeroLanc(d.usuario) + QStringLiteral(",@json NVARCHAR(max)=") + SqlTexto(d.documento)
              + QStringLiteral(",@CLI INT,@CHE CHAR(1)='S',@RES VARCHAR(5000)=")
              + SqlTexto(QString::fromUtf8("Lançamento no caixa de \"") + d.transferirPara + u'"')
              + QStringLiteral(" ,@VERIF CHAR(1)='S'");
-    if (numero(d.fornecedor) != u"0") l << QStringLiteral("SET @CLI=") + numero(d.fornecedor);
+    if (numeroLanc(d.fornecedor) != u"0") l << QStringLiteral("SET @CLI=") + numeroLanc(d.fornecedor);
     l << QStringLiteral("SELECT @CHE='S',@VERIF='S'");
     l << QStringLiteral("IF EXISTS(SELECT MOTIVO FROM LIBERACAO_PROCESSOS WHERE CODLIB=@LIB AND EMPCOD=@EMP AND LIBESN='S') SET @VERIF='N'");
     l << QStringLiteral("IF EXISTS(SELECT INCLUIR FROM ACESSO WHERE USUCOD=@USU AND MODULO=208 AND INCLUIR='S') SET @VERIF='N'");
     l << QStringLiteral("BEGIN TRANSACTION");
     l << QStringLiteral("IF @VERIF='S'") << QStringLiteral("BEGIN");
-    if (numero(d.codlib) != u"0") {
+    if (numeroLanc(d.codlib) != u"0") {
         l << QStringLiteral(" UPDATE LIBERACAO_PROCESSOS SET doc_json=@json WHERE CODLIB=@LIB AND EMPCOD=@EMP");
         l << QStringLiteral(" SELECT @CHE=LIBESN FROM LIBERACAO_PROCESSOS WHERE CODLIB=@LIB AND EMPCOD=@EMP");
         l << QStringLiteral(" IF @CHE='A' SELECT @RES=") + SqlTexto(kAguardando);
@@ -148,9 +148,9 @@ QString FormasPagamentoCaixaSql()
 QStringList GrausCaixaSql(const QString& empresa, const QString& usuario)
 {
     return {QStringLiteral("SELECT"),
-            QStringLiteral("ISNULL((SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=") + numero(empresa) + QStringLiteral("),1) QGRAU,"),
-            QStringLiteral("ISNULL((SELECT CAIXA from CAIXA_FRENTE_EMPRESA_USUCOD WHERE EMPCOD=") + numero(empresa)
-                + QStringLiteral(" AND ATIVO='S' AND USUCOD=") + numero(usuario) + QStringLiteral("),1) CAIXA")};
+            QStringLiteral("ISNULL((SELECT QGRAU FROM PARAMPROG WHERE EMPCODIGO=") + numeroLanc(empresa) + QStringLiteral("),1) QGRAU,"),
+            QStringLiteral("ISNULL((SELECT CAIXA from CAIXA_FRENTE_EMPRESA_USUCOD WHERE EMPCOD=") + numeroLanc(empresa)
+                + QStringLiteral(" AND ATIVO='S' AND USUCOD=") + numeroLanc(usuario) + QStringLiteral("),1) CAIXA")};
 }
 
 QString TipoMovimentoSql(const QString& descricao)
@@ -161,7 +161,7 @@ QString TipoMovimentoSql(const QString& descricao)
 
 QStringList FormasPagamentoTipoSql(const QString& codmov)
 {
-    return {QStringLiteral("DECLARE @TIP INT=") + numero(codmov),
+    return {QStringLiteral("DECLARE @TIP INT=") + numeroLanc(codmov),
             QStringLiteral("if EXISTS(Select CODMOV From TIPO_MOV_CAIXA_FORPAG Where CODMOV=@TIP)"),
             QStringLiteral("BEGIN"),
             QStringLiteral(" Select FORMPAGTIPO From FORMA_PAGTO where EXISTS(Select CODMOV From TIPO_MOV_CAIXA_FORPAG"),
@@ -175,7 +175,7 @@ QStringList FormasPagamentoTipoSql(const QString& codmov)
 
 QString UsuariosTransferenciaSql(const QString& usuario)
 {
-    return QStringLiteral("Select USUARIO From USUARIO where ATIVO='S' and USUCOD<>") + numero(usuario)
+    return QStringLiteral("Select USUARIO From USUARIO where ATIVO='S' and USUCOD<>") + numeroLanc(usuario)
         + QStringLiteral(" Order by USUARIO");
 }
 

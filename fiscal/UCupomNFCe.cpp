@@ -33,11 +33,11 @@ CupomNFCeVariaveis CupomNFCe;
 
 namespace {
 
-const QString kApp = QStringLiteral("Faturamento");
-const QString kTela = QStringLiteral("Cupom Fiscal NFCe");
+const QString kAppNFCe = QStringLiteral("Faturamento");
+const QString kTelaNFCe = QStringLiteral("Cupom Fiscal NFCe");
 const QString kPastaPadrao = QStringLiteral("C:\\Nota Fiscal-e");
 
-int inteiro(const QString& texto, const char* campo)
+int inteiroNFCe(const QString& texto, const char* campo)
 {
     bool ok = false;
     const int v = texto.trimmed().toInt(&ok);
@@ -71,9 +71,9 @@ QString arquivoXmlWindows(const QString& chave)
     return p + QStringLiteral("20") + chave.mid(2, 4) + QStringLiteral("\\NFCe\\") + chave + QStringLiteral("-nfe.xml");
 }
 
-void erroRegistrar(const QString& texto, const QString& comando, const QString& tela = kTela)
+void erroRegistrar(const QString& texto, const QString& comando, const QString& tela = kTelaNFCe)
 {
-    ErroSqlRegistrar(texto, kApp, tela, comando);
+    ErroSqlRegistrar(texto, kAppNFCe, tela, comando);
 }
 
 } // namespace
@@ -149,7 +149,7 @@ void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
     c.descarregarCertificado();
 
     // 6. General.
-    const int posicao = inteiro(forma, "forma de emissão") + 1;
+    const int posicao = inteiroNFCe(forma, "forma de emissão") + 1;
     if (posicao < int(nfe::FormaEmissao::Normal) || posicao > int(nfe::FormaEmissao::OffLine))
         throw nfe::NFeErro(QStringLiteral("Configuração fiscal: forma de emissão %1 inválida.").arg(posicao - 1));
     c.geral.formaEmissao = nfe::FormaEmissao(posicao);
@@ -166,7 +166,7 @@ void CupomNFCeConfigurar(const CupomNFCeTela& tela, const QDate& hoje)
     c.geral.salvar = true;
 
     // 7. Web services.
-    const int amb = inteiro(ambiente, "ambiente");
+    const int amb = inteiroNFCe(ambiente, "ambiente");
     if (amb != 0 && amb != 1) throw nfe::NFeErro(QStringLiteral("Configuração fiscal: ambiente %1 inválido.").arg(amb));
     auto& w = c.webServices;
     w.uf = e.EMPUF;

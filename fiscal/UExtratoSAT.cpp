@@ -8,7 +8,7 @@
 
 namespace {
 
-Money valor(const QString& t) { return Money::parse(t).value_or(Money()); }
+Money valorExtrato(const QString& t) { return Money::parse(t).value_or(Money()); }
 
 
 } // namespace
@@ -55,25 +55,25 @@ ExtratoSATDados ExtratoSATLer(const QByteArray& xml)
             if (n == QLatin1String("cProd")) i.cProd = v;
             else if (n == QLatin1String("xProd")) i.xProd = v;
             else if (n == QLatin1String("uCom")) i.uCom = v;
-            else if (n == QLatin1String("qCom")) i.qCom = valor(v);
-            else if (n == QLatin1String("vUnCom")) i.vUnCom = valor(v);
-            else if (n == QLatin1String("vProd")) i.vProd = valor(v);
-            else if (n == QLatin1String("vDesc")) i.vDesc = valor(v);
+            else if (n == QLatin1String("qCom")) i.qCom = valorExtrato(v);
+            else if (n == QLatin1String("vUnCom")) i.vUnCom = valorExtrato(v);
+            else if (n == QLatin1String("vProd")) i.vProd = valorExtrato(v);
+            else if (n == QLatin1String("vDesc")) i.vDesc = valorExtrato(v);
         } else if (pai == QLatin1String("ICMSTot")) {
-            if (n == QLatin1String("vProd")) d.vProd = valor(v);
-            else if (n == QLatin1String("vDesc")) d.vDesc = valor(v);
-            else if (n == QLatin1String("vOutro")) d.vOutro = valor(v);
+            if (n == QLatin1String("vProd")) d.vProd = valorExtrato(v);
+            else if (n == QLatin1String("vDesc")) d.vDesc = valorExtrato(v);
+            else if (n == QLatin1String("vOutro")) d.vOutro = valorExtrato(v);
         } else if (pai == QLatin1String("DescAcrEntr")) {
-            if (n == QLatin1String("vDescSubtot")) d.vDescSubtot = valor(v);
-            else if (n == QLatin1String("vAcresSubtot")) d.vAcresSubtot = valor(v);
+            if (n == QLatin1String("vDescSubtot")) d.vDescSubtot = valorExtrato(v);
+            else if (n == QLatin1String("vAcresSubtot")) d.vAcresSubtot = valorExtrato(v);
         } else if (pai == QLatin1String("total")) {
-            if (n == QLatin1String("vCFe")) d.vCFe = valor(v);
-            else if (n == QLatin1String("vCFeLei12741")) d.vTributos = valor(v);
+            if (n == QLatin1String("vCFe")) d.vCFe = valorExtrato(v);
+            else if (n == QLatin1String("vCFeLei12741")) d.vTributos = valorExtrato(v);
         } else if (pai == QLatin1String("MP") && !d.pagamentos.empty()) {
             if (n == QLatin1String("cMP")) d.pagamentos.back().cMP = v;
-            else if (n == QLatin1String("vMP")) d.pagamentos.back().vMP = valor(v);
+            else if (n == QLatin1String("vMP")) d.pagamentos.back().vMP = valorExtrato(v);
         } else if (pai == QLatin1String("pgto") && n == QLatin1String("vTroco")) {
-            d.vTroco = valor(v);
+            d.vTroco = valorExtrato(v);
         } else if (pai == QLatin1String("infAdic") && n == QLatin1String("infCpl")) {
             d.infCpl = v;
         }

@@ -40,7 +40,7 @@ QString Moeda(const Money& m) { return m.toBr(2); }
 QString Inteiro(const Money& m) { return ArredondarColuna(m, 0).toBr(0); }
 QString Percentual(const Money& m) { return QStringLiteral("% ") + m.toBr(3); }
 
-QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
+QPushButton* botaoComissao(QWidget* pai, const char* nome, const QString& legenda)
 {
     auto* b = new QPushButton(legenda, pai);
     b->setObjectName(QLatin1String(nome));
@@ -258,7 +258,7 @@ TFComissao::TFComissao(QWidget* parent) : QDialog(parent)
     Progresso->setObjectName(QStringLiteral("Progresso"));
     Progresso->setMaximum(24);
     Progresso->hide();
-    SBPesq = botao(indicadores, "SBPesq", QStringLiteral("Pesquisar"));
+    SBPesq = botaoComissao(indicadores, "SBPesq", QStringLiteral("Pesquisar"));
     MaskEdit1 = new QLineEdit(indicadores);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setMaxLength(7);

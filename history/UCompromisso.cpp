@@ -48,7 +48,7 @@ const Lista kListas[] = {
     {"Select USUCOD,USUARIO From USUARIO Where ATIVO='A'", "USUCOD", "USUARIO", "Usuário não cadastrado!"},
 };
 
-QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
+QPushButton* botaoCompromisso(QWidget* pai, const char* nome, const QString& legenda)
 {
     auto* b = new QPushButton(legenda, pai);
     b->setObjectName(QLatin1String(nome));
@@ -113,13 +113,13 @@ TFCompromisso::TFCompromisso(QWidget* parent) : QDialog(parent)
     cbProcAcao = combo(pagina, "cbProcAcao");
     edProcDetalhes = new QPlainTextEdit(pagina);
     edProcDetalhes->setObjectName(QStringLiteral("edProcDetalhes"));
-    BBProcNovo = botao(pagina, "BBProcNovo", QStringLiteral("Novo"));
-    BBProcAlterar = botao(pagina, "BBProcAlterar", QStringLiteral("Alterar"));
-    BBProcExcluir = botao(pagina, "BBProcExcluir", QStringLiteral("Excluir"));
-    BBProcGravar = botao(pagina, "BBProcGravar", QStringLiteral("Gravar"));
-    BBProcCancelar = botao(pagina, "BBProcCancelar", QStringLiteral("Cancelar"));
-    BBConfirmar = botao(this, "BBConfirmar", QStringLiteral("Confirmar"));
-    BBCancelar = botao(this, "BBCancelar", QStringLiteral("Cancelar"));
+    BBProcNovo = botaoCompromisso(pagina, "BBProcNovo", QStringLiteral("Novo"));
+    BBProcAlterar = botaoCompromisso(pagina, "BBProcAlterar", QStringLiteral("Alterar"));
+    BBProcExcluir = botaoCompromisso(pagina, "BBProcExcluir", QStringLiteral("Excluir"));
+    BBProcGravar = botaoCompromisso(pagina, "BBProcGravar", QStringLiteral("Gravar"));
+    BBProcCancelar = botaoCompromisso(pagina, "BBProcCancelar", QStringLiteral("Cancelar"));
+    BBConfirmar = botaoCompromisso(this, "BBConfirmar", QStringLiteral("Confirmar"));
+    BBCancelar = botaoCompromisso(this, "BBCancelar", QStringLiteral("Cancelar"));
 
     auto* campos = new QFormLayout;
     campos->addRow(QStringLiteral("Assunto :"), edAssunto);

@@ -36,11 +36,11 @@ TFEntragaVendaFutura* FEntragaVendaFutura = nullptr;
 
 namespace {
 
-QString n(qint64 v) { return QString::number(v); }
+QString nEntrega(qint64 v) { return QString::number(v); }
 
 // The grid's columns, in the order the statement gives them; the last three
 // are the line's keys and are not shown.
-enum Coluna { CONFIR, PRODCODBARRA, DESCRICAO, QUAPRO, SAIDPRODQUANT, SALPRO, UNIDAD, SAIDPRODVALUN, DESCONTO, ACRESCIMO, TOTAL, LOCALIZ,
+enum ColunaEntrega { CONFIR, PRODCODBARRA, DESCRICAO, QUAPRO, SAIDPRODQUANT, SALPRO, UNIDAD, SAIDPRODVALUN, DESCONTO, ACRESCIMO, TOTAL, LOCALIZ,
               CODPRO, ITEMP, DEPOSITO, NCOLUNAS };
 const char* const kCampos[] = {"CONFIR", "PRODCODBARRA", "DESCRICAO", "QUAPRO", "SAIDPRODQUANT", "SALPRO", "UNIDAD", "SAIDPRODVALUN",
                                "DESCONTO", "ACRESCIMO", "TOTAL", "LOCALIZ", "CODPRO", "ITEMP", "DEPOSITO"};
@@ -105,11 +105,11 @@ QString EntregaLinhasRecriarSql(qint64 empresa, qint64 pedido, int usuario)
     // One transaction: the lines still open go and the owed ones come back
     // together, and rebuilding again gives the same lines.
     return QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
-           + QStringLiteral("DELETE FROM SAIDA_ENTREGA_PRODUTO WHERE CONCLU='N' AND EMPCOD=") + n(empresa) + QStringLiteral(" AND CODPED=")
-           + n(pedido) + u'\n'
+           + QStringLiteral("DELETE FROM SAIDA_ENTREGA_PRODUTO WHERE CONCLU='N' AND EMPCOD=") + nEntrega(empresa) + QStringLiteral(" AND CODPED=")
+           + nEntrega(pedido) + u'\n'
            + QStringLiteral("INSERT INTO SAIDA_ENTREGA_PRODUTO(EMPCOD,CODPED,CODPRO,ITEMP,UNIDAD,QUAPRO,SALPRO,USUCOD)") + u'\n'
            + QStringLiteral("SELECT EMPCODIGO,PEDIDO,PRODUTO,ITEM,SAIDPRODUNID,(SAIDPRODQUANT-QUANTENTREG),(SAIDPRODQUANT-QUANTENTREG),")
-           + n(usuario) + QStringLiteral(" FROM SAIDA_PROD WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido)
+           + nEntrega(usuario) + QStringLiteral(" FROM SAIDA_PROD WHERE EMPCODIGO=") + nEntrega(empresa) + QStringLiteral(" and PEDIDO=") + nEntrega(pedido)
            + QStringLiteral(" AND QUANTENTREG <> SAIDPRODQUANT\nCOMMIT TRANSACTION");
 }
 
@@ -130,7 +130,7 @@ const QString EntregaProdutoSql = QStringLiteral(
 QStringList EntregaVerificarSql(qint64 empresa, qint64 pedido, const QString& condicao)
 {
     return {QStringLiteral("Select CODPRO From SAIDA_ENTREGA_PRODUTO "),
-            QStringLiteral("Where EMPCOD=") + n(empresa) + QStringLiteral(" AND CODPED=") + n(pedido) + QStringLiteral(" AND CONFIR='S'")
+            QStringLiteral("Where EMPCOD=") + nEntrega(empresa) + QStringLiteral(" AND CODPED=") + nEntrega(pedido) + QStringLiteral(" AND CONFIR='S'")
                 + condicao};
 }
 
@@ -141,12 +141,12 @@ QString EntregaCondicaoSql(qint64 empresa, qint64 pedido, const std::vector<Entr
     QStringList l;
     const QString recusa = QStringLiteral(") THROW 51919,'") + EntregaAlteradaTexto + QStringLiteral("',1;");
     for (const EntregaLinhaLida& x : linhas) {
-        l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA_ENTREGA_PRODUTO WITH (UPDLOCK,HOLDLOCK) WHERE EMPCOD=") + n(empresa)
-                 + QStringLiteral(" AND CODPED=") + n(pedido) + QStringLiteral(" AND CODPRO=") + n(x.produto) + QStringLiteral(" AND ITEMP=")
-                 + n(x.item) + QStringLiteral(" AND CONCLU='N' AND CONFIR='S' AND QUAPRO=") + x.quantidade.toSql() + recusa;
-        l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA_PROD WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa)
-                 + QStringLiteral(" AND PEDIDO=") + n(pedido) + QStringLiteral(" AND PRODUTO=") + n(x.produto) + QStringLiteral(" AND ITEM=")
-                 + n(x.item) + QStringLiteral(" AND QUANTENTREG=") + x.entregue.toSql() + recusa;
+        l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA_ENTREGA_PRODUTO WITH (UPDLOCK,HOLDLOCK) WHERE EMPCOD=") + nEntrega(empresa)
+                 + QStringLiteral(" AND CODPED=") + nEntrega(pedido) + QStringLiteral(" AND CODPRO=") + nEntrega(x.produto) + QStringLiteral(" AND ITEMP=")
+                 + nEntrega(x.item) + QStringLiteral(" AND CONCLU='N' AND CONFIR='S' AND QUAPRO=") + x.quantidade.toSql() + recusa;
+        l << QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA_PROD WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + nEntrega(empresa)
+                 + QStringLiteral(" AND PEDIDO=") + nEntrega(pedido) + QStringLiteral(" AND PRODUTO=") + nEntrega(x.produto) + QStringLiteral(" AND ITEM=")
+                 + nEntrega(x.item) + QStringLiteral(" AND QUANTENTREG=") + x.entregue.toSql() + recusa;
     }
     return l.join(u'\n');
 }
@@ -160,8 +160,8 @@ std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, cons
     r->title()
         .height(40)
         .text(0, 0, 190, 8, QStringLiteral("ENTREGA DE VENDA FUTURA"), Style().size(14).bold().center())
-        .text(0, 10, 95, 6, QString::fromUtf8("Entrega Nº ") + n(numero), Style().size(10).bold())
-        .text(95, 10, 95, 6, QString::fromUtf8("Venda Nº ") + n(pedido), Style().size(10).bold().right())
+        .text(0, 10, 95, 6, QString::fromUtf8("Entrega Nº ") + nEntrega(numero), Style().size(10).bold())
+        .text(95, 10, 95, 6, QString::fromUtf8("Venda Nº ") + nEntrega(pedido), Style().size(10).bold().right())
         .text(0, 17, 190, 5, QStringLiteral("Tipo: ") + tipo)
         .text(0, 22, 190, 5, QStringLiteral("Retirado por: ") + retirado)
         .text(0, 27, 190, 10, QString::fromUtf8("Observação: ") + observacao, Style().wrap());
@@ -384,7 +384,7 @@ void TFEntragaVendaFutura::CBSelecionarClick()
                    Db::Envio{enviado, QStringLiteral("venda %1").arg(pedido()), {}},
                    [&] {
                        DM1->Executar(QStringLiteral("UPDATE SAIDA_ENTREGA_PRODUTO SET CONFIR='") + confir + QStringLiteral("' WHERE CONCLU='N' AND EMPCOD=")
-                                     + n(empresa()) + QStringLiteral(" AND CODPED=") + n(pedido()));
+                                     + nEntrega(empresa()) + QStringLiteral(" AND CODPED=") + nEntrega(pedido()));
                        return QVariant();
                    },
                    Db::ConferirLinhaAcima(linhas));
@@ -467,9 +467,9 @@ void TFEntragaVendaFutura::SBConfirmarClick()
 
 int TFEntragaVendaFutura::marcadas() const
 {
-    int n = 0;
-    for (int r = 0; r < modelo_->rowCount(); ++r) n += modelo_->valor(r, CONFIR).toString() == u"S";
-    return n;
+    int nEntrega = 0;
+    for (int r = 0; r < modelo_->rowCount(); ++r) nEntrega += modelo_->valor(r, CONFIR).toString() == u"S";
+    return nEntrega;
 }
 
 void TFEntragaVendaFutura::linhasAlteradasInformar()
@@ -604,7 +604,7 @@ bool TFEntragaVendaFutura::comprovantesImprimir(const QVariant& numero, const st
         ui::Informar(kSemComprovante);
         return false;
     }
-    ImpParam.ImpPedido = n(numero.toLongLong());
+    ImpParam.ImpPedido = nEntrega(numero.toLongLong());
     ImpParam.ImpEmpresa = EntregaVendaFutura.EntregaEmpresa;
     ImpParam.ImpCliente = Sessao.ClientePadrao;
     ImpParam.ImpDireto = false;

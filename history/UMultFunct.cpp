@@ -120,7 +120,7 @@ void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const
 } // namespace
 
 namespace {
-QString n(qint64 v) { return QString::number(v); }
+QString nMult(qint64 v) { return QString::number(v); }
 } // namespace
 
 const QString CancelVendSql = QStringLiteral(
@@ -140,20 +140,20 @@ const QString CancelVendSql = QStringLiteral(
 QString MultFunctTransferirSql(const QString& modo, int origem, qint64 documento, int loja, int usuario)
 {
     if (modo == u"TTPE")
-        return QStringLiteral("exec SP_TIT_PAG_ALTERAR_LOJA ") + n(origem) + u',' + n(documento) + u',' + n(loja) + u',' + n(usuario);
+        return QStringLiteral("exec SP_TIT_PAG_ALTERAR_LOJA ") + nMult(origem) + u',' + nMult(documento) + u',' + nMult(loja) + u',' + nMult(usuario);
     const QString proc = modo == u"TEE" ? QStringLiteral("EXEC SP_ENTRADA_TRANSF_LOJA ") : QStringLiteral("EXEC SP_VENDA_TRANSF_LOJA ");
-    return proc + n(origem) + u',' + n(documento) + u',' + n(loja);
+    return proc + nMult(origem) + u',' + nMult(documento) + u',' + nMult(loja);
 }
 
 QString MultFunctClienteSql(const QString& modo, qint64 cliente, int empresa, qint64 pedido)
 {
     if (modo == u"Clie")
-        return QStringLiteral("Update SAIDA Set CLIEFAT=") + n(cliente) + QStringLiteral(",CLIECODIGO=") + n(cliente)
-               + QStringLiteral(",DESCCLIE='' Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido);
-    return QStringLiteral("Update SAIDA Set CLIECODIGO=") + n(cliente) + QStringLiteral(",CLIEFAT=") + n(cliente)
-           + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido) + u'\n'
-           + QStringLiteral("UPDATE LIBERACAO_PROCESSOS SET CADCLI=") + n(cliente) + QStringLiteral(" WHERE TIPMOV=1 AND EMPCOD=")
-           + n(empresa) + QStringLiteral(" AND CODMOV=") + n(pedido);
+        return QStringLiteral("Update SAIDA Set CLIEFAT=") + nMult(cliente) + QStringLiteral(",CLIECODIGO=") + nMult(cliente)
+               + QStringLiteral(",DESCCLIE='' Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(pedido);
+    return QStringLiteral("Update SAIDA Set CLIECODIGO=") + nMult(cliente) + QStringLiteral(",CLIEFAT=") + nMult(cliente)
+           + QStringLiteral(" Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(pedido) + u'\n'
+           + QStringLiteral("UPDATE LIBERACAO_PROCESSOS SET CADCLI=") + nMult(cliente) + QStringLiteral(" WHERE TIPMOV=1 AND EMPCOD=")
+           + nMult(empresa) + QStringLiteral(" AND CODMOV=") + nMult(pedido);
 }
 
 namespace {
@@ -163,19 +163,19 @@ QString LogSql(const MultFunctAlteracao& a, const QString& alterar, const QStrin
 {
     const bool havia = !a.anterior.trimmed().isEmpty();
     const QString texto = havia ? alterar + a.anterior + QStringLiteral(" para ") + a.nome : adicionar + a.nome;
-    return QStringLiteral("exec sp_log_sistema ") + n(a.empresa) + QStringLiteral(",94,") + n(a.usuario) + u','
-           + (havia ? u'2' : u'1') + u',' + n(a.pedido) + u',' + SqlTexto(a.referencia) + u',' + SqlTexto(texto);
+    return QStringLiteral("exec sp_log_sistema ") + nMult(a.empresa) + QStringLiteral(",94,") + nMult(a.usuario) + u','
+           + (havia ? u'2' : u'1') + u',' + nMult(a.pedido) + u',' + SqlTexto(a.referencia) + u',' + SqlTexto(texto);
 }
 
 } // namespace
 
 QString MultFunctIndicadorSql(const MultFunctAlteracao& a)
 {
-    const QString emp = n(a.empresa), ped = n(a.pedido);
+    const QString emp = nMult(a.empresa), ped = nMult(a.pedido);
     const QString jurc = AspasDuplicar(a.jurc), proind = AspasDuplicar(a.proind);
     QStringList l;
     if (a.codigo != 0) {
-        const QString i = n(a.codigo);
+        const QString i = nMult(a.codigo);
         // The indicator and its percentage are read where the list came from:
         // a customer (PCOMISS) or an external salesperson (COMICAO).
         if (a.indicadorCliente)
@@ -211,8 +211,8 @@ QString MultFunctIndicadorSql(const MultFunctAlteracao& a)
 
 QString MultFunctVendedorSql(const MultFunctAlteracao& a)
 {
-    const QString v = n(a.codigo);
-    const QString onde = QStringLiteral(" Where EMPCODIGO=") + n(a.empresaSessao) + QStringLiteral(" and PEDIDO=") + n(a.pedido);
+    const QString v = nMult(a.codigo);
+    const QString onde = QStringLiteral(" Where EMPCODIGO=") + nMult(a.empresaSessao) + QStringLiteral(" and PEDIDO=") + nMult(a.pedido);
     QStringList l;
     l << QStringLiteral("Update SAIDA Set VENDEDOR=") + v + onde;
     l << QStringLiteral("Update SAIDA_PROD Set VENDCOD=") + v + onde;
@@ -223,9 +223,9 @@ QString MultFunctVendedorSql(const MultFunctAlteracao& a)
 
 QString MultFunctVendedorProdutoSql(int empresa, qint64 pedido, qint64 vendedor, bool vendido, qint64 itemOuProduto)
 {
-    const QString onde = QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(pedido);
-    if (vendido) return QStringLiteral("Update SAIDA_PROD Set VENDCOD=") + n(vendedor) + onde + QStringLiteral(" AND ITEM=") + n(itemOuProduto);
-    return QStringLiteral("Update SAIDA_PROD_ENT Set VENDCOD=") + n(vendedor) + onde + QStringLiteral(" AND PRODUTO=") + n(itemOuProduto);
+    const QString onde = QStringLiteral(" Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(pedido);
+    if (vendido) return QStringLiteral("Update SAIDA_PROD Set VENDCOD=") + nMult(vendedor) + onde + QStringLiteral(" AND ITEM=") + nMult(itemOuProduto);
+    return QStringLiteral("Update SAIDA_PROD_ENT Set VENDCOD=") + nMult(vendedor) + onde + QStringLiteral(" AND PRODUTO=") + nMult(itemOuProduto);
 }
 
 namespace {
@@ -236,12 +236,12 @@ const QString kObservacaoAlterada = QStringLiteral("OBSERVACAO_ALTERADA");
 QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto, const MultFunctObservacaoLida& lida)
 {
     QStringList l;
-    l << QStringLiteral("DECLARE @EMP INT=") + n(empresa) + QStringLiteral(",@PED INT=") + n(pedido);
+    l << QStringLiteral("DECLARE @EMP INT=") + nMult(empresa) + QStringLiteral(",@PED INT=") + nMult(pedido);
     // Another workstation's observation saved since the dialog read it is
     // never overwritten unseen: the batch refuses, and its whole transaction
     // goes, so a lost answer is never taken for a write.
-    const QString linha = QStringLiteral("SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa)
-                          + QStringLiteral(" AND PEDIDO=") + n(pedido) + QStringLiteral(" AND CODIGO=1");
+    const QString linha = QStringLiteral("SELECT 1 FROM SAIDA_OBS WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + nMult(empresa)
+                          + QStringLiteral(" AND PEDIDO=") + nMult(pedido) + QStringLiteral(" AND CODIGO=1");
     l << (!lida.existe ? QStringLiteral("IF EXISTS(") + linha + u')'
           : lida.nula  ? QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1 IS NULL)")
                        : QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND OBSERV1=") + SqlTexto(lida.texto) + u')')
@@ -261,8 +261,8 @@ QString MultFunctObservacaoSql(int empresa, qint64 pedido, const QString& texto,
 
 QString MultFunctLiberarSql(qint64 pedido, int empresa, int usuario, const QString& motivo)
 {
-    return QStringLiteral("Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(") + n(pedido) + u','
-           + n(empresa) + u',' + n(usuario) + QStringLiteral(",getdate(),") + SqlTexto(motivo) + u')';
+    return QStringLiteral("Insert into SAIDA_LIBERAR_EXCLUIR(PEDIDO,EMPCODIGO,USUCOD,DATALIB,MOTIVO)Values(") + nMult(pedido) + u','
+           + nMult(empresa) + u',' + nMult(usuario) + QStringLiteral(",getdate(),") + SqlTexto(motivo) + u')';
 }
 
 const QString MultFunctAlteradaTexto = QStringLiteral("DOCUMENTO_ALTERADO");
@@ -271,8 +271,8 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
 {
     const auto se = [&](bool existe, const QString& tabela, const QString& chave, const QString& resto) {
         return (existe ? QStringLiteral("IF EXISTS(") : QStringLiteral("IF NOT EXISTS(")) + QStringLiteral("SELECT 1 FROM ") + tabela
-               + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND ") + chave + u'='
-               + n(documento) + resto + QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
+               + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + nMult(empresa) + QStringLiteral(" AND ") + chave + u'='
+               + nMult(documento) + resto + QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
     };
     if (modo == u"TEE") return se(false, QStringLiteral("ENTRADA"), QStringLiteral("ORDCOMP"), {});
     if (modo == u"TTPE") return se(false, QStringLiteral("TIT_PAGAR"), QStringLiteral("CODIGO"), {});
@@ -285,7 +285,7 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
     if (modo == u"Clie" || modo == u"CliCod") return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND FATSN='N' AND CANCELADO='N'"));
     // The seller or indicator as the dialog was opened on it; none is NULL or 0.
     const QString coluna = modo == u"VendExt" ? QStringLiteral("VENDEXTR") : QStringLiteral("VENDEDOR");
-    if (atual != 0) return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N' AND ") + coluna + u'=' + n(atual));
+    if (atual != 0) return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N' AND ") + coluna + u'=' + nMult(atual));
     return se(false, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND CANCELADO='N'")) + u'\n'
            + se(true, QStringLiteral("SAIDA"), venda, QStringLiteral(" AND ") + coluna + QStringLiteral("<>0"));
 }
@@ -293,20 +293,20 @@ QString MultFunctCondicaoSql(const QString& modo, int empresa, qint64 documento,
 QString MultFunctVendedorProdutoCondicaoSql(int empresa, qint64 pedido, bool vendido, qint64 itemOuProduto, qint64 atual)
 {
     const QString linha = QStringLiteral("SELECT 1 FROM ") + (vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
-                          + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=") + n(pedido)
-                          + (vendido ? QStringLiteral(" AND ITEM=") : QStringLiteral(" AND PRODUTO=")) + n(itemOuProduto);
+                          + QStringLiteral(" WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + nMult(empresa) + QStringLiteral(" AND PEDIDO=") + nMult(pedido)
+                          + (vendido ? QStringLiteral(" AND ITEM=") : QStringLiteral(" AND PRODUTO=")) + nMult(itemOuProduto);
     const QString recusa = QStringLiteral(") THROW 51918,'") + MultFunctAlteradaTexto + QStringLiteral("',1;");
-    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=")
-           + n(pedido) + QStringLiteral(" AND CANCELADO='N'") + recusa + u'\n'
-           + (atual != 0 ? QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND VENDCOD=") + n(atual)
+    return QStringLiteral("IF NOT EXISTS(SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + nMult(empresa) + QStringLiteral(" AND PEDIDO=")
+           + nMult(pedido) + QStringLiteral(" AND CANCELADO='N'") + recusa + u'\n'
+           + (atual != 0 ? QStringLiteral("IF NOT EXISTS(") + linha + QStringLiteral(" AND VENDCOD=") + nMult(atual)
                          : QStringLiteral("IF EXISTS(") + linha + QStringLiteral(" AND VENDCOD<>0"))
            + recusa;
 }
 
 QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QString& lida)
 {
-    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + n(empresa) + QStringLiteral(" AND PEDIDO=")
-                          + n(pedido) + QStringLiteral(" AND SAIDOBS");
+    const QString venda = QStringLiteral("SELECT 1 FROM SAIDA WITH (UPDLOCK,HOLDLOCK) WHERE EMPCODIGO=") + nMult(empresa) + QStringLiteral(" AND PEDIDO=")
+                          + nMult(pedido) + QStringLiteral(" AND SAIDOBS");
     // None read is NULL or empty: any other text stands there now.
     return (lida.isEmpty() ? QStringLiteral("IF EXISTS(") + venda + QStringLiteral("<>''")
                            : QStringLiteral("IF NOT EXISTS(") + venda + u'=' + SqlTexto(lida))
@@ -316,8 +316,8 @@ QString MultFunctObservacaoVendaCondicaoSql(int empresa, qint64 pedido, const QS
 namespace {
 QString CotacaoExiste(qint64 cotacao, int empresa, const char* comp)
 {
-    return QStringLiteral("exists(SELECT CODCOT FROM COTACAO_PRODUTO_FORNECEDOR WHERE CODCOT") + QLatin1String(comp) + n(cotacao)
-           + QStringLiteral(" and EMPCODIGO") + QLatin1String(comp) + n(empresa) + QStringLiteral(" and CODFOR") + QLatin1String(comp)
+    return QStringLiteral("exists(SELECT CODCOT FROM COTACAO_PRODUTO_FORNECEDOR WHERE CODCOT") + QLatin1String(comp) + nMult(cotacao)
+           + QStringLiteral(" and EMPCODIGO") + QLatin1String(comp) + nMult(empresa) + QStringLiteral(" and CODFOR") + QLatin1String(comp)
            + QStringLiteral("FORNCODIGO and COMPSN") + QLatin1String(comp) + QStringLiteral("'S' and CODENT IS NULL)");
 }
 } // namespace
@@ -353,11 +353,11 @@ std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, con
     const QStringList colunas{"NUMERO", "DATCANCEL", "EMPFANTASIA", "EMPNOME", "EMPCNPJ", "EMPIE", "CLIENTE",
                               "TIPSAIDNOME", "USUARIO", "SAIDATA", "VALOR", "MOTIVCANCEL"};
     const int ncol = int(rs.colunas.size());
-    r->setData(colunas, {{QStringLiteral("Nº ") + ZerosEsquerda(n(campo(QStringLiteral("PEDIDO")).asInt()), 10),
+    r->setData(colunas, {{QStringLiteral("Nº ") + ZerosEsquerda(nMult(campo(QStringLiteral("PEDIDO")).asInt()), 10),
                           cancelada.isValid() ? cancelada.toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QString(),
                           emp(QStringLiteral("EMPFANTASIA")), emp(QStringLiteral("EMPNOME")), emp(QStringLiteral("EMPCNPJ")),
                           emp(QStringLiteral("EMPIE")),
-                          ZerosEsquerda(n(campo(QStringLiteral("CLIECODIGO")).asInt()), 10) + u'-'
+                          ZerosEsquerda(nMult(campo(QStringLiteral("CLIECODIGO")).asInt()), 10) + u'-'
                               + Field(coluna(ncol - 1), {}).asTrimmed(),
                           campo(QStringLiteral("TIPSAIDNOME")).asTrimmed(), campo(QStringLiteral("USUARIO")).asTrimmed(),
                           data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString(),
@@ -535,7 +535,7 @@ void TFMultFunct::FormShow()
     ADOSPLojaNFe.definirConexao(&DM1->ADOCRelatorio);
     ADOQCancelVend.definirConexao(&DM1->ADOCRelatorio);
 
-    const SqlQuery& p = DM1->Abrir(QStringLiteral("SELECT IMPEXCVENDSN FROM PARAMPROG WHERE EMPCODIGO=") + n(Sessao.EmpresaCodigo));
+    const SqlQuery& p = DM1->Abrir(QStringLiteral("SELECT IMPEXCVENDSN FROM PARAMPROG WHERE EMPCODIGO=") + nMult(Sessao.EmpresaCodigo));
     IMPEXCVENDSN = p.isEmpty() ? QString() : p.fieldAt(0, QStringLiteral("IMPEXCVENDSN")).asTrimmed();
 
     const QString& m = MultFunct.MultFunctModo;
@@ -591,8 +591,8 @@ void TFMultFunct::FormShow()
     } else if (m == u"OBSVEND") {
         setWindowTitle(QStringLiteral("Observação"));
         motivo(QStringLiteral("Observação :"));
-        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS from SAIDA Where EMPCODIGO=") + n(Sessao.EmpresaCodigo)
-                                       + QStringLiteral(" and PEDIDO=") + n(pedido()));
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS from SAIDA Where EMPCODIGO=") + nMult(Sessao.EmpresaCodigo)
+                                       + QStringLiteral(" and PEDIDO=") + nMult(pedido()));
         obsVendLida_ = q.isEmpty() ? QString() : q.fieldAt(0, QStringLiteral("SAIDOBS")).asString();
         Memo1->setPlainText(obsVendLida_);
         Memo1->setFocus();
@@ -611,7 +611,7 @@ void TFMultFunct::FormShow()
         if (MultFunct.MultFunctCodigo != 0) {
             creditoLido_ = creditoLer();
             if (creditoLido_) {
-                Edit1->setText(n(creditoLido_->cliente));
+                Edit1->setText(nMult(creditoLido_->cliente));
                 Edit1Sair();
                 Edit3->definirValor(creditoLido_->valor);
                 cxImageComboBox1->setCurrentIndex(creditoLido_->tipo == u"C" ? 0 : 1);
@@ -622,7 +622,7 @@ void TFMultFunct::FormShow()
         motivo(QStringLiteral(" Motivo :"));
         Memo1->setFocus();
     } else if (m == u"COTA") {
-        setWindowTitle(QString::fromUtf8("Gerar pedido de compra da cotação ") + n(pedido()) + QStringLiteral(" :"));
+        setWindowTitle(QString::fromUtf8("Gerar pedido de compra da cotação ") + nMult(pedido()) + QStringLiteral(" :"));
         cotacaoAbrir();
     }
     ajustarAltura();
@@ -682,7 +682,7 @@ void TFMultFunct::prepararIndicador()
                              "T.TIPCAD=C.TIPCAD AND INDICASN='S'");
         if (Sessao.ParamGrupCliet == u"S")
             sql += QStringLiteral(" AND exists(SELECT EMPGRU_ID FROM EMPRESA_GRUPO_EMP WHERE EMPGRU_EMP=C.CLIEMP AND EMPGRU_ID=")
-                   + n(CodigoNumero(Sessao.EmpresaGrupo)) + u')';
+                   + nMult(CodigoNumero(Sessao.EmpresaGrupo)) + u')';
         sql += QStringLiteral("ORDER BY NOME");
     } else {
         sql = QStringLiteral("SELECT VENDEXTR CODIGO,VENDNOME NOME,COMICAO PCOM FROM VENDEDOR_EXTERNO where ATIVO='S' ORDER BY NOME");
@@ -738,7 +738,7 @@ void TFMultFunct::cotacaoAlternar(int linha)
     // workstation may have ticked it since the grid was read), and the batch
     // sets it only while the server still holds that one; the grid shows what
     // the server holds after it.
-    const QString onde = QStringLiteral(" Where FORNCODIGO = ") + n(fornecedor);
+    const QString onde = QStringLiteral(" Where FORNCODIGO = ") + nMult(fornecedor);
     auto servidor = [&]() -> QString {
         const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CONFSN From FORNECEDOR") + onde);
         if (q.isEmpty()) return {};
@@ -1043,12 +1043,12 @@ void TFMultFunct::salvar()
                            clienteCondicao());
             }))
             return;
-        if (m == u"Clie") MultFunct.MultFunctPedido = n(cliente);
+        if (m == u"Clie") MultFunct.MultFunctPedido = nMult(cliente);
         fechar(true);
     } else if (m == u"VendExt") {
         MultFunctAlteracao a;
         const SqlQuery& s = DM1->Abrir(QStringList{
-            QStringLiteral("declare @EMP INT =") + n(Sessao.EmpresaCodigo), QStringLiteral("select"),
+            QStringLiteral("declare @EMP INT =") + nMult(Sessao.EmpresaCodigo), QStringLiteral("select"),
             QStringLiteral("isnull((SELECT ABILIT FROM PARAM_SISTEM where EMP=@EMP and CODIGO=311),'N') PROIND,"),
             QStringLiteral("isnull((SELECT ABILIT FROM PARAM_SISTEM where EMP=@EMP and CODIGO=312),'N') JURC")});
         if (!s.isEmpty()) {
@@ -1191,7 +1191,7 @@ void TFMultFunct::salvar()
                            Db::Envio{VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}, {QStringLiteral("LIDA"), obsVendLida_}}),
                                      QStringLiteral("venda %1").arg(venda), {}},
                            MultFunctObservacaoVendaCondicaoSql(empresa, venda, obsVendLida_) + u'\n' + QStringLiteral("Update SAIDA Set SAIDOBS=")
-                               + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda),
+                               + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(venda),
                            Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
             }))
             return;
@@ -1311,8 +1311,8 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
     }
     QString texto = QString::fromUtf8("A venda %1 foi alterada em outra estação").arg(documento) + nada;
     try {
-        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA Where EMPCODIGO=") + n(empresa)
-                                       + QStringLiteral(" and PEDIDO=") + n(documento));
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CANCELADO,FATSN,VENDEDOR,VENDEXTR,CLIECODIGO,SAIDOBS From SAIDA Where EMPCODIGO=") + nMult(empresa)
+                                       + QStringLiteral(" and PEDIDO=") + nMult(documento));
         const bool vendedor = m == u"AltVend" || m == u"VendProd", indicador = m == u"VendExt";
         if (q.isEmpty())
             texto = QString::fromUtf8("A venda %1 não está mais nesta loja: foi excluída ou transferida em outra estação").arg(documento) + nada;
@@ -1332,11 +1332,11 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
             const qint64 cliente = clienteLido_.valor(QStringLiteral("CLIECODIGO")).toLongLong();
             const qint64 faturamento = clienteLido_.valor(QStringLiteral("CLIEFAT")).toLongLong();
             const QString nome = clienteLido_.valor(QStringLiteral("DESCCLIE")).toString().trimmed();
-            QString gravado = n(cliente);
-            if (faturamento != cliente) gravado += QString::fromUtf8(", faturamento: ") + n(faturamento);
+            QString gravado = nMult(cliente);
+            if (faturamento != cliente) gravado += QString::fromUtf8(", faturamento: ") + nMult(faturamento);
             if (!nome.isEmpty()) gravado += QString::fromUtf8(", nome na venda: ") + nome;
             if (liberacaoLida_.lida() && liberacaoLida_.valor(QStringLiteral("CADCLI")).toLongLong() != cliente)
-                gravado += QString::fromUtf8(", na liberação da venda: ") + n(liberacaoLida_.valor(QStringLiteral("CADCLI")).toLongLong());
+                gravado += QString::fromUtf8(", na liberação da venda: ") + nMult(liberacaoLida_.valor(QStringLiteral("CADCLI")).toLongLong());
             texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ") + gravado
                     + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
         } else if (m != u"VendProd" && q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt() == MultFunct.MultFunctAtual) {
@@ -1353,7 +1353,7 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
                 const qint64 agora = l.linha.valor(coluna).toLongLong();
                 if (const auto a = antes.find(l.nome); a != antes.end() && a->second == agora) continue;
                 const int i = lista->findData(agora);
-                mudadas << l.nome + QStringLiteral(": ") + (i >= 0 ? lista->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : n(agora));
+                mudadas << l.nome + QStringLiteral(": ") + (i >= 0 ? lista->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : nMult(agora));
             }
             texto = QString::fromUtf8("O %1 de produtos desta venda foi alterado em outra estação").arg(vendedor ? QStringLiteral("vendedor") : QStringLiteral("indicador"))
                     + nada + QString::fromUtf8("\nGravado lá: ")
@@ -1366,16 +1366,16 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
                 // The product's own seller, on its sold or returned line.
                 const bool vendido = MultFunct.MultFunctItemTipo == u"V";
                 const SqlQuery& l = DM1->Abrir(QStringLiteral("Select VENDCOD From ") + (vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT"))
-                                               + QStringLiteral(" Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(documento)
+                                               + QStringLiteral(" Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(documento)
                                                + (vendido ? QStringLiteral(" and ITEM=") : QStringLiteral(" and PRODUTO="))
-                                               + n(CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto)));
+                                               + nMult(CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto)));
                 agora = l.isEmpty() ? 0 : l.fieldAt(0, QStringLiteral("VENDCOD")).asInt();
             }
             // The lines too (a read of its own: `q` is read no more).
             if (m != u"VendProd") linhasLer();
             QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
             const int i = lista->findData(agora);
-            const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : n(agora);
+            const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : nMult(agora);
             MultFunct.MultFunctAtual = int(agora);
             (vendedor ? MultFunct.MultFunctVendedorAnterior : MultFunct.MultFunctIndicadorAnterior) = nome;
             const QString oQue = m == u"VendProd" ? QStringLiteral("vendedor deste produto")
@@ -1425,8 +1425,8 @@ void TFMultFunct::clienteLer()
     if (MultFunct.MultFunctModo == u"Clie") colunas.push_back({QStringLiteral("DESCCLIE"), ComoLidoColuna::Texto});
     clienteLido_ = ComoLidoLinha(QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda}}, colunas);
     liberacaoLida_ = ComoLidoLinha();
-    const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA Where EMPCODIGO=") + n(empresa)
-                                   + QStringLiteral(" and PEDIDO=") + n(venda));
+    const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIECODIGO,CLIEFAT,DESCCLIE From SAIDA Where EMPCODIGO=") + nMult(empresa)
+                                   + QStringLiteral(" and PEDIDO=") + nMult(venda));
     // A sale not found is refused by the batch's own condition.
     if (q.isEmpty()) return;
     QVariantMap lida;
@@ -1436,8 +1436,8 @@ void TFMultFunct::clienteLer()
     liberacaoLida_ = ComoLidoLinha(QStringLiteral("LIBERACAO_PROCESSOS"),
                                    {{QStringLiteral("TIPMOV"), 1}, {QStringLiteral("EMPCOD"), empresa}, {QStringLiteral("CODMOV"), venda}},
                                    {{QStringLiteral("CADCLI"), ComoLidoColuna::Numero}});
-    const SqlQuery& l = DM1->Abrir(QStringLiteral("Select CADCLI From LIBERACAO_PROCESSOS Where TIPMOV=1 and EMPCOD=") + n(empresa)
-                                   + QStringLiteral(" and CODMOV=") + n(venda));
+    const SqlQuery& l = DM1->Abrir(QStringLiteral("Select CADCLI From LIBERACAO_PROCESSOS Where TIPMOV=1 and EMPCOD=") + nMult(empresa)
+                                   + QStringLiteral(" and CODMOV=") + nMult(venda));
     // A sale with no release request: one made meanwhile is another workstation's move too.
     if (l.isEmpty()) liberacaoLida_.lerAusente();
     else liberacaoLida_.ler({{QStringLiteral("CADCLI"), l.fieldAt(0, QStringLiteral("CADCLI")).value()}});
@@ -1473,7 +1473,7 @@ void TFMultFunct::linhasLer()
     const QString coluna = linhasColuna();
     const qint64 venda = pedido();
     linhasLidas_.clear();
-    const QString onde = QStringLiteral(" From %1 Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda);
+    const QString onde = QStringLiteral(" From %1 Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(venda);
     // A sold line is named by its item, a returned one by its product and return item.
     for (const bool devolvida : {false, true}) {
         if (indicador && !devolvida) continue;
@@ -1549,7 +1549,7 @@ void TFMultFunct::Edit1Sair()
     QString nome;
     bool achou = false;
     if (ok) {
-        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIENOME From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=") + n(codigo));
+        const SqlQuery& q = DM1->Abrir(QStringLiteral("Select CLIENOME From CLIENTE Where CLIESITUACAO<>'E' and CLIECODIGO=") + nMult(codigo));
         achou = !q.isEmpty();
         if (achou) nome = q.fieldAt(0, QStringLiteral("CLIENOME")).asTrimmed();
     }
@@ -1565,7 +1565,7 @@ void TFMultFunct::ClientePesquisar()
     if (!FPesqClie) FPesqClie = new TFPesqClie(this);
     const PesqClieResposta r = PesqClieAbrir(*FPesqClie, false);
     if (!r.selecionou) return;
-    Edit1->setText(n(r.codigo));
+    Edit1->setText(nMult(r.codigo));
     Edit1Sair();
 }
 
@@ -1607,7 +1607,7 @@ void TFMultFunct::done(int r)
             const qint64 venda = pedido();
             LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a marca de observação da venda"),
                        Db::Envio{VendaEnviado("marca de observação", {{QStringLiteral("STOBS"), QStringLiteral("N")}}), QStringLiteral("venda %1").arg(venda), {}},
-                       QStringLiteral("Update SAIDA Set STOBS = 'N' Where EMPCODIGO=") + n(empresa) + QStringLiteral(" and PEDIDO=") + n(venda),
+                       QStringLiteral("Update SAIDA Set STOBS = 'N' Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(venda),
                        Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("STOBS"), QStringLiteral("N")}})));
         }
     } catch (...) {

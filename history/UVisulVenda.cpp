@@ -26,28 +26,28 @@ TFVisulVenda* FVisulVenda = nullptr;
 
 namespace {
 
-struct Coluna {
+struct ColunaVisul {
     const char* campo;
     const char* titulo;
 };
-const Coluna kItens[] = {{"TIP", "Tipo"},          {"ITEM", "Item"},        {"CODBARR", "Código Barras"}, {"NOME", "Descrição"},
+const ColunaVisul kItensVisul[] = {{"TIP", "Tipo"},          {"ITEM", "Item"},        {"CODBARR", "Código Barras"}, {"NOME", "Descrição"},
                          {"QUANT", "Quant."},      {"UNID", "Unid."},       {"VALUNI", "Vlr. unit."},    {"DESJUR", "Acre./Desc."},
                          {"VALTOT", "Vlr. Total"}, {"MARGEM", "Margem"},    {"COR", "Cor"},              {"MARCA", "Marca"}};
-const Coluna kServicos[] = {{"SERVDESC", "Serviço"},     {"DATINI", "Inicio"},     {"DATFIM", "Termino"}, {"DATVENC", "Vencimento"},
+const ColunaVisul kServicos[] = {{"SERVDESC", "Serviço"},     {"DATINI", "Inicio"},     {"DATFIM", "Termino"}, {"DATVENC", "Vencimento"},
                             {"QUANT", "Quant."},         {"VALUNI", "Vlr. Unit."}, {"COLUMN1", "Vlr. Total"}, {"IMPL1", "Imprimir"},
                             {"TIPO", "Garantia"},        {"TERCEIRO", "Tercerizado"}};
-const Coluna kVistoria[] = {{"CHEC", "Check"},   {"CONFSN", "Problema"}, {"DESVIS", "Iten"}, {"DESSERV", "Descrição do problema"},
+const ColunaVisul kVistoria[] = {{"CHEC", "Check"},   {"CONFSN", "Problema"}, {"DESVIS", "Iten"}, {"DESSERV", "Descrição do problema"},
                             {"DATAGE", "Agendado"}, {"STAVDE", "Status"}};
-const Coluna kParcelas[] = {{"PARCEL", "Parcela"}, {"PARCVENC", "Vencimento"}, {"PARCVAL", "Valor"}, {"FORMPAGTIPO", "Forma Pagto"}};
+const ColunaVisul kParcelas[] = {{"PARCEL", "Parcela"}, {"PARCVENC", "Vencimento"}, {"PARCVAL", "Valor"}, {"FORMPAGTIPO", "Forma Pagto"}};
 const char* const kMoeda[] = {"VALUNI", "DESJUR", "VALTOT", "COLUMN1", "PARCVAL"};
 
 template <size_t N>
-Grade* GradeCriar(QWidget* pai, const char* nome, const Coluna (&colunas)[N])
+Grade* GradeCriar(QWidget* pai, const char* nome, const ColunaVisul (&colunas)[N])
 {
     auto* g = new Grade(pai);
     g->setObjectName(QLatin1String(nome));
     QStringList titulos;
-    for (const Coluna& c : colunas) titulos << QString::fromUtf8(c.titulo);
+    for (const ColunaVisul& c : colunas) titulos << QString::fromUtf8(c.titulo);
     auto* m = new TabelaModelo(titulos, g);
     for (size_t i = 0; i < N; ++i)
         for (const char* moeda : kMoeda)
@@ -57,12 +57,12 @@ Grade* GradeCriar(QWidget* pai, const char* nome, const Coluna (&colunas)[N])
 }
 
 template <size_t N>
-void Carregar(Grade* g, const Coluna (&colunas)[N], const SqlQuery& q)
+void Carregar(Grade* g, const ColunaVisul (&colunas)[N], const SqlQuery& q)
 {
     std::vector<QVariantList> linhas;
     for (int r = 0; r < q.recordCount(); ++r) {
         QVariantList l;
-        for (const Coluna& c : colunas) {
+        for (const ColunaVisul& c : colunas) {
             const Field f = q.fieldAt(r, QLatin1String(c.campo));
             bool moeda = false;
             for (const char* m : kMoeda) moeda = moeda || qstrcmp(c.campo, m) == 0;
@@ -160,7 +160,7 @@ TFVisulVenda::TFVisulVenda(QWidget* parent) : QDialog(parent)
     Paginas = new QTabWidget(this);
     Paginas->setObjectName(QStringLiteral("Paginas"));
     auto* produtos = new QWidget(Paginas);
-    GradeItens = GradeCriar(produtos, "GradeItens", kItens);
+    GradeItens = GradeCriar(produtos, "GradeItens", kItensVisul);
     GradeItens->definirPesquisaIncremental(true);
     const QStyle* s = style();
     GradeItens->modelo()->definirImagem(0, QStringLiteral("V"), s->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Venda"));
@@ -266,7 +266,7 @@ void TFVisulVenda::FormShow()
     ADOSPListagemProd.set(QStringLiteral("PED"), pedido);
     ADOSPListagemProd.set(QStringLiteral("EMP"), empresa);
     ADOSPListagemProd.abrir();
-    Carregar(GradeItens, kItens, ADOSPListagemProd.resultado());
+    Carregar(GradeItens, kItensVisul, ADOSPListagemProd.resultado());
 
     ADOQParcel.close();
     ADOQParcel.setText(QStringLiteral("Select PARCEL,PARCVAL,PARCVENC,FORMPAGTIPO From PARCELSAIDA,FORMA_PAGTO Where EMPCODIGO=:EMPCODIGO "

@@ -191,7 +191,7 @@ namespace {
 const Style Negrito = Style().bold();
 const double L = 74;
 
-void Abrir(SqlQuery& q, const QString& sql, const std::vector<std::pair<QString, QVariant>>& params)
+void AbrirComandas(SqlQuery& q, const QString& sql, const std::vector<std::pair<QString, QVariant>>& params)
 {
     q.close();
     q.setText(sql);
@@ -199,7 +199,7 @@ void Abrir(SqlQuery& q, const QString& sql, const std::vector<std::pair<QString,
     q.open();
 }
 
-void Abrir(SqlQuery& q, const QStringList& linhas)
+void AbrirComandas(SqlQuery& q, const QStringList& linhas)
 {
     q.close();
     q.clear();
@@ -258,8 +258,8 @@ void TDMPrint::AbrirtabelaCozinha()
     const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
     const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     const qint64 item = ImpParam.ImpCozinhaItem.trimmed().isEmpty() ? 0 : ImpCodigo(ImpParam.ImpCozinhaItem, QStringLiteral("Item inválido"));
-    Abrir(ADOQProdVenDev, CozinhaItensSql(empresa, pedido, item));
-    Abrir(ADOQVServico, VServicoSql, {{QStringLiteral("COD"), pedido}, {QStringLiteral("EMP"), empresa}});
+    AbrirComandas(ADOQProdVenDev, CozinhaItensSql(empresa, pedido, item));
+    AbrirComandas(ADOQVServico, VServicoSql, {{QStringLiteral("COD"), pedido}, {QStringLiteral("EMP"), empresa}});
 }
 
 void TDMPrint::AbrirTabelasDelivery()
@@ -269,10 +269,10 @@ void TDMPrint::AbrirTabelasDelivery()
     const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     const qint64 consumidor = ImpParam.ImpCliente.trimmed().isEmpty() ? 0 : ImpCodigo(ImpParam.ImpCliente, QStringLiteral("Cliente inválido"));
     ADOCRelatorio.desconectar();
-    Abrir(ADOQEmpresa, EmpresaSql, {{QStringLiteral("COD"), empresa}});
-    Abrir(ADOQVendasDeliv, VendasDelivSql, {{QStringLiteral("PED"), pedido}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("CON"), consumidor}});
-    Abrir(ADOQVendProd, VendProdSql, {{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}});
-    Abrir(ADOQVendaPagto, VendaPagtoSql, {{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}});
+    AbrirComandas(ADOQEmpresa, EmpresaSql, {{QStringLiteral("COD"), empresa}});
+    AbrirComandas(ADOQVendasDeliv, VendasDelivSql, {{QStringLiteral("PED"), pedido}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("CON"), consumidor}});
+    AbrirComandas(ADOQVendProd, VendProdSql, {{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}});
+    AbrirComandas(ADOQVendaPagto, VendaPagtoSql, {{QStringLiteral("EMP"), empresa}, {QStringLiteral("PED"), pedido}});
     ADOSPTotalVenda.set(QStringLiteral("COD"), pedido);
     ADOSPTotalVenda.set(QStringLiteral("EMP"), empresa);
     ADOSPTotalVenda.abrir();
@@ -282,7 +282,7 @@ void TDMPrint::AbrirTabelasDelivery()
 void TDMPrint::ADOQVendProdAfterScroll(qint64 item)
 {
     const QString tipo = ADOQVendasDeliv.isEmpty() ? QString() : ADOQVendasDeliv.field(QStringLiteral("STAT")).asTrimmed();
-    Abrir(ADOQVendProdComp, VendProdCompSql,
+    AbrirComandas(ADOQVendProdComp, VendProdCompSql,
           {{QStringLiteral("EMP"), ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"))},
            {QStringLiteral("PED"), ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"))},
            {QStringLiteral("ITEM"), item},
@@ -295,9 +295,9 @@ void TDMPrint::AbrirTabelasMultiVendas()
     const qint64 empresa = ImpCodigo(ImpParam.ImpEmpresa, QStringLiteral("Empresa inválida"));
     const qint64 pedido = ImpCodigo(ImpParam.ImpPedido, QStringLiteral("Pedido inválido"));
     const qint64 consumidor = ImpParam.ImpCliente.trimmed().isEmpty() ? 0 : ImpCodigo(ImpParam.ImpCliente, QStringLiteral("Cliente inválido"));
-    Abrir(ADOQVendasDeliv, VendasDelivSql, {{QStringLiteral("PED"), pedido}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("CON"), consumidor}});
+    AbrirComandas(ADOQVendasDeliv, VendasDelivSql, {{QStringLiteral("PED"), pedido}, {QStringLiteral("EMP"), empresa}, {QStringLiteral("CON"), consumidor}});
     // The sales of the table arrive as a list of numbers: each is read as a number.
-    Abrir(ADOQProdDiverso, MesaItensSql(empresa, MesaPedidosLer(ImpParam.ImpPedidosMesa)));
+    AbrirComandas(ADOQProdDiverso, MesaItensSql(empresa, MesaPedidosLer(ImpParam.ImpPedidosMesa)));
 }
 
 namespace {
@@ -525,7 +525,7 @@ void TDMPrint::Impressao40CFrxComandaRestaurante()
                    parcela);
         DM1->ADOCExecut.desconectar();
     }
-    Abrir(ADOQVParcel, VParcelSql, {{QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("EMPCODIGO"), empresa}});
+    AbrirComandas(ADOQVParcel, VParcelSql, {{QStringLiteral("PEDIDO"), pedido}, {QStringLiteral("EMPCODIGO"), empresa}});
     const bool assinatura = DM1->Abrir(RestauranteAssinaturaSql(empresa, pedido)).field(QStringLiteral("IMPRIMIR")).asTrimmed() == u"S";
     DM1->ADOCExecut.desconectar();
     if (ImpParam.ImpVias <= 0) ImpParam.ImpVias = 1;

@@ -103,7 +103,7 @@ EtiquetaCodigo EtiquetaCodigoDe(int layout, const QString& codBarra, const QStri
 
 namespace {
 
-QImage Logo()
+QImage LogoEtiquetas()
 {
     // The labels take the logo of the working folder.
     const QString arquivo = QDir::current().filePath(QStringLiteral("LogoMarca.JPG"));
@@ -247,7 +247,7 @@ void TDMPrint::EtiquetaProduto()
     r.page(PageSetup{QSizeF(l.largura * l.colunas, l.altura), QMarginsF(0, 0, 0, 0), false});
     Band& b = r.detail().height(l.altura);
     const bool comLogo = l.codigo == 19 || l.codigo == 32 || l.codigo == 33 || l.codigo == 34 || l.codigo == 37;
-    const QImage logo = comLogo ? Logo() : QImage();
+    const QImage logo = comLogo ? LogoEtiquetas() : QImage();
     for (int k = 1; k <= l.colunas; ++k) EtiquetaMontar(b, l, k, (k - 1) * l.largura, logo);
     const bool parcelasOcultas = l.codigo == 30 && ImpParam.ImpEtiquetaParcelas <= 1;
     b.beforePrint([parcelasOcultas](BeforePrint& ev) {

@@ -15,7 +15,7 @@ using namespace report;
 
 namespace {
 
-const Style Negrito = Style().bold();
+const Style NegritoGestao = Style().bold();
 
 void Abrir(SqlQuery& q, const QStringList& linhas, const Condicoes& c)
 {
@@ -64,13 +64,13 @@ void TDMPrint::RelListNroSerie()
     if (loja.isEmpty()) loja = Sessao.EmpFantasia;
     const QString data = Report::formatValue(ADOQVendas.field(QStringLiteral("SAIDATA")).value(), Format::Date);
     r.title().height(24).text(0, 0, 190, 6, loja, Style().size(12).bold())
-        .text(0, 7, 12, 5, QStringLiteral("Nro"), Negrito).text(12, 7, 40, 5, Valor(ADOQVendas, "PEDIDO"))
-        .text(55, 7, 90, 5, Valor(ADOQVendas, "TIPSAIDNOME"), Negrito)
-        .text(145, 7, 12, 5, QStringLiteral("Data"), Negrito).text(157, 7, 33, 5, data)
-        .text(0, 13, 15, 5, QStringLiteral("Cliente"), Negrito).text(15, 13, 175, 5, Valor(ADOQVendas, "CLIENTE"))
-        .text(0, 18, 18, 5, QStringLiteral("Vendedor"), Negrito).text(18, 18, 172, 5, Valor(ADOQVendas, "VENDENOME"));
-    r.pageHeader().height(6).text(0, 0, 40, 5, QStringLiteral("Código de barras"), Negrito).text(40, 0, 90, 5, QStringLiteral("Descrição"), Negrito)
-        .text(130, 0, 60, 5, QStringLiteral("Número de serie"), Negrito).line(0, 5.5, 190, 5.5);
+        .text(0, 7, 12, 5, QStringLiteral("Nro"), NegritoGestao).text(12, 7, 40, 5, Valor(ADOQVendas, "PEDIDO"))
+        .text(55, 7, 90, 5, Valor(ADOQVendas, "TIPSAIDNOME"), NegritoGestao)
+        .text(145, 7, 12, 5, QStringLiteral("Data"), NegritoGestao).text(157, 7, 33, 5, data)
+        .text(0, 13, 15, 5, QStringLiteral("Cliente"), NegritoGestao).text(15, 13, 175, 5, Valor(ADOQVendas, "CLIENTE"))
+        .text(0, 18, 18, 5, QStringLiteral("Vendedor"), NegritoGestao).text(18, 18, 172, 5, Valor(ADOQVendas, "VENDENOME"));
+    r.pageHeader().height(6).text(0, 0, 40, 5, QStringLiteral("Código de barras"), NegritoGestao).text(40, 0, 90, 5, QStringLiteral("Descrição"), NegritoGestao)
+        .text(130, 0, 60, 5, QStringLiteral("Número de serie"), NegritoGestao).line(0, 5.5, 190, 5.5);
     // The serial number is written by hand on the ruled blank.
     r.detail().height(8).field(0, 1, 40, 6, QStringLiteral("PRODCODBARRA")).field(40, 1, 88, 6, QStringLiteral("PRODNOME"))
         .line(0, 7.5, 190, 7.5);
@@ -94,8 +94,8 @@ void TDMPrint::RelProdutoCompQuantVal()
         r.page(PageSetup::A4Landscape());
         RelatorioTitulo(r, QStringLiteral("Relatório de Produtos comprados"), QString());
         const Style d = Style().bold().right();
-        r.pageHeader().height(6).text(0, 0, 80, 5, QStringLiteral("Nome"), Negrito).text(80, 0, 35, 5, QStringLiteral("Cód Barras"), Negrito)
-            .text(115, 0, 22, 5, QStringLiteral("Data"), Negrito).text(137, 0, 18, 5, QStringLiteral("Entradas"), d)
+        r.pageHeader().height(6).text(0, 0, 80, 5, QStringLiteral("Nome"), NegritoGestao).text(80, 0, 35, 5, QStringLiteral("Cód Barras"), NegritoGestao)
+            .text(115, 0, 22, 5, QStringLiteral("Data"), NegritoGestao).text(137, 0, 18, 5, QStringLiteral("Entradas"), d)
             .text(155, 0, 22, 5, QStringLiteral("Quant"), d).text(177, 0, 20, 5, QStringLiteral("Vlr. Unit."), d)
             .text(197, 0, 20, 5, QStringLiteral("Desconto"), d).text(217, 0, 23, 5, QStringLiteral("Vlr. Total"), d)
             .text(240, 0, 18, 5, QStringLiteral("Frete"), d).text(258, 0, 19, 5, QStringLiteral("Custo"), d).line(0, 5.5, 277, 5.5);
@@ -104,11 +104,11 @@ void TDMPrint::RelProdutoCompQuantVal()
             .field(155, 0, 22, 5, QStringLiteral("QUANTIDADE"), Style().quantity()).field(177, 0, 20, 5, QStringLiteral("VAL_UNI"), Style().money())
             .field(197, 0, 20, 5, QStringLiteral("VAL_DESC"), Style().money()).field(217, 0, 23, 5, QStringLiteral("VAL_TOTAL"), Style().money())
             .field(240, 0, 18, 5, QStringLiteral("VALFRET"), Style().money()).field(258, 0, 19, 5, QStringLiteral("VAL_CUSTO"), Style().money());
-        r.summary().height(13).line(0, 0.5, 277, 0.5).text(0, 1.5, 25, 5, QStringLiteral("Produtos:"), Negrito)
+        r.summary().height(13).line(0, 0.5, 277, 0.5).text(0, 1.5, 25, 5, QStringLiteral("Produtos:"), NegritoGestao)
             .count(25, 1.5, 20, 5, Style().integer().bold())
             .sum(155, 1.5, 22, 5, QStringLiteral("QUANTIDADE"), Style().quantity().bold()).sum(197, 1.5, 20, 5, QStringLiteral("VAL_DESC"), Style().money().bold())
             .sum(217, 1.5, 23, 5, QStringLiteral("VAL_TOTAL"), Style().money().bold()).sum(240, 1.5, 18, 5, QStringLiteral("VALFRET"), Style().money().bold())
-            .text(0, 7, 25, 5, QStringLiteral("Contagem:"), Negrito).text(25, 7, 20, 5, QString::number(ImpParam.ImpRelatorioContagem), Negrito);
+            .text(0, 7, 25, 5, QStringLiteral("Contagem:"), NegritoGestao).text(25, 7, 20, 5, QString::number(ImpParam.ImpRelatorioContagem), NegritoGestao);
         RelatorioRodape(r);
         RelatorioLigar(r, ADOQProdutosCompradoQV);
         RelatorioSaida(r);
@@ -131,10 +131,10 @@ void TDMPrint::ImprimirVendaAgrupMes()
     r.title().height(18).text(0, 0, 190, 6, ImpParam.ImpRelatorioCabecalho, Style().size(12).bold())
         .text(0, 6, 190, 5, QString::fromUtf8("Relatorio de venda por Mês"), Style().size(10).bold())
         .text(0, 12, 190, 5, ImpParam.ImpRelatorioSubtitulo);
-    Band& h = r.pageHeader().height(6).text(0, 0, 40, 5, QString::fromUtf8("Mês"), Negrito)
+    Band& h = r.pageHeader().height(6).text(0, 0, 40, 5, QString::fromUtf8("Mês"), NegritoGestao)
                   .text(40, 0, 40, 5, QStringLiteral("Valor Vendas"), Style().bold().right());
     Band& d = r.detail().height(5).field(0, 0, 40, 5, QStringLiteral("MES")).field(40, 0, 40, 5, QStringLiteral("VALOR"), Style().money());
-    Band& s = r.summary().height(8).line(0, 0.5, custo ? 190 : 80, 0.5).text(0, 1.5, 40, 5, QStringLiteral("Total"), Negrito)
+    Band& s = r.summary().height(8).line(0, 0.5, custo ? 190 : 80, 0.5).text(0, 1.5, 40, 5, QStringLiteral("Total"), NegritoGestao)
                   .sum(40, 1.5, 40, 5, QStringLiteral("VALOR"), Style().money().bold());
     if (custo) {
         h.text(80, 0, 40, 5, QStringLiteral("Valor Custo"), Style().bold().right()).text(120, 0, 40, 5, QStringLiteral("Valor Lucro"), Style().bold().right())
@@ -160,7 +160,7 @@ void TDMPrint::ImprimirProdutoFoto()
     Report r(QStringLiteral("Relatório de Produtos"));
     r.page(PageSetup::A4());
     RelatorioTitulo(r, QStringLiteral("Produtos"), QString());
-    r.pageHeader().height(6).text(45, 0, 35, 5, QStringLiteral("COD."), Negrito).text(80, 0, 80, 5, QString::fromUtf8("DESCRIÇÃO"), Negrito)
+    r.pageHeader().height(6).text(45, 0, 35, 5, QStringLiteral("COD."), NegritoGestao).text(80, 0, 80, 5, QString::fromUtf8("DESCRIÇÃO"), NegritoGestao)
         .text(160, 0, 30, 5, QString::fromUtf8("PREÇO"), Style().bold().right()).line(0, 5.5, 190, 5.5);
     r.detail().height(32).image(0, 1, 42, 30, QImage()).named(QStringLiteral("FOTO"))
         .field(45, 1, 35, 5, QStringLiteral("PRODCODBARRA")).field(80, 1, 80, 5, QStringLiteral("PRODNOME"))

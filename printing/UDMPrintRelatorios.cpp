@@ -174,7 +174,7 @@ void RelatorioTitulo(Report& r, const QString& titulo, const QString& subtitulo)
 
 namespace {
 
-const Style Negrito = Style().bold();
+const Style NegritoRelatorios = Style().bold();
 
 void Abrir(SqlQuery& q, const QStringList& linhas, const Condicoes& a, const Condicoes& b)
 {
@@ -208,7 +208,7 @@ void Titulo(Report& r, const QString& titulo, const QString& subtitulo)
 // Columns of the sold-and-returned lines: description, quantities, unit values, totals.
 void ColunasProduto(Report& r, Band& detalhe)
 {
-    r.pageHeader().height(6).text(0, 0, 117, 5, QStringLiteral("DESCRICAO"), Negrito).text(117, 0, 20, 5, QStringLiteral("Q. Venda"), Style().bold().right())
+    r.pageHeader().height(6).text(0, 0, 117, 5, QStringLiteral("DESCRICAO"), NegritoRelatorios).text(117, 0, 20, 5, QStringLiteral("Q. Venda"), Style().bold().right())
         .text(137, 0, 20, 5, QStringLiteral("Q. Devol."), Style().bold().right()).text(157, 0, 24, 5, QStringLiteral("Vlr Unit. Venda"), Style().bold().right())
         .text(181, 0, 24, 5, QStringLiteral("Vlr Unit. Devol."), Style().bold().right()).text(205, 0, 24, 5, QStringLiteral("Total Venda"), Style().bold().right())
         .text(229, 0, 24, 5, QStringLiteral("Total Devol."), Style().bold().right()).text(253, 0, 24, 5, QStringLiteral("Vlr Total"), Style().bold().right())
@@ -222,7 +222,7 @@ void ColunasProduto(Report& r, Band& detalhe)
 // Quantity and value totals of a group or of the report.
 Band& Totais(Band& b, const QString& rotulo)
 {
-    return b.height(7).line(0, 0.5, 277, 0.5).text(0, 1.5, 117, 5, rotulo, Negrito)
+    return b.height(7).line(0, 0.5, 277, 0.5).text(0, 1.5, 117, 5, rotulo, NegritoRelatorios)
         .sum(117, 1.5, 20, 5, QStringLiteral("Q_VOLUME_V"), Style().quantity().bold()).sum(137, 1.5, 20, 5, QStringLiteral("Q_VOLUME_D"), Style().quantity().bold())
         .sum(205, 1.5, 24, 5, QStringLiteral("VLR_TOT_V"), Style().money().bold()).sum(229, 1.5, 24, 5, QStringLiteral("VLR_TOT_D"), Style().money().bold())
         .sum(253, 1.5, 24, 5, QStringLiteral("TOTAL"), Style().money().bold());
@@ -253,7 +253,7 @@ void TDMPrint::ImprimirProdutosVenDev_clie()
     Titulo(r, QStringLiteral("Relatório de Produdos por Cliente"), ImpParam.ImpRelatorioSubtitulo);
     ColunasProduto(r, r.detail());
     Group& g = r.group(QStringLiteral("CLIENOME"));
-    g.header.height(6).text(0, 0.5, 20, 5, QStringLiteral("Cliente"), Negrito).field(20, 0.5, 257, 5, QStringLiteral("CLIENOME"), Negrito);
+    g.header.height(6).text(0, 0.5, 20, 5, QStringLiteral("Cliente"), NegritoRelatorios).field(20, 0.5, 257, 5, QStringLiteral("CLIENOME"), NegritoRelatorios);
     Totais(g.footer, QStringLiteral("TOTAL DO CLIENTE"));
     Totais(r.summary(), QStringLiteral("TOTAL DO GERAL"));
     Rodape(r);
@@ -267,11 +267,11 @@ namespace {
 void PorVenda(Report& r, bool romaneio)
 {
     Group& g = r.group(QStringLiteral("PEDIDO"));
-    g.header.height(6).text(0, 0.5, 15, 5, QStringLiteral("Venda"), Negrito).field(15, 0.5, 25, 5, QStringLiteral("PEDIDO"), Negrito)
-        .field(40, 0.5, 35, 5, QStringLiteral("DAT"), Style().date()).field(75, 0.5, 150, 5, QStringLiteral("NOME"), Negrito)
+    g.header.height(6).text(0, 0.5, 15, 5, QStringLiteral("Venda"), NegritoRelatorios).field(15, 0.5, 25, 5, QStringLiteral("PEDIDO"), NegritoRelatorios)
+        .field(40, 0.5, 35, 5, QStringLiteral("DAT"), Style().date()).field(75, 0.5, 150, 5, QStringLiteral("NOME"), NegritoRelatorios)
         .field(225, 0.5, 52, 5, QStringLiteral("clicod"), Style().right());
     if (romaneio) {
-        r.pageHeader().height(6).text(0, 0, 157, 5, QStringLiteral("DESCRICAO"), Negrito).text(157, 0, 40, 5, QStringLiteral("Q. Venda"), Style().bold().right())
+        r.pageHeader().height(6).text(0, 0, 157, 5, QStringLiteral("DESCRICAO"), NegritoRelatorios).text(157, 0, 40, 5, QStringLiteral("Q. Venda"), Style().bold().right())
             .text(197, 0, 40, 5, QString::fromUtf8("Q. Devolução"), Style().bold().right()).text(237, 0, 40, 5, QStringLiteral("Peso"), Style().bold().right())
             .line(0, 5.5, 277, 5.5);
         r.detail().height(5).field(0, 0, 157, 5, QStringLiteral("DESCRICAO")).field(157, 0, 40, 5, QStringLiteral("QTD"), Style().quantity())
@@ -280,15 +280,15 @@ void PorVenda(Report& r, bool romaneio)
             .sum(197, 1.5, 40, 5, QStringLiteral("Q_DEVOL"), Style().quantity().bold()).sum(237, 1.5, 40, 5, QStringLiteral("PESO"), Style().quantity().bold());
         Band& s = r.summary();
         s.height(40).line(0, 0.5, 277, 0.5)
-            .text(0, 2, 30, 5, QStringLiteral("Qtd. Volume"), Negrito).sum(30, 2, 30, 5, QStringLiteral("QTD"), Style().quantity().bold())
-            .text(70, 2, 30, 5, QStringLiteral("Total Peso"), Negrito).sum(100, 2, 30, 5, QStringLiteral("PESO"), Style().quantity().bold())
-            .text(140, 2, 30, 5, QStringLiteral("Total Retorno"), Negrito).sum(170, 2, 30, 5, QStringLiteral("Q_DEVOL"), Style().quantity().bold())
-            .text(210, 2, 30, 5, QStringLiteral("Qtd. venda"), Negrito).count(240, 2, 30, 5, Style().integer());
+            .text(0, 2, 30, 5, QStringLiteral("Qtd. Volume"), NegritoRelatorios).sum(30, 2, 30, 5, QStringLiteral("QTD"), Style().quantity().bold())
+            .text(70, 2, 30, 5, QStringLiteral("Total Peso"), NegritoRelatorios).sum(100, 2, 30, 5, QStringLiteral("PESO"), Style().quantity().bold())
+            .text(140, 2, 30, 5, QStringLiteral("Total Retorno"), NegritoRelatorios).sum(170, 2, 30, 5, QStringLiteral("Q_DEVOL"), Style().quantity().bold())
+            .text(210, 2, 30, 5, QStringLiteral("Qtd. venda"), NegritoRelatorios).count(240, 2, 30, 5, Style().integer());
         const char* campos[] = {"Separador da Garga", "Conferente", "Data Saida", "Hora Saida"};
         for (int i = 0; i < 4; ++i) s.line(i * 70, 30, i * 70 + 62, 30).text(i * 70, 30.5, 62, 4, QString::fromUtf8(campos[i]), Style().center());
         return;
     }
-    r.pageHeader().height(6).text(0, 0, 117, 5, QStringLiteral("DESCRICAO"), Negrito).text(117, 0, 20, 5, QStringLiteral("Q. Venda"), Style().bold().right())
+    r.pageHeader().height(6).text(0, 0, 117, 5, QStringLiteral("DESCRICAO"), NegritoRelatorios).text(117, 0, 20, 5, QStringLiteral("Q. Venda"), Style().bold().right())
         .text(137, 0, 20, 5, QStringLiteral("Q. Devol."), Style().bold().right()).text(157, 0, 30, 5, QStringLiteral("V. Unit. Venda"), Style().bold().right())
         .text(187, 0, 30, 5, QStringLiteral("V. Unit. Devol."), Style().bold().right()).text(217, 0, 30, 5, QStringLiteral("Vlr. Vendas"), Style().bold().right())
         .text(247, 0, 30, 5, QStringLiteral("Vlr. Devol."), Style().bold().right()).line(0, 5.5, 277, 5.5);
@@ -297,10 +297,10 @@ void PorVenda(Report& r, bool romaneio)
         .field(187, 0, 30, 5, QStringLiteral("VLR_UNIT_D"), Style().money()).field(217, 0, 30, 5, QStringLiteral("VLR_TOT_V"), Style().money())
         .field(247, 0, 30, 5, QStringLiteral("VLR_TOT_D"), Style().money());
     auto totais = [](Band& b, const QString& rotulo) {
-        b.height(12).line(0, 0.5, 277, 0.5).text(0, 1.5, 117, 5, rotulo, Negrito)
+        b.height(12).line(0, 0.5, 277, 0.5).text(0, 1.5, 117, 5, rotulo, NegritoRelatorios)
             .sum(117, 1.5, 20, 5, QStringLiteral("QTD"), Style().quantity().bold()).sum(137, 1.5, 20, 5, QStringLiteral("Q_DEVOL"), Style().quantity().bold())
             .sum(217, 1.5, 30, 5, QStringLiteral("VLR_TOT_V"), Style().money().bold()).sum(247, 1.5, 30, 5, QStringLiteral("VLR_TOT_D"), Style().money().bold())
-            .text(187, 6.5, 30, 5, QStringLiteral("VALOR TOTAL"), Negrito).text(217, 6.5, 5, 5, QStringLiteral("$"), Negrito)
+            .text(187, 6.5, 30, 5, QStringLiteral("VALOR TOTAL"), NegritoRelatorios).text(217, 6.5, 5, 5, QStringLiteral("$"), NegritoRelatorios)
             .sum(222, 6.5, 25, 5, QStringLiteral("TOTAL"), Style().money().bold());
     };
     totais(g.footer, QString());

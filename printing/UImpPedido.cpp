@@ -107,12 +107,12 @@ QString ImpressoraAtualNome()
 
 namespace {
 
-const QString N = QStringLiteral("N");
-const QString S = QStringLiteral("S");
+const QString NPedido = QStringLiteral("N");
+const QString SPedido = QStringLiteral("S");
 
 // A text of the database as the printer may get it, before it is cut to its column.
-QString Campo(const SqlQuery& q, int i, const char* c) { return textprint::printableOnly(q.fieldAt(i, QString::fromLatin1(c)).asString()); }
-Money Quantia(const SqlQuery& q, int i, const char* c) { return q.fieldAt(i, QString::fromLatin1(c)).asMoney(); }
+QString CampoPedido(const SqlQuery& q, int i, const char* c) { return textprint::printableOnly(q.fieldAt(i, QString::fromLatin1(c)).asString()); }
+Money QuantiaPedido(const SqlQuery& q, int i, const char* c) { return q.fieldAt(i, QString::fromLatin1(c)).asMoney(); }
 QString Plano(const QString& t) { return AcentosRemover(t); }
 
 // The columns of the item table of an 80-column form.
@@ -349,33 +349,33 @@ void TFImpPedido::Tabela(FormularioMatricial& f, int& contador, Money& total, bo
     const SqlQuery& q = IBQProd;
     for (int i = 0; i < q.recordCount(); ++i) {
         f.fonte(Fonte::Condensed);
-        const bool promocao = Campo(q, i, "PROMOCAO").trimmed() == u"S";
-        const Money unitLiq = Quantia(q, i, "VLRUNIT");
-        const Money unitLista = Quantia(q, i, "SAIDPRODVALUN");
+        const bool promocao = CampoPedido(q, i, "PROMOCAO").trimmed() == u"S";
+        const Money unitLiq = QuantiaPedido(q, i, "VLRUNIT");
+        const Money unitLista = QuantiaPedido(q, i, "SAIDPRODVALUN");
         Money unit = unitLiq;
         if (conjDesconto || chave170) unit = unitLista < unitLiq ? unitLiq : unitLista;
-        const Money linha = Quantia(q, i, "VLRTOTAL");
+        const Money linha = QuantiaPedido(q, i, "VLRTOTAL");
         int colDesc = c.descricao, largDesc = c.descricaoLargura;
         if (cores) {
-            const QString codigo = Campo(q, i, "PRODUTO").left(13);
-            f.imprimir(0, promocao ? QStringLiteral("%") + EspacosEsquerda(N, codigo, 12) : EspacosEsquerda(N, codigo, 13));
-            f.imprimir(14, Plano(Campo(q, i, "SUBGNOME")).left(45));
-            f.imprimir(c.marca, Plano(Campo(q, i, "CORDES")).left(c.marcaLargura));
+            const QString codigo = CampoPedido(q, i, "PRODUTO").left(13);
+            f.imprimir(0, promocao ? QStringLiteral("%") + EspacosEsquerda(NPedido, codigo, 12) : EspacosEsquerda(NPedido, codigo, 13));
+            f.imprimir(14, Plano(CampoPedido(q, i, "SUBGNOME")).left(45));
+            f.imprimir(c.marca, Plano(CampoPedido(q, i, "CORDES")).left(c.marcaLargura));
         } else {
-            const QString codigo = EspacosEsquerda(N, Campo(q, i, "PRODCODBARRA").left(13), 13);
+            const QString codigo = EspacosEsquerda(NPedido, CampoPedido(q, i, "PRODCODBARRA").left(13), 13);
             if (promocao) {
                 ++colDesc;
                 --largDesc;
             }
             f.imprimir(0, promocao ? QStringLiteral("%") + codigo : codigo);
-            f.imprimir(colDesc, Plano(Campo(q, i, "DESCRICAO")).left(largDesc));
-            f.imprimir(c.marca, Plano(Campo(q, i, "FABRNOME")).left(c.marcaLargura));
-            if (c.local >= 0) f.imprimir(c.local, Plano(Campo(q, i, "LOCALIZ")).left(10));
+            f.imprimir(colDesc, Plano(CampoPedido(q, i, "DESCRICAO")).left(largDesc));
+            f.imprimir(c.marca, Plano(CampoPedido(q, i, "FABRNOME")).left(c.marcaLargura));
+            if (c.local >= 0) f.imprimir(c.local, Plano(CampoPedido(q, i, "LOCALIZ")).left(10));
         }
-        f.imprimir(c.unid, Plano(Campo(q, i, "SAIDPRODUNID")));
-        f.imprimir(c.quant, f.numero(ImpQuantidade(Quantia(q, i, "SAIDPRODQUANT")), 5));
+        f.imprimir(c.unid, Plano(CampoPedido(q, i, "SAIDPRODUNID")));
+        f.imprimir(c.quant, f.numero(ImpQuantidade(QuantiaPedido(q, i, "SAIDPRODQUANT")), 5));
         f.imprimir(c.unit, f.valor(unit, 10));
-        if (conjDesconto) f.imprimir(c.desc, f.valor(Quantia(q, i, "SAIDPRODVALDESC"), 10));
+        if (conjDesconto) f.imprimir(c.desc, f.valor(QuantiaPedido(q, i, "SAIDPRODVALDESC"), 10));
         f.imprimir(c.total, f.valor(linha, 12), true);
         total += linha;
         ++contador;
@@ -396,14 +396,14 @@ void TFImpPedido::Devolucoes(FormularioMatricial& f, int& contador, Money& total
     const Colunas c = configuravel ? ColunasConfiguravel(conjDesconto) : ColunasVenda(conjDesconto);
     for (int i = 0; i < d.recordCount(); ++i) {
         f.fonte(Fonte::Condensed);
-        const Money quant = Quantia(d, i, "SAIDPRODQUANT");
-        const Money devolvido = Quantia(d, i, "VLRTOTAL");
-        const Money unit = quant.isZero() ? Quantia(d, i, "VLRUNIT") : devolvido / quant;
-        f.imprimir(0, EspacosEsquerda(N, Campo(d, i, "PRODCODBARRA").left(13), 13));
-        f.imprimir(c.descricao, Plano(Campo(d, i, "DESCRICAO")).left(configuravel && conjDesconto ? 45 : 50));
-        f.imprimir(c.marca, Plano(Campo(d, i, "FABRNOME")).left(configuravel ? c.marcaLargura : 20));
-        if (c.local >= 0) f.imprimir(c.local, Plano(Campo(d, i, "LOCALIZ")).left(10));
-        f.imprimir(c.unid, Plano(Campo(d, i, "SAIDPRODUNID")));
+        const Money quant = QuantiaPedido(d, i, "SAIDPRODQUANT");
+        const Money devolvido = QuantiaPedido(d, i, "VLRTOTAL");
+        const Money unit = quant.isZero() ? QuantiaPedido(d, i, "VLRUNIT") : devolvido / quant;
+        f.imprimir(0, EspacosEsquerda(NPedido, CampoPedido(d, i, "PRODCODBARRA").left(13), 13));
+        f.imprimir(c.descricao, Plano(CampoPedido(d, i, "DESCRICAO")).left(configuravel && conjDesconto ? 45 : 50));
+        f.imprimir(c.marca, Plano(CampoPedido(d, i, "FABRNOME")).left(configuravel ? c.marcaLargura : 20));
+        if (c.local >= 0) f.imprimir(c.local, Plano(CampoPedido(d, i, "LOCALIZ")).left(10));
+        f.imprimir(c.unid, Plano(CampoPedido(d, i, "SAIDPRODUNID")));
         f.imprimir(c.quant, f.numero(ImpQuantidade(quant), 5));
         f.imprimir(c.unit, f.valor(unit, 10));
         f.imprimir(120, f.valor(devolvido, 12), true);
@@ -435,8 +435,8 @@ void TFImpPedido::Rodape80(FormularioMatricial& f, int contador, const Money& to
     for (int i = 0; i < p.recordCount(); ++i) {
         const QString numero = Money(int(p.fieldAt(i, QStringLiteral("PARCEL")).asInt())).toBr(0);
         const QString parcela = f.numero(numero, 4) + QLatin1Char(' ') + ImpVencimento(p.fieldAt(i, QStringLiteral("PARCVENC")).value())
-                                + QLatin1Char(' ') + f.valor(Quantia(p, i, "PARCVAL"), 10) + QLatin1Char(' ')
-                                + EspacosDireita(S, Campo(p, i, "FORMPAGTIPO"), 20);
+                                + QLatin1Char(' ') + f.valor(QuantiaPedido(p, i, "PARCVAL"), 10) + QLatin1Char(' ')
+                                + EspacosDireita(SPedido, CampoPedido(p, i, "FORMPAGTIPO"), 20);
         if (i % 2 == 0) {
             linha = parcela;
         } else {
@@ -553,11 +553,11 @@ bool TFImpPedido::BBFichaBCobracaClick()
         f.imprimir(0, Plano(h("CLIECIDADE")) + QStringLiteral(" - ") + h("CLIEUF"), true);
         f.tracos();
         f.vazias(2);
-        f.imprimir(0, QStringLiteral("FATATURA : ") + ZerosEsquerda(h("PEDIDO"), 10) + QLatin1Char('/') + Campo(p, i, "PARCEL")
+        f.imprimir(0, QStringLiteral("FATATURA : ") + ZerosEsquerda(h("PEDIDO"), 10) + QLatin1Char('/') + CampoPedido(p, i, "PARCEL")
                           + QStringLiteral(" - VENCIMENTO - ") + ImpVencimento(p.fieldAt(i, QStringLiteral("PARCVENC")).value())
-                          + QStringLiteral(" - ") + ImpValor(Quantia(p, i, "PARCVAL")),
+                          + QStringLiteral(" - ") + ImpValor(QuantiaPedido(p, i, "PARCVAL")),
                    true);
-        f.imprimir(0, QStringLiteral("DOCUMENTO: ") + Campo(p, i, "FORMPAGTIPO"), true);
+        f.imprimir(0, QStringLiteral("DOCUMENTO: ") + CampoPedido(p, i, "FORMPAGTIPO"), true);
         f.vazias(6);
         f.centro(QString(47, QLatin1Char('.')));
         f.centro(QStringLiteral("ASSINATURA DO CLIENTE"));
@@ -626,10 +626,10 @@ void TFImpPedido::SBDepositConstClick()
     } else if (!p.isEmpty()) {
         // A sale without instalments states no payment rather than a cash payment of 0,00.
         if (p.fieldAt(0, QStringLiteral("PARCEL")).asInt() == 0)
-            pagamento = QStringLiteral("PAGTO A VISTA ") + ImpValor(Quantia(p, 0, "PARCVAL")) + QStringLiteral(" - ") + Campo(p, 0, "FORMPAGTIPO");
+            pagamento = QStringLiteral("PAGTO A VISTA ") + ImpValor(QuantiaPedido(p, 0, "PARCVAL")) + QStringLiteral(" - ") + CampoPedido(p, 0, "FORMPAGTIPO");
         else if (h("PAGAMENT").trimmed() == u"S" && quantPar <= 1)
             pagamento = QStringLiteral("VENCIMENTO - ") + p.fieldAt(0, QStringLiteral("PARCVENC")).asDate().toString(QStringLiteral("dd/MM/yy"))
-                        + QStringLiteral(" - ") + ImpValor(Quantia(p, 0, "PARCVAL")) + QStringLiteral(" APOS O VENCIMENTO SERA ENVIADO BOLETO");
+                        + QStringLiteral(" - ") + ImpValor(QuantiaPedido(p, 0, "PARCVAL")) + QStringLiteral(" APOS O VENCIMENTO SERA ENVIADO BOLETO");
     }
     f.imprimir(0, pagamento);
     if (descAdi > Money()) {
@@ -711,12 +711,12 @@ QStringList TFImpPedido::Linhas40C(Rota rota, ColunasNumericas& c)
     Money total, devolvido, pecas;
     const SqlQuery& q = ADOQProdVen;
     for (int i = 0; i < q.recordCount(); ++i) {
-        const QString codigo = Campo(q, i, "PROMOCAO").trimmed() == u"S" ? QStringLiteral("%") + EspacosEsquerda(N, Campo(q, i, "PRODCODBARRA"), 13)
-                                                                          : EspacosEsquerda(N, Campo(q, i, "PRODCODBARRA"), 14);
-        linha(codigo + QLatin1Char(' ') + Plano(Campo(q, i, "DESCRICAO")).left(70));
-        const Money quant = Quantia(q, i, "SAIDPRODQUANT");
-        const Money t = Quantia(q, i, "VLRTOTAL");
-        linha(c.numero(ImpQuantidade(quant), 6) + QStringLiteral("     ") + c.valor(Quantia(q, i, "VLRUNIT"), 10) + QStringLiteral("  ") + c.valor(t, 12));
+        const QString codigo = CampoPedido(q, i, "PROMOCAO").trimmed() == u"S" ? QStringLiteral("%") + EspacosEsquerda(NPedido, CampoPedido(q, i, "PRODCODBARRA"), 13)
+                                                                          : EspacosEsquerda(NPedido, CampoPedido(q, i, "PRODCODBARRA"), 14);
+        linha(codigo + QLatin1Char(' ') + Plano(CampoPedido(q, i, "DESCRICAO")).left(70));
+        const Money quant = QuantiaPedido(q, i, "SAIDPRODQUANT");
+        const Money t = QuantiaPedido(q, i, "VLRTOTAL");
+        linha(c.numero(ImpQuantidade(quant), 6) + QStringLiteral("     ") + c.valor(QuantiaPedido(q, i, "VLRUNIT"), 10) + QStringLiteral("  ") + c.valor(t, 12));
         total += t;
         pecas += quant;
     }
@@ -730,10 +730,10 @@ QStringList TFImpPedido::Linhas40C(Rota rota, ColunasNumericas& c)
         linha(tracos);
         pecas = Money();
         for (int i = 0; i < d.recordCount(); ++i) {
-            linha(EspacosEsquerda(N, Campo(d, i, "PRODCODBARRA"), 14) + QLatin1Char(' ') + Plano(Campo(d, i, "DESCRICAO")).left(70));
-            const Money quant = Quantia(d, i, "SAIDPRODQUANT");
-            const Money t = Quantia(d, i, "VLRTOTAL");
-            linha(c.numero(ImpQuantidade(quant), 5) + QString(7, QLatin1Char(' ')) + c.valor(Quantia(d, i, "VLRUNIT"), 10) + QStringLiteral("  ")
+            linha(EspacosEsquerda(NPedido, CampoPedido(d, i, "PRODCODBARRA"), 14) + QLatin1Char(' ') + Plano(CampoPedido(d, i, "DESCRICAO")).left(70));
+            const Money quant = QuantiaPedido(d, i, "SAIDPRODQUANT");
+            const Money t = QuantiaPedido(d, i, "VLRTOTAL");
+            linha(c.numero(ImpQuantidade(quant), 5) + QString(7, QLatin1Char(' ')) + c.valor(QuantiaPedido(d, i, "VLRUNIT"), 10) + QStringLiteral("  ")
                   + c.valor(t, 12));
             total -= t;
             devolvido += t;
@@ -760,9 +760,9 @@ QStringList TFImpPedido::Linhas40C(Rota rota, ColunasNumericas& c)
     bool titulo = false;
     for (int i = 0; i < p.recordCount(); ++i) {
         linha(c.numero(QString::number(p.fieldAt(i, QStringLiteral("PARCEL")).asInt()), 3) + QLatin1Char(' ')
-              + ImpVencimento(p.fieldAt(i, QStringLiteral("PARCVENC")).value()) + QLatin1Char(' ') + c.valor(Quantia(p, i, "PARCVAL"), 10)
-              + QLatin1Char(' ') + EspacosDireita(S, Campo(p, i, "FORMPAGTIPO"), 15));
-        titulo = titulo || Campo(p, i, "TITINT").trimmed() == u"T";
+              + ImpVencimento(p.fieldAt(i, QStringLiteral("PARCVENC")).value()) + QLatin1Char(' ') + c.valor(QuantiaPedido(p, i, "PARCVAL"), 10)
+              + QLatin1Char(' ') + EspacosDireita(SPedido, CampoPedido(p, i, "FORMPAGTIPO"), 15));
+        titulo = titulo || CampoPedido(p, i, "TITINT").trimmed() == u"T";
     }
     if (titulo) {
         const bool bruta = rota == Rota::Bruta;

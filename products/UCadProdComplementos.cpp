@@ -32,7 +32,7 @@
 namespace {
 
 QString num(qint64 n) { return QString::number(n); }
-QString sn(bool b) { return b ? QStringLiteral("'S'") : QStringLiteral("'N'"); }
+QString snComplementos(bool b) { return b ? QStringLiteral("'S'") : QStringLiteral("'N'"); }
 QString snTexto(bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); }
 
 // A change confirmed as the screen shows it: the row may already hold it.
@@ -61,8 +61,8 @@ QString ComplementosSql(qint64 produto, qint64 grupo)
 QString GrupoComplementoGravarSql(qint64 produto, qint64 grupo, const QString& descricao, bool obrigatorio, bool ativo, int minimo,
                                   int maximo)
 {
-    QStringList l = {QStringLiteral("DECLARE @COD INT,@OBRI char(1),@ATIVSN char(1)"), QStringLiteral("SET @OBRI=") + sn(obrigatorio),
-                     QStringLiteral("SET @ATIVSN=") + sn(ativo)};
+    QStringList l = {QStringLiteral("DECLARE @COD INT,@OBRI char(1),@ATIVSN char(1)"), QStringLiteral("SET @OBRI=") + snComplementos(obrigatorio),
+                     QStringLiteral("SET @ATIVSN=") + snComplementos(ativo)};
     if (grupo > 0) {
         l << QStringLiteral("UPDATE PRODUTO_COMPLEMENTOS_GRUPO SET GRUNOM=") + SqlTexto(descricao) +
                  QStringLiteral(",OBRIGATORIOSN=@OBRI,ATIVSN=@ATIVSN,MIMITENS=") + num(minimo) + QStringLiteral(",MAXITENS=") +
@@ -94,7 +94,7 @@ QString ComplementoProdutoSql(const QString& codBarra)
 
 QString ComplementoGravarSql(qint64 produto, qint64 grupo, qint64 complemento, bool novo, int gratis, int maximo, bool ativo)
 {
-    QStringList l = {QStringLiteral("DECLARE @ATIVSN char(1),@ITEM INT"), QStringLiteral("SET @ATIVSN=") + sn(ativo)};
+    QStringList l = {QStringLiteral("DECLARE @ATIVSN char(1),@ITEM INT"), QStringLiteral("SET @ATIVSN=") + snComplementos(ativo)};
     if (novo)
         l << QStringLiteral("SELECT @ITEM=ISNULL(MAX(ITEM),0)+1 FROM PRODUTO_COMPLEMENTOS WHERE CODPRO=") + num(produto) +
                  QStringLiteral(" AND GRUCOM=") + num(grupo)
@@ -469,8 +469,8 @@ void CadProdComplementos::GrupoComplementoGravar()
     const qint64 produto = CadProd.CadProdProduto;
     const QString nome = cxTextEdit1->text();
     const QVariantMap enviado{{QStringLiteral("TIPO"), grupo > 0 ? QStringLiteral("alterar") : QStringLiteral("incluir")},
-                              {QStringLiteral("GRUNOM"), nome}, {QStringLiteral("OBRIGATORIOSN"), sn(obrigatorio)},
-                              {QStringLiteral("ATIVSN"), sn(ativo)}, {QStringLiteral("MIMITENS"), cxSpinEdit3->value()},
+                              {QStringLiteral("GRUNOM"), nome}, {QStringLiteral("OBRIGATORIOSN"), snComplementos(obrigatorio)},
+                              {QStringLiteral("ATIVSN"), snComplementos(ativo)}, {QStringLiteral("MIMITENS"), cxSpinEdit3->value()},
                               {QStringLiteral("MAXITENS"), cxSpinEdit4->value()}};
     // Every value a group's write sets.
     const QVariantMap grupoLinha{{QStringLiteral("GRUNOM"), nome}, {QStringLiteral("OBRIGATORIOSN"), snTexto(obrigatorio)},
@@ -609,7 +609,7 @@ void CadProdComplementos::ComplementoConfirmar()
                    {{QStringLiteral("CODPRO"), produto}, {QStringLiteral("GRUCOM"), grupo}, {QStringLiteral("CODCOM"), complemento}},
                    {{QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), snTexto(ativo)}}};
     Db::Envio envio{{{QStringLiteral("TIPO"), novo ? QStringLiteral("incluir") : QStringLiteral("alterar")},
-                     {QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), sn(ativo)}},
+                     {QStringLiteral("QUAGRA"), gratis}, {QStringLiteral("QUAMAX"), maximo}, {QStringLiteral("ATIVSN"), snComplementos(ativo)}},
                     QStringLiteral("complemento ") + cxButtonEdit2->text().trimmed(), {}};
     if (novo) {
         item.numero = QStringLiteral("ITEM");

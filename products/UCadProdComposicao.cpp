@@ -34,7 +34,7 @@
 
 namespace {
 
-QString num(qint64 n) { return QString::number(n); }
+QString numComposicao(qint64 n) { return QString::number(n); }
 
 // One row's cost: quantity x the material's average cost, plus its own loss.
 const char* const kTotalLinha =
@@ -63,49 +63,49 @@ QString AplicacoesSql() { return QStringLiteral("Select CODAPL,DESAPL,ATIVSN Fro
 QString MateriaPrimaSql(const QString& codBarra, qint64 produto)
 {
     return QStringLiteral("Select PRODUTO,PRODNOME,PRODCODBARRA,PRODCUSTMEDIO,PRODUNDVEND,SETOR,PERCENT_PERCA From PRODUTO Where "
-                          "PRODCODBARRA=") + SqlTexto(codBarra) + QStringLiteral(" and PRODUTO<>") + num(produto) +
+                          "PRODCODBARRA=") + SqlTexto(codBarra) + QStringLiteral(" and PRODUTO<>") + numComposicao(produto) +
            QStringLiteral(" and PRODATIV = 'A'");
 }
 
 QString MateriaPrimaBuscaSql(const QString& nome, qint64 produto)
 {
     return QStringLiteral("Select PRODUTO,PRODNOME,PRODCODBARRA From PRODUTO Where PRODATIV='A' and PRODNOME like ") +
-           SqlTexto(QLatin1Char('%') + nome + QLatin1Char('%')) + QStringLiteral(" and PRODUTO <> ") + num(produto) +
+           SqlTexto(QLatin1Char('%') + nome + QLatin1Char('%')) + QStringLiteral(" and PRODUTO <> ") + numComposicao(produto) +
            QStringLiteral(" Order by PRODNOME");
 }
 
 QString ComposicaoInserirSql(const ComposicaoLinha& l)
 {
     return QStringLiteral("Insert Into MatPrim_Prod(PRODMAT,PRODUTO,UNIDADE,PRODMATQUANT,SETOR,APLMAT,PERCENT_PERCAMAT)Values(") +
-           num(l.materia) + QLatin1Char(',') + num(l.produto) + QLatin1Char(',') + SqlTexto(l.unidade.trimmed()) + QLatin1Char(',') +
-           ValorSqlFormatar(l.quantidade) + QLatin1Char(',') + num(l.setor) + QLatin1Char(',') +
-           (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("null")) + QLatin1Char(',') + ValorSqlFormatar(l.perca) + QLatin1Char(')');
+           numComposicao(l.materia) + QLatin1Char(',') + numComposicao(l.produto) + QLatin1Char(',') + SqlTexto(l.unidade.trimmed()) + QLatin1Char(',') +
+           ValorSqlFormatar(l.quantidade) + QLatin1Char(',') + numComposicao(l.setor) + QLatin1Char(',') +
+           (l.aplicacao ? numComposicao(*l.aplicacao) : QStringLiteral("null")) + QLatin1Char(',') + ValorSqlFormatar(l.perca) + QLatin1Char(')');
 }
 
 QString ComposicaoAtualizarSql(const ComposicaoLinha& l)
 {
     return QStringLiteral("Update MatPrim_Prod Set PRODMATQUANT=") + ValorSqlFormatar(l.quantidade) + QStringLiteral(",UNIDADE=") +
-           SqlTexto(l.unidade.trimmed()) + QStringLiteral(",SETOR=") + num(l.setor) + QStringLiteral(",APLMAT=") +
-           (l.aplicacao ? num(*l.aplicacao) : QStringLiteral("null")) + QStringLiteral(",PERCENT_PERCAMAT=") + ValorSqlFormatar(l.perca) +
-           QStringLiteral(" Where PRODMAT=") + num(l.materia) + QStringLiteral(" and PRODUTO=") + num(l.produto);
+           SqlTexto(l.unidade.trimmed()) + QStringLiteral(",SETOR=") + numComposicao(l.setor) + QStringLiteral(",APLMAT=") +
+           (l.aplicacao ? numComposicao(*l.aplicacao) : QStringLiteral("null")) + QStringLiteral(",PERCENT_PERCAMAT=") + ValorSqlFormatar(l.perca) +
+           QStringLiteral(" Where PRODMAT=") + numComposicao(l.materia) + QStringLiteral(" and PRODUTO=") + numComposicao(l.produto);
 }
 
 QString MateriaSetorSql(const ComposicaoLinha& l)
 {
-    return QStringLiteral("UPDATE PRODUTO SET SETOR =") + num(l.setor) + QStringLiteral(" Where PRODUTO= ") + num(l.materia);
+    return QStringLiteral("UPDATE PRODUTO SET SETOR =") + numComposicao(l.setor) + QStringLiteral(" Where PRODUTO= ") + numComposicao(l.materia);
 }
 
 QString ComposicaoExcluirSql(qint64 materia, qint64 produto)
 {
-    return QStringLiteral("Delete From MATPRIM_PROD Where PRODMAT = ") + num(materia) + QStringLiteral(" and PRODUTO = ") + num(produto);
+    return QStringLiteral("Delete From MATPRIM_PROD Where PRODMAT = ") + numComposicao(materia) + QStringLiteral(" and PRODUTO = ") + numComposicao(produto);
 }
 
 QString ComposicaoModeloSql(qint64 produto, qint64 grupo, qint64 subgrupo)
 {
-    const QString p = num(produto);
+    const QString p = numComposicao(produto);
     return QStringLiteral("Insert Into MATPRIM_PROD(PRODUTO,PRODMAT,PRODMATQUANT,UNIDADE,SETOR)Select ") + p +
-           QStringLiteral(",PRODMAT,QUANT,UNIDADE,SETOR from SUBGRUPO_MATPRIM Where CODGRU = ") + num(grupo) +
-           QStringLiteral(" and CODSUB = ") + num(subgrupo) + QStringLiteral(" and PRODMAT <> ") + p +
+           QStringLiteral(",PRODMAT,QUANT,UNIDADE,SETOR from SUBGRUPO_MATPRIM Where CODGRU = ") + numComposicao(grupo) +
+           QStringLiteral(" and CODSUB = ") + numComposicao(subgrupo) + QStringLiteral(" and PRODMAT <> ") + p +
            QStringLiteral(" and not Exists(Select PRODMATQUANT from MATPRIM_PROD where MATPRIM_PROD.PRODMAT = SUBGRUPO_MATPRIM.PRODMAT "
                           "and PRODUTO = ") + p + QLatin1Char(')');
 }
@@ -202,7 +202,7 @@ QPushButton* CadProdBotao(QWidget* pai, QBoxLayout* l, const char* nome, const Q
 
 namespace {
 
-QLineEdit* edicao(QWidget* pai, const char* nome, int tamanho = 0)
+QLineEdit* edicaoComposicao(QWidget* pai, const char* nome, int tamanho = 0)
 {
     auto* e = new QLineEdit(pai);
     e->setObjectName(QString::fromLatin1(nome));
@@ -243,9 +243,9 @@ CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
     Editores = new QWidget(aba);
     Editores->setObjectName(QStringLiteral("EditoresMatPri"));
     auto* g = new QGridLayout(Editores);
-    Edit32 = edicao(Editores, "Edit32", 16);
-    ENomProd = edicao(Editores, "ENomProd");
-    Edit33 = edicao(Editores, "Edit33", 4);
+    Edit32 = edicaoComposicao(Editores, "Edit32", 16);
+    ENomProd = edicaoComposicao(Editores, "ENomProd");
+    Edit33 = edicaoComposicao(Editores, "Edit33", 4);
     Edit34 = valor(Editores, "Edit34", 6);
     Edit35 = valor(Editores, "Edit35", 2);
     Edit36 = valor(Editores, "Edit36", 2);
@@ -329,11 +329,11 @@ CadProdComposicao::CadProdComposicao(TFCadProd* form) : QObject(form), f_(form)
     sb->addStretch();
     sv->addLayout(sb);
     auto* sf = new QFormLayout;
-    ServDESCRI = edicao(sa, "DESCRI", 70);
-    ServTITD01 = edicao(sa, "TITD01", 30);
-    ServTITD02 = edicao(sa, "TITD02", 30);
-    ServDESC01 = edicao(sa, "DESC01", 50);
-    ServDESC02 = edicao(sa, "DESC02", 50);
+    ServDESCRI = edicaoComposicao(sa, "DESCRI", 70);
+    ServTITD01 = edicaoComposicao(sa, "TITD01", 30);
+    ServTITD02 = edicaoComposicao(sa, "TITD02", 30);
+    ServDESC01 = edicaoComposicao(sa, "DESC01", 50);
+    ServDESC02 = edicaoComposicao(sa, "DESC02", 50);
     sf->addRow(QStringLiteral("Descrição do Serviço"), ServDESCRI);
     sf->addRow(QStringLiteral("Titulo 1"), ServTITD01);
     sf->addRow(QStringLiteral("Descrição 1"), ServDESC01);

@@ -115,13 +115,13 @@ int EstoqueLinhaAposExcluir(int linha, int total)
 namespace {
 
 enum class Tipo { Texto, Marca, Preco, Numero, Data, Venda };
-struct Coluna {
+struct ColunaEstoque {
     const char* titulo;
     const char* campo;
     Tipo tipo;
 };
 // In the order the grid shows them; the price captions follow the company's names.
-const Coluna kColunas[] = {
+const ColunaEstoque kColunasEstoque[] = {
     {"Mostruario", "MOSTSN", Tipo::Marca},          {"Localização", "LOCALIZ", Tipo::Texto},
     {"Deposito", "DEPONOME", Tipo::Texto},          {"Vlr. Venda", "VALVENP", Tipo::Preco},
     {"Vlr. A vista", "VALVENA", Tipo::Preco},       {"Vlr Tabela 3", "VLRTAB3", Tipo::Preco},
@@ -137,7 +137,7 @@ const Coluna kColunas[] = {
     {"Q venda 3 meses", "VENDAMES", Tipo::Numero},  {"Quant. Comprada", "QUANTCOMP", Tipo::Numero},
     {"Quant. Ult Compra", "QULTCOMP", Tipo::Numero},
 };
-constexpr int kColunasTotal = int(sizeof kColunas / sizeof kColunas[0]);
+constexpr int kColunasTotal = int(sizeof kColunasEstoque / sizeof kColunasEstoque[0]);
 constexpr int kColunaDeposito = 2;   // DEPONOME
 
 class EstocagemModelo : public TabelaModelo {
@@ -150,7 +150,7 @@ public:
     {
         Qt::ItemFlags f = TabelaModelo::flags(i);
         if (!i.isValid()) return f;
-        const Tipo t = kColunas[i.column()].tipo;
+        const Tipo t = kColunasEstoque[i.column()].tipo;
         if (t == Tipo::Marca) return f | Qt::ItemIsUserCheckable;
         if (t == Tipo::Preco && podePreco && podePreco()) return f | Qt::ItemIsEditable;
         return f;
@@ -158,7 +158,7 @@ public:
     QVariant data(const QModelIndex& i, int role) const override
     {
         if (!i.isValid()) return {};
-        const Tipo t = kColunas[i.column()].tipo;
+        const Tipo t = kColunasEstoque[i.column()].tipo;
         const QVariant v = valor(i.row(), i.column());
         switch (t) {
         case Tipo::Marca:
@@ -178,7 +178,7 @@ public:
     bool setData(const QModelIndex& i, const QVariant& v, int role) override
     {
         if (!i.isValid() || !gravar) return false;
-        const Tipo t = kColunas[i.column()].tipo;
+        const Tipo t = kColunasEstoque[i.column()].tipo;
         QVariant novo;
         if (t == Tipo::Marca && role == Qt::CheckStateRole)
             novo = v.toInt() == Qt::Checked ? QStringLiteral("S") : QStringLiteral("N");
@@ -188,7 +188,7 @@ public:
             // as its column keeps it: the cell shows, sends and compares that value.
             const auto m = ValorEdit::CampoLer(v.toString());
             if (!m) return false;
-            novo = QVariant::fromValue(Db::ValorColuna(*m, Db::CasasColuna(QString::fromLatin1(kColunas[i.column()].campo))));
+            novo = QVariant::fromValue(Db::ValorColuna(*m, Db::CasasColuna(QString::fromLatin1(kColunasEstoque[i.column()].campo))));
         } else
             return false;
         if (!gravar(i.row(), i.column(), novo)) return false;
@@ -271,13 +271,13 @@ CadProdEstoque::CadProdEstoque(TFCadProd* form) : QObject(form), f_(form)
     cxGrid7 = new Grade(aba);
     cxGrid7->setObjectName(QStringLiteral("cxGrid7"));
     QStringList titulos;
-    for (const Coluna& c : kColunas) titulos << QString::fromUtf8(c.titulo);
+    for (const ColunaEstoque& c : kColunasEstoque) titulos << QString::fromUtf8(c.titulo);
     auto* modelo = new EstocagemModelo(titulos, cxGrid7);
     modelo->podePreco = [this] { return PrecoGravavel(); };
     modelo->gravar = [this](int linha, int coluna, const QVariant& valor) { return CelulaGravar(linha, coluna, valor); };
     for (int c = 0; c < kColunasTotal; ++c)
-        if (kColunas[c].tipo == Tipo::Preco) modelo->definirCasas(c, 2);
-        else if (kColunas[c].tipo == Tipo::Numero) modelo->definirCasas(c, 3);
+        if (kColunasEstoque[c].tipo == Tipo::Preco) modelo->definirCasas(c, 2);
+        else if (kColunasEstoque[c].tipo == Tipo::Numero) modelo->definirCasas(c, 3);
     ADOQEstocagem = modelo;
     cxGrid7->definirModelo(modelo);
     cxGrid7->tabela()->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -315,7 +315,7 @@ void CadProdEstoque::ParametrosAplicar()
     for (int i = 0; i < 4; ++i) {
         // The first always shows; the others only under a name of the company's.
         const bool visivel = i == 0 || !nomes[i].isEmpty();
-        const QString titulo = nomes[i].isEmpty() ? QString::fromUtf8(kColunas[3 + i].titulo) : nomes[i];
+        const QString titulo = nomes[i].isEmpty() ? QString::fromUtf8(kColunasEstoque[3 + i].titulo) : nomes[i];
         if (campos) {
             campos->setRowVisible(precos[i], visivel);
             if (auto* l = qobject_cast<QLabel*>(campos->labelForField(precos[i]))) l->setText(titulo);
@@ -355,7 +355,7 @@ ComoLidoLinha& CadProdEstoque::linhaLida(qint64 deposito)
     for (int r = 0; r < ADOQEstocagem->rowCount(); ++r) {
         if (depositoDaLinha(r) != deposito) continue;
         QVariantMap linha;
-        for (int c = kColunasTotal - 1; c >= 0; --c) linha.insert(QLatin1String(kColunas[c].campo), ADOQEstocagem->valor(r, c));
+        for (int c = kColunasTotal - 1; c >= 0; --c) linha.insert(QLatin1String(kColunasEstoque[c].campo), ADOQEstocagem->valor(r, c));
         l.ler(linha);
         break;
     }
@@ -370,7 +370,7 @@ void CadProdEstoque::EstocagemAbrir(qint64 deposito)
     q.open();
     ResultSet rs = q.takeResult();
     QVector<int> origem;
-    for (const Coluna& c : kColunas) origem << rs.indice(QString::fromLatin1(c.campo));
+    for (const ColunaEstoque& c : kColunasEstoque) origem << rs.indice(QString::fromLatin1(c.campo));
     colDeposito_ = rs.indice(QStringLiteral("DEPOSITO"));
     ADOQEstocagem->carregar(std::move(rs.linhas), origem);
     int linha = ADOQEstocagem->rowCount() > 0 ? 0 : -1;
@@ -400,7 +400,7 @@ void CadProdEstoque::LinhaMostrar(int linha)
     if (linha < 0 || linha >= ADOQEstocagem->rowCount()) return;
     auto campo = [this, linha](const char* nome) {
         for (int c = 0; c < kColunasTotal; ++c)
-            if (qstrcmp(kColunas[c].campo, nome) == 0) return ADOQEstocagem->valor(linha, c);
+            if (qstrcmp(kColunasEstoque[c].campo, nome) == 0) return ADOQEstocagem->valor(linha, c);
         return QVariant();
     };
     auto quantidade = [](ValorEdit* e, const QVariant& v) {
@@ -568,10 +568,10 @@ bool CadProdEstoque::PrecoGravavel() const
 
 bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
 {
-    const QString sql = EstoqueCelulaSql(QString::fromLatin1(kColunas[coluna].campo));
+    const QString sql = EstoqueCelulaSql(QString::fromLatin1(kColunasEstoque[coluna].campo));
     if (sql.isEmpty()) return false;
-    if (kColunas[coluna].tipo == Tipo::Preco && !PrecoGravavel()) return false;
-    const QString campo = QString::fromLatin1(kColunas[coluna].campo);
+    if (kColunasEstoque[coluna].tipo == Tipo::Preco && !PrecoGravavel()) return false;
+    const QString campo = QString::fromLatin1(kColunasEstoque[coluna].campo);
     const qint64 produto = CadProd.CadProdProduto, deposito = depositoDaLinha(linha);
     const QVariantMap p{{QStringLiteral("VAL"), valor}, {QStringLiteral("PRO"), produto}, {QStringLiteral("DEP"), deposito}};
     const Db::Linha celula{QStringLiteral("PRODUTO_LOCAL"),
@@ -591,7 +591,7 @@ bool CadProdEstoque::CelulaGravar(int linha, int coluna, const QVariant& valor)
         try {
             ComoLidoGravar(lida, Db::Registro(QStringLiteral("produto.local"), {produto, deposito}), QStringLiteral("o valor da loja"),
                            Db::Envio{{{QStringLiteral("COLUNA"), campo}, {QStringLiteral("VAL"), ValorVincular(valor)}},
-                                     QString::fromUtf8(kColunas[coluna].titulo), {}},
+                                     QString::fromUtf8(kColunasEstoque[coluna].titulo), {}},
                            {{campo, valor}},
                            [&] {
                                SqlQuery q(&DM1->ADOCExecut);

@@ -58,7 +58,7 @@ GradeRotulos GradeGerar(int inicio, int fim, int passo)
 
 namespace {
 
-QString num(qint64 n) { return QString::number(n); }
+QString numGrade(qint64 n) { return QString::number(n); }
 
 QString colunasGrade()
 {
@@ -78,11 +78,11 @@ QString GradeInserirSql(qint64 produto, const GradeRotulos& r)
 {
     QStringList v;
     for (const QString& s : r) v << SqlTexto(s);
-    return QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO") + colunasGrade() + QStringLiteral(") Values (") + num(produto) +
+    return QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO") + colunasGrade() + QStringLiteral(") Values (") + numGrade(produto) +
            QLatin1Char(',') + v.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString GradeExcluirSql(qint64 produto) { return QStringLiteral("Delete from PRODUTO_GRADE Where PRODUTO = ") + num(produto); }
+QString GradeExcluirSql(qint64 produto) { return QStringLiteral("Delete from PRODUTO_GRADE Where PRODUTO = ") + numGrade(produto); }
 
 // A size's label and its codes' description: one transaction, both or neither.
 static QStringList emTransacao(QStringList l)
@@ -95,19 +95,19 @@ static QStringList emTransacao(QStringList l)
 
 QStringList GradeRotulo1Sql(qint64 produto, const QString& rotulo, bool existe)
 {
-    return emTransacao({existe ? QStringLiteral("Update PRODUTO_GRADE Set GRADE1=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto)
-                   : QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO,GRADE1)Values(") + num(produto) + QLatin1Char(',') +
+    return emTransacao({existe ? QStringLiteral("Update PRODUTO_GRADE Set GRADE1=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + numGrade(produto)
+                   : QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO,GRADE1)Values(") + numGrade(produto) + QLatin1Char(',') +
                          SqlTexto(rotulo) + QLatin1Char(')'),
             QStringLiteral("Update PRODUTO_GRADE_COD Set DESGRADE=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") +
-                num(produto) + QStringLiteral(" and GRADE='01'")});
+                numGrade(produto) + QStringLiteral(" and GRADE='01'")});
 }
 
 QStringList GradeRotuloSql(qint64 produto, int n, const QString& rotulo)
 {
     const QString pos = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-    return emTransacao({QStringLiteral("Update PRODUTO_GRADE Set GRADE%1=").arg(n) + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + num(produto),
+    return emTransacao({QStringLiteral("Update PRODUTO_GRADE Set GRADE%1=").arg(n) + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") + numGrade(produto),
                         QStringLiteral("Update PRODUTO_GRADE_COD Set DESGRADE=") + SqlTexto(rotulo) + QStringLiteral(" Where PRODUTO=") +
-                            num(produto) + QStringLiteral(" and GRADE='") + pos + QLatin1Char('\'')});
+                            numGrade(produto) + QStringLiteral(" and GRADE='") + pos + QLatin1Char('\'')});
 }
 
 QStringList GradeGravarSql(qint64 produto, const GradeRotulos& r)
@@ -117,10 +117,10 @@ QStringList GradeGravarSql(qint64 produto, const GradeRotulos& r)
         v << SqlTexto(r[size_t(i)].trimmed());
         s << QStringLiteral("GRADE%1=").arg(i + 1) + SqlTexto(r[size_t(i)].trimmed());
     }
-    return {QStringLiteral("if not exists(select PRODUTO from PRODUTO_GRADE where PRODUTO=") + num(produto) + QStringLiteral(") begin"),
-            QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO") + colunasGrade() + QStringLiteral(")Values(") + num(produto) +
+    return {QStringLiteral("if not exists(select PRODUTO from PRODUTO_GRADE where PRODUTO=") + numGrade(produto) + QStringLiteral(") begin"),
+            QStringLiteral("Insert InTo PRODUTO_GRADE(PRODUTO") + colunasGrade() + QStringLiteral(")Values(") + numGrade(produto) +
                 QLatin1Char(',') + v.join(QLatin1Char(',')) + QStringLiteral(") end else begin"),
-            QStringLiteral("update PRODUTO_GRADE set ") + s.join(QLatin1Char(',')) + QStringLiteral(" WHERE PRODUTO=") + num(produto) +
+            QStringLiteral("update PRODUTO_GRADE set ") + s.join(QLatin1Char(',')) + QStringLiteral(" WHERE PRODUTO=") + numGrade(produto) +
                 QStringLiteral(" end")};
 }
 
@@ -135,12 +135,12 @@ QString GradeCoresSql() { return QStringLiteral("Select MAQCOR,CORDES From MAQCO
 QString GradeCodigoIncluirSql(const QString& codigo, const QString& posicao, qint64 produto, qint64 cor)
 {
     return QStringLiteral("EXEC SP_PRODUTO_GRADE_CODIGO ") + SqlTexto(codigo) + QLatin1Char(',') + SqlTexto(posicao) + QLatin1Char(',') +
-           num(produto) + QStringLiteral(",'',") + num(cor);
+           numGrade(produto) + QStringLiteral(",'',") + numGrade(cor);
 }
 
 QString GradeCodigoExcluirSql(qint64 produto, const QString& posicao, const QString& codigo)
 {
-    return QStringLiteral("delete from PRODUTO_GRADE_COD where PRODUTO=") + num(produto) + QStringLiteral(" and GRADE=") +
+    return QStringLiteral("delete from PRODUTO_GRADE_COD where PRODUTO=") + numGrade(produto) + QStringLiteral(" and GRADE=") +
            SqlTexto(posicao) + QStringLiteral(" and CODIGO=") + SqlTexto(codigo);
 }
 

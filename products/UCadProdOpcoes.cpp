@@ -34,7 +34,7 @@ const OpcaoDef kOpcoes[] = {
 };
 
 QString L(const char* s) { return QString::fromUtf8(s); }
-QString num(qint64 n) { return QString::number(n); }
+QString numOpcoes(qint64 n) { return QString::number(n); }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ const OpcaoDef& OpcaoDefinicao(OpcaoTipo t) { return kOpcoes[int(t)]; }
 
 QString OpcaoListaSql(OpcaoTipo t, qint64 produto)
 {
-    const QString p = num(produto);
+    const QString p = numOpcoes(produto);
     switch (t) {
     case OpcaoTipo::Couro:
         return QStringLiteral("SELECT CODPRO,COUCOD,ATIVO,DESCOU FROM PRODUTO_COURO,COURO where COUCOD=CODCOU and CODPRO=") + p +
@@ -70,7 +70,7 @@ QString OpcaoAdicionarSql(OpcaoTipo t, qint64 codigo, qint64 produto)
 {
     const OpcaoDef& d = OpcaoDefinicao(t);
     const QString v = L(d.variavel);
-    return QStringLiteral("DECLARE ") + v + QStringLiteral(" INT=") + num(codigo) + QStringLiteral(",@CODPRO INT=") + num(produto) +
+    return QStringLiteral("DECLARE ") + v + QStringLiteral(" INT=") + numOpcoes(codigo) + QStringLiteral(",@CODPRO INT=") + numOpcoes(produto) +
            QStringLiteral(",@MEN VARCHAR(5000)='',@CHE CHAR(1)='S'\n") + QStringLiteral("if exists(SELECT CODPRO FROM ") + L(d.tabela) +
            QStringLiteral(" WHERE CODPRO=@CODPRO AND ") + L(d.chave) + QLatin1Char('=') + v + QStringLiteral(") SELECT @CHE='N',@MEN=") +
            SqlTexto(L(d.repetido)) + QStringLiteral("\nelse INSERT INTO ") + L(d.tabela) + QStringLiteral("(CODPRO,") + L(d.chave) +
@@ -80,8 +80,8 @@ QString OpcaoAdicionarSql(OpcaoTipo t, qint64 codigo, qint64 produto)
 QString OpcaoExcluirSql(OpcaoTipo t, qint64 codigo, qint64 produto)
 {
     const OpcaoDef& d = OpcaoDefinicao(t);
-    return QStringLiteral("Delete From ") + L(d.tabela) + QStringLiteral(" Where ") + L(d.chave) + QLatin1Char('=') + num(codigo) +
-           QStringLiteral(" and CODPRO=") + num(produto);
+    return QStringLiteral("Delete From ") + L(d.tabela) + QStringLiteral(" Where ") + L(d.chave) + QLatin1Char('=') + numOpcoes(codigo) +
+           QStringLiteral(" and CODPRO=") + numOpcoes(produto);
 }
 
 QString OpcaoAtivoSql(OpcaoTipo t)

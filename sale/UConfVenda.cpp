@@ -25,7 +25,7 @@ TFConfVenda* FConfVenda = nullptr;
 
 namespace {
 
-QTableView* Grade(QWidget* dono, const char* nome, TabelaModelo* m)
+QTableView* GradeConf(QWidget* dono, const char* nome, TabelaModelo* m)
 {
     auto* g = new QTableView(dono);
     g->setObjectName(QLatin1String(nome));
@@ -79,9 +79,9 @@ TFConfVenda::TFConfVenda(QWidget* parent) : QDialog(parent)
     for (int k : {3, 4, 5}) cxGrid1DBTableView1->definirCasas(k, 3);
     cxGrid1DBTableView2 = new TabelaModelo({QStringLiteral("Loja"), QStringLiteral("Qtd. Retirada"), QStringLiteral("Qtd. Estoque")}, this);
     for (int k : {1, 2}) cxGrid1DBTableView2->definirCasas(k, 3);
-    cxGrid1 = Grade(this, "cxGrid1", cxGrid1DBTableView1);
+    cxGrid1 = GradeConf(this, "cxGrid1", cxGrid1DBTableView1);
     cxGrid1->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    cxGrid2 = Grade(this, "cxGrid2", cxGrid1DBTableView2);
+    cxGrid2 = GradeConf(this, "cxGrid2", cxGrid1DBTableView2);
     BBAlterar = new QPushButton(QStringLiteral("Alterar Transferencia F2"), this);
     BBAlterar->setObjectName(QStringLiteral("BBAlterar"));
     BBConfirmar = new QPushButton(QStringLiteral("Confirmar F10"), this);

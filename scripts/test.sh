@@ -19,7 +19,10 @@ cd "$ASAN_DIR"
 # and on glibc 2.36 it can read a stale entry of a library that was loaded and unloaded and crash
 # at the program's exit, before any report. Not intercepting __tls_get_addr leaves those blocks to
 # the ordinary heap scan: a leak is still reported (the purposeful one in vazamentos is).
-export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0
+# The allocator keeps the pages it freed instead of handing them back to the system every few
+# seconds: handing them back (madvise, and the other cores' page tables flushed) was a tenth of a
+# sweep's processor time; a test program's peak memory is the same.
+export ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1
 # Memory that system libraries keep for the life of the process is not ours.
 export LSAN_OPTIONS=suppressions=$raiz/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -825,10 +825,10 @@ TEST_F(CupomEmissao, DanfeNaBobinaComQrCodeEProtocolo)
 
     // The QR code decodes to the document's own.
     int codigo = -1;
-    rodar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+    rodar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-singlefile"), pdf,
                                        pasta.filePath(QStringLiteral("danfe"))}, &codigo);
     ASSERT_EQ(codigo, 0);
-    const QString qr = rodar(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("danfe.png"))}, &codigo);
+    const QString qr = rodar(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("danfe.pgm"))}, &codigo);
     EXPECT_EQ(codigo, 0);
     EXPECT_EQ(qr.trimmed(), CupomNFCe.QrCode);
     EXPECT_TRUE(CupomNFCe.QrCode.endsWith(chave + QStringLiteral("|3|2"))) << CupomNFCe.QrCode.toStdString();

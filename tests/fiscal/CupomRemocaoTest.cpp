@@ -835,10 +835,10 @@ TEST_F(CupomRemocao, ExtratoSatDoArquivoRestaurado)
         EXPECT_TRUE(texto.contains(QString::fromUtf8(esperado))) << esperado << "\n" << texto.toStdString();
     // Its QR code reads back as the consultation's text.
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-singlefile"), pdf,
                                          pasta.filePath(QStringLiteral("extrato"))});
     p.waitForFinished(60000);
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("extrato.png"))});
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("extrato.pgm"))});
     p.waitForFinished(60000);
     const QStringList lidos = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(lidos.contains(chaveSat + QStringLiteral("|20261201103000|10.00|12345678909|QRSIGN123=="))) << lidos.join('\n').toStdString();

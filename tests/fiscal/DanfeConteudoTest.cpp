@@ -62,20 +62,6 @@ QByteArray cfe(const QString& chave, const QString& prod, const QString& total)
         .toUtf8();
 }
 
-// The barcodes zbarimg reads on one page of a PDF at 300 dpi: "TYPE:data" lines.
-QStringList codigosDaPagina(const QString& pdf, int pagina)
-{
-    const QString base = pdf + QStringLiteral("-p%1").arg(pagina);
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
-                                          QString::number(pagina), QStringLiteral("-l"), QString::number(pagina), pdf, base});
-    p.waitForFinished(60000);
-    QProcess z;
-    z.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), base + QStringLiteral(".png")});
-    z.waitForFinished(60000);
-    return QString::fromUtf8(z.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 // A note of `itens` items for the A4 DANFE's blocks: the issuer with its
 // substitute's registration, the recipient's address in its fields and the
 // exit time, and the invoice with three instalments when `cobranca`.
@@ -477,7 +463,7 @@ TEST_F(DanfeConteudo, A4BlocosComoOLeiauteOficial)
             EXPECT_GT(t.count(QStringLiteral("PRODUTO NUMERO ")), 0) << t.toStdString();
             itensVistos += t.count(QStringLiteral("PRODUTO NUMERO "));
             // The key's barcode reads back on every page.
-            EXPECT_EQ(codigosDaPagina(pdf, i + 1), QStringList{QStringLiteral("CODE-128:") + chave});
+            EXPECT_EQ(PdfCodigosLidos(pdf, pdf + QStringLiteral("-p%1").arg(i + 1), i + 1), QStringList{QStringLiteral("CODE-128:") + chave});
         }
         EXPECT_EQ(itensVistos, c.itens);
         for (int i = 1; i <= c.itens; ++i) {

@@ -296,10 +296,10 @@ TEST_F(NotaGuardada, DanfeA4DaNFeComAsCasasDaLoja)
         EXPECT_TRUE(texto.contains(esperado)) << esperado.toStdString() << "\n" << texto.toStdString();
     // The key's barcode reads back as the key.
     int codigo = -1;
-    rodar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+    rodar(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-singlefile"), pdf,
                                        pasta.filePath(QStringLiteral("a4"))}, &codigo);
     ASSERT_EQ(codigo, 0);
-    const QString lido = rodar(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("a4.png"))}, &codigo);
+    const QString lido = rodar(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), pasta.filePath(QStringLiteral("a4.pgm"))}, &codigo);
     EXPECT_TRUE(lido.split('\n').contains(k55)) << lido.toStdString();
 }
 

@@ -38,16 +38,19 @@ inline QString PreviaTexto(QDialog& d, const QString& caminho)
     return PdfArquivoTexto(caminho);
 }
 
-// The barcodes and QR codes printed on the first page of a PDF, as zbarimg
-// (zbar-tools) reads them from a 300 dpi picture: "TYPE:data" lines.
-inline QStringList PdfCodigosLidos(const QString& pdf, const QString& base)
+// The barcodes and QR codes printed on a page of a PDF (the first unless
+// told), as zbarimg (zbar-tools) reads them from a 300 dpi picture:
+// "TYPE:data" lines. The picture is grey and uncompressed: zbar reads grey
+// anyway, and compressing a colour PNG of an A4 page took longer than both
+// reading the PDF and finding the codes.
+inline QStringList PdfCodigosLidos(const QString& pdf, const QString& base, int pagina = 1)
 {
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, base});
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-singlefile"),
+                                          QStringLiteral("-f"), QString::number(pagina), QStringLiteral("-l"), QString::number(pagina), pdf, base});
     p.waitForFinished(60000);
     QProcess z;
-    z.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), base + QStringLiteral(".png")});
+    z.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), base + QStringLiteral(".pgm")});
     z.waitForFinished(60000);
     return QString::fromUtf8(z.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

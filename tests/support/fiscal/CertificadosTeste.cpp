@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <memory>
 #include <mutex>
@@ -14,10 +15,30 @@
 
 namespace {
 
-EVP_PKEY* chaveNova()
+// The RSA key named `nome`, one per certificate. Making one took most of a
+// test program's first certificate, and a sweep's shards and the normal
+// build's one process per test each made them again: they are kept in the
+// build tree and made only when missing (written whole, then renamed, so that
+// programs starting together read a whole key or none).
+EVP_PKEY* chaveNova(const QString& nome)
 {
+    const QString arquivo = QStringLiteral(BALCAO_CHAVES_TESTE "/") + nome + QStringLiteral(".pem");
+    if (FILE* f = fopen(QFile::encodeName(arquivo).constData(), "r")) {
+        EVP_PKEY* k = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+        fclose(f);
+        if (k) return k;
+    }
     EVP_PKEY* k = EVP_RSA_gen(2048);
     if (!k) throw std::runtime_error("RSA");
+    BIO* b = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(b, k, nullptr, nullptr, 0, nullptr, nullptr);
+    char* p = nullptr;
+    const long n = BIO_get_mem_data(b, &p);
+    QDir().mkpath(QStringLiteral(BALCAO_CHAVES_TESTE));
+    QSaveFile f(arquivo);
+    f.setDirectWriteFallback(false);
+    if (f.open(QIODevice::WriteOnly) && f.write(p, n) == n) f.commit();
+    BIO_free(b);
     return k;
 }
 
@@ -92,19 +113,19 @@ struct Ca {
     X509* cert = nullptr;
 };
 
-Ca caNova(const QString& nome)
+Ca caNova(const QString& nome, const QString& chave)
 {
     Ca ca;
-    ca.chave = chaveNova();
+    ca.chave = chaveNova(chave);
     ca.cert = certNovo(ca.chave, nome, nullptr, nullptr, -86400L * 3650, 86400L * 3650, 1);
     assinar(ca.cert, ca.chave);
     return ca;
 }
 
-QByteArray pfxEmpresa(const Ca& ca, const QString& razao, const QString& cnpj, long inicio, long fim, const QString& senha,
-                      long serial, time_t fimAbsoluto = 0)
+QByteArray pfxEmpresa(const Ca& ca, const QString& chave, const QString& razao, const QString& cnpj, long inicio, long fim,
+                      const QString& senha, long serial, time_t fimAbsoluto = 0)
 {
-    EVP_PKEY* k = chaveNova();
+    EVP_PKEY* k = chaveNova(chave);
     X509* x = certNovo(k, razao + QLatin1Char(':') + cnpj, ca.cert, ca.chave, inicio, fim, serial, fimAbsoluto);
     extensao(x, ca.cert, NID_basic_constraints, "CA:FALSE");
     extensao(x, ca.cert, NID_key_usage, "critical,digitalSignature,nonRepudiation,keyEncipherment");
@@ -140,14 +161,15 @@ const CertificadosTeste& CertificadosTeste::obter()
     std::call_once(uma, [] {
         g_dir = std::make_unique<QTemporaryDir>();
         c.pasta = g_dir->path();
-        g_ca = caNova(QStringLiteral("AC Teste Balcao"));
+        g_ca = caNova(QStringLiteral("AC Teste Balcao"), QStringLiteral("ca"));
         c.caPem = c.pasta + QStringLiteral("/ca.pem");
         gravar(c.caPem, pemCert(g_ca.cert));
         const long dia = 86400L;
         c.empresaPfx = c.pasta + QStringLiteral("/empresa.pfx");
-        gravar(c.empresaPfx, pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), c.cnpj, -dia * 30, dia * 365, c.senha, ++g_serial));
+        gravar(c.empresaPfx, pfxEmpresa(g_ca, QStringLiteral("empresa"), QStringLiteral("EMPRESA TESTE LTDA"), c.cnpj, -dia * 30, dia * 365, c.senha,
+                                        ++g_serial));
 
-        EVP_PKEY* ks = chaveNova();
+        EVP_PKEY* ks = chaveNova(QStringLiteral("servidor"));
         X509* xs = certNovo(ks, QStringLiteral("localhost"), g_ca.cert, g_ca.chave, -dia, dia * 365, ++g_serial);
         extensao(xs, g_ca.cert, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
         extensao(xs, g_ca.cert, NID_ext_key_usage, "serverAuth");
@@ -176,7 +198,7 @@ QString CertificadosTeste::vencidoPfx() const
 {
     return feito(QStringLiteral("vencido.pfx"), [this] {
         const long dia = 86400L;
-        return pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia * 400, -dia * 2, senha, ++g_serial);
+        return pfxEmpresa(g_ca, QStringLiteral("vencido"), QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia * 400, -dia * 2, senha, ++g_serial);
     });
 }
 
@@ -184,7 +206,7 @@ QString CertificadosTeste::outraEmpresaPfx() const
 {
     return feito(QStringLiteral("outra.pfx"), [this] {
         const long dia = 86400L;
-        return pfxEmpresa(g_ca, QStringLiteral("OUTRA EMPRESA SA"), outroCnpj, -dia, dia * 365, senha, ++g_serial);
+        return pfxEmpresa(g_ca, QStringLiteral("outra"), QStringLiteral("OUTRA EMPRESA SA"), outroCnpj, -dia, dia * 365, senha, ++g_serial);
     });
 }
 
@@ -192,8 +214,8 @@ QString CertificadosTeste::estranhoPfx() const
 {
     return feito(QStringLiteral("estranho.pfx"), [this] {
         const long dia = 86400L;
-        Ca estranha = caNova(QStringLiteral("AC Desconhecida"));
-        const QByteArray pfx = pfxEmpresa(estranha, QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia, dia * 365, senha, 7);
+        Ca estranha = caNova(QStringLiteral("AC Desconhecida"), QStringLiteral("ca-estranha"));
+        const QByteArray pfx = pfxEmpresa(estranha, QStringLiteral("estranho"), QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia, dia * 365, senha, 7);
         X509_free(estranha.cert);
         EVP_PKEY_free(estranha.chave);
         return pfx;
@@ -205,7 +227,7 @@ QString CertificadosTeste::pfxVencendoEm(int dias) const
     return feito(QStringLiteral("vence%1.pfx").arg(dias), [this, dias] {
         const long dia = 86400L;
         // Noon of that day, so that the whole days counted do not depend on the hour the test runs.
-        return pfxEmpresa(g_ca, QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia * 400, 0, senha, ++g_serial,
+        return pfxEmpresa(g_ca, QStringLiteral("vence%1").arg(dias), QStringLiteral("EMPRESA TESTE LTDA"), cnpj, -dia * 400, 0, senha, ++g_serial,
                           QDateTime(QDate::currentDate().addDays(dias), QTime(12, 0)).toSecsSinceEpoch());
     });
 }

@@ -2,7 +2,7 @@
 // Certificates made by the tests with OpenSSL: a CA, a company's A1 (PFX with
 // a password, the CNPJ in the CN and in the ICP-Brasil otherName), an expired
 // one, and a server certificate for 127.0.0.1. Made once per test program in a
-// temporary folder.
+// temporary folder, on RSA keys kept in the build tree.
 #include <QDateTime>
 #include <QString>
 

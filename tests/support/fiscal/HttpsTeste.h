@@ -9,16 +9,20 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 
+// Read once per test program: a sweep starts a server at each of its runs.
 inline QSslConfiguration HttpsServidorTeste()
 {
-    const auto& c = CertificadosTeste::obter();
-    QFile cert(c.servidorCertPem), chave(c.servidorChavePem);
-    cert.open(QIODevice::ReadOnly);
-    chave.open(QIODevice::ReadOnly);
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
-    ssl.setLocalCertificate(QSslCertificate(cert.readAll()));
-    ssl.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
-    ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+    static const QSslConfiguration ssl = [] {
+        const auto& c = CertificadosTeste::obter();
+        QFile cert(c.servidorCertPem), chave(c.servidorChavePem);
+        cert.open(QIODevice::ReadOnly);
+        chave.open(QIODevice::ReadOnly);
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setLocalCertificate(QSslCertificate(cert.readAll()));
+        ssl.setPrivateKey(QSslKey(chave.readAll(), QSsl::Rsa));
+        ssl.setPeerVerifyMode(QSslSocket::VerifyNone);
+        return ssl;
+    }();
     return ssl;
 }
 

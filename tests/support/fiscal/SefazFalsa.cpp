@@ -165,16 +165,21 @@ SefazFalsa::SefazFalsa() : SefazFalsa(Opcoes{}) {}
 
 SefazFalsa::SefazFalsa(const Opcoes& o) : o_(o), servidor_(std::make_unique<QSslServer>())
 {
-    const auto& t = CertificadosTeste::obter();
-    QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-    QFile fc(t.servidorCertPem), fk(t.servidorChavePem);
-    fc.open(QIODevice::ReadOnly);
-    fk.open(QIODevice::ReadOnly);
-    c.setLocalCertificate(QSslCertificate(fc.readAll(), QSsl::Pem));
-    c.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa, QSsl::Pem));
-    c.setCaCertificates(QSslCertificate::fromPath(t.caPem, QSsl::Pem));
-    // Like the authority: no client certificate of a trusted chain, no conversation.
-    c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // The same for every stand-in of the process, so read once: a sweep makes
+    // a stand-in for each of its runs.
+    static const QSslConfiguration c = [] {
+        const auto& t = CertificadosTeste::obter();
+        QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+        QFile fc(t.servidorCertPem), fk(t.servidorChavePem);
+        fc.open(QIODevice::ReadOnly);
+        fk.open(QIODevice::ReadOnly);
+        c.setLocalCertificate(QSslCertificate(fc.readAll(), QSsl::Pem));
+        c.setPrivateKey(QSslKey(fk.readAll(), QSsl::Rsa, QSsl::Pem));
+        c.setCaCertificates(QSslCertificate::fromPath(t.caPem, QSsl::Pem));
+        // Like the authority: no client certificate of a trusted chain, no conversation.
+        c.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        return c;
+    }();
     servidor_->setSslConfiguration(c);
     connect(servidor_.get(), &QSslServer::pendingConnectionAvailable, this, &SefazFalsa::conexaoNova);
     connect(servidor_.get(), &QSslServer::errorOccurred, this, [this](QSslSocket*, QAbstractSocket::SocketError) { ++recusadas_; });
