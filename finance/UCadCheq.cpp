@@ -501,7 +501,22 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         enviado.insert(QLatin1String(nome), sp.get(QLatin1String(nome)).value());
     enviado.insert(QStringLiteral("LANCHEQVALOR"), valor.toSql());
     qint64 lido = 0;
-    if (const auto antes = Db::JaGravada(reg, enviado)) lido = antes->valor.toLongLong();
+    try {
+        if (const auto antes = Db::JaGravada(reg, enviado)) lido = antes->valor.toLongLong();
+    } catch (const DbError& e) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        // This same cheque (its batch, bank, account and number), stored by
+        // an earlier opening and found only now: a batch holds a cheque once,
+        // so it is this one. Nothing is stored again; what its Confirm owed
+        // follows for it, once: the fiscal note set on it, the settlement told.
+        ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+        lido = a->valor.toLongLong();
+        if (lido <= 0) {
+            chequeSemNumero();
+            return;
+        }
+    }
     if (lido <= 0 && baixa > 0) {
         // A cheque the batch already holds (stored by a dialog closed before) is not stored again.
         SqlQuery& q = DM1->Abrir(CadCheqExistenteSql(empresa, baixa, banco, agencia, conta, numero));
@@ -533,18 +548,23 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         if (!feito) return;
         lido = feito->toLongLong();
         if (lido <= 0) {
-            // Stored, but its number did not come: the settlement takes it by
-            // its batch; the fiscal note has no cheque to be set on.
-            CadCheq.CadCheqGravou = true;
-            ui::Avisar(QString::fromUtf8("O cheque foi gravado, mas o servidor não disse o número dele: a nota fiscal não foi "
-                                         "gravada no cheque."));
-            accept();
+            chequeSemNumero();
             return;
         }
     }
     lancamento_ = lido;
     // Stored: the settlement takes the cheque even if the fiscal note fails now.
     CadCheq.CadCheqGravou = true;
+}
+
+void TFCadCheq::chequeSemNumero()
+{
+    // Stored, but its number did not come: the settlement takes it by its
+    // batch; the fiscal note has no cheque to be set on.
+    CadCheq.CadCheqGravou = true;
+    ui::Avisar(QString::fromUtf8("O cheque foi gravado, mas o servidor não disse o número dele: a nota fiscal não foi "
+                                 "gravada no cheque."));
+    accept();
 }
 
 void TFCadCheq::done(int r)

@@ -114,6 +114,8 @@ private:
     void emitenteCopiar();
     // SP_CADASTRO_CHEQUES_CAIXA with the fields; lancamento_ holds the new cheque unless refused.
     void chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor);
+    // Stored without its number: the settlement told, the dialog closed.
+    void chequeSemNumero();
     qint64 lancamento_ = 0;        // the cheque this dialog stored
     bool pronto_ = false;
     bool fechando_ = false;

@@ -426,9 +426,10 @@ void TFRetiradaCaix::BBConfirmaClick()
         }
     }
     const QString documento = CaixaLancamentoMontarTela();
+    fechar_ = false;
     if (Tipo.liberasn != u"S") CaixaLancamentoGravar(documento);
     else LiberacaoSolicitar(documento);
-    if (Gravado) accept();
+    if (Gravado && fechar_) accept();
 }
 
 void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
@@ -572,33 +573,57 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
     const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
     const QString reg = Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)});
     QString codigo;
-    const Db::Gravacao g = Escrever(reg, QString::fromUtf8("o lançamento de caixa"), documento, QStringLiteral("@codigo"), [&] {
-        SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
-        codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
-        q.close();
-    });
+    Db::Gravacao g;
+    try {
+        g = Escrever(reg, QString::fromUtf8("o lançamento de caixa"), documento, QStringLiteral("@codigo"), [&] {
+            SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
+            codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
+            q.close();
+        });
+    } catch (const DbError& e) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        ui::ExcecaoMostrar(e);
+        AnteriorConcluir(a->valor.toString().trimmed());
+        return;
+    }
     if (g.jaGravada || g.respostaPerdida) codigo = g.valor.toString().trimmed();
     if (codigo.isEmpty() || codigo == u"0") {
         // Written (its batch committed), but its code did not come: nothing
         // to print the voucher by, and nothing is sent again.
         Gravado = true;
+        fechar_ = true;
         ui::Erro(QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não chegou do servidor: "
                                    "o comprovante não será impresso agora."));
         return;
     }
     LancamentoCodigo = codigo;
     Gravado = true;
-    if (ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"))) {
-        ImpParam.ImpLancamentoCodigo = codigo;
-        ImpParam.ImpDireto = false;
-        // The movement is recorded whatever the printer says: a failed voucher
-        // must not let the same movement be confirmed twice.
-        try {
-            FinanceiroImprimir(FinanceiroImpressao::ComprovanteCaixa);
-        } catch (const ui::Abort&) {
-        } catch (const std::exception& e) {
-            ui::ExcecaoMostrar(e);
-        }
-    }
+    fechar_ = true;
+    if (ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"))) ComprovanteImprimir(codigo);
     if (ui::Confirmar(QString::fromUtf8("Deseja incluir um novo lançamento?"))) LancamentoNovo();
+}
+
+void TFRetiradaCaix::ComprovanteImprimir(const QString& codigo)
+{
+    ImpParam.ImpLancamentoCodigo = codigo;
+    ImpParam.ImpDireto = false;
+    // The movement is recorded whatever the printer says: a failed voucher
+    // must not let the same movement be confirmed twice.
+    try {
+        FinanceiroImprimir(FinanceiroImpressao::ComprovanteCaixa);
+    } catch (const ui::Abort&) {
+    } catch (const std::exception& e) {
+        ui::ExcecaoMostrar(e);
+    }
+}
+
+void TFRetiradaCaix::AnteriorConcluir(const QString& codigo)
+{
+    // That movement is recorded; its voucher was never offered. The dialog
+    // keeps what was typed: Confirm again is a movement of its own.
+    Gravado = true;
+    if (codigo.isEmpty() || codigo == u"0") return;
+    LancamentoCodigo = codigo;
+    if (ui::Confirmar(QString::fromUtf8("Deseja imprimir o lançamento anterior, código %1?").arg(codigo))) ComprovanteImprimir(codigo);
 }

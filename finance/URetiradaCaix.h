@@ -67,6 +67,7 @@ public:
     } Tipo;
     bool Gravado = false;
     QString LancamentoCodigo;         // code of the last movement recorded
+    bool fechar_ = false;             // this Confirm recorded its own movement: the dialog closes
 
     void FormShow();
     void LancamentoNovo();
@@ -80,6 +81,11 @@ public:
     CaixaLancamentoDados CaixaLancamentoDadosLer() const;
     QString CaixaLancamentoMontarTela() const { return CaixaLancamentoMontar(CaixaLancamentoDadosLer()); }
     void CaixaLancamentoGravar(const QString& documento);
+    void ComprovanteImprimir(const QString& codigo);
+    // The same movement, sent by an earlier opening and found recorded only
+    // now (nothing went): its code is this dialog's result and its voucher is
+    // offered, once, under that code.
+    void AnteriorConcluir(const QString& codigo);
     void LancamentoNaoAprovado();
     void LiberacaoSolicitar(const QString& documento);
 

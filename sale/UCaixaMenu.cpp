@@ -175,6 +175,24 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
     };
 }
 
+namespace {
+
+// The report of the till's closing numbered `codigo`; `texto` heads it.
+void FechamentoRelatorioImprimir(const QString& codigo, const QString& texto)
+{
+    ImpParam.ImpFechamentoCodigo = codigo;
+    ImpParam.ImpCaixaUsuario = QString::number(Sessao.UsuarioCodigo);
+    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ImpParam.ImpCaixaNumero = Sessao.CaixaNumero;
+    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
+    ImpParam.ImpFechamentoTexto = texto;
+    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
+    ImpParam.ImpDireto = false;
+    ImpressaoExecutar(ImpressaoMetodo::CaixaFechamento);
+}
+
+} // namespace
+
 QString CaixaFechar(const CaixaMenuContexto& c)
 {
     // Each choice of "Fechar Caixa" is a move of its own, as a dialog's
@@ -212,8 +230,20 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     // back and told before anything of this one goes (from this menu or any
     // other window). Another choice's, it never stands for this one: found
     // written only now, of the same values, nothing goes and the operator
-    // reads it; the next choice closes what the till holds then.
-    Db::JaGravada(registro, enviado, escolha);
+    // reads it; the next choice closes what the till holds then. That
+    // closing's report was never printed: it is, once, under its own code and
+    // headed as the earlier closing's.
+    try {
+        Db::JaGravada(registro, enviado, escolha);
+    } catch (const DbError& e) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        ui::ExcecaoMostrar(e);
+        const QString anterior = a->valor.toString().trimmed();
+        if (!anterior.isEmpty() && anterior != QLatin1String("0"))
+            FechamentoRelatorioImprimir(anterior, QString::fromUtf8("Fechamento anterior nº ") + anterior);
+        return QStringLiteral("0");
+    }
     // The pending transfers are closed first, as they always were.
     if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario, enviado, escolha);
     // A till with nothing open has nothing to close: no empty closing is written.
@@ -244,16 +274,7 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         return QStringLiteral("0");
     }
     FechamentoCaixa.FechamentoCodigo = codigo;
-
-    ImpParam.ImpFechamentoCodigo = codigo;
-    ImpParam.ImpCaixaUsuario = usuario;
-    ImpParam.ImpEmpresa = empresa;
-    ImpParam.ImpCaixaNumero = Sessao.CaixaNumero;
-    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
-    ImpParam.ImpFechamentoTexto = FechamentoCaixa.FechamentoTexto;
-    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
-    ImpParam.ImpDireto = false;
-    ImpressaoExecutar(ImpressaoMetodo::CaixaFechamento);
+    FechamentoRelatorioImprimir(codigo, FechamentoCaixa.FechamentoTexto);
     return codigo;
 }
 

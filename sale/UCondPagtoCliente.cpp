@@ -296,7 +296,20 @@ bool TFCondPagtoCliente::pendenteAcertar(const QVariantMap& enviado)
     const std::optional<Db::Pendente> antes = Db::PendenteLer(reg);
     if (!antes) return false;
     // The same write found on the server stands: nothing more to send.
-    if (antes->enviado == enviado) return Db::JaGravada(reg, enviado).has_value();
+    if (antes->enviado == enviado) {
+        try {
+            return Db::JaGravada(reg, enviado).has_value();
+        } catch (const DbError& e) {
+            // Sent by an earlier opening and found only now: the customer's
+            // terms are one row, so those are what was typed here. Told as
+            // that write's outcome; what followed it (the dialog closing on
+            // the terms) follows now, once.
+            const Db::Anterior* a = Db::AnteriorIgualDe(e);
+            if (!a) throw;
+            ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+            return true;
+        }
+    }
     const std::optional<Db::Anterior> a = Db::Acertar(reg);   // told; throws while the server cannot tell
     if (!a || !a->gravada) return false;
     // Another write of these terms stands: the operator sees them before anything else is sent.
@@ -402,16 +415,27 @@ bool TFCondPagtoCliente::liberacaoSolicitar(const QString& descricao)
     // again; another one is told and this one is filed.
     Db::Envio envio{{{QStringLiteral("DESLIB"), descricao}, {QStringLiteral("USUCOD"), usuario}}, descricao, {}};
     envio.valor = QStringLiteral("@CODIGO");
-    const Db::Gravacao g = Db::Gravar(
-        Db::Registro(QStringLiteral("cliente.liberacao"), {emp, cli}), QString::fromUtf8("o pedido de liberação"), envio,
-        [&lote]() -> QVariant {
-            SqlQuery& q = DM1->Abrir(lote);
-            const int cod = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
-            q.close();
-            return cod;
-        },
-        pedido);
-    const int codigo = g.valor.toInt();
+    int codigo = 0;
+    try {
+        codigo = Db::Gravar(
+                     Db::Registro(QStringLiteral("cliente.liberacao"), {emp, cli}), QString::fromUtf8("o pedido de liberação"), envio,
+                     [&lote]() -> QVariant {
+                         SqlQuery& q = DM1->Abrir(lote);
+                         const int cod = q.isEmpty() ? 0 : int(q.field(QStringLiteral("CODIGO")).asInt());
+                         q.close();
+                         return cod;
+                     },
+                     pedido)
+                     .valor.toInt();
+    } catch (const DbError& e) {
+        // This same request, filed by an earlier opening and found only now:
+        // the supervisor was never asked about it. It is, under its own code;
+        // no second request is filed.
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+        codigo = a->valor.toInt();
+    }
     SolicitLiberacaoReiniciar();
     SolicitLiberacao.SolicitLibCodigo = codigo;
     SolicitLiberacao.SolicitLibEmpresa = Sessao.EmpresaCodigo;

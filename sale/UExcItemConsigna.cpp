@@ -276,7 +276,6 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
     // Any write of the sale whose answer was lost is read back first; the same
     // code found on the server is this scan, not a second unit.
     if (VendaPendenteEscrita(empresa, venda) != VendaEscrita::Devolucao) ConsignaAcertar(empresa, pedido);
-    if (VendaJaGravada(empresa, venda, VendaEscrita::Devolucao, enviado)) return DevolucaoConcluida();
     // The procedure refuses with @CHE 'N' and says why in @RES: a refusal,
     // answered or found by the token, is told in its words and the code stays
     // in the field; nothing is taken as scanned.
@@ -284,6 +283,7 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
     envio.veredito = {QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
     Db::Gravacao g;
     try {
+        if (VendaJaGravada(empresa, venda, VendaEscrita::Devolucao, enviado)) return DevolucaoConcluida();
         g = VendaGravar(
             empresa, venda, envio,
             [&] {
@@ -301,8 +301,11 @@ void TFExcItemConsigna::Edit1Exit(bool explicito)
             Db::Leitura{});
     } catch (const DbError& e) {
         // Whether or not the scan went through, the list shows what the server
-        // holds as far as it can be read; the code stays in the field.
-        if (e.incerto()) ui::Protegido([this] { ListaAbrir(); });
+        // holds as far as it can be read; the code stays in the field. So
+        // also for the same code scanned by an earlier opening and found
+        // recorded only now (nothing went): its return is listed, and the
+        // code stays typed for another unit.
+        if (e.incerto() || Db::AnteriorIgualDe(e)) ui::Protegido([this] { ListaAbrir(); });
         throw;
     }
     // After a lost answer the token found the return: the server's message is gone with the answer.

@@ -256,9 +256,9 @@ TEST_F(CadCheqTela, AFiscalNoteThatFailsIsWrittenAgainWithoutStoringTheChequeTwi
 // the read-back failing once or twice; then "Confirmar" again, or the register
 // closed and opened again (or a second one) with the same cheque typed. The
 // unknown outcome belongs to the cheque, not to the dialog: one cheque on the
-// server, the operator told. A new opening is a new cheque: finding the
-// earlier one stored only then, it sends nothing and says so, and the
-// register stays with what was typed.
+// server, the operator told. Found stored only at a new opening, it is told
+// as the earlier cheque's outcome (a batch holds a cheque once) and what its
+// Confirm owed follows: its fiscal note, the settlement taking it.
 TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
 {
     // The register's read-back: this cheque above the highest of its key, with what was typed.
@@ -303,10 +303,10 @@ TEST_F(CadCheqTela, AChequeWhoseAnswerWasLostIsReadBackAndStoredOnce)
             continue;
         }
         if (c.anteriorIgual()) {
-            EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
-            EXPECT_FALSE(CadCheq.CadCheqGravou);
-            EXPECT_TRUE(f->isVisible());
-            continue;
+            // A batch holds a cheque once: the earlier one, found only now, is
+            // this one. Told, not stored again; its fiscal note is set and the
+            // settlement takes it.
+            EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnterior(QStringLiteral("o cheque"), QStringLiteral("cheque 850123"), true)});
         }
         EXPECT_TRUE(CadCheq.CadCheqGravou);
         EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=null WHERE EMPCODIGO=3 and LANCCHEQ=900").size(), 1u);

@@ -620,9 +620,15 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
                 continue;
             }
             if (c.anteriorIgual()) {
-                EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
+                // The earlier movement is this dialog's result, its voucher
+                // offered under its own code; the dialog stays for another.
+                const QString voucher = QString::fromUtf8("Deseja imprimir o lançamento anterior, código 981?");
+                EXPECT_TRUE(operador.texts().join('\n').contains("com os mesmos valores: nada foi enviado agora"))
+                    << operador.texts().join('\n').toStdString();
+                EXPECT_EQ(operador.questions(), liberacao ? std::vector<QString>{} : std::vector<QString>{voucher});
                 EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), liberacao ? 0 : 1);
-                EXPECT_FALSE(f->Gravado);
+                EXPECT_EQ(f->Gravado, !liberacao);
+                EXPECT_EQ(f->LancamentoCodigo, liberacao ? "" : "981");
                 EXPECT_TRUE(f->isVisible());
                 f->close();
                 continue;
@@ -634,6 +640,60 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
             if (liberacao) EXPECT_EQ(f->CODLIB, "41");
             f->close();
         }
+}
+
+// A movement whose answer was lost and whose check failed; the dialog opened
+// again and the same movement confirmed: the first, found recorded only then,
+// is told, nothing goes, and its voucher (never offered) is printed under its
+// own code, once. Confirm again is a movement of its own, with its own code
+// and voucher, and closes the dialog.
+TEST_F(Movimento, TheEarlierMovementFoundAtANewOpeningPrintsItsVoucherOnce)
+{
+    Db::PendentesLimpar();
+    db.proc("sp_caixa_lancamento_json").reply([this](const FakeCall&) {
+        FakeAnswer a;
+        a.columns = {"codigo"};
+        a.rows = {{980 + db.committed("exec sp_caixa_lancamento_json")}};
+        return a;
+    });
+    db.on("exec sp_caixa_lancamento_json").row({"codigo"}, {981}).lost().once();
+    db.on(kChecagemToken).dropped().once();
+    // The release is granted at once (the user holds the right).
+    db.on("@json NVARCHAR(max)=").row(kLote, {"S", 41, ""});
+    const auto preencher = [&] {
+        abrir();
+        escolher("cxTipoMov", "RETIRADA LIBERADA");
+        pagamento("DINHEIRO", "20", true);
+        cabecalho(QString::fromUtf8("Pago a \"D'Ávila\""), "1234");
+    };
+    preencher();
+    botao("BBConfirma")->click();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_FALSE(f->Gravado);
+    f = std::make_unique<TFRetiradaCaix>();
+    operador.clear();
+    preencher();
+    operador.answer(true);   // the earlier movement's voucher
+    botao("BBConfirma")->click();
+    EXPECT_EQ(db.callsWith("exec sp_caixa_lancamento_json").size(), 1u);
+    EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
+    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnteriorIgual(QString::fromUtf8("o lançamento de caixa"), "documento 1234")});
+    EXPECT_EQ(impressos, std::vector<FinanceiroImpressao>{FinanceiroImpressao::ComprovanteCaixa});
+    EXPECT_EQ(codigoImpresso, "981");
+    EXPECT_EQ(f->LancamentoCodigo, "981");
+    EXPECT_TRUE(f->isVisible());
+
+    operador.clear();
+    operador.answer(true);    // this movement's voucher
+    operador.answer(false);   // no further movement
+    botao("BBConfirma")->click();
+    EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 2);
+    EXPECT_EQ(operador.questions(),
+              (std::vector<QString>{QString::fromUtf8("Deseja imprimir lançamento?"), QString::fromUtf8("Deseja incluir um novo lançamento?")}));
+    EXPECT_EQ(impressos.size(), 2u);
+    EXPECT_EQ(codigoImpresso, "982");
+    EXPECT_EQ(f->LancamentoCodigo, "982");
+    EXPECT_EQ(f->result(), QDialog::Accepted);
 }
 
 // Movement (or request) A of document 1234 loses its answer; the operator

@@ -176,17 +176,18 @@ TEST_F(FimDia, LeavingTheCountBeforeItClosesLeavesTheTillOpen)
 // "Fechar Caixa" without the count, from the sale screen's till menu: the
 // first closing's answer is lost and its check fails; later that day the
 // operator chooses it again, and once more. Each choice is a move of its own:
-// the earlier closing is told and never taken as the later one's (its report
-// is never printed for it); found written only then with the same till,
-// nothing goes and the next choice closes whatever the till got since. So
-// also after a stop whose start could not ask the server.
+// the earlier closing is told and never taken as the later one's; found
+// written only then with the same till, nothing goes, its own report (never
+// printed) is printed once, under its code and headed as the earlier
+// closing's, and the next choice closes whatever the till got since. So also
+// after a stop whose start could not ask the server.
 TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
 {
     // What one choice sends, prints and tells.
     struct Escolha {
         int transferencias;     // EXEC CAIXA_FRENTE_FEICHAR_TRANSF (switch 357)
         int fechamentos;        // the closing's batch
-        const char* impresso;   // the closing report printed, by its code ("": none)
+        const char* impresso;   // the closing report printed, by its code and heading ("": none)
         const char* dito;       // part of what the operator reads
     };
     enum class Depois { Nada, Ocorrencia, Venda };
@@ -203,16 +204,17 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
     };
     const char* igual = "O fechamento do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora.";
     const char* vazio = "Não há lançamentos abertos neste caixa: nada foi fechado.";
+    const char* anterior = "41 Fechamento anterior nº 41";
     const Caso casos[] = {
-        {"written, nothing since", true, false, Depois::Nada, {0, 0, "", igual}, {1, 0, "", vazio}},
-        {"written, an occurrence since", true, false, Depois::Ocorrencia, {0, 0, "", igual}, {1, 1, "42", ""}},
+        {"written, nothing since", true, false, Depois::Nada, {0, 0, anterior, igual}, {1, 0, "", vazio}},
+        {"written, an occurrence since", true, false, Depois::Ocorrencia, {0, 0, anterior, igual}, {1, 1, "42", ""}},
         {"written, a sale since", true, false, Depois::Venda,
          {1, 1, "42", "O fechamento do caixa anterior foi gravado(a)."}, {1, 0, "", vazio}},
         {"not written", false, false, Depois::Nada, {1, 1, "41", "O fechamento do caixa anterior não foi gravado(a)."},
          {1, 0, "", vazio}},
         {"written, its check fails again", true, true, Depois::Ocorrencia,
-         {0, 0, "", "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, "", igual}},
-        {"written, the program stopped", true, false, Depois::Nada, {0, 0, "", igual}, {1, 0, "", vazio}, true},
+         {0, 0, "", "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, anterior, igual}},
+        {"written, the program stopped", true, false, Depois::Nada, {0, 0, anterior, igual}, {1, 0, "", vazio}, true},
         {"the transfers' close written", true, false, Depois::Nada,
          {0, 0, "", "O fechamento das transferências do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."},
          {1, 1, "41", ""}, false, true},
@@ -233,7 +235,8 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         Chave(t.db, 357, "S");
         std::vector<QString> impressos;
         ImpressaoExecutar = [&impressos](ImpressaoMetodo m) {
-            if (m == ImpressaoMetodo::CaixaFechamento) impressos.push_back(ImpParam.ImpFechamentoCodigo);
+            if (m == ImpressaoMetodo::CaixaFechamento)
+                impressos.push_back((ImpParam.ImpFechamentoCodigo + QLatin1Char(' ') + ImpParam.ImpFechamentoTexto).trimmed());
         };
 
         // The till as the server holds it: its movements and occurrences, and the closings that close them.
@@ -314,7 +317,7 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
             const QString dito = t.operador.texts().join('|');
             EXPECT_EQ(enviadas("EXEC CAIXA_FRENTE_FEICHAR_TRANSF 2,0,7,0,''"), size_t(e.transferencias)) << dito.toStdString();
             EXPECT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), size_t(e.fechamentos)) << dito.toStdString();
-            EXPECT_EQ(impressos, *e.impresso ? std::vector<QString>{e.impresso} : std::vector<QString>{});
+            EXPECT_EQ(impressos, *e.impresso ? std::vector<QString>{QString::fromUtf8(e.impresso)} : std::vector<QString>{});
             EXPECT_TRUE(dito.contains(QString::fromUtf8(e.dito))) << dito.toStdString();
             impressos.clear();
         };

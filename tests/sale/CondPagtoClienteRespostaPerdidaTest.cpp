@@ -239,9 +239,9 @@ TEST_F(Termos, EachWriteOfTheTermsLandsOnceAndTheDialogShowsTheServer)
 
 // A change's release request loses its answer and the server cannot be read
 // back then; the dialog is closed. Opened again for the same customer, the
-// same change is a new request: it reads the earlier one back first, finds it
-// filed only now, files nothing and says so; confirmed again, the request is
-// filed and the supervisor asked once.
+// same change reads the earlier request back first and finds it filed only
+// now: no second request is filed; the supervisor, never asked about it, is
+// asked once, under its own code, and the change granted is written once.
 TEST_F(Termos, AReleaseRequestWithoutAnswerIsToldAtTheNextOpeningBeforeAnotherIsFiled)
 {
     preparar(Falha::Recusada);
@@ -269,15 +269,24 @@ TEST_F(Termos, AReleaseRequestWithoutAnswerIsToldAtTheNextOpeningBeforeAnotherIs
     f->reject();
     f.reset();
 
+    int perguntado = 0;
+    operador.onModal("TFSolicitLiberacao", [&](QDialog&) {
+        ++pedidos;
+        perguntado = SolicitLiberacao.SolicitLibCodigo;
+        SolicitLiberacao.SolicitLibStatus = "S";
+        return 1;
+    });
     operador.clear();
     abrir(f);
     mudar(*f);
-    EXPECT_TRUE(operador.texts().join(" ").contains("com os mesmos valores: nada foi enviado agora")) << operador.texts().join(" | ").toStdString();
+    ASSERT_FALSE(operador.texts().isEmpty());
+    const QString dito = operador.texts().front();
+    EXPECT_TRUE(dito.startsWith(QString::fromUtf8("O pedido de liberação anterior, Ateração")) && dito.endsWith("foi gravado(a)."))
+        << operador.texts().join(" | ").toStdString();
     EXPECT_EQ(db.callsWith(pedido).size(), 1u);
-    EXPECT_EQ(pedidos, 0);
-    EXPECT_EQ(feitas(mensal), 0);
-    mudar(*f);
-    EXPECT_EQ(db.callsWith(pedido).size(), 2u);
     EXPECT_EQ(pedidos, 1);
+    EXPECT_EQ(perguntado, 31);
     EXPECT_EQ(feitas(mensal), 1);
+    EXPECT_EQ(enviadas(mensal), 1u);
+    EXPECT_FALSE(f->isVisible());
 }

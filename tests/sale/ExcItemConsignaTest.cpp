@@ -312,6 +312,40 @@ TEST(ExcItemConsignaTela, AScanWhoseAnswerWasLostIsReadBackAndRecordedOnce)
     }
 }
 
+// A dialog opened over another on the same sale: its scan loses its answer,
+// its check fails, and it is closed while the check still fails. The same
+// code scanned in the dialog left open, found recorded only then, sends
+// nothing and is told; that dialog's list, read before the scan, is read
+// again and shows its return; Enter again is a unit of its own.
+TEST(ExcItemConsignaTela, AScanFoundRecordedOnlyInAnotherOpenDialogIsListedThere)
+{
+    Cena t;
+    t.db.proc("VENDA_DEV_CONSIGUI").lost().once();
+    t.db.on(kChecagemToken).dropped().once();
+    auto segundo = abrir();
+    auto primeiro = abrir();
+    ASSERT_EQ(linhas(*segundo), 2);
+    escanear(*primeiro, "12");
+    EXPECT_EQ(t.operador.last(), Db::MensagemDesfechoDesconhecido(QString::fromUtf8("a devolução do item 12")));
+    t.db.on(kChecagemToken).dropped().once();
+    botao(*primeiro, "cxButton2")->click();
+    ASSERT_FALSE(primeiro->isVisible());
+    ASSERT_EQ(linhas(*segundo), 2);
+    t.operador.clear();
+    escanear(*segundo, "12");
+    ASSERT_EQ(t.operador.texts().size(), 1) << t.operador.texts().join('\n').toStdString();
+    EXPECT_TRUE(t.operador.last().contains("com os mesmos valores: nada foi enviado agora")) << t.operador.last().toStdString();
+    EXPECT_EQ(t.envios(), 1u);
+    EXPECT_EQ(t.servidor.escaneadas(), 1);
+    EXPECT_EQ(linhas(*segundo), 3);
+    EXPECT_EQ(campo(*segundo)->text(), "12");
+    QTest::keyClick(campo(*segundo), Qt::Key_Return);
+    EXPECT_EQ(t.envios(), 2u);
+    EXPECT_EQ(t.servidor.escaneadas(), 2);
+    EXPECT_EQ(linhas(*segundo), 4);
+    EXPECT_EQ(campo(*segundo)->text(), "");
+}
+
 // A scan the procedure refuses ('N'), its answer come or lost: the operator
 // reads its words (kept with the write's token when the answer was lost), the
 // code stays in the field and the list is the one the server holds, with no

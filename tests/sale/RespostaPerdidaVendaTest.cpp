@@ -879,10 +879,10 @@ TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
 
         // Chosen again: the closing that went through is found, not made twice.
         // The choice is a move of its own: the earlier closing, found written
-        // only now, is told and is not this one's (its report is not printed
-        // for it); nothing is sent.
+        // only now, is told and nothing is sent; its report, never printed, is
+        // printed now under its own code, once.
         const bool achada = falha == Falha::ConferenciaFalha;
-        const std::vector<QString> daSegunda = achada ? std::vector<QString>{} : std::vector<QString>{"41"};
+        const std::vector<QString> daSegunda{"41"};
         t.operador.clear();
         escolher();
         EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO"), 1);
