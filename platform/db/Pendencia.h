@@ -211,10 +211,11 @@ struct Gravacao {
 // screen shows: with Leitura::lerAntes they are read before the write, and
 // when every row already holds what is sent and the rows are all the write
 // sets, nothing is sent and the operator is told (nadaMudou). Without the
-// token table (the login could not create it), or with a journal that cannot
-// hold the write before it goes (MensagemDiarioSemVoo), nothing is sent:
-// DbError. A write harmless to repeat (Envio::repetivel) is never journalled
-// and goes all the same.
+// token table (the login could not create it), with a journal that cannot
+// hold the write before it goes (MensagemDiarioSemVoo), or with none the
+// start could take (MensagemDiarioAusenteSemVoo), nothing is sent: DbError.
+// A write harmless to repeat (Envio::repetivel) is never journalled and goes
+// all the same.
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const Leitura& leitura);
 
@@ -273,6 +274,11 @@ QString MensagemDiarioFalha(const QString& porque);
 // A write the journal could not hold before its batch (a folder read-only,
 // a full disk): nothing was sent.
 QString MensagemDiarioSemVoo(const QString& oQue, const QString& arquivo, const QString& porque);
+// The start could not take a journal (its folder not writable, every copy's
+// journal in use): `porque`, and what the operator does (`fazer`). Told once
+// at the start; until then each journalled write is refused with the second.
+QString MensagemDiarioAusente(const QString& porque, const QString& fazer);
+QString MensagemDiarioAusenteSemVoo(const QString& oQue, const QString& porque, const QString& fazer);
 QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado);
 // Every record with an unknown outcome (its key), oldest first; one the start
 // settled is no longer unknown (it waits, settled, for its record's move).
