@@ -110,8 +110,14 @@ struct Envio {
     // after this write keeps it, so that after a stop the next opening tells
     // "not sent" (no token kept) from "sent" and asks the server which
     // (Db::GravacaoConferir), even when the start already settled the journal.
+    // A DbError thrown here stops the write: nothing is sent, nothing kept of
+    // it, and Db::Gravar throws it on as it came (a step that could not be
+    // kept as owed: PassosDevidos::Guardar).
     std::function<void(const QString& token)> aoEnviar;
 };
+
+// Whether this thread is inside a write's Envio::aoEnviar, its batch not yet gone.
+bool AntesDoEnvio();
 
 // A new opening outside the frame's dialogs (no ui::Abertura takes it), for
 // Envio::abertura and JaGravada.
