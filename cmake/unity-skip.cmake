@@ -15,20 +15,9 @@ set(BALCAO_UNITY_SKIP
   products/UCadProdTintometria.cpp
   products/UContagemDiariaEstoque.cpp
   products/UTintometriaFormula.cpp
-  tests/core/CadGeralTest.cpp
-  tests/core/ImpPadraoGeralTest.cpp
-  tests/platform/EscritaTest.cpp
-  tests/products/CadProdDadosTest.cpp
-  tests/products/PesqProdTelaTest.cpp
-  tests/products/PromocaoTest.cpp
-  tests/products/TintometriaAutomotivaTest.cpp
-  tests/platform/ReportTest.cpp
   printing/UDMPrintFichas.cpp
-  tests/core/ConfiguracoesTest.cpp
   fiscal/UCupomNFCe.cpp
   fiscal/UExtratoSAT.cpp
-  tests/printing/ServicosFabricanteTest.cpp
-  tests/printing/TransferenciaImpressaoTest.cpp
   history/UComissao.cpp
   history/UCompromisso.cpp
   history/UEntragaVendaFutura.cpp
@@ -48,23 +37,4 @@ set(BALCAO_UNITY_SKIP
   customers/UCadClieFinanceiro.cpp
   finance/UCaixaLancamento.cpp
   finance/UChequeNoCaixa.cpp
-  tests/customers/CadClieMovimentacaoTest.cpp
-  tests/customers/PesqClieTest.cpp
-  tests/finance/BaixaSelectPixTest.cpp
-  tests/history/PesqVTest.cpp
-  tests/products/CadProdDadosTest.cpp
-  tests/products/CadProdGradeTest.cpp
-  tests/products/ProdutoRelacinamentosTest.cpp
-  tests/products/PromocaoTest.cpp
-  tests/sale/ClienteTest.cpp
-  tests/sale/CondicaoPagamentoTest.cpp
-  tests/sale/DMPETest.cpp
-  tests/sale/DialogosVendaTest.cpp
-  tests/sale/ItensTest.cpp
-  tests/sale/PrincipalSupport.cpp
-  tests/sale/TelaExibicaoTest.cpp
-  tests/sale/TelaVendaDadosTest.cpp
-  tests/sale/TotaisTest.cpp
-  tests/sale/WiringTest.cpp
-  tests/sale/PesqProdEstradaTest.cpp
 )

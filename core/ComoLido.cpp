@@ -6,6 +6,7 @@
 #include "platform/db/Conferencia.h"
 #include "platform/money/Money.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QRegularExpression>
 #include <QDateTime>
@@ -250,12 +251,24 @@ void ComoLidoLinha::acertada(const QString& registro)
     std::erase_if(desconhecidas_, [&](const Desconhecida& d) { return d.registro == registro; });
 }
 
+void ComoLidoLinha::anteriorGravada(const QString& registro)
+{
+    // The frame keeps one outcome a record: the last write of it kept here.
+    const auto it = std::find_if(desconhecidas_.rbegin(), desconhecidas_.rend(), [&](const Desconhecida& d) { return d.registro == registro; });
+    if (it == desconhecidas_.rend()) return;
+    const Desconhecida d = *it;
+    acertada(registro);
+    d.exclusao ? excluida() : gravada(d.colunas);
+}
+
 void ComoLidoLinha::acertar(const QString& registro, const QVariantMap& enviado)
 {
     while (!desconhecidas_.empty()) {
         const Desconhecida d = desconhecidas_.front();
         const std::optional<Db::Pendente> p = Db::PendenteLer(d.registro);
-        // The same write sent again is its own retry: its kept outcome stands for it.
+        // The same values sent again are left to the frame: its retry takes the
+        // kept outcome; another attempt's is refused when found written, and
+        // what the form read follows that earlier write (ComoLidoSeguir).
         if (p && d.registro == registro && p->enviado == enviado) return;
         if (p) {
             // Throws, and keeps it, while the server cannot tell.
@@ -291,6 +304,9 @@ Db::Gravacao ComoLidoSeguir(ComoLidoLinha& linha, const QString& registro, const
     } catch (const DbError& e) {
         // Unknown: the next save settles it first (a refusal left the row as read).
         if (e.incerto() && Db::HaPendente(registro)) linha.desconhecida(registro, colunas, exclusao);
+        // Nothing sent, but this form's earlier write is on the server: the next
+        // save goes over what it set, never told it as another workstation's.
+        if (Db::AnteriorIgual(e)) linha.anteriorGravada(registro);
         throw;
     }
 }

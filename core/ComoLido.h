@@ -91,7 +91,9 @@ using ComoLidoColunas = std::vector<ComoLidoColuna>;
 // The load (or a list's row) is what it read; after a write of this form is on
 // the server, each column that write set is what it read, as the server keeps
 // it, never the server's row read again (another workstation's may be there).
-// A write of the form whose outcome is unknown is settled before its next save.
+// A write of the form whose outcome is unknown is settled before its next save;
+// found written by that save's frame (a new day, a new opening, the same
+// values: nothing sent), the form read what it set all the same.
 class ComoLidoLinha {
 public:
     ComoLidoLinha() = default;
@@ -124,6 +126,10 @@ public:
     void acertar(const QString& registro = {}, const QVariantMap& enviado = {});
     // The write `registro` was settled by its retry: nothing of it is left to settle.
     void acertada(const QString& registro);
+    // The write `registro` still unknown here was found written by a later
+    // attempt of the same values, which sent nothing (Db::AnteriorIgual): what
+    // the form read follows it, as after a written outcome.
+    void anteriorGravada(const QString& registro);
 
 private:
     struct Desconhecida {

@@ -232,7 +232,7 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json, std::fu
     return r;
 }
 
-void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento)
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento, quint64 abertura)
 {
     const QString emp = Numero(empresa, "empresa"), usu = Numero(usuario, "usuário");
     if (fechamento.isEmpty()) throw std::logic_error("CaixaTransferenciaFechar sem o fechamento a que pertence");
@@ -241,8 +241,10 @@ void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, co
     QVariantMap enviado = fechamento;
     enviado.insert(QStringLiteral("EMPRESA"), emp);
     enviado.insert(QStringLiteral("USUARIO"), usu);
+    Db::Envio envio{enviado, QString(), {}};
+    envio.abertura = abertura;
     Db::Gravar(Db::Registro(QStringLiteral("caixa.transferencia.fechamento"), {emp, usu}),
-               QStringLiteral("o fechamento das transferências do caixa"), Db::Envio{enviado, QString(), {}},
+               QStringLiteral("o fechamento das transferências do caixa"), envio,
                [&] {
                    DM1->Executar(QStringLiteral("EXEC CAIXA_FRENTE_FEICHAR_TRANSF ") + emp + QStringLiteral(",0,") + usu
                                  + QStringLiteral(",0,''"));

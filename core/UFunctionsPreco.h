@@ -57,7 +57,9 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json,
 // Closes the pending cash transfers of a company and user for one till
 // closing, which `fechamento` names (the closing's code, or what names a
 // direct closing): the transfers of another closing are another write.
-void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento);
+// `abertura` names the move that sends it (Db::Envio::abertura).
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento,
+                              quint64 abertura = 0);
 // Settles the PIX payment the bank notified for a transaction id; true when a
 // received-payment notification existed and went to the settlement. Only over
 // a checked link to the central database: otherwise nothing is read, false,

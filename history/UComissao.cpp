@@ -62,13 +62,21 @@ Grade* GradeCriar(QWidget* pai, const char* nome, const QStringList& titulos)
 // a lost answer only decides whether the figures may be shown.
 void ComissaoGravar(int empresa, const QString& parte, const QString& periodo, const QString& lote)
 {
-    Db::Gravar(Db::Registro(QStringLiteral("comissao"), {empresa, parte}), QString::fromUtf8("o cálculo da comissão"),
-               Db::Envio{{{QStringLiteral("PARTE"), parte}, {QStringLiteral("LOTE"), lote}}, QString::fromUtf8("período ") + periodo, {}},
-               [&] {
-                   DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
-                   return QVariant();
-               },
-               Db::Leitura{});
+    try {
+        Db::Gravar(Db::Registro(QStringLiteral("comissao"), {empresa, parte}), QString::fromUtf8("o cálculo da comissão"),
+                   Db::Envio{{{QStringLiteral("PARTE"), parte}, {QStringLiteral("LOTE"), lote}}, QString::fromUtf8("período ") + periodo, {}},
+                   [&] {
+                       DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n") + lote + QStringLiteral("\nCOMMIT TRANSACTION"));
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    } catch (const DbError& e) {
+        // This same batch, sent by an earlier opening and found written only
+        // now: the table holds this month, so its figures are shown.
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+    }
 }
 
 } // namespace

@@ -242,14 +242,22 @@ void TFContrato::ContratoImprimir(bool impressora)
         const Db::Linha contrato{QStringLiteral("CONTRATO_VENDA"), {{QStringLiteral("EMPRESA"), empresa}},
                                  {{QStringLiteral("CODIGO"), pedido}, {QStringLiteral("CLICOD"), cliente}, {QStringLiteral("PARCEL"), v.PARCEL},
                                   {QStringLiteral("NOTFIS"), nota}, {QStringLiteral("DATCON"), data}}};
-        Db::Gravar(Db::Registro(QStringLiteral("contrato da venda"), {empresa}), QStringLiteral("o contrato da venda"),
-                   Db::Envio{contrato.enviado, QStringLiteral("venda %1").arg(pedido), {}},
-                   [&] {
-                       DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
-                                     + ContratoGravarSql(empresa, pedido, cliente, v, nota, data) + QStringLiteral("\nCOMMIT TRANSACTION"));
-                       return QVariant();
-                   },
-                   Db::ConferirLinhaAcima(contrato));
+        try {
+            Db::Gravar(Db::Registro(QStringLiteral("contrato da venda"), {empresa}), QStringLiteral("o contrato da venda"),
+                       Db::Envio{contrato.enviado, QStringLiteral("venda %1").arg(pedido), {}},
+                       [&] {
+                           DM1->Executar(QStringLiteral("SET XACT_ABORT ON\nBEGIN TRANSACTION\n")
+                                         + ContratoGravarSql(empresa, pedido, cliente, v, nota, data) + QStringLiteral("\nCOMMIT TRANSACTION"));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(contrato));
+        } catch (const DbError& e) {
+            // This same contract, written by an earlier opening and found only
+            // now: it was never printed. It is, from the row read below.
+            const Db::Anterior* a = Db::AnteriorIgualDe(e);
+            if (!a) throw;
+            ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+        }
         ADOQContrato.close();
         ADOQContrato.setText(ContratoSql);
         ADOQContrato.setParam(QStringLiteral("COD"), empresa);

@@ -448,6 +448,10 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         }
     } catch (const DbError& e) {
         ui::ExcecaoMostrar(e);
+        // The earlier delivery of these same lines, found recorded only now
+        // (another opening sent it): its papers were never printed. They are,
+        // with its own number; nothing is delivered by this Confirm.
+        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) comprovantesImprimir(a->valor, entreguesLer());
         return;
     }
     // Nothing is sent until every check has read the server: a check that
@@ -589,29 +593,33 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
 
 void TFEntragaVendaFutura::concluir(const QVariant& numero, const std::vector<QVariantList>& entregues)
 {
+    if (comprovantesImprimir(numero, entregues)) EntregaVendaFutura.EntregaNumero = numero.toInt();
+    accept();
+}
+
+bool TFEntragaVendaFutura::comprovantesImprimir(const QVariant& numero, const std::vector<QVariantList>& entregues)
+{
     if (!numero.isValid() || numero.toLongLong() == 0) {
         // Recorded, but its document's number is not known: nothing to print here.
         ui::Informar(kSemComprovante);
-        accept();
-        return;
+        return false;
     }
-    EntregaVendaFutura.EntregaNumero = numero.toInt();
-    ImpParam.ImpPedido = n(EntregaVendaFutura.EntregaNumero);
+    ImpParam.ImpPedido = n(numero.toLongLong());
     ImpParam.ImpEmpresa = EntregaVendaFutura.EntregaEmpresa;
     ImpParam.ImpCliente = Sessao.ClientePadrao;
     ImpParam.ImpDireto = false;
-    // The delivery is recorded: a document that fails is reported and the dialog still closes.
+    // The delivery is recorded: a document that fails is reported, and the delivery stands.
     ui::Protegido([&] {
         if (!DMPrint) throw std::runtime_error("O módulo de impressão não está disponível.");
         DMPrint->ImpressaoLogoVeiculo();
     });
     // The receipt of what was handed over, with the print dialog.
     try {
-        const auto r = EntregaRelatorio(EntregaVendaFutura.EntregaNumero, pedido(), cxTipo->currentText(), EditRetirado->text(),
-                                        MemoObservacao->toPlainText(), entregues);
+        const auto r = EntregaRelatorio(numero.toInt(), pedido(), cxTipo->currentText(), EditRetirado->text(), MemoObservacao->toPlainText(),
+                                        entregues);
         ImpParam.ImpDireto = false;
         if (DMPrint) DMPrint->RelatorioSaida(*r);
     } catch (...) {
     }
-    accept();
+    return true;
 }

@@ -99,6 +99,9 @@ private:
     std::vector<QVariantList> entreguesLer() const;
     // The delivery is recorded: its documents when its number is known, and the dialog closes.
     void concluir(const QVariant& numero, const std::vector<QVariantList>& entregues);
+    // The delivery document and the receipt of the delivery numbered `numero`;
+    // false, and told, when its number is not known.
+    bool comprovantesImprimir(const QVariant& numero, const std::vector<QVariantList>& entregues);
     int marcadas() const;   // the lines the grid shows ticked
     // Another workstation delivered or prepared the sale's lines anew: told, and the lines read again.
     void linhasAlteradasInformar();

@@ -10,6 +10,7 @@
 #include "platform/db/Condicao.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -769,11 +770,44 @@ bool TFMultFunct::clienteExigir()
 
 void TFMultFunct::fechar(bool confirmado)
 {
+    anteriorAoFechar_ = {};
     if (confirmado) MultFunct.MultFunctConfirmado = true;
     accept();
 }
 
 void TFMultFunct::SBSalvarClick()
+{
+    try {
+        salvar();
+    } catch (const DbError& e) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        ui::ExcecaoMostrar(e);
+        anteriorConcluir(*a);
+    }
+}
+
+void TFMultFunct::anteriorConcluir(const Db::Anterior& a)
+{
+    const QString& m = MultFunct.MultFunctModo;
+    if (m == u"NFTransf") {
+        const qint64 numero = a.valor.toLongLong();
+        ui::Informar(numero > 0 ? QString::fromUtf8("Nota Fiscal Nº ") + QString::number(numero) + QStringLiteral(" gerada com sucesso!")
+                                : QString::fromUtf8("A Nota Fiscal de transferência foi gerada, mas o servidor não informou o seu número."));
+        return;
+    }
+    if (m == u"LIBDEL") return;
+    // What the caller reads is an input while the dialog is open (the entry,
+    // the sale): the earlier write's result is handed over when it closes,
+    // unless a write of its own closes it first.
+    anteriorAoFechar_ = [m, a] {
+        if (m == u"CRED" && MultFunct.MultFunctCodigo == 0) MultFunct.MultFunctCodigo = a.valor.toInt();
+        if (m == u"Clie") MultFunct.MultFunctPedido = a.enviado.value(QStringLiteral("CLIECODIGO")).toString();
+        MultFunct.MultFunctConfirmado = true;
+    };
+}
+
+void TFMultFunct::salvar()
 {
     // Enter in the value reaches here too.
     if (!ui::Abertura::permitir(SBSalvar)) return;
@@ -838,7 +872,18 @@ void TFMultFunct::SBSalvarClick()
         const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
         const bool cancelamentoPendente =
             pendente && pendente->enviado.value(QStringLiteral("TIPO")).toString() == u"cancelamento";
-        if (Db::JaGravada(reg, enviado)) {
+        try {
+            if (Db::JaGravada(reg, enviado)) {
+                canceladaConcluir();
+                return;
+            }
+        } catch (const DbError& e) {
+            // The same cancellation sent by an earlier opening, found written
+            // only now: a sale is cancelled once, so it is this one, with its
+            // document.
+            const Db::Anterior* a = Db::AnteriorIgualDe(e);
+            if (!a) throw;
+            ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
             canceladaConcluir();
             return;
         }
@@ -1553,6 +1598,7 @@ bool TFMultFunct::eventFilter(QObject* o, QEvent* e)
 
 void TFMultFunct::done(int r)
 {
+    if (const std::function<void()> f = std::exchange(anteriorAoFechar_, {})) f();
     // Closing never fails the action that was carried out.
     try {
         DM1->ADOCRelatorio.desconectar();

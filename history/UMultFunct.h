@@ -11,12 +11,14 @@
 #include "platform/money/Money.h"
 
 #include <QDialog>
+#include <functional>
 #include <optional>
 #include <QString>
 #include <memory>
 #include <vector>
 
 namespace report { class Report; }
+namespace Db { struct Anterior; }
 class Grade;
 class QCheckBox;
 class QComboBox;
@@ -171,6 +173,13 @@ private:
     qint64 pedido() const;
     bool clienteExigir();
     void fechar(bool confirmado);
+    // Confirm's work; SBSalvarClick adds what an earlier write found only now owes.
+    void salvar();
+    // An earlier write of this action, of these same values, sent by another
+    // opening and found written only now: nothing went, the dialog stays open
+    // for another one, and what that write leads to is done for it, once.
+    void anteriorConcluir(const Db::Anterior& a);
+    std::function<void()> anteriorAoFechar_;
     void canceladaConcluir();
     void ajustarAltura();
     // The sale's internal observation as the server holds it now.

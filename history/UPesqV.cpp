@@ -656,18 +656,31 @@ void TFPesqV::CupomVendaIniciar(int caixaAntes)
             cupomRecusado(venda, *motivo, caixaAntes);
             return;
         }
+        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) {
+            // An earlier start of this sale, found made only now (another
+            // window or opening sent it): nothing was started again, and the
+            // coupon it owed opens on its own receipt.
+            ui::ExcecaoMostrar(e);
+            cupomDoRecebimentoAbrir(venda, a->valor, empresaCupom);
+            return;
+        }
         if (!e.recusada()) throw;
         // Declined by the server: no receipt, no coupon.
         ui::Informar(e.mensagem());
         return;
     }
     if (respondeu && !men.trimmed().isEmpty()) ui::Informar(men);
+    cupomDoRecebimentoAbrir(venda, g.valor, empresaCupom);
+}
+
+void TFPesqV::cupomDoRecebimentoAbrir(const QString& venda, const QVariant& recebimento, int empresaCupom)
+{
     // A receipt not known is unknown, never receipt 0.
-    if (!g.valor.isValid() || g.valor.toInt() <= 0) {
+    if (!recebimento.isValid() || recebimento.toInt() <= 0) {
         ui::Informar(QStringLiteral("O servidor não informou o número do recebimento do cupom da venda %1: o cupom fiscal não foi aberto.").arg(venda));
         return;
     }
-    cupomAbrir(g.valor.toInt(), empresaCupom);
+    cupomAbrir(recebimento.toInt(), empresaCupom);
 }
 
 void TFPesqV::cupomRecusado(const QString& venda, const QString& motivo, int caixaAntes)

@@ -106,6 +106,8 @@ public:
     void CupomVendaIniciar(int caixaAntes);
     void cupomRecusado(const QString& venda, const QString& motivo, int caixaAntes);
     void cupomAbrir(int recebimento, int empresa);
+    // The coupon opened on the receipt a start made; one whose number is not known is told, never opened on 0.
+    void cupomDoRecebimentoAbrir(const QString& venda, const QVariant& recebimento, int empresaCupom);
     void ClienteDadosAbrir();       // the customer cell's button
     void CarneClick();
     void ContratoClick();

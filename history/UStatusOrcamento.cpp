@@ -8,6 +8,7 @@
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/ui/Abertura.h"
 #include "platform/ui/Ui.h"
@@ -110,13 +111,22 @@ void TFStatusOrcamento::BBConfirmarClick()
                                                         {QStringLiteral("MENSAGEM"), mensagem}});
     Db::Envio envio{enviado, QStringLiteral("motivo ") + motivo, {}};
     envio.valor = QStringLiteral("@SEG");
-    Db::Gravar(
-        Db::VendaRegistro(int(empresa), pedido), oQue, envio,
-        [&] {
-            DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, codigo, mensagem, id));
-            return QVariant();
-        },
-        Db::ConferirLinhaAcima(linha));
+    try {
+        Db::Gravar(
+            Db::VendaRegistro(int(empresa), pedido), oQue, envio,
+            [&] {
+                DM1->Executar(StatusOrcamentoSql(empresa, pedido, usuario, codigo, mensagem, id));
+                return QVariant();
+            },
+            Db::ConferirLinhaAcima(linha));
+    } catch (const DbError& e) {
+        if (!Db::AnteriorIgualDe(e)) throw;
+        // The same entry, sent by an earlier opening, found recorded only now:
+        // nothing went, the dialog stays for another one, and the quote's list
+        // is read again when it closes, as after an entry of its own.
+        StatusOrc.StatusOrcConfirmado = true;
+        throw;
+    }
     StatusOrc.StatusOrcConfirmado = true;
     accept();
 }

@@ -177,6 +177,11 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
 
 QString CaixaFechar(const CaixaMenuContexto& c)
 {
+    // Each choice of "Fechar Caixa" is a move of its own, as a dialog's
+    // opening is: an earlier closing whose outcome stayed unknown is told, and
+    // never taken for this one, however equal what they send (a till that
+    // did not move since sends the same).
+    const quint64 escolha = Db::AberturaNova();
     const QString empresa = QString::number(Sessao.EmpresaCodigo);
     const QString usuario = QString::number(Sessao.UsuarioCodigo);
     CaixaUsuarioDefinir();
@@ -194,44 +199,44 @@ QString CaixaFechar(const CaixaMenuContexto& c)
             ui::ModalExecutar(d);
         }
         if (FechamentoCaixa.FechamentoConferido && fecharTransferencias)
-            CaixaTransferenciaFechar(empresa, usuario, {{QStringLiteral("CODFECH"), FechamentoCaixa.FechamentoCodigo}});
+            CaixaTransferenciaFechar(empresa, usuario, {{QStringLiteral("CODFECH"), FechamentoCaixa.FechamentoCodigo}}, escolha);
         return FechamentoCaixa.FechamentoConferido ? FechamentoCaixa.FechamentoCodigo : QStringLiteral("0");
     }
 
     const QString oQue = QStringLiteral("o fechamento do caixa");
     const int emp = Sessao.EmpresaCodigo, usu = Sessao.UsuarioCodigo;
     const QString registro = Db::Registro(QStringLiteral("caixa.fechamento"), {emp, usu});
-    QString codigo;
     if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
     const QVariantMap enviado = CaixaFechamentoIdentidade(emp, usu, Sessao.CaixaNumero);
     // A closing whose answer was lost and could not be checked then is read
-    // back before the till is closed again (from this menu or any other window).
-    const std::optional<Db::Conferencia> antes = Db::JaGravada(registro, enviado);
-    if (antes) codigo = antes->valor.toString();
-    else {
-        // The pending transfers are closed first, as they always were.
-        if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario, enviado);
-        // A till with nothing open has nothing to close: no empty closing is written.
-        if (CaixaVazio(emp, usu, Sessao.CaixaNumero)) {
-            ui::Informar(QStringLiteral("Não há lançamentos abertos neste caixa: nada foi fechado."));
-            return QStringLiteral("0");
-        }
-        const QStringList lote = CaixaFechamentoLote(emp, usu, Sessao.CaixaNumero, Sessao.UsuarioNome);
-        // The closing's code is kept with the write's token: a lost answer
-        // still names this closing, never another one of the till.
-        Db::Envio envio{enviado, QString(), {}};
-        envio.valor = QStringLiteral("@COD");
-        const Db::Gravacao g = Db::Gravar(
-            registro, oQue, envio,
-            [&lote]() -> QVariant {
-                SqlQuery& q = DM1->Abrir(lote);
-                const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
-                q.close();
-                return cod;
-            },
-            Db::Leitura{});
-        codigo = g.valor.toString();
+    // back and told before anything of this one goes (from this menu or any
+    // other window). Another choice's, it never stands for this one: found
+    // written only now, of the same values, nothing goes and the operator
+    // reads it; the next choice closes what the till holds then.
+    Db::JaGravada(registro, enviado, escolha);
+    // The pending transfers are closed first, as they always were.
+    if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario, enviado, escolha);
+    // A till with nothing open has nothing to close: no empty closing is written.
+    if (CaixaVazio(emp, usu, Sessao.CaixaNumero)) {
+        ui::Informar(QStringLiteral("Não há lançamentos abertos neste caixa: nada foi fechado."));
+        return QStringLiteral("0");
     }
+    const QStringList lote = CaixaFechamentoLote(emp, usu, Sessao.CaixaNumero, Sessao.UsuarioNome);
+    // The closing's code is kept with the write's token: a lost answer
+    // still names this closing, never another one of the till.
+    Db::Envio envio{enviado, QString(), {}};
+    envio.valor = QStringLiteral("@COD");
+    envio.abertura = escolha;
+    const Db::Gravacao g = Db::Gravar(
+        registro, oQue, envio,
+        [&lote]() -> QVariant {
+            SqlQuery& q = DM1->Abrir(lote);
+            const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
+            q.close();
+            return cod;
+        },
+        Db::Leitura{});
+    const QString codigo = g.valor.toString();
     if (codigo.isEmpty() || codigo == QLatin1String("0")) {
         // Written (its batch committed), but its code did not come: nothing to print it by.
         ui::Avisar(QString::fromUtf8("O fechamento do caixa foi gravado, mas o código dele não chegou do servidor: o relatório "

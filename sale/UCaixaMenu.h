@@ -50,9 +50,10 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
 // lost answer the write's token tells the outcome and keeps the closing's
 // code; the closing is never recorded twice, and one whose outcome could not
 // be told stays pending for the user's till until the server tells. Each
-// closing names itself by the till's highest movement and the server's day:
-// an earlier closing found written never stands for a later one. A till with
-// nothing open is not closed.
+// closing names itself by the till's highest movement and the server's day,
+// and each choice is a move of its own: an earlier closing found written
+// never stands for a later one (found only then, of the same till, it is told
+// and nothing goes). A till with nothing open is not closed.
 QString CaixaFechar(const CaixaMenuContexto& c);
 
 // The day's sales and the day's totals by payment form.

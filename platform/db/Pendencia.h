@@ -45,6 +45,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace Db {
 
@@ -122,6 +123,9 @@ bool AntesDoEnvio();
 // A new opening outside the frame's dialogs (no ui::Abertura takes it), for
 // Envio::abertura and JaGravada.
 quint64 AberturaNova();
+// The day an attempt is made on is the clock's moved on by `dias` (a test's
+// night passing with a dialog open); 0: the clock's.
+void TentativaDiasAdiantar(int dias);
 
 struct Pendente {
     QString oQue;          // what the operator is told about: "o fechamento do caixa"
@@ -192,10 +196,32 @@ std::optional<Anterior> AcertarNaoDito(const QString& registro);
 // another attempt, of other values, or not written, is told (unless the start
 // told it already) and gives nullopt: this write is still to be sent. One of
 // another attempt and the same values, found written only now (never told),
-// throws DbError (MensagemAnteriorIgual): nothing goes, the next move sends.
+// throws AnteriorIgualErro (MensagemAnteriorIgual): nothing goes, the next move sends.
 std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado, quint64 abertura = 0);
 // "O pagamento anterior foi gravado(a), com os mesmos valores: nada foi enviado agora. ..."
 QString MensagemAnteriorIgual(const QString& oQue, const QString& documento);
+// What JaGravada (and so Gravar) throws for that earlier write found written
+// only now: nothing went, and the record no longer holds it. It carries that
+// write, its value kept with its token: what it owed (its receipt, its
+// coupon) was never done, and is the caller's to do here, once; the next
+// move finds nothing to settle and owes nothing.
+class AnteriorIgualErro : public DbError {
+public:
+    AnteriorIgualErro(const QString& mensagem, Anterior anterior)
+        : DbError(mensagem, {}, QStringLiteral("ANTERIOR_IGUAL")), anterior_(std::move(anterior)) {}
+    const Anterior& anterior() const { return anterior_; }
+
+private:
+    Anterior anterior_;
+};
+// The earlier write an error carries (AnteriorIgualErro), or null.
+inline const Anterior* AnteriorIgualDe(const std::exception& e)
+{
+    const auto* a = dynamic_cast<const AnteriorIgualErro*>(&e);
+    return a ? &a->anterior() : nullptr;
+}
+// Whether `e` is that refusal: the earlier write of these values is on the server.
+bool AnteriorIgual(const DbError& e);
 
 struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now

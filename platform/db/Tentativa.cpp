@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QUuid>
+#include <atomic>
 
 // The attempt rule: which kept outcome stands for the write at hand.
 //
@@ -35,12 +36,14 @@ QString execucao()
     static const QString e = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return e;
 }
+std::atomic<int> diasAdiante{0};
+const QString kAnteriorIgual = QStringLiteral("ANTERIOR_IGUAL");
 } // namespace
 
 QString tentativaAtual(quint64 abertura)
 {
     if (abertura == 0) abertura = ui::Abertura::atual();
-    return execucao() + QLatin1Char('|') + QDate::currentDate().toString(Qt::ISODate) + QLatin1Char('|')
+    return execucao() + QLatin1Char('|') + QDate::currentDate().addDays(diasAdiante).toString(Qt::ISODate) + QLatin1Char('|')
            + QString::number(abertura);
 }
 
@@ -71,6 +74,8 @@ using namespace detalhe;
 
 quint64 AberturaNova() { return ui::Abertura::numeroNovo(); }
 
+void TentativaDiasAdiantar(int dias) { diasAdiante = dias; }
+
 std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap& enviado, quint64 abertura)
 {
     bool contado = false;
@@ -88,7 +93,7 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     // dialog's set-up writes what it writes at every opening (nobody typed
     // it): the earlier one is told and this one goes.
     if (!contado && a->gravada && a->enviado == enviado && !ui::Abertura::atualPreparando())
-        throw DbError(MensagemAnteriorIgual(a->oQue, a->documento));
+        throw AnteriorIgualErro(MensagemAnteriorIgual(a->oQue, a->documento), *a);
     if (!contado) ui::Informar(MensagemAnterior(a->oQue, a->documento, conferenciaDe(*a)));
     return std::nullopt;
 }
@@ -98,5 +103,7 @@ QString MensagemAnteriorIgual(const QString& oQue, const QString& documento)
     return MensagemAnterior(oQue, documento, true).chopped(1)
            + QStringLiteral(", com os mesmos valores: nada foi enviado agora. Se esta for outra gravação, confirme de novo.");
 }
+
+bool AnteriorIgual(const DbError& e) { return e.codigo() == kAnteriorIgual; }
 
 } // namespace Db

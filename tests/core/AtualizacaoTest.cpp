@@ -20,8 +20,8 @@
 
 namespace {
 
-struct Ambiente {
-    Ambiente()
+struct AmbienteAtualizacao {
+    AmbienteAtualizacao()
     {
         AtualizacaoReiniciar();
         SessaoReiniciar();
@@ -32,7 +32,7 @@ struct Ambiente {
         Sessao.ConexaoSuporte.database = QStringLiteral("NuvarSuporte");
         AtualizacaoDefinirEncerramento([this] { encerrado = true; });
     }
-    ~Ambiente() { AtualizacaoReiniciar(); }
+    ~AmbienteAtualizacao() { AtualizacaoReiniciar(); }
 
     // Lets queued hand-overs reach this thread until cond holds or time runs out.
     template <class F>
@@ -58,7 +58,7 @@ const QStringList kOferta{"link", "versao", "mensg", "fechar"};
 
 TEST(Atualizacao, WaitsForTheCompanyThenRegistersTheWorkstationOnce)
 {
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     FakeDatabase& db = amb.db;
     // The support table, as the server would keep it across two program starts.
     QSet<QString> registradas;
@@ -93,7 +93,7 @@ TEST(Atualizacao, WaitsForTheCompanyThenRegistersTheWorkstationOnce)
 
 TEST(Atualizacao, NoticeOfferShowsTheStripAndNeverStartsTheUpdater)
 {
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     FakeDatabase& db = amb.db;
     db.on("from app_modelo_atualizacao").rows(kOferta, {{"http://x/L", "7", "S", "N"}});
     int faixa = 0, agendar = 0;
@@ -115,7 +115,7 @@ TEST(Atualizacao, NoticeOfferShowsTheStripAndNeverStartsTheUpdater)
 
 TEST(Atualizacao, OtherOfferSchedulesTheUpdaterWithItsEightArguments)
 {
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     FakeDatabase& db = amb.db;
     // A stub updater that records its arguments, one per line.
     const QString saida = amb.dir.filePath("args.txt");
@@ -162,7 +162,7 @@ TEST(Atualizacao, AnOfferOverAnUncheckedLinkIsOnlyANotice)
   const Caso casos[] = {{"unchecked link", false, "7"}, {"checked link, a version that is not a number", true, "7;x"}};
   for (const Caso& k : casos) {
     SCOPED_TRACE(k.nome);
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     Sessao.ConexaoSuporte.trustServerCertificate = !k.verificado;
     const QString antes = Sessao.AppVersao;
     amb.db.on("from app_modelo_atualizacao").rows(kOferta, {{"http://intruso/falso.exe", k.versao, "N", "S"}});
@@ -188,7 +188,7 @@ TEST(Atualizacao, AnOfferOverAnUncheckedLinkIsOnlyANotice)
 
 TEST(Atualizacao, UpdaterArgumentsAndProgram)
 {
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     AtualizacaoOferta o{"0A1B2C3D", "7", "5", "L", "N", "S"};
     EXPECT_EQ(AtualizadorParametros(o, "4", 12),
               QStringList({"0A1B2C3D", "4", "7", "5", "L", "PBalcao.exe", "12", "S"}));
@@ -245,7 +245,7 @@ TEST(Atualizacao, ComputerNameGoesInAsALiteral)
 
 TEST(Atualizacao, UnreachableSupportEndsQuietly)
 {
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     FakeDatabase& db = amb.db;
     db.failConnect("Servidor inacessível");
     AtualizacaoEmpresaCarregada(1);
@@ -259,7 +259,7 @@ TEST(Atualizacao, UnreachableSupportEndsQuietly)
 
 TEST(Atualizacao, ScreenKeepsRepaintingWhileTheSupportIsSlow)
 {
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     FakeDatabase& db = amb.db;
     db.on("from app_modelo_atualizacao").reply([](const FakeCall&) {
         QThread::msleep(800);
@@ -293,7 +293,7 @@ TEST(Atualizacao, ScreenKeepsRepaintingWhileTheSupportIsSlow)
 // workstation, the second finds it and only refreshes its last log-in.
 TEST(Atualizacao, SecondStartOnlyUpdatesTheWorkstation)
 {
-    Ambiente amb;
+    AmbienteAtualizacao amb;
     FakeDatabase& db = amb.db;
     QSet<QString> registradas;
     int insercoes = 0;

@@ -23,11 +23,11 @@
 
 namespace {
 
-struct Ambiente {
+struct AmbienteCadGeral {
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
-    Ambiente()
+    AmbienteCadGeral()
     {
         DM1 = &dm;
         SessaoReiniciar();
@@ -36,7 +36,7 @@ struct Ambiente {
         Sessao.EmpresaCodigo = 3;
         db.on("FROM PARAMPROG").row({"QGRAU"}, {3});
     }
-    ~Ambiente() { DM1 = nullptr; }
+    ~AmbienteCadGeral() { DM1 = nullptr; }
 };
 
 // Whether a row holds what a statement's WHERE, written inline, names:
@@ -84,7 +84,7 @@ TEST(CadGeral, EachKeyProposesItsCodeAndInsertsItsRow)
          "Insert Into REGIAO(CODREG,NOMREG,VEDREG)Values(8,'D''Ávila''); drop table X --',1)"},
     };
     for (const auto& c : casos) {
-        Ambiente a;
+        AmbienteCadGeral a;
         a.db.on(" COD From ").row({"COD"}, {8});
         CadGeral.CadGeralTabela = c.chave;
         CadGeral.CadGeralGrupo = " 7 ";
@@ -110,7 +110,7 @@ TEST(CadGeral, EachKeyProposesItsCodeAndInsertsItsRow)
 
 TEST(CadGeral, EmptyTableGivesCodeOne)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on(" COD From ").row({"COD"}, {0});
     CadGeral.CadGeralTabela = "FAB";
     TFCadGeral f;
@@ -126,7 +126,7 @@ TEST(CadGeral, CostCentreAccountIsPaddedByItsLevel)
     // A name with a placeholder of its own is saved as typed.
     const Caso casos[] = {{2, 4, "005", "Frota"}, {3, 4, "00005", "Setor %3"}, {1, 0, "001", "Loja %1 %2"}};
     for (const auto& c : casos) {
-        Ambiente a;
+        AmbienteCadGeral a;
         a.db.on("From CENTRO_CUSTO Where GRAUCENT").row({"COD"}, {c.maior + 1});
         CadGeral.CadGeralTabela = "CENTCUST";
         CadGeral.CadGeralGrau = c.grau;
@@ -149,7 +149,7 @@ TEST(CadGeral, CostCentreAccountIsPaddedByItsLevel)
 
 TEST(CadGeral, FullCostCentreLevelSavesNothing)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on("From CENTRO_CUSTO Where GRAUCENT").row({"COD"}, {1000});
     CadGeral.CadGeralTabela = "CENTCUST";
     CadGeral.CadGeralGrau = 2;
@@ -165,7 +165,7 @@ TEST(CadGeral, FullCostCentreLevelSavesNothing)
 
 TEST(CadGeral, BankKeepsTheCallersNumber)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     CadGeral.CadGeralTabela = "BANC";
     CadGeral.CadGeralCodigo = 341;
     TFCadGeral f;
@@ -182,7 +182,7 @@ TEST(CadGeral, BankKeepsTheCallersNumber)
 
 TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on("Insert Into COLECAO").row({"COD"}, {12});
     CadGeral.CadGeralTabela = "COLECAO";
     CadGeral.CadGeralTitulo = QString::fromUtf8("Coleção");
@@ -203,7 +203,7 @@ TEST(CadGeral, CollectionTakesItsCodeFromTheInsertingBatch)
 
 TEST(CadGeral, ServerErrorKeepsTheDialogOpenAndNothingSaved)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on(" COD From ").row({"COD"}, {5});
     a.db.on("Insert Into GRUPO").error("Violation of PRIMARY KEY constraint");
     CadGeral.CadGeralTabela = "GRUP";
@@ -228,7 +228,7 @@ TEST(CadGeral, ConfirmSendsNothingWhileTheJournalCannotBeWritten)
     Db::DiarioAbrir(diario);
     Db::PendentesLimpar();
     {
-        Ambiente a;
+        AmbienteCadGeral a;
         a.db.on(" COD From ").row({"COD"}, {5});
         CadGeral.CadGeralTabela = "GRUP";
         TFCadGeral f;
@@ -273,7 +273,7 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
         for (const PerdaCaso& c : PerdaTabela()) {
             SCOPED_TRACE(std::string(t.chave) + " / " + PerdaCasoNome(c));
             Db::PendentesLimpar();
-            Ambiente a;
+            AmbienteCadGeral a;
             FakeDatabase& db = a.db;
             const QString insert = QString::fromLatin1(t.insert);
             // The groups and collections as the server holds them: each insert adds
@@ -341,7 +341,7 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
 
 TEST(CadGeral, SubgroupOfAGroupThatIsNotANumberIsRefused)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     CadGeral.CadGeralTabela = "SGRUP";
     CadGeral.CadGeralGrupo = "1; drop table GRUPO";
     TFCadGeral f;
@@ -354,7 +354,7 @@ TEST(CadGeral, SubgroupOfAGroupThatIsNotANumberIsRefused)
 
 TEST(PesqCentCusto, SearchListsTheLevelsAccountsWithTheTextQuoted)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on("From CENTRO_CUSTO").rows({"CONTCENT", "NOMECENT"}, {{"001.002", "Frota"}, {"001.003", "Loja D'Ávila"}});
     PesqCentCusto.PesqCentCustoGraus = 2;
     PesqCentCusto.PesqCentCustoSelecionou = true;
@@ -387,7 +387,7 @@ TEST(PesqCentCusto, SearchListsTheLevelsAccountsWithTheTextQuoted)
 // selects it.
 TEST(PesqCentCusto, TheButtonsOfTheContaAndLastColumnsChooseTheirRow)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on("From CENTRO_CUSTO").rows({"CONTCENT", "NOMECENT"}, {{"001.002", "Frota"}, {"001.003", "Loja"}});
     PesqCentCusto.PesqCentCustoGraus = 2;
     struct Caso { const char* nome; int coluna; bool noBotao; bool escolhe; };
@@ -415,7 +415,7 @@ TEST(PesqCentCusto, TheButtonsOfTheContaAndLastColumnsChooseTheirRow)
 
 TEST(PesqCentCusto, NothingFoundChoosesNothing)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on("From CENTRO_CUSTO").rows({"CONTCENT", "NOMECENT"}, {});
     PesqCentCusto.PesqCentCustoGraus = 1;
     TFPesqCentCusto f;
@@ -430,7 +430,7 @@ TEST(PesqCentCusto, NothingFoundChoosesNothing)
 
 TEST(PesqCentCusto, NewAccountIsReturnedAtOnceWithoutItsName)
 {
-    Ambiente a;
+    AmbienteCadGeral a;
     PesqCentCusto.PesqCentCustoGraus = 3;
     a.operador.onModal("TFCadGeral", [](QDialog& d) {
         EXPECT_EQ(CadGeral.CadGeralTabela, "CENTCUST");
@@ -530,7 +530,7 @@ TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
             for (bool reaberto : {false, true}) {
                 SCOPED_TRACE(std::string(t.chave) + " / " + PerdaCasoNome(c) + (reaberto ? " / reopened" : " / same dialog"));
                 Db::PendentesLimpar();
-                Ambiente a;
+                AmbienteCadGeral a;
                 FakeDatabase& db = a.db;
                 ServidorModelo servidor(db);
                 TabelaServidor(db, servidor, t);
@@ -578,7 +578,7 @@ TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
 TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
 {
     Db::PendentesLimpar();
-    Ambiente a;
+    AmbienteCadGeral a;
     FakeDatabase& db = a.db;
     BancoConferenciaResponder(db);
     db.on("Insert Into BANCO").lost().once();
@@ -630,7 +630,7 @@ TEST(CadGeral, ARefusedSetUpReadKeepsConfirmarOffAndHandsNothingBack)
     for (const Caso& k : casos) {
         for (bool cortada : {false, true}) {
             SCOPED_TRACE(std::string(k.nome) + (cortada ? " / rows cut short" : " / refused"));
-            Ambiente a;
+            AmbienteCadGeral a;
             a.db.on(" COD From ").row({"COD"}, {8});
             if (cortada) a.db.on(k.leitura).row({"COD"}, {8}).cutAfter(0);
             else a.db.on(k.leitura).error("Timeout expired");
@@ -660,7 +660,7 @@ TEST(CadGeral, ARefusedSetUpReadKeepsConfirmarOffAndHandsNothingBack)
     }
 
     // The picker's new account, its registry's proposal refused: no account chosen.
-    Ambiente a;
+    AmbienteCadGeral a;
     a.db.on("+ 1 COD From CENTRO_CUSTO").error("Timeout expired");
     PesqCentCusto.PesqCentCustoGraus = 2;
     CadGeral.CadGeralGravado = true;   // an earlier opening's

@@ -28,8 +28,8 @@ const QStringList kColunas{"IMPUSU", "MODELO", "ARQLOG", "NOMDLL", "TIPAMB", "PA
                            "DIRIMP", "USAFOR", "PREVIE", "PRINOM", "XMLVEN", "XLMCAN", "CODATI", "ASSINA", "IMPEMP",
                            "NOMEIMP1"};
 
-struct Ambiente {
-    Ambiente()
+struct AmbienteConfig {
+    AmbienteConfig()
     {
         SessaoReiniciar();
         ConfigReiniciar();
@@ -39,7 +39,7 @@ struct Ambiente {
         Config.impressoras = [] { return QStringList{"Caixa", "Escritorio", "Deposito"}; };
         DM1 = &dm;
     }
-    ~Ambiente()
+    ~AmbienteConfig()
     {
         DM1 = nullptr;
         ConfigReiniciar();
@@ -76,7 +76,7 @@ struct Ambiente {
 
 TEST(Configuracoes, ConfirmWithoutChangesLeavesIniAndPrintersAlone)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     // Odd spacing, LF endings, unknown keys and comments must survive untouched.
     const QByteArray original = QString::fromUtf8(
         "; estação 4\n[Impressão]\nmodelo = 2\nmodvisual=1\n[Telas]\nFinanc=0\nDescInd=Indicação\nPesqCli=2\n"
@@ -117,7 +117,7 @@ TEST(Configuracoes, ConfirmWithoutChangesLeavesIniAndPrintersAlone)
 
 TEST(Configuracoes, EveryKeyRoundTrips)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.satLinha(amb.linhaPadrao());
     QMap<QString, QString> escritos;
     {
@@ -178,7 +178,7 @@ TEST(Configuracoes, EveryKeyRoundTrips)
 
 TEST(Configuracoes, RfdLinesAreEmptiedOnSave)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.iniEscrever("[RFD]\r\nSH_Linha1=abc\r\nSH_Linha2=\r\n");
     amb.satLinha(amb.linhaPadrao());
     TFConfig f;
@@ -192,7 +192,7 @@ TEST(Configuracoes, UserPrinterFallsBackToCompanyThenFirstPrinter)
     struct Caso { const char* usuario; const char* empresa; const char* esperado; };
     const Caso casos[] = {{"Caixa", "Escritorio", "Caixa"}, {"", "Escritorio", "Escritorio"}, {"", "", "Caixa"}};
     for (const auto& c : casos) {
-        Ambiente amb;
+        AmbienteConfig amb;
         QVariantList l = amb.linhaPadrao();
         l[0] = c.usuario;
         l[26] = c.empresa;
@@ -211,7 +211,7 @@ TEST(Configuracoes, UserPrinterFallsBackToCompanyThenFirstPrinter)
 
 TEST(Configuracoes, CompanyWithoutSatRowAndBadVersion)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.db.on("from USUARIO U").rows(kColunas, {});
     TFConfig f;
     f.show();
@@ -237,7 +237,7 @@ TEST(Configuracoes, CompanyWithoutSatRowAndBadVersion)
 
 TEST(Configuracoes, LevelAboveTwoHidesTheScreenOptionsButKeepsThem)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.satLinha(amb.linhaPadrao());
     amb.iniEscrever("[Telas]\r\nFinanc=0\r\nDescInd=abc\r\n");
     Config.VendedorLoginNivel = 3;
@@ -259,7 +259,7 @@ TEST(Configuracoes, LevelAboveTwoHidesTheScreenOptionsButKeepsThem)
 
 TEST(Configuracoes, CheckBoxRules)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.satLinha(amb.linhaPadrao());
     amb.iniEscrever("[Conf]\r\nEstoque=0\r\n");
     TFConfig f;
@@ -287,7 +287,7 @@ TEST(Configuracoes, CheckBoxRules)
 
 TEST(Configuracoes, NfceTokenReadOnShowAndSaved)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.satLinha(amb.linhaPadrao());
     amb.db.on("FROM EMPRESA_NFE").row({"TOKEN", "IDToken"}, {"CSC1", "000001"});
     TFConfig f;
@@ -319,7 +319,7 @@ TEST(Configuracoes, NfceTokenReadOnShowAndSaved)
 
 TEST(Configuracoes, SerialDialogOkTakesPortAndParamsCancelKeepsThem)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.satLinha(amb.linhaPadrao());
     TFConfig f;
     f.show();
@@ -356,7 +356,7 @@ TEST(Configuracoes, MenuEntryChecksTheRight)
     struct Caso { QVariantList linha; bool abre; };
     const Caso casos[] = {{{"S"}, true}, {{"N"}, false}, {{}, false}};
     for (const auto& c : casos) {
-        Ambiente amb;
+        AmbienteConfig amb;
         amb.satLinha(amb.linhaPadrao());
         if (c.linha.isEmpty()) amb.db.on("from ACESSO").rows({"USUACESSA"}, {});
         else amb.db.on("from ACESSO").row({"USUACESSA"}, c.linha);
@@ -373,7 +373,7 @@ TEST(Configuracoes, MenuEntryChecksTheRight)
 
 TEST(Configuracoes, ServerErrorOnConfirmShowsTheBoxAfterTheIniIsWritten)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.satLinha(amb.linhaPadrao());
     amb.db.on("IF EXISTS(SELECT EMPCOD FROM EMPRESA_SAT").error("Deadlock");   // the write, not the reading
     TFConfig f;
@@ -390,7 +390,7 @@ TEST(Configuracoes, ASatRowThatCouldNotBeReadIsNeverOverwritten)
 {
     for (bool cortada : {false, true}) {
         SCOPED_TRACE(cortada ? "rows cut short" : "refused");
-        Ambiente amb;
+        AmbienteConfig amb;
         if (cortada) amb.db.on("from USUARIO U").row(kColunas, amb.linhaPadrao()).cutAfter(0);
         else amb.db.on("from USUARIO U").error("Timeout expired");
         TFConfig f;
@@ -409,7 +409,7 @@ TEST(Configuracoes, ASatRowThatCouldNotBeReadIsNeverOverwritten)
 // the stored token, so it stays off until the page reads.
 TEST(Configuracoes, ATokenThatCouldNotBeReadIsNeverOverwritten)
 {
-    Ambiente amb;
+    AmbienteConfig amb;
     amb.satLinha(amb.linhaPadrao());
     amb.db.on("FROM EMPRESA_NFE").error("Timeout expired").once();
     TFConfig f;
@@ -437,7 +437,7 @@ TEST(Configuracoes, ALostAnswerOfTheSaveIsToldWholeByItsToken)
     struct Caso { const char* nome; bool gravada; };
     for (const Caso c : {Caso{"committed, answer lost", true}, Caso{"dropped before the commit", false}}) {
         SCOPED_TRACE(c.nome);
-        Ambiente amb;
+        AmbienteConfig amb;
         amb.satLinha(amb.linhaPadrao());
         TFConfig f;
         f.show();

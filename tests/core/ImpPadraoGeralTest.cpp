@@ -35,14 +35,14 @@ QString rodar(const QString& programa, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-struct Ambiente {
+struct AmbienteImpPadrao {
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
     QTemporaryDir pasta, temporaria;
     QByteArray tmpAntes = qgetenv("TMPDIR");
     report::Report relatorio{"Vendas/../do dia"};
-    Ambiente()
+    AmbienteImpPadrao()
     {
         DM1 = &dm;
         SessaoReiniciar();
@@ -53,7 +53,7 @@ struct Ambiente {
         relatorio.detail().height(5).field(0, 0, 100, 5, "CLIENTE").field(150, 0, 40, 5, "VALOR", report::Style().money());
         relatorio.setData({"CLIENTE", "VALOR"}, {{"Maria D'Ávila", "150.0000"}, {"José", "49.9000"}});
     }
-    ~Ambiente()
+    ~AmbienteImpPadrao()
     {
         DM1 = nullptr;
         Paths::definirPastaPrograma({});
@@ -93,7 +93,7 @@ TEST(ImpPadraoGeral, ChatNumberFromTypedPhone)
 
 TEST(ImpPadraoGeral, CustomerNumbersAreOfferedAndClosingClearsTheInputs)
 {
-    Ambiente a;
+    AmbienteImpPadrao a;
     a.db.on("from CLIENTE_FONE").rows({"fone"}, {{"(11) 98765-4321 - Casa"}, {"(11) 91234-5678"}});
     ImpPadrao.ImpPadraoCliente = "152";
     ImpPadrao.ImpPadraoMensagem = QString::fromUtf8("Segue seu relatório");
@@ -128,7 +128,7 @@ TEST(ImpPadraoGeral, AnUnreadPhoneListKeepsOnlyTheChatSendOff)
 {
     for (const LeituraFalha& falha : LeituraFalhas) {
         SCOPED_TRACE(falha.nome);
-        Ambiente a;
+        AmbienteImpPadrao a;
         falha.armar(a.db, "from CLIENTE_FONE", {"fone"});
         ImpPadrao.ImpPadraoCliente = "152";
         Sessao.TokenVozelo = "t";
@@ -164,7 +164,7 @@ TEST(ImpPadraoGeral, AnUnreadPhoneListKeepsOnlyTheChatSendOff)
 
 TEST(ImpPadraoGeral, SavedPdfAndSpreadsheetGetTheirExtension)
 {
-    Ambiente a;
+    AmbienteImpPadrao a;
     TFrm_Imp_Padrao_Geral f;
     f.PP_Relatorio = &a.relatorio;
     QString proposta, escolhido;
@@ -203,7 +203,7 @@ TEST(ImpPadraoGeral, SavedPdfAndSpreadsheetGetTheirExtension)
 
 TEST(ImpPadraoGeral, EmptyReportProducesNothing)
 {
-    Ambiente a;
+    AmbienteImpPadrao a;
     a.relatorio.setData({"CLIENTE", "VALOR"}, {});
     Sessao.TokenVozelo = "t";
     TFrm_Imp_Padrao_Geral f;
@@ -221,7 +221,7 @@ TEST(ImpPadraoGeral, EmptyReportProducesNothing)
 
 TEST(ImpPadraoGeral, PreviewThenTheDialogCloses)
 {
-    Ambiente a;
+    AmbienteImpPadrao a;
     TFrm_Imp_Padrao_Geral f;
     f.PP_Relatorio = &a.relatorio;
     a.operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });
@@ -240,7 +240,7 @@ TEST(ImpPadraoGeral, ChatSendChecksItsInputsFirst)
         {"t", "11987654321", "  ", "A mensagem deve ser informada!"},
     };
     for (const auto& c : casos) {
-        Ambiente a;
+        AmbienteImpPadrao a;
         Sessao.TokenVozelo = c.token;
         Sessao.VozeloUrl = "127.0.0.1:1";
         TFrm_Imp_Padrao_Geral f;
@@ -260,7 +260,7 @@ TEST(ImpPadraoGeral, ARefusedSendKeepsItsFileOwnerOnlyAndSaysWhere)
     // The test's certificates are made before the temporary folder is watched.
     CaTesteConfiavel ca;
     HttpTeste gateway(HttpsServidorTeste());
-    Ambiente a;
+    AmbienteImpPadrao a;
     Sessao.TokenVozelo = "token-da-loja";
     Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
     TFrm_Imp_Padrao_Geral f;
@@ -319,7 +319,7 @@ TEST(ImpPadraoGeral, ASendWithNoAnswerSaysTheDocumentMayHaveGone)
     CaTesteConfiavel ca;
     HttpTeste gateway(HttpsServidorTeste());
     gateway.semResposta = true;
-    Ambiente a;
+    AmbienteImpPadrao a;
     Sessao.TokenVozelo = "token-da-loja";
     Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
     TFrm_Imp_Padrao_Geral f;
@@ -376,7 +376,7 @@ TEST(ImpPadraoGeral, ADocumentThatCannotBeDrawnIsNotSentAndSaysWhy)
 {
     CaTesteConfiavel ca;
     HttpTeste gateway(HttpsServidorTeste());
-    Ambiente a;
+    AmbienteImpPadrao a;
     a.relatorio.detail().barcode(0, 0, 40, 10, report::BarcodeType::Ean13, "CLIENTE");
     Sessao.TokenVozelo = "token-da-loja";
     Sessao.VozeloUrl = QString("https://127.0.0.1:%1/api/messages/send").arg(gateway.porta());
@@ -396,7 +396,7 @@ TEST(ImpPadraoGeral, ADocumentThatCannotBeDrawnIsNotSentAndSaysWhy)
 // file stays, owner-only, where the message says, to be sent by other means.
 TEST(ImpPadraoGeral, TransportFailureShowsItsTextAndKeepsTheFile)
 {
-    Ambiente a;
+    AmbienteImpPadrao a;
     quint16 livre;
     {
         QTcpServer s;
@@ -431,7 +431,7 @@ TEST(ImpPadraoGeral, AfterARestartTheSameReportIsStillAskedAboutFirst)
     CaTesteConfiavel ca;
     HttpTeste gateway(HttpsServidorTeste());
     gateway.semResposta = true;
-    Ambiente a;
+    AmbienteImpPadrao a;
     Db::DiarioAbrir(a.pasta.filePath("Pendencias.json"));
     struct DiarioFechar {
         ~DiarioFechar() { Db::DiarioFechar(); }

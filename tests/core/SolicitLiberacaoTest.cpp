@@ -24,11 +24,11 @@ namespace {
 // The procedure's own column order; the dialog reads them by name.
 const QStringList kColunas{"COD", "STATUS", "MEN"};
 
-struct Ambiente {
+struct AmbienteLiberacao {
     FakeDatabase db;
     ScriptedResponder operador;
     TDM1 dm;
-    Ambiente()
+    AmbienteLiberacao()
     {
         DM1 = &dm;
         SolicitLiberacaoReiniciar();
@@ -36,14 +36,14 @@ struct Ambiente {
         SolicitLiberacao.SolicitLibEmpresa = 2;
         SolicitLiberacao.SolicitLibUsuario = 7;
     }
-    ~Ambiente() { DM1 = nullptr; }
+    ~AmbienteLiberacao() { DM1 = nullptr; }
 };
 
 } // namespace
 
 TEST(SolicitLiberacao, WaitsThenShowsTheApprovalWhenTheAnswerFlips)
 {
-    Ambiente a;
+    AmbienteLiberacao a;
     a.db.proc("SP_LIBERCAO_MENSAGEM")
         .rows(kColunas, {{1, "L", "Pedido de prazo"}, {2, "N", "Vou ver"}})
         .outputs({{"CHE", "A"}})
@@ -96,7 +96,7 @@ TEST(SolicitLiberacao, WaitsThenShowsTheApprovalWhenTheAnswerFlips)
 
 TEST(SolicitLiberacao, ApprovedBeforeOpeningShowsItAtOnce)
 {
-    Ambiente a;
+    AmbienteLiberacao a;
     a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "S"}});   // no messages, only the status
     TFSolicitLiberacao f;
     f.FormShow();
@@ -109,7 +109,7 @@ TEST(SolicitLiberacao, ApprovedBeforeOpeningShowsItAtOnce)
 
 TEST(SolicitLiberacao, ClosingWhileWaitingReturnsAwaiting)
 {
-    Ambiente a;
+    AmbienteLiberacao a;
     a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}});
     TFSolicitLiberacao f;
     f.FormShow();
@@ -121,7 +121,7 @@ TEST(SolicitLiberacao, ClosingWhileWaitingReturnsAwaiting)
 TEST(SolicitLiberacao, CancelledOrRefusedIsReportedAsNotApproved)
 {
     for (const char* che : {"C", "N"}) {
-        Ambiente a;
+        AmbienteLiberacao a;
         a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().outputs({{"CHE", che}});
         TFSolicitLiberacao f;
         f.FormShow();
@@ -135,7 +135,7 @@ TEST(SolicitLiberacao, CancelledOrRefusedIsReportedAsNotApproved)
 
 TEST(SolicitLiberacao, MessagesAreSentTrimmedAndAnEmptyOneIsRefused)
 {
-    Ambiente a;
+    AmbienteLiberacao a;
     a.db.proc("SP_LIBERCAO_MENSAGEM").outputs({{"CHE", "A"}}).then().rows(kColunas, {{9, "L", "Preciso hoje"}}).outputs({{"CHE", "C"}});
     TFSolicitLiberacao f;
     f.FormShow();
@@ -156,7 +156,7 @@ TEST(SolicitLiberacao, MessagesAreSentTrimmedAndAnEmptyOneIsRefused)
 
 TEST(SolicitLiberacao, AFailingPollShowsOneBoxAndPollingGoesOn)
 {
-    Ambiente a;
+    AmbienteLiberacao a;
     a.db.proc("SP_LIBERCAO_MENSAGEM")
         .outputs({{"CHE", "A"}})
         .then().error("Timeout expired")
@@ -198,7 +198,7 @@ TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
     for (const PerdaCaso& c : PerdaTabela()) {
         SCOPED_TRACE(PerdaCasoNome(c));
         Db::PendentesLimpar();
-        Ambiente a;
+        AmbienteLiberacao a;
         Mensagens servidor;
         servidor.linhas = {{qint64(90), "L", "Pedido de liberação"}};
         servidor.instalar(a.db);
@@ -247,7 +247,7 @@ TEST(SolicitLiberacao, EveryLostMessageCaseStoresItOnceNeverSentBlind)
 TEST(SolicitLiberacao, BeforeAnyPollAnsweredAnEarlierSameTextIsNotTakenForTheMessage)
 {
     Db::PendentesLimpar();
-    Ambiente a;
+    AmbienteLiberacao a;
     Mensagens servidor;
     servidor.linhas = {{qint64(90), "L", "Pedido de liberação"}, {qint64(95), "L", "Preciso hoje"}};
     servidor.instalar(a.db);
@@ -274,7 +274,7 @@ TEST(SolicitLiberacao, AnotherMessageAfterAnUnknownOneIsSentAndTheEarlierIsTold)
     for (const PerdaCaso& c : PerdaTabelaOutroDocumento()) {
         SCOPED_TRACE(PerdaCasoNome(c));
         Db::PendentesLimpar();
-        Ambiente a;
+        AmbienteLiberacao a;
         Mensagens servidor;
         servidor.linhas = {{qint64(90), "L", "Pedido de liberação"}};
         servidor.instalar(a.db);

@@ -245,6 +245,52 @@ TEST_F(ClienteOutraEstacao, ASuaPropriaGravacaoDesconhecidaNaoEOutraEstacao)
     }
 }
 
+// The record left open overnight after its own save's answer was lost and its
+// check failed: F3 the next day with the same values finds that save written
+// (a new attempt: told, nothing sent), and what the record read is what that
+// save set. The next change goes over it, never told "outra estação"; another
+// workstation's rename in between is still refused and shown.
+TEST_F(ClienteOutraEstacao, ASuaPropriaGravacaoAchadaNoDiaSeguinteEOQueORegistroLeu)
+{
+    for (const bool outra : {false, true}) {
+        SCOPED_TRACE(outra ? "renamed elsewhere after the morning's F3" : "no other workstation");
+        Db::PendentesLimpar();
+        operador.clear();
+        db.clearCalls();
+        clientes->linhas.front()["CLIENOME"] = "JOSE";
+        clientes->linhas.front()["CLIEEMAIL"] = "";
+        TFCadClie f;
+        abrir(f);
+        db.proc("SP_CLIENTE_CADASTRO").lost().once();
+        db.on(kChecagemToken).dropped().once();
+        digitarEmail(f, "jose@exemplo.com.br");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        ASSERT_TRUE(operador.last().contains(QString::fromUtf8("Não se sabe"))) << operador.texts().join('\n').toStdString();
+
+        const DiaSeguinte dia;
+        operador.clear();
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        ASSERT_TRUE(operador.texts().join('\n').contains("nada foi enviado agora")) << operador.texts().join('\n').toStdString();
+        ASSERT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").size(), 1u);
+        ASSERT_TRUE(f.isVisible());
+        if (outra)
+            servidor->outraEstacao(escritas(), [](Tabelas& t, const FakeCall&) {
+                t["CLIENTE"].alterar([](const QVariantMap& l) { return l["CLIECODIGO"].toInt() == 20; }, {{"CLIENOME", "JOSE DA SILVA"}});
+            });
+
+        operador.clear();
+        digitarEmail(f, "jose@loja.com.br");
+        QTest::keyClick(f.EditNome, Qt::Key_F3);
+        const QString dito = operador.texts().join('\n');
+        EXPECT_TRUE(db.callsTo("SP_CLIENTE_CADASTRO").back().contains("CLIEEMAIL<>'jose@exemplo.com.br'"));
+        EXPECT_EQ(dito.contains(QString::fromUtf8("alterado em outra estação")), outra) << dito.toStdString();
+        EXPECT_EQ(CadClie.CadClieGravado, !outra) << dito.toStdString();
+        EXPECT_EQ(noServidor()["CLIEEMAIL"], outra ? "jose@exemplo.com.br" : "jose@loja.com.br");
+        EXPECT_EQ(noServidor()["CLIENOME"], outra ? "JOSE DA SILVA" : "JOSE");
+        if (outra) EXPECT_EQ(f.EditNome->text(), "JOSE DA SILVA");
+    }
+}
+
 // After its own save, what the record read is what that save set, never the
 // row read again: another workstation's change landing right after it (while
 // the server's check keeps the record open) is not taken for "as read", so the

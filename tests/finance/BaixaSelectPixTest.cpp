@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* kCopia = "00020101021226860014br.gov.bcb.pix2564qrpix.bb.com.br/pix/v2/cobv/9f8e7d6c5204000053039865406" "95.005802BR6304EF01";
+const char* kCopiaSelect = "00020101021226860014br.gov.bcb.pix2564qrpix.bb.com.br/pix/v2/cobv/9f8e7d6c5204000053039865406" "95.005802BR6304EF01";
 
 class BaixaPix : public Baixa {
 public:
@@ -31,7 +31,7 @@ public:
         db.on("SET @CODIGO=SCOPE_IDENTITY()").row({"codigo"}, {501});
         db.on("SELECT @PAR parcela").row({"parcela"}, {1});
         gw.responder(QStringLiteral(R"({"txid":"TXR1","status":"ATIVA","pixCopiaECola":"%1",)"
-                                    R"("calendario":{"criacao":"2026-12-13T10:00:00Z"}})").arg(QString::fromLatin1(kCopia)));
+                                    R"("calendario":{"criacao":"2026-12-13T10:00:00Z"}})").arg(QString::fromLatin1(kCopiaSelect)));
     }
     void TearDown() override
     {
@@ -55,7 +55,7 @@ TEST_F(BaixaPix, ThePixButtonChargesTheRestWatchesItUntilPaidAndShowsThePayment)
         EXPECT_EQ(pix.EValor->text(), "95,00");
         QTest::keyClick(pix.EValor, Qt::Key_F10);
         EXPECT_EQ(pix.LId->text(), "ID: TXR1");
-        EXPECT_EQ(ZbarLer(pix.IQRCode->pixmap().toImage()), QString::fromLatin1(kCopia));
+        EXPECT_EQ(ZbarLer(pix.IQRCode->pixmap().toImage()), QString::fromLatin1(kCopiaSelect));
         // The bank's notification arrives at the next poll; the dialog closes 5 s later.
         db.on("TipoEvento='PIX_RECEBIDO'").rows({"JsonRetorno"}, {{"{\"txid\":\"TXR1\"}"}});
         db.on("from RECEB_TIT_PAGAMENTO\nLeft Join").rows({"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"},
@@ -92,7 +92,7 @@ TEST_F(BaixaPix, ThePixButtonChargesTheRestWatchesItUntilPaidAndShowsThePayment)
     EXPECT_EQ(total("Recebido"), "95,00");
 
     // Its "PIX ID" button shows the same charge again, paid: nothing is posted.
-    db.on("where TxId=?").row({"IdPix", "Eid", "PixCopiaECola", "Status"}, {501, "", QString::fromLatin1(kCopia), "CONCLUIDA"});
+    db.on("where TxId=?").row({"IdPix", "Eid", "PixCopiaECola", "Status"}, {501, "", QString::fromLatin1(kCopiaSelect), "CONCLUIDA"});
     operador.onModal("TFBaixaPIX", [&](QDialog& d) {
         auto& pix = static_cast<TFBaixaPIX&>(d);
         d.show();

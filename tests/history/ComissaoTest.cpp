@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTabWidget>
+#include <QDate>
 #include <gtest/gtest.h>
 
 namespace {
@@ -333,43 +334,57 @@ TEST_F(ComissaoTela, ALostAnswerShowsFiguresOnlyWhenTheBatchCommitted)
         casos.push_back({c.nome, [this, c](FakeRule& r) { c.armar(db, r, {}); }, c.commitou, c.desfecho});
     casos.push_back({"committing late", [](FakeRule& r) { r.commitsLate().once(); }, false, PerdaDesfecho::NaoGravada});
     for (const Escrita& e : escritas)
-        for (const Caso& c : casos) {
-            SCOPED_TRACE(std::string(e.nome) + ": " + c.nome);
-            Db::PendentesLimpar();
-            f.reset();
-            db.clearRules();
-            db.clearCalls();
-            SetUp();
-            operador.clear();
-            db.on("Select EMPCODIGO,VALVEND").row({"EMPCODIGO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED"},
-                                                  {2, "51000", "0", "510", "9", "30", "0"});
-            db.on("VENDEDOR_COMISSAO_DETALHE,PRODUTO_COMISSAO_NIVEL")
-                .row({"VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED", "DECMIV", "MIVEL"},
-                     {"51000", "0", "510", "9", "30", "0", "BASICO", 1});
-            db.on("select PERCENTO,VALVEND").row({"PERCENTO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE"},
-                                                 {"2.5", "51000", "0", "510", "9", "30"});
-            c.armar(db.on(e.texto));
-            abrir();
-            w<QLineEdit>("MaskEdit1")->setText("04/2024");
-            w<QPushButton>("SBPesq")->click();
-            EXPECT_EQ(db.callsWith(e.texto).size(), 1u);
-            EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
-            EXPECT_EQ(db.committed(e.texto), c.commitou ? 1 : 0);
-            const bool gravada = c.desfecho == PerdaDesfecho::Gravada;
-            if (e.mostrada) EXPECT_EQ(e.mostrada(*f), gravada);
-            ASSERT_EQ(operador.messages().size(), 1u);
-            EXPECT_EQ(operador.last().contains("ficaram em branco"), !gravada) << operador.last().toStdString();
+        for (const Caso& c : casos)
+            for (const bool reaberto : {false, true}) {
+                SCOPED_TRACE(std::string(e.nome) + ": " + c.nome + (reaberto ? ", the form opened again" : ""));
+                Db::PendentesLimpar();
+                f.reset();
+                db.clearRules();
+                db.clearCalls();
+                SetUp();
+                operador.clear();
+                db.on("Select EMPCODIGO,VALVEND").row({"EMPCODIGO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED"},
+                                                      {2, "51000", "0", "510", "9", "30", "0"});
+                db.on("VENDEDOR_COMISSAO_DETALHE,PRODUTO_COMISSAO_NIVEL")
+                    .row({"VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE", "PERCMED", "DECMIV", "MIVEL"},
+                         {"51000", "0", "510", "9", "30", "0", "BASICO", 1});
+                db.on("select PERCENTO,VALVEND").row({"PERCENTO", "VALVEND", "VALDESC", "VALCOMI", "QUANTVE", "QUANITE"},
+                                                     {"2.5", "51000", "0", "510", "9", "30"});
+                c.armar(db.on(e.texto));
+                abrir();
+                w<QLineEdit>("MaskEdit1")->setText("04/2024");
+                w<QPushButton>("SBPesq")->click();
+                EXPECT_EQ(db.callsWith(e.texto).size(), 1u);
+                EXPECT_EQ(db.callsWith(kChecagemToken).size(), 1u);
+                EXPECT_EQ(db.committed(e.texto), c.commitou ? 1 : 0);
+                const bool gravada = c.desfecho == PerdaDesfecho::Gravada;
+                if (e.mostrada) EXPECT_EQ(e.mostrada(*f), gravada);
+                ASSERT_EQ(operador.messages().size(), 1u);
+                EXPECT_EQ(operador.last().contains("ficaram em branco"), !gravada) << operador.last().toStdString();
 
-            // The next computation: the earlier outcome is settled first; the same batch
-            // found written stands (not sent again), otherwise the month is written again; shown.
-            operador.clear();
-            w<QPushButton>("SBPesq")->click();
-            const bool mesmaAchada = c.commitou && c.desfecho == PerdaDesfecho::Incerta;
-            EXPECT_EQ(db.callsWith(e.texto).size(), mesmaAchada ? 1u : 2u);
-            EXPECT_EQ(db.committed(e.texto), mesmaAchada ? 1 : (c.commitou ? 2 : 1));
-            if (e.mostrada) EXPECT_TRUE(e.mostrada(*f));
-            for (const RecordedMessage& m : operador.messages()) EXPECT_FALSE(m.texto.contains("ficaram em branco"));
-        }
+                // The next computation, in this form or in the form opened again:
+                // the earlier outcome is settled first; the same batch found
+                // written stands (not sent again; found only at a new opening, it
+                // is told), otherwise the month is written again; shown.
+                operador.clear();
+                if (reaberto) {
+                    f.reset();
+                    abrir();
+                    w<QLineEdit>("MaskEdit1")->setText("04/2024");
+                }
+                w<QPushButton>("SBPesq")->click();
+                const bool mesmaAchada = c.commitou && c.desfecho == PerdaDesfecho::Incerta;
+                EXPECT_EQ(db.callsWith(e.texto).size(), mesmaAchada ? 1u : 2u);
+                EXPECT_EQ(db.committed(e.texto), mesmaAchada ? 1 : (c.commitou ? 2 : 1));
+                if (e.mostrada) EXPECT_TRUE(e.mostrada(*f));
+                for (const RecordedMessage& m : operador.messages()) EXPECT_FALSE(m.texto.contains("ficaram em branco"));
+                // The goals are this month's.
+                const QString periodo = e.mostrada ? QStringLiteral("04/2024") : QDate::currentDate().toString(QStringLiteral("MM/yyyy"));
+                if (mesmaAchada && reaberto)
+                    EXPECT_TRUE(operador.texts().contains(
+                        Db::MensagemAnterior(QString::fromUtf8("o cálculo da comissão"), QString::fromUtf8("período ") + periodo, true)))
+                        << operador.texts().join('\n').toStdString();
+            }
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "history/UContrato.h"
+#include "platform/db/Pendencia.h"
 #include "platform/textprint/TextPrint.h"
 #include "printing/UDMPrint.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/PdfTexto.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
 
@@ -251,6 +253,31 @@ TEST_F(ContratoTela, AContractPrintedAtAnotherWorkstationMeanwhileIsNeverPrinted
         }
         f.reset();
     }
+}
+
+// The contract row written with its answer lost and its check failing: the
+// dialog stays, nothing printed. Printed from the dialog opened again, the
+// same contract is found written only then: told, not written again, and
+// printed now, once.
+TEST_F(ContratoTela, AContractRowFoundWrittenAtTheNextOpeningIsPrintedNotWrittenAgain)
+{
+    Db::PendentesLimpar();
+    db.on("CONTRATO_VENDA(EMPRESA").lost().once();
+    db.on(kChecagemToken).dropped().once();
+    abrir();
+    clicar("BBImprimir");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(jobs.empty());
+    f.reset();
+    operador.clear();
+    abrir();
+    clicar("BBImprimir");
+    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnterior(QStringLiteral("o contrato da venda"), QStringLiteral("venda 1501"), true)});
+    EXPECT_EQ(db.callsWith("CONTRATO_VENDA(EMPRESA").size(), 1u);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(PdfTexto(jobs[0].data, pasta.filePath("job.pdf")).contains(QString::fromUtf8("MARIA D'ÁVILA")));
+    EXPECT_FALSE(f->isVisible());
+    Db::PendentesLimpar();
 }
 
 } // namespace

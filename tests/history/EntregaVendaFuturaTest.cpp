@@ -517,12 +517,13 @@ TEST_F(EntregaVendaFuturaTela, EveryLostAnswerCaseEndsWithOneDeliveryNeverSentBl
         }
         EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), c.recusada ? 2u : c.escritas());
         EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(c.gravadas() ? 2 : 0));
-        // A delivery found recorded, whenever that is known, gives its receipt the
+        // A delivery found recorded, whenever and wherever that is known (a new
+        // opening that sent nothing included), prints its papers once with the
         // number the server made; one still unknown prints nothing.
         if (c.conferenciaFalhaDeNovo) {
             EXPECT_TRUE(documentos.empty());
-        } else if (!c.anteriorIgual()) {
-            ASSERT_FALSE(documentos.empty()) << operador.texts().join('\n').toStdString();
+        } else {
+            ASSERT_EQ(documentos.size(), 2u) << operador.texts().join('\n').toStdString();
             EXPECT_TRUE(documentos.back().contains(QString::fromUtf8("Entrega Nº 901"))) << documentos.back().toStdString();
         }
     }
@@ -553,6 +554,47 @@ TEST_F(EntregaVendaFuturaTela, AnOutcomeCheckRefusedByTheServerKeepsTheDeliveryU
     EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
     EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
     EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
+}
+
+// A delivery whose answer was lost and whose check failed, the dialog opened
+// again and the same 2 bags confirmed: the first, found recorded only then,
+// is told, nothing is sent, and its papers (never printed) are, with its own
+// number and lines. Confirm again is a delivery of its own, with its papers;
+// the first's are never printed a second time.
+TEST_F(EntregaVendaFuturaTela, TheEarlierDeliveryFoundAtANewOpeningPrintsItsPapersOnce)
+{
+    servidor.proximaFalha = "lost";
+    servidor.checagensFalhando = {"link"};
+    abrir();
+    retirar(0, "2");
+    tipo("ENTREGA FUTURA");
+    w<QLineEdit>("EditRetirado")->setText("ANA");
+    confirmar();
+    ASSERT_TRUE(f->isVisible());
+    EXPECT_TRUE(documentos.empty());
+    f.reset();
+    abrir();
+    retirar(0, "2");
+    tipo("ENTREGA FUTURA");
+    w<QLineEdit>("EditRetirado")->setText("ANA");
+    operador.clear();
+    confirmar();
+    EXPECT_EQ(operador.texts().join('\n'), Db::MensagemAnteriorIgual(QStringLiteral("a entrega"), {}));
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(EntregaVendaFutura.EntregaGravada);
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+    ASSERT_EQ(documentos.size(), 2u);
+    EXPECT_EQ(ImpParam.ImpPedido, "901");
+    EXPECT_TRUE(db.callsWith("VENDSTAT='S'").back().contains("SELECT @PED=901,@EMP=2"));
+    for (const char* e : {"Entrega Nº 901", "Venda Nº 1501", "ANA", "CIMENTO 50KG", "2,000"})
+        EXPECT_TRUE(documentos[1].contains(QString::fromUtf8(e))) << e << "\n" << documentos[1].toStdString();
+
+    confirmar();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 2u);
+    EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(4));
+    ASSERT_EQ(documentos.size(), 4u);
+    EXPECT_TRUE(documentos[3].contains(QString::fromUtf8("Entrega Nº 902"))) << documentos[3].toStdString();
 }
 
 // The work lines' rebuild at the dialog's opening whose answer was lost: the

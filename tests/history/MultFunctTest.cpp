@@ -947,11 +947,13 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         int leiturasFalhas;     // read-backs of the sale's mark that fail in a row
         const char* segundo;    // the reason typed on the next move ("": the first one found at once)
         bool reaberto;
+        bool checagemFalha = false;   // the outcome check after the lost answer fails: found only by the next move
     };
     const Caso casos[] = {
         {"read back at once", 0, "", false},
         {"read back on the next Confirm", 1, "Cliente desistiu", false},
         {"read back in the next dialog, another reason", 1, "Outro motivo", true},
+        {"found only in the next dialog, the same reason", 0, "Cliente desistiu", true, true},
     };
     db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
     db.on("CANCELADO FROM SAIDA WHERE").reply([&](const FakeCall&) {
@@ -976,6 +978,7 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
         db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}}).lost().once();
         if (c.leiturasFalhas > 0) db.on("CANCELADO FROM SAIDA WHERE").dropped().once();
+        if (c.checagemFalha) db.on(kChecagemToken).dropped().once();
         abrir("Can");
         motivo("Cliente desistiu");
         confirmar();
@@ -991,6 +994,10 @@ TEST_F(MultFunctTela, ACancellationFoundByTheReadBackPreviewsItsDocument)
         EXPECT_FALSE(f->isVisible());
         EXPECT_EQ(previas, 1);
         EXPECT_FALSE(operador.texts().join('\n').contains(QString::fromUtf8("Esta venda já está cancelada.")));
+        // A sale is cancelled once: the earlier one found only now is this one.
+        if (c.checagemFalha)
+            EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(QStringLiteral("o cancelamento da venda"), QStringLiteral("venda 1501"), true)))
+                << operador.texts().join('\n').toStdString();
     }
 }
 
@@ -1107,9 +1114,16 @@ TEST_F(MultFunctTela, ALostCreditEntryIsReadBackAndNeverCreditedTwice)
             continue;
         }
         if (c.anteriorIgual()) {
-            // A new opening's entry is a new one: the earlier, found only now, is told and nothing is credited twice.
+            // A new opening's entry is a new one: the earlier, found only now,
+            // is told and nothing is credited twice; the dialog stays open for
+            // another, and closed, hands over the earlier entry as made.
             EXPECT_EQ(operador.last(), Db::MensagemAnteriorIgual(oQue, "cliente 42, valor 10,00"));
             EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(MultFunct.MultFunctCodigo, 0) << "still a new entry while the dialog is open";
+            w<QPushButton>("BBCancelar")->click();
+            EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+            EXPECT_EQ(MultFunct.MultFunctCodigo, 31);
             continue;
         }
         EXPECT_FALSE(f->isVisible());
@@ -1183,6 +1197,21 @@ TEST_F(MultFunctTela, ATransferNoteWithItsAnswerLostIsToldFromItsTokenAndNeverMa
                                                 + Db::MensagemRecusa(QString::fromUtf8("a nota fiscal de transferência"), "Produto sem NCM", true)});
         EXPECT_EQ(operador.messages().back().icone, ui::Icone::Erro);
         EXPECT_TRUE(f->isVisible());
+    }
+    {
+        // Found made only in the dialog opened again: nothing goes, and the
+        // note's number, never told, is told then.
+        SCOPED_TRACE("answer lost, check fails, the dialog opened again");
+        preparar();
+        PerdaCasos[2].armar(db, db.proc("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").outputs({{"CNF", 5123}, {"CHE", "S"}, {"MEN", "ok"}}), QString());
+        gerar();
+        EXPECT_FALSE(operador.texts().contains(feita));
+        f.reset();
+        operador.clear();
+        gerar();
+        EXPECT_EQ(operador.texts(), (QStringList{Db::MensagemAnteriorIgual(QString::fromUtf8("a nota fiscal de transferência"), "documento 88"), feita}));
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(db.callsTo("SP_NOTA_FISCAL_GERAR_NFe_TRANSF").size(), 1u);
     }
     {
         SCOPED_TRACE("answer lost, commits late");
@@ -1311,9 +1340,14 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
                 continue;
             }
             if (c.anteriorIgual()) {
-                // A new opening's change is a new one: the earlier, found only now, is told and nothing is written twice.
+                // A new opening's change is a new one: the earlier, found only
+                // now, is told and nothing is written twice; closed, the dialog
+                // reports the sale changed as after its own write.
                 EXPECT_EQ(operador.last(), Db::MensagemAnteriorIgual(oQue, e.documento));
                 EXPECT_TRUE(f->isVisible());
+                w<QPushButton>("BBCancelar")->click();
+                EXPECT_EQ(MultFunct.MultFunctConfirmado, QString(e.modo) != "LIBDEL");
+                EXPECT_EQ(db.callsWith(e.fragmento).size(), 1u);
                 continue;
             }
             EXPECT_FALSE(f->isVisible());

@@ -413,10 +413,12 @@ TEST_F(PesqCTela, EveryLostStatusEntryCaseRecordsOneEntryNeverSentBlind)
             if (c.seguinte == PerdaSeguinte::OutroDialogo) pesquisar();
             tecla(Qt::Key_F2);
         }
-        EXPECT_EQ(StatusOrc.StatusOrcConfirmado, !c.conferenciaFalhaDeNovo && !c.anteriorIgual());
+        EXPECT_EQ(StatusOrc.StatusOrcConfirmado, !c.conferenciaFalhaDeNovo);
         if (c.conferenciaFalhaDeNovo)
             EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
-        // A new opening's entry is a new one: the earlier, found only now, is told and nothing is recorded twice.
+        // A new opening's entry is a new one: the earlier, found only now, is
+        // told and nothing is recorded twice; the quote's list is read again
+        // for it, as after an entry of its own.
         if (c.anteriorIgual())
             EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
         EXPECT_EQ(db.committed(entrada), c.gravadas());
@@ -447,7 +449,7 @@ TEST_F(PesqCTela, AnUnknownStatusEntryStaysWithItsQuoteAcrossAnotherQuotes)
     tecla(Qt::Key_F6);
     ASSERT_EQ(t.pedidoAtual(), 40);
     tecla(Qt::Key_F2);
-    EXPECT_FALSE(StatusOrc.StatusOrcConfirmado);
+    EXPECT_TRUE(StatusOrc.StatusOrcConfirmado) << "the quote's entry stands: its list is read again";
     EXPECT_EQ(db.callsWith(doOrcamento(40)).size(), 1u);
     EXPECT_EQ(db.committed(doOrcamento(40)), 1);
     EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();

@@ -878,12 +878,14 @@ TEST_F(PesqVTela, EveryLostCouponStartCaseMakesOneReceiptNeverSentBlind)
         }
         if (c.conferenciaFalhaDeNovo)
             EXPECT_TRUE(operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << operador.last().toStdString();
-        // A new window's start is a new one: the earlier, found only now, is told and nothing is started twice.
+        // A new window's start is a new one: the earlier, found only now, is
+        // told, nothing is started twice, and the coupon it owed opens on its
+        // receipt.
         if (c.anteriorIgual())
-            EXPECT_TRUE(operador.last().contains("com os mesmos valores: nada foi enviado agora")) << operador.last().toStdString();
+            EXPECT_TRUE(operador.texts().join('\n').contains("com os mesmos valores: nada foi enviado agora")) << operador.texts().join('\n').toStdString();
         EXPECT_EQ(db.committed(inicio), c.gravadas());
         EXPECT_EQ(db.callsWith(inicio).size(), c.recusada ? 2u : c.escritas());
-        EXPECT_EQ(recebimentos, c.conferenciaFalhaDeNovo || c.anteriorIgual() ? std::vector<int>{} : std::vector<int>{9});
+        EXPECT_EQ(recebimentos, c.conferenciaFalhaDeNovo ? std::vector<int>{} : std::vector<int>{9});
     }
 }
 

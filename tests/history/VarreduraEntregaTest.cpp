@@ -331,6 +331,9 @@ TEST(EntregaParada, TheSameDeliveryTypedAgainAfterAStopIsSentOnlyWhenTheFirstIsK
             << m.op.texts().join('\n').toStdString();
         EXPECT_EQ(entregues(), 2.0);
         EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 0) << "this Confirmar delivered nothing";
+        // The first one's papers, never printed, are, with its own number.
+        EXPECT_EQ(ImpParam.ImpPedido, "1");
+        EXPECT_EQ(m.banco.callsWith("SELECT @PED=1,@EMP=2").size(), 1u);
         EntregaVendaFuturaReiniciar();
         m.percorrer();
         EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), 2) << "the next one typed is a delivery of its own";

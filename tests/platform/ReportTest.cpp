@@ -20,7 +20,7 @@ using namespace report;
 
 namespace {
 
-QString rodar(const QString& programa, const QStringList& args)
+QString rodarReport(const QString& programa, const QStringList& args)
 {
     QProcess p;
     p.start(programa, args);
@@ -28,7 +28,7 @@ QString rodar(const QString& programa, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString pdfTexto(const QString& caminho) { return rodar("pdftotext", {"-layout", caminho, "-"}); }
+QString pdfTexto(const QString& caminho) { return rodarReport("pdftotext", {"-layout", caminho, "-"}); }
 
 // Sales by seller: a report a shop prints.
 void montarVendas(Report& r, int linhas)
@@ -128,7 +128,7 @@ TEST(Report, PdfReadsBackWithValuesSumsAndPageNumbers)
     const int paginas = int(r.layout().pages.size());
     EXPECT_TRUE(t.contains(QString::fromUtf8("Página 1 de %1").arg(paginas)));
     EXPECT_TRUE(t.contains(QString::fromUtf8("Página %1 de %1").arg(paginas)));
-    EXPECT_EQ(rodar("pdfinfo", {pdf}).contains(QRegularExpression(QString("Pages:\\s+%1\\b").arg(paginas))), true);
+    EXPECT_EQ(rodarReport("pdfinfo", {pdf}).contains(QRegularExpression(QString("Pages:\\s+%1\\b").arg(paginas))), true);
 }
 
 TEST(Report, ReceiptIsOnePageAsLongAsItsContent)
@@ -146,7 +146,7 @@ TEST(Report, ReceiptIsOnePageAsLongAsItsContent)
     ASSERT_EQ(l.pages.size(), 1u);
     EXPECT_DOUBLE_EQ(l.pageSizeMm.height(), 3 + 10 + 200 * 4 + 20 + 3);
     ASSERT_TRUE(r.writePdf(dir.filePath("cupom.pdf")));
-    const QString info = rodar("pdfinfo", {dir.filePath("cupom.pdf")});
+    const QString info = rodarReport("pdfinfo", {dir.filePath("cupom.pdf")});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\b")));
     EXPECT_TRUE(pdfTexto(dir.filePath("cupom.pdf")).contains("250,00"));
 }
@@ -193,9 +193,9 @@ TEST(Report, XlsxHoldsTheRowsWithNumbersAsNumbers)
     const QString xlsx = dir.filePath("vendas.xlsx");
     QString erro;
     ASSERT_TRUE(r.writeXlsx(xlsx, &erro)) << erro.toStdString();
-    EXPECT_TRUE(rodar("unzip", {"-l", xlsx}).contains("xl/worksheets/sheet1.xml"));
-    const QString folha = rodar("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
-    const QString textos = rodar("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
+    EXPECT_TRUE(rodarReport("unzip", {"-l", xlsx}).contains("xl/worksheets/sheet1.xml"));
+    const QString folha = rodarReport("unzip", {"-p", xlsx, "xl/worksheets/sheet1.xml"});
+    const QString textos = rodarReport("unzip", {"-p", xlsx, "xl/sharedStrings.xml"});
     EXPECT_TRUE(folha.contains("<v>10.5</v>"));     // a decimal text became a number
     EXPECT_TRUE(folha.contains("<v>1000</v>"));
     EXPECT_TRUE(textos.contains(QString::fromUtf8("Cliente D&apos;Ávila 4")) || textos.contains(QString::fromUtf8("Cliente D'Ávila 4")));
@@ -406,7 +406,7 @@ TEST(Report, CopiesRepeatTheDocumentOnThePrinter)
     impressora.setOutputFormat(QPrinter::PdfFormat);
     impressora.setOutputFileName(dir.filePath("r.pdf"));
     r.print(impressora);
-    EXPECT_TRUE(rodar("pdfinfo", {dir.filePath("r.pdf")}).contains(QRegularExpression("Pages:\\s+6\\b")));
+    EXPECT_TRUE(rodarReport("pdfinfo", {dir.filePath("r.pdf")}).contains(QRegularExpression("Pages:\\s+6\\b")));
     EXPECT_EQ(pdfTexto(dir.filePath("r.pdf")).count("RECIBO"), 3);
     // The PDF the operator saves is one copy.
     ASSERT_TRUE(r.writePdf(dir.filePath("u.pdf")));
@@ -457,7 +457,7 @@ TEST(Report, TextsSitInTheirBoxesAsAligned)
     };
     std::vector<Palavra> palavras;
     static const QRegularExpression re(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    for (auto it = re.globalMatch(rodar("pdftotext", {"-bbox", pdf, "-"})); it.hasNext();) {
+    for (auto it = re.globalMatch(rodarReport("pdftotext", {"-bbox", pdf, "-"})); it.hasNext();) {
         const auto m = it.next();
         palavras.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), m.captured(4).toDouble()});
     }

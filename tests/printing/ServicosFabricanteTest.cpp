@@ -30,7 +30,7 @@ protected:
 };
 
 // A print data module whose statement print can be made to work.
-class ImpressaoTeste : public TDMPrint {
+class ImpressaoFabricanteTeste : public TDMPrint {
 public:
     bool falhar = false;
     QStringList impressos;
@@ -46,7 +46,7 @@ public:
 
 TEST_F(ServicosTest, ComissaoBaixaPassesTheDocumentAndPrintsItsStatement)
 {
-    ImpressaoTeste imp;
+    ImpressaoFabricanteTeste imp;
     db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"CODCOM"}, {{321}});
     const QString json = "{\"obs\": \"D'Ávila\"}";
     EXPECT_TRUE(ComissaoIndicadorBaixaGravar(json));
@@ -58,7 +58,7 @@ TEST_F(ServicosTest, ComissaoBaixaPassesTheDocumentAndPrintsItsStatement)
 
 TEST_F(ServicosTest, ComissaoBaixaFailures)
 {
-    ImpressaoTeste imp;
+    ImpressaoFabricanteTeste imp;
     // Recorded but not printed: the payout stands and the print failure is told.
     db.proc("SP_COMISSAO_INICADOR_BAIXA_JSON").rows({"CODCOM"}, {{5}});
     imp.falhar = true;

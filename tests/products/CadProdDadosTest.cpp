@@ -9,7 +9,7 @@
 
 namespace {
 
-QString golden(const char* nome)
+QString goldenDados(const char* nome)
 {
     QFile f(QStringLiteral(BALCAO_GOLDEN_DIR "/") + QString::fromLatin1(nome));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
@@ -47,7 +47,7 @@ ProdutoDocumento tipico()
 TEST(ProdutoJson, GoldenDocumentCarriageReturnsOrderAndEscaping)
 {
     const QString doc = ProdutoJson(tipico());
-    EXPECT_EQ(doc, golden("produto.json"));
+    EXPECT_EQ(doc, goldenDados("produto.json"));
     EXPECT_FALSE(doc.contains(QLatin1Char('\n')));
     EXPECT_TRUE(doc.contains("\"comissindi\": \"1.5\",\r"));
     EXPECT_FALSE(doc.contains("\"codmontag\""));                 // empty code left out

@@ -185,6 +185,47 @@ TEST(CadProdOutraEstacao, OProprioDocumentoDeDesfechoDesconhecidoNaoEOutraEstaca
     }
 }
 
+// The form left open overnight after its own document's answer was lost and
+// its check failed: F10 the next day with the same price finds that document
+// written (a new attempt: told, nothing sent), and what the form read is what
+// it set. F10 with another price goes over it, never told "outra estação";
+// another workstation's rename in between is still refused and shown.
+TEST(CadProdOutraEstacao, OProprioDocumentoAchadoNoDiaSeguinteEOQueOFormLeu)
+{
+    for (const bool outra : {false, true}) {
+        SCOPED_TRACE(outra ? "renamed elsewhere after the morning's F10" : "no other workstation");
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(false, pasta.path());
+        m.abrir();   // product 101 read, 20,00 typed
+        m.banco.on("exec sp_produto_json").lost().once();
+        m.banco.on(kChecagemToken).dropped().once();
+        m.gravar();
+        ASSERT_TRUE(m.f->isVisible());
+
+        const DiaSeguinte dia;
+        m.op.clear();
+        m.gravar();
+        ASSERT_TRUE(m.op.texts().join('\n').contains("nada foi enviado agora")) << m.op.texts().join('\n').toStdString();
+        ASSERT_EQ(m.banco.callsWith("exec sp_produto_json").size(), 1u);
+        ASSERT_TRUE(m.f->isVisible());
+        if (outra)
+            m.outraAntesDaProxima([](VpTabelas& t, const FakeCall&) {
+                t["PRODUTO"].alterar([](const QVariantMap& l) { return l["PRODUTO"].toLongLong() == 101; }, {{"PRODNOME", "TINTA ACRILICA FOSCA"}});
+            });
+
+        m.op.clear();
+        m.digitar(m.f->cxCurrencyEdit32, "30,00");
+        m.gravar();
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_EQ(dito.contains(QString::fromUtf8("alterado em outra estação")), outra) << dito.toStdString();
+        EXPECT_EQ(m.f->isVisible(), outra) << dito.toStdString();
+        EXPECT_EQ(Money::fromVariant(Produto101(m)["PRODPRECVEND"]), Money(outra ? 20 : 30));
+        EXPECT_EQ(Produto101(m)["PRODNOME"].toString(), outra ? "TINTA ACRILICA FOSCA" : "TINTA ACRILICA");
+        if (outra) EXPECT_EQ(m.f->cxTextEdit5->text(), "TINTA ACRILICA FOSCA");
+    }
+}
+
 // After its own document, what the form read is what that document set, never
 // the row read again: another workstation's rename landing just after it
 // (while the stamp's failure keeps the form open) is not taken for "as read",

@@ -78,7 +78,7 @@ namespace {
 const QStringList kLista = {"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA", "CODINTERNO", "CORDES",
                             "GRUPNOME", "FABRNOME", "SUBGNOME", "SIMILAR", "RELACIONADO", "TIPO"};
 
-QVariantList produto(int codigo, const QString& nome, const QString& similar, const QString& relacionado, const QString& tipo = "R")
+QVariantList produtoRelac(int codigo, const QString& nome, const QString& similar, const QString& relacionado, const QString& tipo = "R")
 {
     return {codigo, nome, "10", "78" + QString::number(codigo), "REF", "", "TINTAS", "SUVINIL", "LATEX", similar, relacionado, tipo};
 }
@@ -95,8 +95,8 @@ protected:
         SessaoReiniciar();
         ProdRelacReiniciar();
         ProdRelac.ProdRelacProdutoPrincipal = 10;
-        candidatos({produto(20, "ROLO", "N", "N"), produto(21, "PINCEL", "N", "S"), produto(22, "LIXA", "N", "N")});
-        parentes({produto(30, "MASSA", "S", "N", "S"), produto(31, "SELADOR", "D", "S")});
+        candidatos({produtoRelac(20, "ROLO", "N", "N"), produtoRelac(21, "PINCEL", "N", "S"), produtoRelac(22, "LIXA", "N", "N")});
+        parentes({produtoRelac(30, "MASSA", "S", "N", "S"), produtoRelac(31, "SELADOR", "D", "S")});
     }
     void TearDown() override { DM1 = nullptr; }
     void candidatos(const std::vector<QVariantList>& r) { db.on("AND NOT EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1").rows(kLista, r); }
@@ -214,8 +214,8 @@ TEST_F(RelacTela, AGroupedCandidateGoesToTheItemPageWhereTicksChooseTheBatch)
 TEST_F(RelacTela, GroupPageRemovesTheProductOfTheRowAndTheCardsGroup)
 {
     db.on("SELECT CODREL Codigo FROM PRODUTO_RELACIONADOS WHERE PROCOD=31").rows({"Codigo"}, {{7}, {9}});
-    db.on("ATIVSN='S' AND CODREL=7").rows(kLista, {produto(31, "SELADOR", "D", "S"), produto(50, "FUNDO", "S", "N")});
-    db.on("ATIVSN='S' AND CODREL=9").rows(kLista, {produto(31, "SELADOR", "D", "S"), produto(51, "PRIMER", "N", "S")});
+    db.on("ATIVSN='S' AND CODREL=7").rows(kLista, {produtoRelac(31, "SELADOR", "D", "S"), produtoRelac(50, "FUNDO", "S", "N")});
+    db.on("ATIVSN='S' AND CODREL=9").rows(kLista, {produtoRelac(31, "SELADOR", "D", "S"), produtoRelac(51, "PRIMER", "N", "S")});
     ProdRelac.ProdRelacTipo = 'S';
     TFProdutoRelacinamentos d;
     abrir(d);
@@ -255,7 +255,7 @@ TEST_F(RelacTela, GroupPageRemovesTheProductOfTheRowAndTheCardsGroup)
 TEST_F(RelacTela, RemoveModeDeletesEveryGroupAndAServerErrorWritesNothingMore)
 {
     db.on("SELECT CODREL Codigo FROM PRODUTO_RELACIONADOS WHERE PROCOD=31").rows({"Codigo"}, {{7}});
-    db.on("ATIVSN='S' AND CODREL=7").rows(kLista, {produto(31, "SELADOR", "D", "S")});
+    db.on("ATIVSN='S' AND CODREL=7").rows(kLista, {produtoRelac(31, "SELADOR", "D", "S")});
     ProdRelac.ProdRelacModo = 'E';
     ProdRelac.ProdRelacProdutoGrupos = "31";
     ProdRelac.ProdRelacCodBarra = "7831";
@@ -328,12 +328,12 @@ TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
             operador.clear();
             SetUp();
             ServidorModelo servidor(db);
-            auto linha = [](int grupo, int produto) { return QVariantMap{{"CODREL", grupo}, {"PROCOD", produto}, {"TIPRELAC", "S"}, {"ATIVSN", "S"}}; };
+            auto linha = [](int grupo, int produtoRelac) { return QVariantMap{{"CODREL", grupo}, {"PROCOD", produtoRelac}, {"TIPRELAC", "S"}, {"ATIVSN", "S"}}; };
             servidor.tabela("PRODUTO_RELACIONADOS", {"CODREL", "PROCOD", "TIPRELAC", "ATIVSN"}, {},
                             {linha(7, 31), linha(7, 50), linha(9, 31), linha(9, 51)});
-            auto grupoDe = [&servidor](int produto) {
+            auto grupoDe = [&servidor](int produtoRelac) {
                 for (const ServidorModelo::Tabelas t = servidor.estado(); const QVariantMap& l : t.at("PRODUTO_RELACIONADOS").linhas)
-                    if (l["PROCOD"].toInt() == produto) return l["CODREL"].toInt();
+                    if (l["PROCOD"].toInt() == produtoRelac) return l["CODREL"].toInt();
                 return 0;
             };
             QString sql;
@@ -365,7 +365,7 @@ TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
                     FakeAnswer a;
                     a.columns = kLista;
                     for (const ServidorModelo::Tabelas t = servidor.estado(); const QVariantMap& l : t.at("PRODUTO_RELACIONADOS").linhas)
-                        if (l["CODREL"] == grupo) a.rows.push_back(produto(l["PROCOD"].toInt(), "P" + l["PROCOD"].toString(), "S", "N"));
+                        if (l["CODREL"] == grupo) a.rows.push_back(produtoRelac(l["PROCOD"].toInt(), "P" + l["PROCOD"].toString(), "S", "N"));
                     return a;
                 });
             db.on("SELECT CODREL As CODR").rows({"CODR", "PRODUTO", "PRODCODBARRA", "PRODNOME"}, {{7, 50, "7850", "FUNDO"}});   // PINCEL's group

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QStringList kColunas = {"PROCOD", "PROMOC", "DATINI", "DATFIM", "VALVEN", "PRODCODBARRA", "PRODNOME", "PRODPRECVEND", "PRENECTUAL"};
+const QStringList kColunasPromocao = {"PROCOD", "PROMOC", "DATINI", "DATFIM", "VALVEN", "PRODCODBARRA", "PRODNOME", "PRODPRECVEND", "PRENECTUAL"};
 
 class PromocaoTela : public ::testing::Test {
 protected:
@@ -54,7 +54,7 @@ TEST_F(PromocaoTela, ListsTheRowsAndTheCartHandsTheBarcodeBack)
 {
     Promocao.PromocaoSelecionou = true;
     Promocao.PromocaoProduto = "velho";
-    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunasPromocao, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
                                                    {101, 6, "2026-12-10", "2026-12-20", "11", "7891", "COLA", "12.5", "12"},
                                                    {102, 6, "2026-12-10", "2026-12-20", "3", "7892", "LIXA", "0", "0"}});
     TFPromocao d;
@@ -86,7 +86,7 @@ TEST_F(PromocaoTela, ListsTheRowsAndTheCartHandsTheBarcodeBack)
 
 TEST_F(PromocaoTela, GroupedByAColumnFromItsHeaderEachGroupCountsItsRows)
 {
-    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunasPromocao, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
                                                    {101, 6, "2026-12-10", "2026-12-20", "11", "7891", "COLA", "12.5", "12"},
                                                    {102, 6, "2026-12-10", "2026-12-20", "3", "7892", "LIXA", "0", "0"}});
     TFPromocao d;
@@ -112,7 +112,7 @@ TEST_F(PromocaoTela, GroupedByAColumnFromItsHeaderEachGroupCountsItsRows)
 
 TEST_F(PromocaoTela, EmptyListFailingServerAndClosingWithoutTheCart)
 {
-    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {});
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunasPromocao, {});
     {
         TFPromocao d;
         d.show();
@@ -131,7 +131,7 @@ TEST_F(PromocaoTela, EmptyListFailingServerAndClosingWithoutTheCart)
 
 TEST_F(PromocaoTela, TheHintTurnsRedHalfASecondAfterCreation)
 {
-    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {});
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunasPromocao, {});
     TFPromocao d;
     auto* dica = d.findChild<QLabel*>("Label2");
     EXPECT_EQ(dica->text(), "Clique no carrinho da tabela para transportar para venda");
@@ -147,7 +147,7 @@ TEST_F(PromocaoTela, TheHintTurnsRedHalfASecondAfterCreation)
 // Grouped, every product row keeps its cart, and Enter on a row is the cart too.
 TEST_F(PromocaoTela, TheCartAndEnterHandTheBarcodeBackWhileGrouped)
 {
-    db.on("FROM PRODUTO_PROMOCAO").rows(kColunas, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
+    db.on("FROM PRODUTO_PROMOCAO").rows(kColunasPromocao, {{101, 5, "2026-12-01", "2026-12-31", "9.9", "7891", "COLA", "12.5", "20.8"},
                                                    {102, 6, "2026-12-10", "2026-12-20", "3", "7892", "LIXA", "0", "0"}});
     for (const bool enter : {false, true}) {
         SCOPED_TRACE(enter ? "Enter" : "cart");

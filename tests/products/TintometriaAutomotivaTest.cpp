@@ -34,7 +34,7 @@
 
 namespace {
 
-QString golden(const char* nome)
+QString goldenTinta(const char* nome)
 {
     QFile f(QStringLiteral(BALCAO_GOLDEN_DIR "/") + QString::fromLatin1(nome));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << nome;
@@ -103,7 +103,7 @@ TEST(TintometriaFormula, CartBatchesEqualTheirGoldenTexts)
         {"formula_consultas_lazzuril.sql", FormulaPrecoSql(4, lazzuril.volume, "0.25", lazzuril.cor) + QStringList{"--"}
                                                + FormulacaoSql(4, lazzuril.volume, "0.25", lazzuril.cor)},
     };
-    for (const auto& [arquivo, sql] : formas) EXPECT_EQ((sql.join('\n') + "\n").toStdString(), golden(arquivo).toStdString()) << arquivo;
+    for (const auto& [arquivo, sql] : formas) EXPECT_EQ((sql.join('\n') + "\n").toStdString(), goldenTinta(arquivo).toStdString()) << arquivo;
 }
 
 TEST(TintometriaFormula, TextsAndNumbersReachTheStatementsOnlyAsLiteralsAndNumbers)

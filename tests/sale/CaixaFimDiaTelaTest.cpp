@@ -1,13 +1,18 @@
 // The till's end of day from the sale screen's till menu: the transfer and the
-// closing by blind count, through the real dialogs.
+// closing by blind count, through the real dialogs; the direct closing, chosen
+// again after its answer was lost.
 #include "PrincipalSupport.h"
 #include "finance/UFechamentoCaixa.h"
+#include "platform/db/Pendencia.h"
+#include "sale/UCaixaMenu.h"
 #include "finance/UFinanceiroImpressao.h"
 #include "finance/UTransfCaixa.h"
 #include "platform/widgets/ValorEdit.h"
 #include "printing/UDMPrint.h"
 #include "tests/finance/FechamentoServidor.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
+#include "tests/support/Varredura.h"
 #include "sale/UBarraFerramentas.h"
 
 #include <QAction>
@@ -166,6 +171,162 @@ TEST_F(FimDia, LeavingTheCountBeforeItClosesLeavesTheTillOpen)
     EXPECT_TRUE(t.db.callsWith("INSERT INTO CAIXA_FECHAMENTO").empty());
     EXPECT_TRUE(t.db.callsWith("CAIXA_FRENTE_FEICHAR_TRANSF").empty());
     EXPECT_TRUE(impressos.empty());
+}
+
+// "Fechar Caixa" without the count, from the sale screen's till menu: the
+// first closing's answer is lost and its check fails; later that day the
+// operator chooses it again, and once more. Each choice is a move of its own:
+// the earlier closing is told and never taken as the later one's (its report
+// is never printed for it); found written only then with the same till,
+// nothing goes and the next choice closes whatever the till got since. So
+// also after a stop whose start could not ask the server.
+TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
+{
+    // What one choice sends, prints and tells.
+    struct Escolha {
+        int transferencias;     // EXEC CAIXA_FRENTE_FEICHAR_TRANSF (switch 357)
+        int fechamentos;        // the closing's batch
+        const char* impresso;   // the closing report printed, by its code ("": none)
+        const char* dito;       // part of what the operator reads
+    };
+    enum class Depois { Nada, Ocorrencia, Venda };
+    struct Caso {
+        const char* nome;
+        bool commitou;           // the first closing's batch committed
+        bool falhaDeNovo;        // the second choice's check fails as well
+        Depois depois;           // what the till got between the first and second choice
+        Escolha segunda, terceira;
+        bool parada = false;     // the program stops after the first choice; its start's check fails too
+        // The write lost at the first choice is the transfers' close before
+        // the closing (which is then not sent), not the closing.
+        bool transferencias = false;
+    };
+    const char* igual = "O fechamento do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora.";
+    const char* vazio = "Não há lançamentos abertos neste caixa: nada foi fechado.";
+    const Caso casos[] = {
+        {"written, nothing since", true, false, Depois::Nada, {0, 0, "", igual}, {1, 0, "", vazio}},
+        {"written, an occurrence since", true, false, Depois::Ocorrencia, {0, 0, "", igual}, {1, 1, "42", ""}},
+        {"written, a sale since", true, false, Depois::Venda,
+         {1, 1, "42", "O fechamento do caixa anterior foi gravado(a)."}, {1, 0, "", vazio}},
+        {"not written", false, false, Depois::Nada, {1, 1, "41", "O fechamento do caixa anterior não foi gravado(a)."},
+         {1, 0, "", vazio}},
+        {"written, its check fails again", true, true, Depois::Ocorrencia,
+         {0, 0, "", "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, "", igual}},
+        {"written, the program stopped", true, false, Depois::Nada, {0, 0, "", igual}, {1, 0, "", vazio}, true},
+        {"the transfers' close written", true, false, Depois::Nada,
+         {0, 0, "", "O fechamento das transferências do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."},
+         {1, 1, "41", ""}, false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        ImpParamReiniciar();
+        TelaVenda t;
+        const Varredura::Diario diario;
+        const auto abrir = [&t] {
+            t.iniciar();
+            Venda.TelaPronta = true;
+            Venda.VendaAberta = false;
+        };
+        t.chaves({{"CAIXA", "S"}});
+        abrir();
+        Chave(t.db, 357, "S");
+        std::vector<QString> impressos;
+        ImpressaoExecutar = [&impressos](ImpressaoMetodo m) {
+            if (m == ImpressaoMetodo::CaixaFechamento) impressos.push_back(ImpParam.ImpFechamentoCodigo);
+        };
+
+        // The till as the server holds it: its movements and occurrences, and the closings that close them.
+        ServidorModelo servidor(t.db);
+        using Tabelas = ServidorModelo::Tabelas;
+        servidor.tabela("CAIXA_FRENTE", {"CAICOD", "SITUA", "CODFECH"}, "CAICOD", {{{"CAICOD", 800}, {"SITUA", "A"}}});
+        servidor.tabela("CAIXA_FRENTE_OCORECIA", {"SITUA", "CODFECH"});
+        servidor.tabela("CAIXA_FECHAMENTO", {"COD", "EMPCODIGO", "USUCOD"}, "COD").proxima = 41;
+        servidor.escrita("INSERT INTO CAIXA_FECHAMENTO(", [](Tabelas& tab, const FakeCall&) {
+            const qint64 cod = tab["CAIXA_FECHAMENTO"].inserir({{"EMPCODIGO", 2}, {"USUCOD", 7}});
+            const auto aberta = [](const QVariantMap& l) { return l.value("SITUA") == "A"; };
+            tab["CAIXA_FRENTE"].alterar(aberta, {{"SITUA", "F"}, {"CODFECH", cod}});
+            tab["CAIXA_FRENTE_OCORECIA"].alterar(aberta, {{"SITUA", "F"}, {"CODFECH", cod}});
+        });
+        // The batch answers the code it gave its closing.
+        servidor.maximo("INSERT INTO CAIXA_FECHAMENTO(", "CAIXA_FECHAMENTO", "COD", "COD");
+        const auto abertas = [&servidor] {
+            int n = 0;
+            const Tabelas tab = servidor.estado();
+            for (const char* nome : {"CAIXA_FRENTE", "CAIXA_FRENTE_OCORECIA"})
+                for (const QVariantMap& l : tab.at(nome).linhas) n += l.value("SITUA") == "A";
+            return n;
+        };
+        t.db.on("THEN 'N' ELSE 'S' END VAZIO").reply([&abertas](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"VAZIO"};
+            a.rows = {{abertas() > 0 ? "N" : "S"}};
+            return a;
+        });
+        t.db.on("CAIMAX,CONVERT(char(8),GETDATE(),112) DIA").reply([&servidor](const FakeCall&) {
+            qint64 maior = 0;
+            const Tabelas tab = servidor.estado();
+            for (const QVariantMap& l : tab.at("CAIXA_FRENTE").linhas) maior = std::max(maior, l.value("CAICOD").toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"CAIMAX", "DIA"};
+            a.rows = {{maior, "20261216"}};
+            return a;
+        });
+        // The day's later movement lands after the first closing.
+        if (c.depois == Depois::Ocorrencia)
+            servidor.outraEstacao(1, [](Tabelas& tab, const FakeCall&) { tab["CAIXA_FRENTE_OCORECIA"].inserir({{"SITUA", "A"}}); });
+        if (c.depois == Depois::Venda)
+            servidor.outraEstacao(1, [](Tabelas& tab, const FakeCall&) { tab["CAIXA_FRENTE"].inserir({{"SITUA", "A"}}); });
+
+        // The first closing: its answer lost (or its link dropped before it committed), and its
+        // check fails. Its token keeps the code the server gave it, the till's first closing.
+        PerdaCaso perda{"", c.commitou, true, PerdaDesfecho::Incerta, false, c.falhaDeNovo};
+        perda.armar(t.db,
+                    c.transferencias ? t.db.on("CAIXA_FRENTE_FEICHAR_TRANSF")
+                                     : t.db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {41}),
+                    {});
+        // The statements one choice sent that hold `trecho`.
+        size_t desde = 0;
+        const auto enviadas = [&t, &desde](const char* trecho) {
+            const std::vector<FakeCall> todas = t.db.calls();
+            return size_t(std::count_if(todas.begin() + qsizetype(desde), todas.end(),
+                                        [trecho](const FakeCall& k) { return k.contains(QLatin1String(trecho)); }));
+        };
+        const auto escolher = [&] {
+            t.operador.clear();
+            desde = t.db.calls().size();
+            CaixaMenuEscolher(t.f(), "FecharCaixa1");
+        };
+        escolher();
+        ASSERT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), c.transferencias ? 0u : 1u);
+        EXPECT_TRUE(impressos.empty());
+        EXPECT_EQ(t.db.committed(c.transferencias ? "CAIXA_FRENTE_FEICHAR_TRANSF" : "INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
+        if (c.parada) {
+            Db::DiarioRecarregar();
+            t.reiniciar();
+            t.db.on(kChecagemToken).dropped().once();
+            abrir();
+            ASSERT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {2, 7})));
+        }
+
+        const auto conferir = [&](const Escolha& e, const char* qual) {
+            SCOPED_TRACE(qual);
+            const QString dito = t.operador.texts().join('|');
+            EXPECT_EQ(enviadas("EXEC CAIXA_FRENTE_FEICHAR_TRANSF 2,0,7,0,''"), size_t(e.transferencias)) << dito.toStdString();
+            EXPECT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), size_t(e.fechamentos)) << dito.toStdString();
+            EXPECT_EQ(impressos, *e.impresso ? std::vector<QString>{e.impresso} : std::vector<QString>{});
+            EXPECT_TRUE(dito.contains(QString::fromUtf8(e.dito))) << dito.toStdString();
+            impressos.clear();
+        };
+        escolher();
+        conferir(c.segunda, "second choice");
+        escolher();
+        conferir(c.terceira, "third choice");
+        // The day's later movements stand closed, but the one no closing went after yet.
+        EXPECT_EQ(abertas(), c.falhaDeNovo ? 1 : 0);
+        EXPECT_FALSE(Db::HaPendente(Db::Registro("caixa.fechamento", {2, 7})));
+        ImpressaoExecutarReiniciar();
+    }
 }
 
 } // namespace

@@ -26,7 +26,7 @@ QString Resumo(const TCondicaoPagamento& c)
     return p.join(' ');
 }
 
-struct Caso {
+struct CasoCondicao {
     const char* texto;
     const char* esperado;   // Resumo, or the message when the text is refused
     QDate base = Base31Jan;
@@ -35,7 +35,7 @@ struct Caso {
 const char* const Vazia = "Informe a condição de pagamento.";
 const char* const NaoIdentificada = "Não foi possível identificar a condição de pagamento.";
 
-void Conferir(const Caso& c)
+void Conferir(const CasoCondicao& c)
 {
     TCondicaoPagamento cond;
     cond.QuantidadeParcelas = 99;   // a parse starts from a clean record
@@ -52,7 +52,7 @@ void Conferir(const Caso& c)
 
 TEST(CondicaoPagamento, ReadsTheCounterConditions)
 {
-    const Caso casos[] = {
+    const CasoCondicao casos[] = {
         {"", Vazia},
         {"   ", Vazia},
         {"A VISTA", "qtd=1 prim=31/01/2024 dias=0 '0'"},
@@ -100,7 +100,7 @@ TEST(CondicaoPagamento, ReadsTheCounterConditions)
 
 TEST(CondicaoPagamento, ThreePartListsThatAreDatesWithTwoDigitYears)
 {
-    const Caso casos[] = {
+    const CasoCondicao casos[] = {
         {"1/2/3", NaoIdentificada},                                        // 01/02/2003
         {"29/2/16", NaoIdentificada},                                      // 2016 is a leap year
         {"29/2/15", "qtd=3 prim=29/02/2024 dias=29/2/15 '29/2/15'"},       // no 29/02/2015
@@ -112,7 +112,7 @@ TEST(CondicaoPagamento, ThreePartListsThatAreDatesWithTwoDigitYears)
 
 TEST(CondicaoPagamento, EdgesOfDownPaymentFixedDayAndHostileTexts)
 {
-    const Caso casos[] = {
+    const CasoCondicao casos[] = {
         // a number followed by X, even after a blank, is a count and not an amount
         {"E 3 X", "entrada qtd=3 prim=29/02/2024"},
         {"ENTRADA 1.500,00 3X", "entrada valor=1500 qtd=3 prim=29/02/2024"},

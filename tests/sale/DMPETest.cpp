@@ -21,7 +21,7 @@ struct Modulos {
 
 // Component, procedure, number of parameters after @RETURN_VALUE, and one
 // input and one in-out parameter with their declared types.
-struct Caso {
+struct CasoDmpe {
     StoredProc TDMPE::*componente;
     QString procedimento;
     int parametros;
@@ -33,7 +33,7 @@ struct Caso {
 
 TEST(DMPE, EveryComponentCallsItsProcedureWithTypedNamedParameters)
 {
-    const std::vector<Caso> casos = {
+    const std::vector<CasoDmpe> casos = {
         {&TDMPE::ADOSPVendaInicio, "VENDA_INICIO", 5, "EMP", "decimal(4,0)", "PED", "int"},
         {&TDMPE::ADOSPProduto, "SP_VENDA_PRODUTO", 19, "CBP", "varchar(30)", "MEN", "varchar(3000)"},
         {&TDMPE::ADOSPProdutoAlterar, "VENDA_PRODUTO_ALTERAR_TAB", 19, "OPE", "varchar(1)", "PDE", "decimal(10,7)"},
@@ -55,7 +55,7 @@ TEST(DMPE, EveryComponentCallsItsProcedureWithTypedNamedParameters)
     };
     Modulos m;
     EXPECT_EQ(m.dmpe.procedimentos().size(), casos.size());
-    for (const Caso& c : casos) {
+    for (const CasoDmpe& c : casos) {
         SCOPED_TRACE(c.procedimento.toStdString());
         StoredProc& sp = m.dmpe.*c.componente;
         EXPECT_EQ(sp.procedimento(), c.procedimento);

@@ -54,7 +54,7 @@ struct Dialogos : ::testing::Test {
     }
 };
 
-const QStringList kPagto{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG", "NFSN", "CONDPAGDESC", "DATLAN"};
+const QStringList kPagtoDialogos{"CLIECODIGO", "CODPAG", "DIAPAG", "PRASOP", "FORPAG", "TIPFAT", "CONDPAG", "NFSN", "CONDPAGDESC", "DATLAN"};
 
 } // namespace
 
@@ -154,7 +154,7 @@ TEST_F(Dialogos, PaymentTermsShowTheEmptyOrTheStoredState)
     CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
     db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
     db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}, {20, 5}});
-    db.on("from CLIENTE_PAG").rows(kPagto, {});
+    db.on("from CLIENTE_PAG").rows(kPagtoDialogos, {});
     TFCondPagtoCliente f;
     f.FormShow();
     EXPECT_EQ(db.callsWith("from CLIENTE_PAG").at(0).binds.value(0).toInt(), 42);
@@ -162,7 +162,7 @@ TEST_F(Dialogos, PaymentTermsShowTheEmptyOrTheStoredState)
     for (QToolButton* b : {f.Image7, f.Image2, f.Image10}) EXPECT_FALSE(b->isHidden());
     for (QToolButton* b : {f.Image6, f.Image4, f.Image9}) EXPECT_TRUE(b->isHidden());
 
-    db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, 20, 0, 0, 2, 5, "S", "30/60/90", QDateTime(QDate(2024, 1, 2), QTime())}});
+    db.on("from CLIENTE_PAG").rows(kPagtoDialogos, {{42, 1, 20, 0, 0, 2, 5, "S", "30/60/90", QDateTime(QDate(2024, 1, 2), QTime())}});
     f.ADOQPagtoAbrir();
     EXPECT_FALSE(f.Panel1->isHidden());
     EXPECT_TRUE(f.Panel2->isHidden());
@@ -214,7 +214,7 @@ TEST_F(Dialogos, ClosingStoresOnlyAnAllowedChange)
         SCOPED_TRACE(c.nome);
         db.clearCalls();
         operador.clear();
-        db.on("from CLIENTE_PAG").rows(kPagto, c.termos ? std::vector<QVariantList>{{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}}
+        db.on("from CLIENTE_PAG").rows(kPagtoDialogos, c.termos ? std::vector<QVariantList>{{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}}
                                                         : std::vector<QVariantList>{});
         db.on("Select ALTERAR").row({"STAT"}, {QString::fromLatin1(c.alterar)});
         db.on("CODIGO=211)").row({"ABILIT", "VALOR"}, {QString::fromLatin1(c.chave211), ""});
@@ -278,7 +278,7 @@ TEST_F(Dialogos, MonthlyTermsAreSavedOnlyWhenComplete)
     CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
     db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{5, "30/60/90"}});
     db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {});
-    db.on("from CLIENTE_PAG").rows(kPagto, {});
+    db.on("from CLIENTE_PAG").rows(kPagtoDialogos, {});
     TFCondPagtoCliente f;
     f.FormShow();
     f.SalvarMensal();
@@ -308,7 +308,7 @@ TEST_F(Dialogos, ChangingMonthlyTermsNeedsTheRightAndAnApprovedRelease)
     CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
     db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {{4, "30/60"}, {5, "30/60/90"}});
     db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {{10, 25}, {20, 5}});
-    db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}});
+    db.on("from CLIENTE_PAG").rows(kPagtoDialogos, {{42, 1, 20, 0, 0, 2, 5, "N", "30/60/90", QVariant()}});
     db.on("SELECT @CODIGO AS CODIGO").row({"CODIGO"}, {31});
     struct Caso {
         const char* alterar;
@@ -353,7 +353,7 @@ TEST_F(Dialogos, RemovingTermsAsksAndNeedsARightOrARelease)
     CondPagtoCliente.CondPagtoClienteCliente = QStringLiteral("42");
     db.on("from CONDPAG where LIBERADO").rows({"CONDPAG", "CONDPAGDESC"}, {});
     db.on("from PARAM_DIA_VENCIMENTO").rows({"DIAVEN", "DIAFEC"}, {});
-    db.on("from CLIENTE_PAG").rows(kPagto, {{42, 1, QVariant(), 0, 0, 1, QVariant(), "N", QVariant(), QVariant()}});
+    db.on("from CLIENTE_PAG").rows(kPagtoDialogos, {{42, 1, QVariant(), 0, 0, 1, QVariant(), "N", QVariant(), QVariant()}});
     db.on("Select EXCLUIR").row({"STAT"}, {"N"});
     db.on("CODIGO=211)").row({"ABILIT", "VALOR"}, {"S", ""});
     db.on("SELECT @CODIGO AS CODIGO").row({"CODIGO"}, {8});

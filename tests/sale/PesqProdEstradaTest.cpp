@@ -22,7 +22,7 @@
 namespace {
 
 const QStringList kColunas = {"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"};
-const QStringList kChaves = {"INCMAS", "INFQTD", "CAMPOSET", "TIPPESQ", "ESTCOR", "DEPOSITO", "QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"};
+const QStringList kChavesEstrada = {"INCMAS", "INFQTD", "CAMPOSET", "TIPPESQ", "ESTCOR", "DEPOSITO", "QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"};
 
 void SaidaAberta()
 {
@@ -34,7 +34,7 @@ void SaidaAberta()
 
 void PesquisaResponder(FakeDatabase& db, const QString& infqtd = "N")
 {
-    db.on("from PARAM_SISTEM where EMP=@EMP").row(kChaves, {"S", infqtd, "S", "S", "N", 1, 2, "N", "N", "N"});
+    db.on("from PARAM_SISTEM where EMP=@EMP").row(kChavesEstrada, {"S", infqtd, "S", "S", "N", 1, 2, "N", "N", "N"});
     db.on("FROM PARAMPROG_PRODUTO").rows({"TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "APLICA"});
     db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
     db.on("From PRODUTO_GRADE").rows({"GRADE1"});

@@ -878,12 +878,19 @@ TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
         if (sabido) continue;
 
         // Chosen again: the closing that went through is found, not made twice.
+        // The choice is a move of its own: the earlier closing, found written
+        // only now, is told and is not this one's (its report is not printed
+        // for it); nothing is sent.
+        const bool achada = falha == Falha::ConferenciaFalha;
+        const std::vector<QString> daSegunda = achada ? std::vector<QString>{} : std::vector<QString>{"41"};
         t.operador.clear();
         escolher();
         EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO"), 1);
-        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO").size(), falha == Falha::ConferenciaFalha ? 1u : 2u);
-        EXPECT_EQ(impressos, std::vector<QString>{"41"});
-        if (falha == Falha::ConferenciaFalha) EXPECT_TRUE(dito(t.operador).contains("foi gravado")) << dito(t.operador).toStdString();
+        EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO").size(), achada ? 1u : 2u);
+        EXPECT_EQ(impressos, daSegunda);
+        if (achada)
+            EXPECT_TRUE(dito(t.operador).contains(Db::MensagemAnteriorIgual("o fechamento do caixa", {})))
+                << dito(t.operador).toStdString();
 
         // Chosen once more: the till holds nothing open now, and no second, empty closing is written.
         db.on("THEN 'N' ELSE 'S' END VAZIO").row({"VAZIO"}, {"S"});
@@ -891,7 +898,7 @@ TEST(RespostaPerdidaVenda, TheTillIsClosedOnce)
         escolher();
         EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO").size(), falha == Falha::ConferenciaFalha ? 1u : 2u);
         EXPECT_TRUE(dito(t.operador).contains(QString::fromUtf8("Não há lançamentos abertos neste caixa: nada foi fechado."))) << dito(t.operador).toStdString();
-        EXPECT_EQ(impressos, std::vector<QString>{"41"});
+        EXPECT_EQ(impressos, daSegunda);
         ImpressaoExecutarReiniciar();
     }
     ImpressaoExecutarReiniciar();

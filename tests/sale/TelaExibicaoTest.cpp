@@ -45,10 +45,10 @@ const QStringList kLinha = {"PRODUTO", "ITEM", "PRODCODBARRA", "DESCRICAO", "SAI
                             "INFOQTDV"};
 const QStringList kParcelas = {"PARCEL", "FORMPAGTIPO", "PARCVAL", "PARCVENC", "STATUS", "DIA", "VALJUR", "VALDES",
                                "TOTAL", "FROMPAG"};
-const QStringList kCliente = {"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC",
+const QStringList kClienteExibicao = {"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC",
                               "NDOC", "cred"};
 
-void UnidadesReiniciar()
+void UnidadesReiniciarExibicao()
 {
     VerificacaoReiniciar();
     FinalizacaoReiniciar();
@@ -68,8 +68,8 @@ protected:
     TelaVenda t;
     TFPrincipal& f = t.f();
 
-    void SetUp() override { UnidadesReiniciar(); }
-    void TearDown() override { UnidadesReiniciar(); }
+    void SetUp() override { UnidadesReiniciarExibicao(); }
+    void TearDown() override { UnidadesReiniciarExibicao(); }
 
     void totais(const std::map<QString, QVariant>& valores)
     {
@@ -333,7 +333,7 @@ TEST_F(TelaExibicao, CustomerStatusBirthdayAndCreditAndTheirClearing)
     t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=").rows({"CLIENOME"}, {{"ANA"}});
     const QDate aniversario(1980, QDate::currentDate().month(), 1);
     t.db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
-        .row(kCliente, {"ANA", "", aniversario, "", "", "0", "B", "N", "123.456.789-09", "C.P.F.", "50"});
+        .row(kClienteExibicao, {"ANA", "", aniversario, "", "", "0", "B", "N", "123.456.789-09", "C.P.F.", "50"});
     t.db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
     t.db.on("declare @CLI").row({"saldo"}, {"0"});
     f.cxCurrencyEdit1->setText("8");
@@ -351,7 +351,7 @@ TEST_F(TelaExibicao, CustomerStatusBirthdayAndCreditAndTheirClearing)
 
     // A customer born in another month shows no birthday picture; pre-registration its own text.
     t.db.on("WHERE CLIECODIGO=9 AND CLIESITUACAO<>'E'")
-        .row(kCliente, {"RUI", "", aniversario.addMonths(1), "", "", "0", "P", "N", "", "C.P.F.", "0"});
+        .row(kClienteExibicao, {"RUI", "", aniversario.addMonths(1), "", "", "0", "P", "N", "", "C.P.F.", "0"});
     f.cxCurrencyEdit1->setText("9");
     QTest::keyClick(f.cxCurrencyEdit1, Qt::Key_Return);
     EXPECT_EQ(f.LClienteStatus->text(), "Cliente com precadastro");
@@ -375,7 +375,7 @@ TEST_F(TelaExibicao, CustomerWithABannerShowsTheWarningIconOnTheCustomerCaption)
     iniciar();
     t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=").rows({"CLIENOME"}, {{"ANA"}});
     t.db.on("WHERE CLIECODIGO=8 AND CLIESITUACAO<>'E'")
-        .row(kCliente, {"ANA", "", QDate(1980, 1, 1), "", "", "0", "L", "N", "123.456.789-09", "C.P.F.", "0"});
+        .row(kClienteExibicao, {"ANA", "", QDate(1980, 1, 1), "", "", "0", "L", "N", "123.456.789-09", "C.P.F.", "0"});
     t.db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {2, 10, "S"});
     t.db.on("declare @CLI").row({"saldo"}, {"0"});
     QLabel* legenda = f.dxLayoutControl1Item2;

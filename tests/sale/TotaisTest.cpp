@@ -30,7 +30,7 @@ QVariantList resposta(const std::map<QString, QVariant>& valores)
     return r;
 }
 
-Money M(const char* s) { return *Money::parse(QString::fromLatin1(s)); }
+Money Din(const char* s) { return *Money::parse(QString::fromLatin1(s)); }
 
 QString legendaValor(GradeVertical& g, const QString& legenda)
 {
@@ -102,7 +102,7 @@ TEST(VendaSomaJson, DocumentIsByteForByteTheGoldenText)
         "\"perctrib\":12.50,\r\n"
         "\"revenda\":\"N\"\r\n"
         "}");
-    EXPECT_EQ(VendaSomaJson(1, 15, 0, M("987.6"), Money(), M("12.5"), "N"), esperado);
+    EXPECT_EQ(VendaSomaJson(1, 15, 0, Din("987.6"), Money(), Din("12.5"), "N"), esperado);
 }
 
 TEST_F(Totalizacao, RunsTheProcedureWithTheDocumentBoundAsPayloadAndReadsEveryColumn)
@@ -111,28 +111,28 @@ TEST_F(Totalizacao, RunsTheProcedureWithTheDocumentBoundAsPayloadAndReadsEveryCo
                {"mar", "35.5"}, {"vfe", "12"}, {"ipi_vlrt", "1.5"}, {"icms_st_vlrt", "2"}, {"vmin", 99.99}});
     TInfoTotal info;
     info.ValSer = 7;
-    VendaSomar(1, 15, 3, M("5"), M("2.5"), Money(100), "S", info);
+    VendaSomar(1, 15, 3, Din("5"), Din("2.5"), Money(100), "S", info);
 
     const auto c = db.callsWith("SP_VENDA_SOMA_PRODUTO_SERVICO_JSON");
     ASSERT_EQ(c.size(), 1u);
     EXPECT_TRUE(c[0].sql.contains("DECLARE @payload NVARCHAR(MAX) = "));
     EXPECT_TRUE(c[0].sql.contains(";\r\nEXEC dbo.SP_VENDA_SOMA_PRODUTO_SERVICO_JSON @json = @payload, @as_json = 0;"));
-    EXPECT_EQ(dm1.ADOQExecut.param("payload").toString(), VendaSomaJson(1, 15, 3, M("5"), M("2.5"), Money(100), "S"));
-    EXPECT_EQ(payload(), VendaSomaJson(1, 15, 3, M("5"), M("2.5"), Money(100), "S"));
+    EXPECT_EQ(dm1.ADOQExecut.param("payload").toString(), VendaSomaJson(1, 15, 3, Din("5"), Din("2.5"), Money(100), "S"));
+    EXPECT_EQ(payload(), VendaSomaJson(1, 15, 3, Din("5"), Din("2.5"), Money(100), "S"));
 
-    EXPECT_EQ(info.ValTot, M("150.5"));
+    EXPECT_EQ(info.ValTot, Din("150.5"));
     EXPECT_DOUBLE_EQ(info.SubTotal, 160.25);
-    EXPECT_EQ(info.VDESCP, M("9.75"));
+    EXPECT_EQ(info.VDESCP, Din("9.75"));
     EXPECT_EQ(info.VDescTot, Money(10));
     EXPECT_EQ(info.STADESC, "Y");
-    EXPECT_EQ(info.MARG, M("35.5"));
+    EXPECT_EQ(info.MARG, Din("35.5"));
     // Null columns read as zero.
     EXPECT_EQ(info.ValTotCCred, Money());
     EXPECT_DOUBLE_EQ(info.ValSer, 0);
 
     VendaTotaisCopiar(info);
-    EXPECT_EQ(Totais.VendaSubTotal, M("160.25"));
-    EXPECT_EQ(Totais.VendaValorMinimo, M("99.99"));
+    EXPECT_EQ(Totais.VendaSubTotal, Din("160.25"));
+    EXPECT_EQ(Totais.VendaValorMinimo, Din("99.99"));
     EXPECT_EQ(Totais.VendaEntregaValor, Money(12));
 }
 
@@ -170,7 +170,7 @@ TEST_F(Totalizacao, ScreenInputsGoIntoTheDocument)
     ASSERT_TRUE(VendaSomarProduto(t));
     EXPECT_EQ(Sessao.ClienteCodigo, "0");
     EXPECT_EQ(percentual.value(), 0);
-    EXPECT_EQ(payload(0), VendaSomaJson(1, 15, 0, M("987.6"), Money(), Money(), "N"));
+    EXPECT_EQ(payload(0), VendaSomaJson(1, 15, 0, Din("987.6"), Money(), Money(), "N"));
     EXPECT_TRUE(payload(0).contains("\"frete_custo\":987.60,"));
     EXPECT_TRUE(payload(0).contains("\"frete_cobrado\":0.00,"));
 
@@ -184,7 +184,7 @@ TEST_F(Totalizacao, ThreePagesShowTheAnswer)
     responder({{"tot", "100"}, {"sub", 110.0}, {"vdp", "5"}, {"vda", "10"}, {"vja", "2"}, {"vdt", "3"}, {"vfe", "4"},
                {"ipi_vlrt", "1.5"}, {"icms_st_vlrt", "0.5"}, {"vpr", 120.0}, {"vdv", 10.0}, {"vsr", 6.0},
                {"mar", "35.6"}, {"dst", "G"}});
-    Totais.VendaDescontoPercentual = M("8.33");
+    Totais.VendaDescontoPercentual = Din("8.33");
     ASSERT_TRUE(VendaSomarProduto(t));
 
     struct Caso { GradeVertical* g; const char* legenda; QString valor; };
@@ -235,9 +235,9 @@ TEST(DescontoStatus, EachStatusHasItsImageAndText)
 
 TEST(TotaisFormatos, MasksWithBrazilianSeparators)
 {
-    EXPECT_EQ(PercentualFormatar(M("12.45"), 1), "12,5%");
+    EXPECT_EQ(PercentualFormatar(Din("12.45"), 1), "12,5%");
     EXPECT_EQ(PercentualFormatar(Money(), 1), "0,0%");
-    EXPECT_EQ(PercentualFormatar(M("1234.5"), 0), "1.235%");
-    EXPECT_EQ(ReaisFormatar(M("1234.565")), "R$ 1.234,57");
-    EXPECT_EQ(ReaisFormatar(M("-3")), "-R$ 3,00");
+    EXPECT_EQ(PercentualFormatar(Din("1234.5"), 0), "1.235%");
+    EXPECT_EQ(ReaisFormatar(Din("1234.565")), "R$ 1.234,57");
+    EXPECT_EQ(ReaisFormatar(Din("-3")), "-R$ 3,00");
 }

@@ -20,6 +20,7 @@
 // (`conferenciaFalhaDeNovo`): then nothing is sent and the operator reads
 // "ainda não é conhecido".
 #include "platform/db/Gravacao.h"
+#include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
 
 #include <QString>
@@ -28,6 +29,15 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The night passes with a dialog open: while it lives, a write is made on the
+// next day, a new attempt of the same opening.
+struct DiaSeguinte {
+    DiaSeguinte() { Db::TentativaDiasAdiantar(1); }
+    ~DiaSeguinte() { Db::TentativaDiasAdiantar(0); }
+    DiaSeguinte(const DiaSeguinte&) = delete;
+    DiaSeguinte& operator=(const DiaSeguinte&) = delete;
+};
 
 // The outcome check of a write's token (its blocked insert).
 inline const QString kChecagemToken = QStringLiteral("'B') /*conferencia*/");
