@@ -122,7 +122,11 @@ TEST_F(PassosDevidosArquivo, AStepThatCannotBeKeptStopsTheWriteThatOwesIt)
          },
          [&](const QString&) { outra.reset(); }},
         // Nothing can be read in its place, not even by root.
-        {"ilegível", "Os passos pendentes desta estação (", [](const QString& a) { ASSERT_TRUE(QDir().mkdir(a)); },
+        {"ilegível", "Os passos pendentes desta estação (",
+         [](const QString& a) {
+             QFile::remove(a);
+             ASSERT_TRUE(QDir().mkdir(a));
+         },
          [](const QString& a) { ASSERT_TRUE(QDir().rmdir(a)); }},
     };
     const QString registro = QStringLiteral("baixa.pagamento|3|55");
