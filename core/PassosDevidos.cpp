@@ -1,6 +1,7 @@
 #include "PassosDevidos.h"
 
 #include "core/UDM1.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
@@ -31,7 +32,7 @@ QString Banco()
 
 struct Lista {
     QJsonArray entradas;
-    bool ok = true;
+    QString erro;   // why it could not be read (empty: read, or no file yet)
 };
 
 // Read under the lock. A damaged file is set aside under another name, never
@@ -42,8 +43,7 @@ Lista LerArquivo(const QString& arquivo)
     QFile f(arquivo);
     if (!f.exists()) return l;
     if (!f.open(QIODevice::ReadOnly)) {
-        ui::Erro(QString::fromUtf8("Os passos pendentes desta estação (%1) não puderam ser lidos: %2.").arg(arquivo, f.errorString()));
-        l.ok = false;
+        l.erro = QString::fromUtf8("Os passos pendentes desta estação (%1) não puderam ser lidos: %2.").arg(arquivo, f.errorString());
         return l;
     }
     QJsonParseError erro{};
@@ -61,7 +61,8 @@ Lista LerArquivo(const QString& arquivo)
     return l;
 }
 
-bool Escrever(const QString& arquivo, const QJsonArray& entradas)
+// Why the list could not be written (empty: written).
+QString Escrever(const QString& arquivo, const QJsonArray& entradas)
 {
     QSaveFile f(arquivo);
     bool ok = f.open(QIODevice::WriteOnly);
@@ -69,12 +70,11 @@ bool Escrever(const QString& arquivo, const QJsonArray& entradas)
     ok = ok && f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ok = ok && f.write(QJsonDocument(entradas).toJson(QJsonDocument::Indented)) >= 0;
     ok = ok && f.commit();
-    if (!ok)
-        ui::Erro(QString::fromUtf8("Os passos pendentes desta estação não puderam ser gravados em %1: %2.\n"
-                                   "Se o programa parar agora, eles não serão oferecidos na próxima abertura.")
-                     .arg(arquivo, f.errorString()));
-    return ok;
+    if (ok) return {};
+    return QString::fromUtf8("Os passos pendentes desta estação não puderam ser gravados em %1: %2.").arg(arquivo, f.errorString());
 }
+
+const QString kPerdemSe = QString::fromUtf8("\nSe o programa parar agora, eles não serão oferecidos na próxima abertura.");
 
 bool Mesmo(const QJsonObject& o, const QString& tipo, const QString& registro, const QString& banco)
 {
@@ -82,20 +82,27 @@ bool Mesmo(const QJsonObject& o, const QString& tipo, const QString& registro, c
         && o.value(QStringLiteral("banco")).toString() == banco;
 }
 
-// Runs a read-modify-write of the list under the lock file.
+// Runs a read-modify-write of the list under the lock file; why it could not
+// (empty: done, or no journal to keep it beside).
 template <typename F>
-void Alterar(F alterar)
+QString Alterar(F alterar)
 {
     const QString arquivo = Arquivo();
-    if (arquivo.isEmpty()) return;
+    if (arquivo.isEmpty()) return {};
     QLockFile trava(arquivo + QStringLiteral(".lock"));
-    if (!trava.tryLock(5000)) {
-        ui::Erro(QString::fromUtf8("Os passos pendentes desta estação estão em uso por outra cópia do programa (%1).").arg(arquivo));
-        return;
-    }
+    if (!trava.tryLock(5000))
+        return QString::fromUtf8("Os passos pendentes desta estação estão em uso por outra cópia do programa (%1).").arg(arquivo);
     Lista l = LerArquivo(arquivo);
-    if (!l.ok) return;
-    if (alterar(l.entradas)) Escrever(arquivo, l.entradas);
+    if (!l.erro.isEmpty()) return l.erro;
+    return alterar(l.entradas) ? Escrever(arquivo, l.entradas) : QString();
+}
+
+// A change that failed is told; the steps then live only in the form.
+bool Dizer(const QString& erro, const QString& depois = {})
+{
+    if (erro.isEmpty()) return true;
+    ui::Erro(erro + depois);
+    return false;
 }
 
 // The steps files beside this copy's, of the other copies of the program in
@@ -147,7 +154,7 @@ void Acolher()
         }
         const Lista outros = LerArquivo(c.passos);
         Lista l = LerArquivo(arquivo);
-        if (!outros.ok || !l.ok) continue;
+        if (!Dizer(outros.erro) || !Dizer(l.erro)) continue;
         for (const QJsonValue& v : outros.entradas) {
             const QJsonObject o = v.toObject();
             bool tem = false;
@@ -158,7 +165,7 @@ void Acolher()
             if (!tem) l.entradas.append(o);
         }
         // Theirs goes only once this copy keeps what it held.
-        if (Escrever(arquivo, l.entradas)) QFile::remove(c.passos);
+        if (Dizer(Escrever(arquivo, l.entradas), kPerdemSe)) QFile::remove(c.passos);
     }
 }
 
@@ -170,10 +177,10 @@ QString Arquivo()
     return i.dir().filePath(i.completeBaseName() + QStringLiteral(".passos.json"));
 }
 
-void Guardar(const Passo& p)
+bool Guardar(const Passo& p)
 {
     const QString banco = Banco();
-    Alterar([&](QJsonArray& e) {
+    const QString erro = Alterar([&](QJsonArray& e) {
         QJsonObject o{{QStringLiteral("tipo"), p.tipo},
                       {QStringLiteral("registro"), p.registro},
                       {QStringLiteral("banco"), banco},
@@ -186,19 +193,31 @@ void Guardar(const Passo& p)
         e.append(o);
         return true;
     });
+    if (erro.isEmpty()) return true;
+    // Not kept, the write that would owe it does not go (Db::Envio::aoEnviar).
+    if (Db::AntesDoEnvio()) throw DbError(MensagemPassoSemArquivo(erro));
+    return Dizer(erro, kPerdemSe);
 }
 
 void Remover(const QString& tipo, const QString& registro)
 {
     const QString banco = Banco();
-    Alterar([&](QJsonArray& e) {
+    Dizer(Alterar([&](QJsonArray& e) {
         for (qsizetype i = 0; i < e.size(); ++i)
             if (Mesmo(e.at(i).toObject(), tipo, registro, banco)) {
                 e.removeAt(i);
                 return true;
             }
         return false;
-    });
+    }));
+}
+
+QString MensagemPassoSemArquivo(const QString& porque)
+{
+    return QString::fromUtf8("Nada foi enviado: ") + porque
+        + QString::fromUtf8("\nO que fica devido depois desta gravação não pôde ser anotado nesta estação: se o programa "
+                            "parasse logo depois dela, não seria oferecido na próxima abertura. Tente de novo em instantes; "
+                            "se continuar, avise o responsável pelo computador.");
 }
 
 namespace {
@@ -252,14 +271,14 @@ std::vector<Passo> Listar(const QString& tipo)
 {
     std::vector<Passo> r;
     const QString banco = Banco();
-    Alterar([&](QJsonArray& e) {
+    Dizer(Alterar([&](QJsonArray& e) {
         for (const QJsonValue& v : e) {
             const QJsonObject o = v.toObject();
             if (o.value(QStringLiteral("tipo")).toString() != tipo || o.value(QStringLiteral("banco")).toString() != banco) continue;
             r.push_back({tipo, o.value(QStringLiteral("registro")).toString(), o.value(QStringLiteral("dados")).toObject().toVariantMap()});
         }
         return false;
-    });
+    }));
     return r;
 }
 

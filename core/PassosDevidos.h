@@ -30,8 +30,14 @@ struct Passo {
 };
 
 // Keeps the step (replacing the one of the same kind and record). A store that
-// cannot be written is told to the operator: the step lives only in the form.
-void Guardar(const Passo& p);
+// cannot keep it (its lock held by another copy for 5 s, the file unreadable
+// or not written) is told to the operator, and false: the step lives only in
+// the form. Called from a write's Db::Envio::aoEnviar, for a step that write
+// makes owed, it throws DbError instead (MensagemPassoSemArquivo, nothing
+// shown): that write is not sent, and its caller tells it as a refusal.
+bool Guardar(const Passo& p);
+// "Nada foi enviado: <porque>\nO que fica devido depois desta gravação não pôde ser anotado ..."
+QString MensagemPassoSemArquivo(const QString& porque);
 void Remover(const QString& tipo, const QString& registro);
 std::optional<Passo> Ler(const QString& tipo, const QString& registro);
 // This server and database's steps of a kind, oldest first.

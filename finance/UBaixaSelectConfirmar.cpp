@@ -305,12 +305,19 @@ std::vector<BaixaParcela> ParcelasDe(const QVariant& v)
     return parcelas;
 }
 
-// The payout of the commission the batch used; false (told) when it was not recorded.
-bool ComissaoPagar(const ComissaoIndicadorDados& d, std::function<void(const QString& token)> aoEnviar = {})
+// The payout of the commission the batch used; false (told) when it was not
+// recorded. `semPasso` set: its owed step could not be kept, nothing was sent,
+// and the caller tells it (`erro`: why).
+bool ComissaoPagar(const ComissaoIndicadorDados& d, std::function<void(const QString& token)> aoEnviar = {},
+                   const bool* semPasso = nullptr, QString* erro = nullptr)
 {
     ImpParam.ImpDireto = false;
     const ComissaoBaixaResultado r = ComissaoIndicadorBaixaGravar(ComissaoIndicadorJson(d), std::move(aoEnviar));
     if (r) return true;
+    if (semPasso && *semPasso) {
+        *erro = r.erro;
+        return false;
+    }
     // Not retried from here: a payout whose answer was lost may stand on the server.
     const QString valor = d.valor.toBr(2, false);
     ui::Erro(r.desfecho == ComissaoBaixa::Desconhecida
@@ -406,10 +413,26 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
                                        "Confira o saldo de comissão do cliente antes de pagá-la de novo.")
                          .arg(codigo, c.valor.toBr(2, false)));
         } else if (enviar) {
-            paga = ComissaoPagar(c, [&](const QString& t) {
-                PassosDevidos::TokenAnotar(d, chave, t);
-                PassosDevidos::Guardar(p);
-            });
+            bool semPasso = false;
+            QString porque;
+            paga = ComissaoPagar(
+                c,
+                [&](const QString& t) {
+                    PassosDevidos::TokenAnotar(d, chave, t);
+                    semPasso = true;
+                    PassosDevidos::Guardar(p);
+                    semPasso = false;
+                },
+                &semPasso, &porque);
+            if (semPasso) {
+                // Nothing went: the store keeps the batch's step as it was, and
+                // the next opening that can read it pays and prints from there.
+                ui::Erro(QString::fromUtf8("A baixa %1 foi finalizada, mas o pagamento da comissão do indicador (R$ %2) não foi "
+                                           "enviado, nem o recibo impresso:\n%3\nEles serão feitos na próxima abertura da baixa de "
+                                           "títulos em que os passos pendentes desta estação puderem ser lidos.")
+                             .arg(codigo, c.valor.toBr(2, false), porque));
+                return false;
+            }
         }
         d.insert(QStringLiteral("COMISSAO"), QStringLiteral("0"));
         d.remove(QStringLiteral("COMISSAOENVIADA"));

@@ -615,7 +615,6 @@ void TFFechamentoCaixa::BBConfirmarClick()
         BBConfirmar->hide();
         fechamentoPendente_ = true;
         FechadoMostrar(t.tudoConfere());
-        FechamentoDevidoGuardar();
         CaixaFechar();
         return;
     }
@@ -723,6 +722,9 @@ void TFFechamentoCaixa::CaixaFechar()
                      {QStringLiteral("CAIMAX"), Ultima.movimentoMaior}},
                     QString(), {}};
     envio.valor = QStringLiteral("@COD");
+    // The final count is kept as owed before the closing goes: a stop after it
+    // leaves the closing's follow-up to the next opening. Not kept, nothing goes.
+    envio.aoEnviar = [this](const QString&) { FechamentoDevidoGuardar(); };
     Db::Gravacao g;
     try {
         g = Db::Gravar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue, envio,

@@ -749,10 +749,12 @@ void TFCadProd::ProdutoCarregar()
             Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
             envio.valor = QStringLiteral("@PRO");
             envio.aoEnviar = [&](const QString& token) {
-                passoToken = Db::Registro(kPassoPlaceholder, {token});
+                const QString registro = Db::Registro(kPassoPlaceholder, {token});
                 QVariantMap dados{{QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo}, {QStringLiteral("USUARIO"), usuario}};
                 PassosDevidos::TokenAnotar(dados, QStringLiteral("TOKEN"), token);
-                PassosDevidos::Guardar({kPassoPlaceholder, passoToken, dados});
+                // Not kept, nothing goes (DbError) and there is nothing to remove.
+                PassosDevidos::Guardar({kPassoPlaceholder, registro, dados});
+                passoToken = registro;
             };
             const Db::Gravacao g = [&] {
               try {

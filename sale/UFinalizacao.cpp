@@ -978,10 +978,6 @@ bool VendaFinalizar(TelaFinalizacao& t)
         sp.set(QStringLiteral("SIT"), t.clienteSituacao);
         const QString oQue = QStringLiteral("a finalização da ") + vendaNome(tipoNome, pedido);
         const int emp = Sessao.EmpresaCodigo;
-        // What the finishing owes once it commits is kept before it is sent:
-        // a program stopped right after it leaves it for the next opening.
-        VendaDevidaGuardar({emp, pedido, tipoNome, t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0,
-                            antes.caixaReceber, PassoFinal::Titulos});
         // What the finishing sends, as the procedure takes it.
         QVariantMap enviado;
         for (const char* nome : {"EMP", "PED", "USU", "TIP", "CLI", "VEN", "JUR", "DES", "VEE", "NOM", "RET", "SIT"})
@@ -990,6 +986,15 @@ bool VendaFinalizar(TelaFinalizacao& t)
         // as a refusal, its answer come or lost.
         VendaEnvio envio{VendaEscrita::Finalizacao, oQue, enviado, QString(), {}};
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+        // What the finishing owes once it commits is kept before it is sent:
+        // a program stopped right after it leaves it for the next opening. Not
+        // kept, the finishing does not go.
+        bool devida = false;
+        envio.aoEnviar = [&](const QString&) {
+            VendaDevidaGuardar({emp, pedido, tipoNome, t.vendedorVisivel ? Sessao.VendedorCodigo.trimmed().toLongLong() : 0,
+                                antes.caixaReceber, PassoFinal::Titulos});
+            devida = true;
+        };
         bool perdida = false;
         try {
             const Db::Gravacao g = VendaGravar(emp, pedido, envio,
@@ -1002,7 +1007,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
             perdida = g.respostaPerdida || g.jaGravada;
         } catch (const ui::Abort&) {
             // Refused before or by its batch's condition (told): it never committed.
-            VendaDevidaRemover(emp, pedido);
+            if (devida) VendaDevidaRemover(emp, pedido);
             throw;
         } catch (const DbError& e) {
             if (e.incerto()) {
@@ -1016,7 +1021,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
                 return false;
             }
             // Not finished: the sale stays open on the screen as it was.
-            VendaDevidaRemover(emp, pedido);
+            if (devida) VendaDevidaRemover(emp, pedido);
             if (e.recusada()) ui::Informar(e.mensagem().trimmed());
             else
                 ui::Erro(e.mensagem() == Db::MensagemNadaGravado(oQue)

@@ -183,6 +183,7 @@ Db::Gravacao gravar(int empresa, const QString& pedido, const VendaEnvio& envio,
     Db::Envio e{enviado, envio.documento, envio.marcar};
     e.valor = envio.valor;
     e.veredito = envio.veredito;
+    e.aoEnviar = envio.aoEnviar;
     // The rows as read go in the sale's own condition, one lock and one transaction.
     const std::function<QVariant()> comoLido = [&] { return VendaComoLidoEscrever(empresa, numero, envio.status, envio.comoLido, escrever); };
     return Db::Gravar(registro, envio.oQue, e,

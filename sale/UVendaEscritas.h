@@ -113,6 +113,9 @@ struct VendaEnvio {
     // batch compares each column under the sale's lock and refuses whole,
     // ComoLidoAlterado, when another workstation changed one since.
     std::vector<ComoLido> comoLido;
+    // Called before the batch goes (Db::Envio::aoEnviar): a step the write
+    // makes owed is kept there, or the write does not go.
+    std::function<void(const QString& token)> aoEnviar;
 };
 
 // A line of the sale as the operator saw it (its quantity, unit price and

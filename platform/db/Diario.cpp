@@ -369,8 +369,13 @@ bool doBanco(const QString& bancoEntrada)
 Voo::Voo(const QString& registro, Pendente p) : registro_(registro)
 {
     QMutexLocker l(&pendenciaMutex);
-    if (diario().arquivo.isEmpty()) return;
     const QString oQue = p.oQue;
+    if (diario().arquivo.isEmpty()) {
+        // No journal asked for (no program folder): nothing is kept for the write.
+        if (diario().pedido.isEmpty()) return;
+        // Asked for and not taken at the start: a stop during the batch would leave nothing to check.
+        throw DbError(MensagemDiarioAusenteSemVoo(oQue, diario().falha, diario().semArquivoFazer));
+    }
     emVoo()[registro_] = Guardado{std::move(p), proximaOrdem(), false, bancoAtual(), QDateTime::currentDateTimeUtc(), {}};
     QString porque;
     if (!diarioGravarTravado(&porque)) {
@@ -403,6 +408,7 @@ void DiarioAbrir(const QString& arquivo)
         d.arquivo.clear();
         d.alheias = {};
         d.falha.clear();
+        d.semArquivoFazer.clear();
     }
     d.pedido = arquivo;
     diarioLerTravado();
@@ -417,6 +423,7 @@ void DiarioFechar()
     d.pedido.clear();
     d.alheias = {};
     d.falha.clear();
+    d.semArquivoFazer.clear();
     d.avisos.clear();
 }
 
@@ -493,6 +500,20 @@ QString MensagemDiarioSemVoo(const QString& oQue, const QString& arquivo, const 
                           "Libere espaço no disco ou a permissão de gravação na pasta do diário (avise o responsável pelo "
                           "computador) e tente de novo.")
         .arg(arquivo, porque, oQue);
+}
+
+QString MensagemDiarioAusente(const QString& porque, const QString& fazer)
+{
+    return porque + QStringLiteral("\nSem o diário das gravações desta estação, nenhuma gravação será enviada ao servidor: "
+                                   "se o programa parasse durante uma delas, não haveria como saber depois se chegou. ")
+        + fazer;
+}
+
+QString MensagemDiarioAusenteSemVoo(const QString& oQue, const QString& porque, const QString& fazer)
+{
+    return QStringLiteral("Nada foi enviado: esta estação está sem o diário das gravações. %1\n"
+                          "Sem ele, se o programa parasse durante %2, não haveria como saber depois se chegou ao servidor. %3")
+        .arg(porque, oQue, fazer);
 }
 
 QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado)

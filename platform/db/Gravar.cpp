@@ -8,12 +8,19 @@
 #include "platform/ui/Ui.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <stdexcept>
 
 // A write under the rule, and the settling of a record's earlier write before it.
 namespace Db {
 
 using namespace detalhe;
+
+namespace {
+thread_local bool antesDoEnvio = false;
+} // namespace
+
+bool AntesDoEnvio() { return antesDoEnvio; }
 
 QString MensagemRepetivelPerdida(const QString& oQue)
 {
@@ -136,7 +143,11 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     Pendente pendente{oQue, envio.enviado, marca, {}, envio.documento, leitura, envio.acertarNoProximo, {}, token, momento, {}};
     pendente.tentativa = tentativaAtual(envio.abertura);
     const Voo voo(registro, pendente);
-    if (envio.aoEnviar) envio.aoEnviar(token);
+    if (envio.aoEnviar) {
+        antesDoEnvio = true;
+        const auto fim = qScopeGuard([] { antesDoEnvio = false; });
+        envio.aoEnviar(token);
+    }
     try {
         // A write that makes a new row keeps its number with its token (checked in the tests).
         const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql,

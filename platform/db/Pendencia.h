@@ -111,8 +111,14 @@ struct Envio {
     // after this write keeps it, so that after a stop the next opening tells
     // "not sent" (no token kept) from "sent" and asks the server which
     // (Db::GravacaoConferir), even when the start already settled the journal.
+    // A DbError thrown here stops the write: nothing is sent, nothing kept of
+    // it, and Db::Gravar throws it on as it came (a step that could not be
+    // kept as owed: PassosDevidos::Guardar).
     std::function<void(const QString& token)> aoEnviar;
 };
+
+// Whether this thread is inside a write's Envio::aoEnviar, its batch not yet gone.
+bool AntesDoEnvio();
 
 // A new opening outside the frame's dialogs (no ui::Abertura takes it), for
 // Envio::abertura and JaGravada.
@@ -237,10 +243,11 @@ struct Gravacao {
 // screen shows: with Leitura::lerAntes they are read before the write, and
 // when every row already holds what is sent and the rows are all the write
 // sets, nothing is sent and the operator is told (nadaMudou). Without the
-// token table (the login could not create it), or with a journal that cannot
-// hold the write before it goes (MensagemDiarioSemVoo), nothing is sent:
-// DbError. A write harmless to repeat (Envio::repetivel) is never journalled
-// and goes all the same.
+// token table (the login could not create it), with a journal that cannot
+// hold the write before it goes (MensagemDiarioSemVoo), or with none the
+// start could take (MensagemDiarioAusenteSemVoo), nothing is sent: DbError.
+// A write harmless to repeat (Envio::repetivel) is never journalled and goes
+// all the same.
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
                 const std::function<QVariant()>& escrever, const Leitura& leitura);
 
@@ -299,6 +306,11 @@ QString MensagemDiarioFalha(const QString& porque);
 // A write the journal could not hold before its batch (a folder read-only,
 // a full disk): nothing was sent.
 QString MensagemDiarioSemVoo(const QString& oQue, const QString& arquivo, const QString& porque);
+// The start could not take a journal (its folder not writable, every copy's
+// journal in use): `porque`, and what the operator does (`fazer`). Told once
+// at the start; until then each journalled write is refused with the second.
+QString MensagemDiarioAusente(const QString& porque, const QString& fazer);
+QString MensagemDiarioAusenteSemVoo(const QString& oQue, const QString& porque, const QString& fazer);
 QString MensagemDiarioDanificado(const QString& arquivo, bool postoDeLado);
 // Every record with an unknown outcome (its key), oldest first; one the start
 // settled is no longer unknown (it waits, settled, for its record's move).

@@ -46,6 +46,9 @@ struct DiarioEstado {
     QString banco;                  // "server/database" this copy works on
     QJsonArray alheias;             // entries of another database: kept as they are
     QString falha;                  // why the journal cannot be kept (empty: it can)
+    // What the operator does so that the start can take a journal (empty:
+    // it took one, or none was asked): until then no journalled write goes.
+    QString semArquivoFazer;
     bool falhaContada = false;
     QStringList avisos;             // told at the next chance on the screen's thread
 };
@@ -83,8 +86,10 @@ bool doBanco(const QString& bancoEntrada);
 
 // A write in flight, kept in the workstation's journal from before its batch
 // goes until its outcome is known here (an unknown one is then kept as such).
-// A journal that cannot hold it throws DbError (MensagemDiarioSemVoo): the
-// batch does not go, since a stop during it would leave nothing to check.
+// A journal that cannot hold it throws DbError (MensagemDiarioSemVoo), and
+// so does a journal asked for that the start could not take
+// (MensagemDiarioAusenteSemVoo): the batch does not go, since a stop during
+// it would leave nothing to check.
 class Voo {
 public:
     Voo(const QString& registro, Pendente p);

@@ -86,11 +86,26 @@ void diarioLerTravado()
             else if (erro != QLockFile::LockFailedError) break;
         }
         if (!d.trava) {
+            // Without a journal no write that a stop could leave unknown goes
+            // (Voo): said once here, and again by each write refused.
             d.arquivo.clear();
-            falhaRegistrarTravado(erro == QLockFile::LockFailedError
-                                      ? QStringLiteral("Há cópias demais do programa abertas nesta pasta (%1).").arg(QFileInfo(d.pedido).absolutePath())
-                                      : QStringLiteral("O diário das gravações pendentes não pôde ser criado em %1.").arg(QFileInfo(d.pedido).absolutePath()));
+            const QString pasta = QFileInfo(d.pedido).absolutePath();
+            const bool copias = erro == QLockFile::LockFailedError;
+            const QString porque = copias ? QStringLiteral("Há cópias demais do programa abertas nesta pasta (%1).").arg(pasta)
+                                          : QStringLiteral("O diário das gravações pendentes não pôde ser criado em %1.").arg(pasta);
+            d.semArquivoFazer = copias ? QStringLiteral("Feche uma das outras cópias do programa e abra este de novo.")
+                                       : QStringLiteral("Libere a permissão de gravação nessa pasta (avise o responsável pelo "
+                                                        "computador) e abra o programa de novo.");
+            if (d.falha != porque) {
+                d.falha = porque;
+                qWarning("%s", qUtf8Printable(porque));
+                d.avisos << MensagemDiarioAusente(porque, d.semArquivoFazer);
+            }
             return;
+        }
+        if (!d.semArquivoFazer.isEmpty()) {
+            d.falha.clear();
+            d.semArquivoFazer.clear();
         }
     }
     arquivoAcolherTravado(d.arquivo);

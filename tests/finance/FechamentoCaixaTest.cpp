@@ -16,13 +16,16 @@
 #include "FechamentoServidor.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -618,6 +621,41 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
     }
 }
 
+// The workstation's owed-steps file held by another copy of the program when
+// a count matches: the final count cannot be kept as owed, so the closing is
+// not sent. The operator reads why, the count stays on screen with
+// "Confirmar"; once the file is free, "Confirmar" closes the till once.
+TEST_F(Fechamento, AClosingWhoseFinalCountCannotBeKeptIsNotSent)
+{
+    saldos({"100", "0", "0", "0", "0", "0"});
+    QTemporaryDir pasta;
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    recomecar();
+    abrir();
+    auto outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
+    ASSERT_TRUE(outra->tryLock(0));
+    operador.clear();
+    digitar({"100", "", "", "", "", ""});
+    confirmar();
+    EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").empty()) << "the closing went with its count not kept";
+    ASSERT_EQ(operador.texts().size(), 1) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação estão em uso por outra "
+                                                             "cópia do programa")))
+        << operador.last().toStdString();
+    EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_TRUE(confirmarVisivel());
+    EXPECT_EQ(f->findChild<ValorEdit*>("edVDIN")->valor(), Money::fromString(u"100"));
+
+    outra.reset();
+    operador.clear();
+    confirmar();
+    EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(PassosDevidos::Listar("caixa.fechamento").empty()) << "nothing owed once closed";
+    f.reset();
+    Db::DiarioFechar();
+}
+
 // A count whose closing did not go through (refused), kept for the closing;
 // then a sale lands on the till. Confirmed again, in the same dialog or in
 // one opened later (also after the program was closed and started again),
@@ -697,8 +735,8 @@ TEST_F(Fechamento, AKeptCountNeverClosesMovementsMadeAfterIt)
     }
 }
 
-// A closing committed with its answer and its read-back lost, while the owed
-// step could not be kept (its store unwritable), the program stopped: the next
+// A closing committed with its answer and its read-back lost, the program
+// stopped, and its owed step lost with the store's file meanwhile: the next
 // start tells it written. Later the operator opens "Fechar Caixa" and counts
 // the till as it is: that closing is a new one and goes to the server, which
 // closes what is open now, or refuses a till with nothing open. The earlier
@@ -745,8 +783,6 @@ TEST_F(Fechamento, AClosingToldAtTheStartNeverStandsForALaterCount)
             return a;
         };
         db.on("INSERT INTO CAIXA_FECHAMENTO(").reply(codigo);
-        // The store of owed steps cannot be written: a folder stands where its file goes.
-        ASSERT_TRUE(QDir().mkpath(PassosDevidos::Arquivo()));
         saldos({"100", "0", "0", "0", "0", "0"});
         abrir();
         db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901}).lost().once();
@@ -756,9 +792,9 @@ TEST_F(Fechamento, AClosingToldAtTheStartNeverStandsForALaterCount)
         ASSERT_EQ(fechamentos(), std::vector<qint64>{901});
         ASSERT_FALSE(FechamentoCaixa.FechamentoConferido) << operador.texts().join("\n").toStdString();
 
-        // The program stops; the store is writable again at the start, which tells the closing written.
+        // The program stops and the store's file is lost; the start tells the closing written.
         f.reset();
-        ASSERT_TRUE(QDir(PassosDevidos::Arquivo()).removeRecursively());
+        ASSERT_TRUE(QFile::remove(PassosDevidos::Arquivo()));
         Db::DiarioRecarregar();
         FechamentoCaixaReiniciar();
         operador.clear();

@@ -66,6 +66,20 @@ struct Diario : ::testing::Test {
         return r;
     }
     QString tudoDito() const { return operador.texts().join('\n'); }
+    // A write of the observation under the frame (`repetivel`: harmless to repeat).
+    void escrever(const QString& obs, bool repetivel)
+    {
+        Db::Envio envio{{{QStringLiteral("OBS"), obs}}, {}, {}};
+        envio.repetivel = repetivel;
+        Db::Gravar(QStringLiteral("parcela|1"), QStringLiteral("a observação"), envio,
+                   [&] {
+                       SqlQuery q(&c);
+                       q.setText(QStringLiteral("UPDATE PARCELA SET OBS='%1' WHERE NUM=1").arg(obs));
+                       q.execSql();
+                       return QVariant();
+                   },
+                   Db::Leitura{});
+    }
 };
 
 // The second copy of the program, run by the test below as a process of its own.
@@ -386,18 +400,6 @@ TEST_F(Diario, AWriteTheJournalCannotHoldIsNotSentUntilItCan)
         Db::PendentesLimpar();   // the journal's file exists, as after any start
         db.clearCalls();
         operador.clear();
-        const auto escrever = [&](const QString& obs, bool repetivel) {
-            Db::Envio envio{{{QStringLiteral("OBS"), obs}}, {}, {}};
-            envio.repetivel = repetivel;
-            Db::Gravar(QStringLiteral("parcela|1"), QStringLiteral("a observação"), envio,
-                       [&] {
-                           SqlQuery q(&c);
-                           q.setText(QStringLiteral("UPDATE PARCELA SET OBS='%1' WHERE NUM=1").arg(obs));
-                           q.execSql();
-                           return QVariant();
-                       },
-                       Db::Leitura{});
-        };
         caso.quebrar(dir, diario);
         try {
             escrever(QStringLiteral("nova"), false);
@@ -424,6 +426,83 @@ TEST_F(Diario, AWriteTheJournalCannotHoldIsNotSentUntilItCan)
         EXPECT_TRUE(Db::DiarioAvisosTomar().isEmpty());
         EXPECT_TRUE(operador.texts().isEmpty()) << tudoDito().toStdString();
         Db::DiarioFechar();
+    }
+}
+
+// A start that could not take a journal (the program's folder not writable,
+// every copy's journal held by a running copy) says once that nothing will be
+// sent until it can; each write that a stop could leave unknown is then
+// refused before its batch, told why and what to do, and nothing is kept of
+// it. A write harmless to repeat still goes. Opened again once the cause is
+// gone, the same write goes, once, journalled.
+TEST_F(Diario, AStartWithoutAJournalSendsNoWriteUntilItHasOne)
+{
+    struct Caso {
+        const char* nome;
+        const char* fazer;
+        std::function<void(const QString& pasta)> quebrar, consertar;
+    };
+    std::vector<std::unique_ptr<QLockFile>> copias;
+    const auto nome = [](const QString& p, int n) {
+        return QDir(p).filePath(n == 1 ? QStringLiteral("Pendencias.json") : QStringLiteral("Pendencias-%1.json").arg(n));
+    };
+    const Caso casos[] = {
+        {"a pasta do programa não pode ser gravada", "Libere a permissão de gravação nessa pasta",
+         [](const QString& p) { ASSERT_TRUE(QDir(p).removeRecursively()); },
+         [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }},
+        {"o diário de cada cópia em uso por outra aberta", "Feche uma das outras cópias do programa",
+         [&](const QString& p) {
+             for (int n = 1; n <= 16; ++n) {
+                 copias.push_back(std::make_unique<QLockFile>(nome(p, n) + ".trava"));
+                 ASSERT_TRUE(copias.back()->tryLock(0));
+             }
+         },
+         [&](const QString&) { copias.pop_back(); }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        QTemporaryDir raiz;
+        const QString dir = raiz.filePath(QStringLiteral("programa"));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        caso.quebrar(dir);
+        db.clearCalls();
+        operador.clear();
+        Db::DiarioAbrir(nome(dir, 1));
+        EXPECT_TRUE(Db::DiarioArquivo().isEmpty());
+        const QStringList avisos = Db::DiarioAvisosTomar();
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_TRUE(avisos.front().contains(QStringLiteral("nenhuma gravação será enviada ao servidor"))
+                    && avisos.front().contains(QString::fromUtf8(caso.fazer)))
+            << avisos.front().toStdString();
+        for (int vez = 0; vez < 2; ++vez) {
+            try {
+                escrever(QStringLiteral("nova"), false);
+                ADD_FAILURE() << "a write went with no journal to hold it";
+            } catch (const DbError& e) {
+                EXPECT_FALSE(e.incerto());
+                EXPECT_TRUE(e.mensagem().startsWith(QStringLiteral("Nada foi enviado: esta estação está sem o diário das gravações."))
+                            && e.mensagem().contains(QStringLiteral("durante a observação"))
+                            && e.mensagem().contains(QString::fromUtf8(caso.fazer)))
+                    << e.mensagem().toStdString();
+            }
+        }
+        EXPECT_TRUE(db.callsWith(QStringLiteral("UPDATE PARCELA")).empty());
+        EXPECT_FALSE(Db::HaPendente(QStringLiteral("parcela|1")));
+        EXPECT_TRUE(Db::DiarioAvisosTomar().isEmpty()) << "told more than once at the start";
+        escrever(QStringLiteral("sinal"), true);
+        ASSERT_EQ(db.callsWith(QStringLiteral("UPDATE PARCELA")).size(), 1u);
+        EXPECT_TRUE(db.callsWith(QStringLiteral("UPDATE PARCELA")).front().token.isEmpty());
+        caso.consertar(dir);
+        Db::DiarioAbrir(nome(dir, 1));
+        ASSERT_FALSE(Db::DiarioArquivo().isEmpty());
+        EXPECT_TRUE(Db::DiarioFalha().isEmpty());
+        escrever(QStringLiteral("nova"), false);
+        const std::vector<FakeCall> enviadas = db.callsWith(QStringLiteral("UPDATE PARCELA SET OBS='nova'"));
+        ASSERT_EQ(enviadas.size(), 1u);
+        EXPECT_FALSE(enviadas.front().token.isEmpty());
+        EXPECT_TRUE(operador.texts().isEmpty()) << tudoDito().toStdString();
+        Db::DiarioFechar();
+        copias.clear();
     }
 }
 } // namespace

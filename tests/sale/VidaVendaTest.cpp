@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
@@ -36,6 +37,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -864,6 +866,73 @@ TEST(VidaVenda, AFinishingTheServerRefusesIsToldRefusedAndTheSaleStaysOpen)
         EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
         EXPECT_EQ(v.t.db.callsTo("VENDA_FINAL").size(), 2u);
         EXPECT_EQ(v.t.db.committed("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+    }
+}
+
+// F10 finishes the sale while the workstation cannot keep what the finishing
+// would leave owed: its owed-steps file held by another copy of the program,
+// or no journal at all (the start could not take one). Nothing of the
+// finishing is sent; the operator reads why, the sale stays open on the
+// verification page; F10 again once the cause is gone (the file free, the
+// program opened again with its journal) finishes it once and concludes it.
+TEST(VidaVenda, AFinishingWhoseOwedStepCannotBeKeptIsNotSent)
+{
+    struct Caso {
+        const char* nome;
+        std::function<QString(const QString& pasta)> quebrar;   // what the operator is to read
+        std::function<void(const QString& pasta)> consertar;
+    };
+    std::unique_ptr<QLockFile> outra;
+    const Caso casos[] = {
+        {"os passos pendentes em uso por outra cópia",
+         [&](const QString&) {
+             const QString passos = PassosDevidos::Arquivo();
+             outra = std::make_unique<QLockFile>(passos + ".lock");
+             EXPECT_TRUE(outra->tryLock(0));
+             return QString::fromUtf8("VENDA Nº 15 não foi finalizada: Nada foi enviado: Os passos pendentes desta estação "
+                                      "estão em uso por outra cópia do programa (")
+                 + passos + ").";
+         },
+         [&](const QString&) { outra.reset(); }},
+        {"sem diário desde a partida",
+         [](const QString& pasta) {
+             Db::DiarioFechar();
+             Db::DiarioAbrir(QDir(pasta).filePath("sumiu/Pendencias.json"));
+             Db::DiarioAvisosTomar();
+             return QString::fromUtf8("Nada foi enviado: esta estação está sem o diário das gravações.");
+         },
+         [](const QString& pasta) {
+             Db::DiarioFechar();
+             Db::DiarioAbrir(QDir(pasta).filePath("Pendencias.json"));
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Vida15 v;
+        v.verificacaoAbrir();
+        const QString esperado = caso.quebrar(v.diario.pasta.path());
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        const QString dito = v.falas();
+        EXPECT_TRUE(v.t.db.callsTo("VENDA_FINAL").empty()) << "the finishing went with nothing kept of what it owes";
+        EXPECT_TRUE(dito.contains(esperado)) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("gravad")) << dito.toStdString();
+        EXPECT_EQ(v.t.operador.texts().size(), 1) << dito.toStdString();
+        EXPECT_TRUE(Venda.VendaAberta);
+        EXPECT_FALSE(VidaFinalizada());
+        EXPECT_EQ(v.f().cxPageControl2->currentWidget(), v.f().cxTabSheet5);
+        EXPECT_TRUE(v.f().TimerAterar.isActive()) << "still an open sale";
+        EXPECT_TRUE(v.t.operador.dialogs().empty());
+
+        caso.consertar(v.diario.pasta.path());
+        v.t.operador.clear();
+        v.tecla(Qt::Key_F10);
+        EXPECT_FALSE(Venda.VendaAberta) << v.falas().toStdString();
+        EXPECT_EQ(v.t.db.callsTo("VENDA_FINAL").size(), 1u);
+        EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
+        EXPECT_EQ(v.feitas("SP_CAIXA_RECEB_VENDAS_TITUTOS"), 1);
+        EXPECT_EQ(v.t.db.committed("EXEC CAIXA_RECEB_INICIO_VENDA_JSON"), 1);
+        EXPECT_FALSE(VendaDevidaLer(2, "15").has_value());
     }
 }
 
