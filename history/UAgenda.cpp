@@ -1,4 +1,5 @@
 #include "UAgenda.h"
+#include "UBotao.h"
 
 #include "UCompromisso.h"
 #include "core/UDM1.h"
@@ -29,14 +30,6 @@ QString DigitosData(const QString& texto) { return NumerosExtrair(texto); }
 QDate DataLer(const QString& texto)
 {
     return QDate::fromString(texto.trimmed(), QStringLiteral("dd/MM/yyyy"));
-}
-
-QPushButton* botao(QWidget* pai, const char* nome, const QString& legenda)
-{
-    auto* b = new QPushButton(legenda, pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -107,12 +100,12 @@ TFAgenda::TFAgenda(QWidget* parent) : QDialog(parent)
     cbSituacao = new QComboBox(this);
     cbSituacao->setObjectName(QStringLiteral("cbSituacao"));
     cbSituacao->addItems({QStringLiteral("Aberto"), QStringLiteral("Agendado"), QStringLiteral("Concluido"), QStringLiteral("Todos")});
-    BBPesquisar = botao(this, "BBPesquisar", QStringLiteral("Pesquisar"));
-    BBNovo = botao(this, "BBNovo", QStringLiteral("Novo Compromisso"));
-    BBAlterar = botao(this, "BBAlterar", QStringLiteral("Alterar Compromisso"));
-    BBAnterior = botao(this, "BBAnterior", QStringLiteral("Anterior"));
-    BBProximo = botao(this, "BBProximo", QStringLiteral("Proximo"));
-    BBSair = botao(this, "BBSair", QStringLiteral("Sair"));
+    BBPesquisar = BotaoHistoricoCriar(this, "BBPesquisar", QStringLiteral("Pesquisar"));
+    BBNovo = BotaoHistoricoCriar(this, "BBNovo", QStringLiteral("Novo Compromisso"));
+    BBAlterar = BotaoHistoricoCriar(this, "BBAlterar", QStringLiteral("Alterar Compromisso"));
+    BBAnterior = BotaoHistoricoCriar(this, "BBAnterior", QStringLiteral("Anterior"));
+    BBProximo = BotaoHistoricoCriar(this, "BBProximo", QStringLiteral("Proximo"));
+    BBSair = BotaoHistoricoCriar(this, "BBSair", QStringLiteral("Sair"));
     LBQuantidade = new QLabel(this);
     LBQuantidade->setObjectName(QStringLiteral("LBQuantidade"));
 

@@ -1,4 +1,5 @@
 #include "UComissao.h"
+#include "UBotao.h"
 
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
@@ -39,14 +40,6 @@ QString Num(const Money& m) { return ValorSqlFormatar(m); }
 QString Moeda(const Money& m) { return m.toBr(2); }
 QString Inteiro(const Money& m) { return ArredondarColuna(m, 0).toBr(0); }
 QString Percentual(const Money& m) { return QStringLiteral("% ") + m.toBr(3); }
-
-QPushButton* botaoComissao(QWidget* pai, const char* nome, const QString& legenda)
-{
-    auto* b = new QPushButton(legenda, pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    return b;
-}
 
 Grade* GradeCriar(QWidget* pai, const char* nome, const QStringList& titulos)
 {
@@ -258,7 +251,7 @@ TFComissao::TFComissao(QWidget* parent) : QDialog(parent)
     Progresso->setObjectName(QStringLiteral("Progresso"));
     Progresso->setMaximum(24);
     Progresso->hide();
-    SBPesq = botaoComissao(indicadores, "SBPesq", QStringLiteral("Pesquisar"));
+    SBPesq = BotaoHistoricoCriar(indicadores, "SBPesq", QStringLiteral("Pesquisar"));
     MaskEdit1 = new QLineEdit(indicadores);
     MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
     MaskEdit1->setMaxLength(7);

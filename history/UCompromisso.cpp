@@ -1,4 +1,5 @@
 #include "UCompromisso.h"
+#include "UBotao.h"
 #include "core/ComoLido.h"
 
 #include "core/Sessao.h"
@@ -47,14 +48,6 @@ const Lista kListas[] = {
     {"Select MOTCOD,MOTNOM From ACOMPANHAMENTO_MOTIVO Where MOTATI='S' Order by MOTNOM", "MOTCOD", "MOTNOM", "Motivo não cadastrado!"},
     {"Select USUCOD,USUARIO From USUARIO Where ATIVO='A'", "USUCOD", "USUARIO", "Usuário não cadastrado!"},
 };
-
-QPushButton* botaoCompromisso(QWidget* pai, const char* nome, const QString& legenda)
-{
-    auto* b = new QPushButton(legenda, pai);
-    b->setObjectName(QLatin1String(nome));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QComboBox* combo(QWidget* pai, const char* nome)
 {
@@ -113,13 +106,13 @@ TFCompromisso::TFCompromisso(QWidget* parent) : QDialog(parent)
     cbProcAcao = combo(pagina, "cbProcAcao");
     edProcDetalhes = new QPlainTextEdit(pagina);
     edProcDetalhes->setObjectName(QStringLiteral("edProcDetalhes"));
-    BBProcNovo = botaoCompromisso(pagina, "BBProcNovo", QStringLiteral("Novo"));
-    BBProcAlterar = botaoCompromisso(pagina, "BBProcAlterar", QStringLiteral("Alterar"));
-    BBProcExcluir = botaoCompromisso(pagina, "BBProcExcluir", QStringLiteral("Excluir"));
-    BBProcGravar = botaoCompromisso(pagina, "BBProcGravar", QStringLiteral("Gravar"));
-    BBProcCancelar = botaoCompromisso(pagina, "BBProcCancelar", QStringLiteral("Cancelar"));
-    BBConfirmar = botaoCompromisso(this, "BBConfirmar", QStringLiteral("Confirmar"));
-    BBCancelar = botaoCompromisso(this, "BBCancelar", QStringLiteral("Cancelar"));
+    BBProcNovo = BotaoHistoricoCriar(pagina, "BBProcNovo", QStringLiteral("Novo"));
+    BBProcAlterar = BotaoHistoricoCriar(pagina, "BBProcAlterar", QStringLiteral("Alterar"));
+    BBProcExcluir = BotaoHistoricoCriar(pagina, "BBProcExcluir", QStringLiteral("Excluir"));
+    BBProcGravar = BotaoHistoricoCriar(pagina, "BBProcGravar", QStringLiteral("Gravar"));
+    BBProcCancelar = BotaoHistoricoCriar(pagina, "BBProcCancelar", QStringLiteral("Cancelar"));
+    BBConfirmar = BotaoHistoricoCriar(this, "BBConfirmar", QStringLiteral("Confirmar"));
+    BBCancelar = BotaoHistoricoCriar(this, "BBCancelar", QStringLiteral("Cancelar"));
 
     auto* campos = new QFormLayout;
     campos->addRow(QStringLiteral("Assunto :"), edAssunto);
