@@ -16,9 +16,12 @@ QString VendaInicioRegistro(int empresa, int usuario);
 // sale its token found written (the number it kept, @PED) becomes the
 // screen's open sale, its number shown, so that what the operator
 // does next (a customer change, a cancel, loading another sale) applies to it
-// and nothing is left open behind. Nothing pending, or nothing found: nothing
-// changes. While the server cannot tell, throws DbError (incerto) with "O
-// resultado da última gravação ainda não é conhecido ...".
+// and nothing is left open behind; only as its retry, in the same run and on
+// the same day. Nothing pending, nothing found, or one of another day or run:
+// nothing changes (the start told it, or it is told now). While the server
+// cannot tell, throws DbError (incerto) with "O resultado da última gravação
+// ainda não é conhecido ..."; for one of another day or run found written
+// only now, Db::AnteriorIgualErro: nothing goes on this move.
 void VendaAberturaAcertar(ItensTela& t);
 
 // Loads the sale Sessao.VendaPedido back onto the screen with its customer,
