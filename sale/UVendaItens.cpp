@@ -285,7 +285,12 @@ QString VendaInicioRegistro(int empresa, int usuario)
     return Db::Registro(QStringLiteral("venda.inicio"), {empresa, usuario});
 }
 
-void VendaAberturaAcertar(ItensTela& t)
+namespace {
+
+// `abrindo`: the move is an opening itself (an item typed), which one of
+// another attempt found written only now holds back once; any other move
+// (a customer change, a close) is only told it.
+void aberturaAcertar(ItensTela& t, bool abrindo)
 {
     if (Venda.VendaAberta) return;
     const QString registro = VendaInicioRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
@@ -293,11 +298,16 @@ void VendaAberturaAcertar(ItensTela& t)
     if (!p) return;
     // Any opening of this user is the same write, whatever customer it
     // carried: the attempt alone decides. Told (unless the start told it);
-    // throws while the server cannot tell, and for one of another attempt
-    // found written only now (nothing is sent on this move; the next one
-    // opens a new sale). The sale of one told at the start, or not taken,
-    // stays as the server holds it.
-    const std::optional<Db::Conferencia> c = Db::JaGravada(registro, p->enviado, AberturaTentativa());
+    // throws while the server cannot tell. The sale of one told at the
+    // start, or not taken, stays as the server holds it.
+    std::optional<Db::Conferencia> c;
+    try {
+        c = Db::JaGravada(registro, p->enviado, AberturaTentativa());
+    } catch (const Db::AnteriorIgualErro& e) {
+        if (abrindo) throw;
+        ui::Informar(Db::MensagemAnterior(e.anterior().oQue, e.anterior().documento, true));
+        return;
+    }
     if (!c || !c->gravada) return;
     // The screen takes the sale with the type it was opened with.
     const QString tipo = p->enviado.value(QStringLiteral("TIP")).toString();
@@ -313,11 +323,15 @@ void VendaAberturaAcertar(ItensTela& t)
     if (Sessao.ClienteCodigo.trimmed() != p->enviado.value(QStringLiteral("CLI")).toString() && t.ClienteAnexar) t.ClienteAnexar();
 }
 
+} // namespace
+
+void VendaAberturaAcertar(ItensTela& t) { aberturaAcertar(t, false); }
+
 void VendaIncluir(ItensTela& t)
 {
     // An opening of this user left pending is settled before a type is asked
     // or another sale opened: the sale found there is the one opened now.
-    if (!ui::Protegido([&t] { VendaAberturaAcertar(t); }) || Venda.VendaAberta) return;
+    if (!ui::Protegido([&t] { aberturaAcertar(t, true); }) || Venda.VendaAberta) return;
     if (Venda.VendaTipo.trimmed() == QLatin1String("0")) {
         QString tipo = QString::number(Sessao.UsuarioModulo);
         const bool escolheu = t.OperacaoEscolher && t.OperacaoEscolher(tipo);

@@ -6,7 +6,10 @@
 // Opens a new sale: operation type, VENDA_INICIO, the open-sale flags. A
 // failure after the type is chosen leaves the sale closed and is shown. An
 // opening whose answer was lost and could not be read back stays pending on
-// VendaInicioRegistro; the next opening takes the sale it left.
+// VendaInicioRegistro; the next opening in the same run and day takes the
+// sale it left. One of another day or run found written only then is told
+// ("... com os mesmos valores: nada foi enviado agora ...") and nothing is
+// sent; the next opening is a new sale.
 void VendaIncluir(ItensTela& t);
 
 // The record of the sale opening of a user in a company.
@@ -20,8 +23,7 @@ QString VendaInicioRegistro(int empresa, int usuario);
 // the same day. Nothing pending, nothing found, or one of another day or run:
 // nothing changes (the start told it, or it is told now). While the server
 // cannot tell, throws DbError (incerto) with "O resultado da última gravação
-// ainda não é conhecido ..."; for one of another day or run found written
-// only now, Db::AnteriorIgualErro: nothing goes on this move.
+// ainda não é conhecido ...".
 void VendaAberturaAcertar(ItensTela& t);
 
 // Loads the sale Sessao.VendaPedido back onto the screen with its customer,

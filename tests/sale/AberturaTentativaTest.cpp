@@ -140,12 +140,13 @@ enum class AtPartida {
     Contou,          // told it written
     NaoPode,         // could not ask the server
 };
-// What the next code does.
+// What the next move does.
 enum class AtDesfecho {
     Adota,           // the sale the opening made becomes the screen's, and takes the item
     Nova,            // a new opening goes, its sale takes the item; nothing told of the earlier one
     DitaSemEnviar,   // the earlier opening told written, nothing sent; the following code opens a new sale
     Incerta,         // the server still cannot tell: told so, nothing sent, nothing taken
+    Fechada,         // the screen closed: the earlier opening told written, its sale neither taken nor cancelled
 };
 
 TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
@@ -155,8 +156,8 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
         AtDepois depois;
         bool diaSeguinte;
         AtPartida partida;
-        bool conferenciaFalhaDeNovo;   // the next code's check of the kept opening fails too
-        AtDesfecho desfecho;
+        bool conferenciaFalhaDeNovo;   // the next move's check of the kept opening fails too
+        AtDesfecho desfecho;           // the next move is the code typed again, or the screen closed (Fechada)
     };
     const std::vector<Caso> casos{
         {"the same run and day: the retry", AtDepois::MesmaExecucao, false, AtPartida::Contou, false, AtDesfecho::Adota},
@@ -166,6 +167,7 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
         {"started again the same day, the start could not ask", AtDepois::Reiniciado, false, AtPartida::NaoPode, false, AtDesfecho::DitaSemEnviar},
         {"started again the next day, the start could not ask", AtDepois::Reiniciado, true, AtPartida::NaoPode, false, AtDesfecho::DitaSemEnviar},
         {"started again, neither the start nor the code could ask", AtDepois::Reiniciado, false, AtPartida::NaoPode, true, AtDesfecho::Incerta},
+        {"started again, the start could not ask, the screen closed", AtDepois::Reiniciado, false, AtPartida::NaoPode, false, AtDesfecho::Fechada},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -214,9 +216,20 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
                 EXPECT_FALSE(partida.contains(kAtOQue)) << partida.toStdString();
         }
 
-        // 2. The code again.
+        // 2. The code again, or the screen closed (a question would be answered No).
         t.operador.clear();
         if (c.conferenciaFalhaDeNovo) db.on(kChecagemToken).dropped().once();
+        if (c.desfecho == AtDesfecho::Fechada) {
+            t.operador.answer(false);
+            EXPECT_TRUE(t.f().close()) << falas().toStdString();
+            EXPECT_TRUE(t.operador.questions().empty()) << t.operador.questions().front().toStdString();
+            EXPECT_TRUE(falas().contains(Db::MensagemAnterior(kAtOQue, {}, true))) << falas().toStdString();
+            EXPECT_TRUE(db.callsWith("VENDA_CANCELAR").empty());
+            EXPECT_EQ(servidor.venda(15).value_or(QVariantMap()).value("VENDSTAT"), "A");
+            EXPECT_EQ(db.callsTo("VENDA_INICIO").size(), 1u);
+            EXPECT_FALSE(Db::HaPendente(VendaInicioRegistro(2, 7)));
+            continue;
+        }
         codigo();
         const QString dito = falas();
         const size_t aberturas = db.callsTo("VENDA_INICIO").size();
@@ -248,6 +261,7 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
             EXPECT_TRUE(db.callsTo("SP_VENDA_PRODUTO").empty());
             EXPECT_TRUE(Db::HaPendente(VendaInicioRegistro(2, 7)));
             continue;
+        case AtDesfecho::Fechada: break;
         }
 
         // The item went into one sale, the one on the screen, opened the day it is typed.
