@@ -401,6 +401,11 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
                 ui::Informar(ComoLidoMensagem(QString::fromUtf8("O produto %1 desta contagem").arg(barra)));
                 return false;
             }
+            // This screen's own earlier quantity, found written only now by a
+            // new attempt (nothing sent): it is what the screen read, and the
+            // row waits for the operator's next press to go over it.
+            if (const Db::Anterior* a = Db::AnteriorIgualDe(e); a && a->gravada)
+                QuantidadesLidas[produto] = a->enviado.value(QStringLiteral("QUACON"));
             // A closed product can never take it: the row shows the server's
             // quantity again instead of waiting for a save that cannot come.
             if (e.mensagem().contains(kContagemProdutoEncerrado)) {

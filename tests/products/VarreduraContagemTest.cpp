@@ -10,6 +10,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UContagemDiariaEstoque.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 #include "core/PassosDevidos.h"
@@ -330,6 +331,51 @@ TEST(VarreduraContagem, UmaQuantidadeContadaEmOutraEstacaoNaoESobrescrita)
     EXPECT_EQ(quantidade(101), "5.000");
     EXPECT_EQ(quantidade(102), "2.000");
     EXPECT_EQ(m.f->Tentativas, 1);
+}
+
+// The screen left open overnight after a quantity's answer was lost and its
+// check failed: "Finalizar" the next day finds that quantity written (a new
+// attempt: told, nothing sent), and what the screen read is what it set.
+// "Finalizar" again goes over it, never told "outra estação"; another
+// workstation's count of the product in between is still refused and shown.
+TEST(VarreduraContagem, AQuantidadeAchadaNoDiaSeguinteEOQueATelaLeu)
+{
+    for (const bool outra : {false, true}) {
+        SCOPED_TRACE(outra ? "counted elsewhere after the morning's Finalizar" : "no other workstation");
+        const Varredura::Diario diario;
+        MundoContagem m;
+        m.banco.on("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=").lost().once();
+        m.banco.on(kChecagemToken).dropped().once();
+        m.digitar(101, "5");
+        m.digitar(102, "2");   // leaving 101's row saves it: its answer lost, its check failing
+        ASSERT_TRUE(m.op.texts().join('\n').contains("Nada será repetido antes de conferir")) << m.op.texts().join('\n').toStdString();
+
+        const DiaSeguinte dia;
+        m.op.clear();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        ASSERT_TRUE(m.op.texts().join('\n').contains("nada foi enviado agora")) << m.op.texts().join('\n').toStdString();
+        ASSERT_EQ(m.banco.callsWith("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=").size(), 1u);
+        ASSERT_TRUE(m.banco.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").empty());
+        if (outra)
+            m.modelo.outraEstacao(1, [](Tabelas& t, const FakeCall&) {
+                t[kContagem].alterar([](const QVariantMap& l) { return l["CODPRO"].toInt() == 101; }, {{"QUACON", "6.000"}});
+            });
+
+        m.op.clear();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_EQ(dito.contains(QString::fromUtf8("alterado em outra estação")), outra) << dito.toStdString();
+        const Tabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at(kContagem).linhas)
+            if (l["CODPRO"].toInt() == 101) EXPECT_EQ(l["QUACON"].toString(), outra ? "6.000" : "5.000");
+        EXPECT_EQ(t.at(kLog).linhas.empty(), outra);
+        EXPECT_EQ(m.f->Tentativas, outra ? 0 : 1);
+        if (outra) {
+            const TabelaModelo* g = m.f->cxGrid1->modelo();
+            for (int l = 0; l < g->rowCount(); ++l)
+                if (g->origemValor(l, 5).toInt() == 101) EXPECT_EQ(g->valor(l, 2).toString(), ContagemQuantidadeMostrar(Money(6)));
+        }
+    }
 }
 
 // The program stopped between any two writes of the count (the quantities and
