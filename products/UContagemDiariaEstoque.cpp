@@ -487,19 +487,14 @@ void TFContagemDiariaEstoque::FinalizarClick()
     int marca = -1;
     Db::Gravacao g;
     try {
-        // An attempt stands for this one only as the same finalization of the
-        // count: found there, the list shows it and nothing is sent again. The
-        // attempt is named by its number: the one after those the screen shows,
-        // or the one still unknown in this run, which this press retries. An
-        // attempt the start found written (after a stop) never stands for the next.
-        const std::optional<Db::Pendente> anterior = Db::PendenteLer(registro);
-        const int tentativa = anterior && !anterior->achada && anterior->enviado.contains(QStringLiteral("TENTATIVA"))
-                                  ? anterior->enviado.value(QStringLiteral("TENTATIVA")).toInt()
-                                  : Tentativas + 1;
+        // Every press sends the same count and deposit: whether it retries an
+        // earlier one is the frame's attempt (this opening of the dialog, this
+        // day), never a number worked out here. A retry found written is shown
+        // and nothing is sent; an earlier press of another opening or day is
+        // told first (found written only now, the next press is the new attempt).
         g = Db::Gravar(
             registro, QString::fromUtf8("a finalização da contagem"),
-            Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito},
-                       {QStringLiteral("TENTATIVA"), tentativa}},
+            Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito}},
                       QStringLiteral("contagem %1").arg(contagem),
                       [contagem, deposito, &marca] {
                           marca = ContagemTentativasLer(contagem, deposito);

@@ -99,5 +99,4 @@ private:
     // Each product's counted quantity as this screen read it, following its
     // own saves: a quantity typed goes only over it.
     std::map<int, QVariant> QuantidadesLidas;
-    // The last attempts read from the server for this count (the mark of a finished attempt).
 };

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -375,6 +376,64 @@ TEST(VarreduraContagem, AQuantidadeAchadaNoDiaSeguinteEOQueATelaLeu)
             for (int l = 0; l < g->rowCount(); ++l)
                 if (g->origemValor(l, 5).toInt() == 101) EXPECT_EQ(g->valor(l, 2).toString(), ContagemQuantidadeMostrar(Money(6)));
         }
+    }
+}
+
+// "Finalizar" whose answer was lost and whose check failed, the attempt on
+// the server: the operator's next press in the same opening that day is its
+// retry (shown, nothing sent); the same opening the next day, or the dialog
+// opened again, finds it written only then (told, nothing sent); after a
+// restart the start told it, so the press is the next attempt. Each press
+// after that is an attempt of its own.
+TEST(VarreduraContagem, UmaTentativaSoEstaNoLugarDaSeguinteNaMesmaAberturaEDia)
+{
+    struct Caso {
+        const char* nome;
+        bool diaSeguinte;      // the night passes with the dialog open
+        std::function<void(MundoContagem&)> depois;
+        int tentativas;        // the count's attempts on the server after the next press
+        bool nadaEnviado;      // that press told the earlier one found only now
+    };
+    const Caso casos[] = {
+        {"the same opening", false, [](MundoContagem&) {}, 1, false},
+        {"the same opening the next day", true, [](MundoContagem&) {}, 1, true},
+        {"the dialog opened again", false, [](MundoContagem& m) { m.f.reset(); m.abrir(); }, 1, true},
+        {"the program started again", false,
+         [](MundoContagem& m) {
+             m.f.reset();
+             Db::DiarioRecarregar();
+             Db::DiarioAcertar();
+             m.abrir();
+         },
+         2, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const Varredura::Diario diario;
+        MundoContagem m;
+        m.digitar(101, "5");
+        m.digitar(102, "2");
+        m.banco.on("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").lost().once();
+        m.banco.on(kChecagemToken).dropped().once();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        ASSERT_TRUE(m.op.texts().join('\n').contains("Nada será repetido antes de conferir")) << m.op.texts().join('\n').toStdString();
+        std::optional<DiaSeguinte> dia;
+        if (k.diaSeguinte) dia.emplace();
+        k.depois(m);
+        const auto tentativas = [&m] {
+            std::set<int> n;
+            const Tabelas t = m.modelo.estado();
+            for (const QVariantMap& l : t.at(kLog).linhas) n.insert(l["QUAEXC"].toInt());
+            return int(n.size());
+        };
+        m.op.clear();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_EQ(tentativas(), k.tentativas) << dito.toStdString();
+        EXPECT_EQ(dito.contains("nada foi enviado agora"), k.nadaEnviado) << dito.toStdString();
+        EXPECT_EQ(m.f->Tentativas, k.tentativas);
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        EXPECT_EQ(tentativas(), k.tentativas + 1);
     }
 }
 
