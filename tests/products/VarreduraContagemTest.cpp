@@ -16,6 +16,7 @@
 #include "core/PassosDevidos.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -75,14 +76,30 @@ struct MundoContagem : Varredura::Mundo {
         DM1 = nullptr;
     }
 
+    // A product of a count as the server's day makes it: open, nothing counted.
+    static QVariantMap linha(int contagem, qint64 produto, const QString& data)
+    {
+        return QVariantMap{{"CODDEP", 4}, {"CODPGE", contagem}, {"CODPRO", produto}, {"DATLAN", data}, {"QUACON", QVariant()},
+                           {"QUADIV", 0}, {"QUAEXC", 0}, {"STACON", "N"}};
+    }
+    // The server makes the next count of deposit 4, of the same products,
+    // numbered after the last one: it is there from now on.
+    void contagemNova(const QString& data)
+    {
+        int escritas = 0;
+        for (const auto& [c, mantida] : banco.callsHeld()) escritas += modelo.escreve(c) ? 1 : 0;
+        modelo.outraEstacao(escritas, [data](Tabelas& t, const FakeCall&) {
+            int ultima = 0;
+            for (const QVariantMap& l : t[kContagem].linhas)
+                if (l["CODDEP"].toInt() == 4) ultima = std::max(ultima, l["CODPGE"].toInt());
+            for (const auto& produto : kEstoque) t[kContagem].inserir(linha(ultima + 1, produto.first, data));
+        });
+    }
+
     void modelar()
     {
-        auto linha = [](qint64 produto) {
-            return QVariantMap{{"CODDEP", 4}, {"CODPGE", 7}, {"CODPRO", produto}, {"QUACON", QVariant()},
-                               {"QUADIV", 0}, {"QUAEXC", 0}, {"STACON", "N"}};
-        };
-        modelo.tabela(kContagem, {"CODDEP", "CODPGE", "CODPRO", "QUACON", "QUADIV", "QUAEXC", "STACON", "DATBAI"}, {},
-                      {linha(101), linha(102)});
+        modelo.tabela(kContagem, {"CODDEP", "CODPGE", "CODPRO", "DATLAN", "QUACON", "QUADIV", "QUAEXC", "STACON", "DATBAI"}, {},
+                      {linha(7, 101, "2026-12-10"), linha(7, 102, "2026-12-10")});
         modelo.tabela(kLog, {"CODDEP", "CODPGE", "CODPRO", "USUCOM", "QUAEXC", "QUACOM", "QUADIV"});
         modelo.escrita("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=", [](Tabelas& t, const FakeCall& c) {
             const QVariantList& b = c.binds;
@@ -120,13 +137,17 @@ struct MundoContagem : Varredura::Mundo {
         banco.on("SELECT @DEP DEP").reply([this](const FakeCall&) {
             int cod = 0;
             std::set<int> abertas;
+            QVariant data;
             const Tabelas t = modelo.estado();
             for (const QVariantMap& l : t.at(kContagem).linhas)
                 if (l["CODDEP"].toInt() == 4 && l["STACON"].toString() == "N") abertas.insert(l["CODPGE"].toInt());
             if (!abertas.empty()) cod = *abertas.begin();
+            for (const QVariantMap& l : t.at(kContagem).linhas)
+                if (l["CODDEP"].toInt() == 4 && l["CODPGE"].toInt() == cod)
+                    data = QDate::fromString(l["DATLAN"].toString(), Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy"));
             FakeAnswer a;
             a.columns = QStringList{"DEP", "COD", "QTD", "DAT"};
-            a.rows = {{4, cod, int(abertas.size()), cod ? QVariant("10/12/2026") : QVariant()}};
+            a.rows = {{4, cod, int(abertas.size()), data}};
             return a;
         });
         banco.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").reply([this](const FakeCall& c) {
@@ -136,7 +157,7 @@ struct MundoContagem : Varredura::Mundo {
             for (const QVariantMap& l : t.at(kContagem).linhas) {
                 if (l["CODPGE"].toInt() != c.binds.value(0).toInt() || l["CODDEP"].toInt() != c.binds.value(1).toInt()) continue;
                 const bool diverge = !l["QUADIV"].isNull() && Money::fromVariant(l["QUADIV"]) != Money();
-                a.rows.push_back({l["CODDEP"], l["CODPGE"], l["CODPRO"], "2026-12-10", l["QUACON"], l["QUADIV"],
+                a.rows.push_back({l["CODDEP"], l["CODPGE"], l["CODPRO"], l["DATLAN"], l["QUACON"], l["QUADIV"],
                                   "789" + l["CODPRO"].toString(), "PRODUTO " + l["CODPRO"].toString(), l["QUAEXC"],
                                   diverge ? "N" : "S"});
             }
@@ -211,6 +232,15 @@ struct MundoContagem : Varredura::Mundo {
         }
     }
     void percorrer() override { continuar(); }
+    // The next count of the same products, made by the server on `data`, and
+    // the dialog opened on it and counted as the road counts.
+    void contarDeNovo(const QString& data)
+    {
+        contagemNova(data);
+        f.reset();
+        abrir();
+        continuar();
+    }
 };
 
 TEST(VarreduraContagem, AContagemTerminaComoAEstradaRetaOuOOperadorSabe)
@@ -439,7 +469,8 @@ TEST(VarreduraContagem, UmaTentativaSoEstaNoLugarDaSeguinteNaMesmaAberturaEDia)
 
 // The program stopped between any two writes of the count (the quantities and
 // the attempts), and the count opened fresh: the operator goes on from what
-// the screen shows. Nothing counted twice, no attempt made twice.
+// the screen shows, and later counts the same products again in the server's
+// next count. Nothing counted twice, no attempt made twice.
 TEST(VarreduraContagem, AContagemParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
 {
     Varredura v{QStringLiteral("contagem diária, programa parado"), [] { return std::make_unique<MundoContagem>(); }};
@@ -452,6 +483,16 @@ TEST(VarreduraContagem, AContagemParadaEntreDuasEscritasTerminaNaAberturaSeguint
         m.abrir();
     });
     p.proximo(QStringLiteral("a contagem continuada na tela aberta"), [](Varredura::Execucao& e) { static_cast<MundoContagem&>(e).continuar(); });
+    // Later the same products are counted again, in the next count the server
+    // makes that day or the next: the count opened and counted as before, a
+    // count and attempts of their own, never taken for the earlier ones.
+    p.depois(QStringLiteral("os mesmos produtos contados de novo mais tarde no mesmo dia"), [](Varredura::Execucao& e) {
+        static_cast<MundoContagem&>(e).contarDeNovo(QStringLiteral("2026-12-10"));
+    });
+    p.depois(QStringLiteral("os mesmos produtos contados de novo no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        static_cast<MundoContagem&>(e).contarDeNovo(QStringLiteral("2026-12-11"));
+    });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
