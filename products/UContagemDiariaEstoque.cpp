@@ -331,10 +331,20 @@ void TFContagemDiariaEstoque::gradeAbrir(int contagem, int deposito)
         auto v = [&](const char* c) { return r.value(rs.indice(QLatin1String(c))); };
         QVariant qua = v("QUACON");
         qua = qua.isNull() ? QVariant() : QVariant(ContagemQuantidadeMostrar(Money::fromVariant(qua)));
-        const auto d = digitadas.find(v("CODPRO").toInt());
-        // A row still waiting keeps the quantity read before its typing: the screen does not show this one.
-        if (d == digitadas.end()) QuantidadesLidas[v("CODPRO").toInt()] = v("QUACON");
-        else QuantidadesLidas.try_emplace(v("CODPRO").toInt(), v("QUACON"));
+        const int produto = v("CODPRO").toInt();
+        const auto d = digitadas.find(produto);
+        // A row still waiting keeps the quantity read before its typing (and
+        // its own saves since): the screen does not show this one.
+        auto lida = QuantidadesLidas.find(produto);
+        if (d == digitadas.end() || lida == QuantidadesLidas.end()) {
+            if (lida == QuantidadesLidas.end())
+                lida = QuantidadesLidas.try_emplace(produto, QStringLiteral("PRODUTO_GETAO_ESTOQUE"),
+                                                    QVariantMap{{QStringLiteral("CODPGE"), contagem}, {QStringLiteral("CODDEP"), deposito},
+                                                                {QStringLiteral("CODPRO"), produto}},
+                                                    ComoLidoColunas{{QStringLiteral("QUACON"), ComoLidoColuna::Numero}})
+                           .first;
+            lida->second.ler({{QStringLiteral("QUACON"), v("QUACON")}});
+        }
         if (d != digitadas.end()) {
             qua = d->second;
             pendentes.insert(int(linhas.size()));
@@ -366,19 +376,14 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
         const QString registro = Db::Registro(QStringLiteral("estoque.contagem.quantidade"), {Contagem, Deposito, produto});
         const QVariantMap enviado{
             {QStringLiteral("QUACON"), quantidade.isNull() ? QVariant() : QVariant(ValorSqlFormatar(quantidade.value<Money>()))}};
-        // An earlier quantity of this product still unknown is settled first (the
-        // same one sent again is left to its own kept outcome): found written,
-        // it is what this screen read, never taken for another workstation's.
-        if (const auto p = Db::PendenteLer(registro); p && p->enviado != enviado)
-            if (const auto a = Db::Acertar(registro); a && a->gravada) QuantidadesLidas[produto] = a->enviado.value(QStringLiteral("QUACON"));
-        // The quantity goes only over the one this screen read: another
+        // The quantity goes only over the one this screen read, following its
+        // own saves (an earlier one still unknown settled first): another
         // workstation's count of the product since refuses it, and is shown.
-        const ComoLido lida{linha.tabela, linha.chave, {{QStringLiteral("QUACON"), QuantidadesLidas[produto]}}, {QStringLiteral("QUACON")}};
         try {
-            Db::Gravar(registro, QStringLiteral("a quantidade contada"),
-                       Db::Envio{enviado, cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
-                       [&] {
-                           return ComoLidoEscrever({lida}, [&] {
+            ComoLidoGravar(QuantidadesLidas.at(produto), registro, QStringLiteral("a quantidade contada"),
+                           Db::Envio{enviado, cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
+                           {{QStringLiteral("QUACON"), quantidade}},
+                           [&] {
                                SqlQuery q(&ADOConnection1);
                                q.add(ContagemQuantidadeSql(Contagem, Deposito, produto));
                                q.setParam(QStringLiteral("QUA"), quantidade);
@@ -387,9 +392,8 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
                                q.setParam(QStringLiteral("PRO"), produto);
                                q.execSql();
                                return QVariant();
-                           });
-                       },
-                       Db::ConferirLinhaAcima(linha));
+                           },
+                           Db::ConferirLinhaAcima(linha));
         } catch (const DbError& e) {
             if (ComoLidoAlterado(e)) {
                 const QString barra = cxGrid1DBTableView1->valor(l, 0).toString().trimmed();
@@ -401,11 +405,6 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
                 ui::Informar(ComoLidoMensagem(QString::fromUtf8("O produto %1 desta contagem").arg(barra)));
                 return false;
             }
-            // This screen's own earlier quantity, found written only now by a
-            // new attempt (nothing sent): it is what the screen read, and the
-            // row waits for the operator's next press to go over it.
-            if (const Db::Anterior* a = Db::AnteriorIgualDe(e); a && a->gravada)
-                QuantidadesLidas[produto] = a->enviado.value(QStringLiteral("QUACON"));
             // A closed product can never take it: the row shows the server's
             // quantity again instead of waiting for a save that cannot come.
             if (e.mensagem().contains(kContagemProdutoEncerrado)) {
@@ -417,7 +416,6 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
             }
             throw;
         }
-        QuantidadesLidas[produto] = quantidade;
         cxGrid1DBTableView1->pendentes.erase(l);
     }
     return true;
