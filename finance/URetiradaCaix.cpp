@@ -590,9 +590,21 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         // not to the dialog. Its token keeps the status and the number the
         // batch gave it ("A|41"): a lost answer still names this request.
         const QString oQue = QString::fromUtf8("a solicitação de liberação");
-        const Db::Gravacao g = Escrever(reg, oQue, documento, QStringLiteral("@CHE+'|'+CONVERT(varchar(20),@LIB)"), lerLote);
-        if (g.jaGravada || g.respostaPerdida) {
-            const QStringList partes = g.valor.toString().split(u'|');
+        std::optional<QVariant> guardado;
+        try {
+            const Db::Gravacao g = Escrever(reg, oQue, documento, QStringLiteral("@CHE+'|'+CONVERT(varchar(20),@LIB)"), lerLote);
+            if (g.jaGravada || g.respostaPerdida) guardado = g.valor;
+        } catch (const DbError& e) {
+            // This same request, filed by an earlier opening and found only
+            // now: the supervisor is asked about it, under its own number, and
+            // the movement goes once it is released; no second request is filed.
+            const Db::Anterior* a = Db::AnteriorIgualDe(e);
+            if (!a) throw;
+            ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+            guardado = a->valor;
+        }
+        if (guardado) {
+            const QStringList partes = guardado->toString().split(u'|');
             bool ok = partes.size() == 2;
             const qint64 lib = ok ? partes.at(1).trimmed().toLongLong(&ok) : 0;
             if (!ok)

@@ -627,20 +627,26 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
                 f->close();
                 continue;
             }
-            if (c.anteriorIgual()) {
+            if (c.anteriorIgual() && !liberacao) {
                 // The earlier movement is this dialog's result, its voucher
                 // offered under its own code; the dialog stays for another.
                 const QString voucher = QString::fromUtf8("Deseja imprimir o lançamento anterior, código 981?");
                 EXPECT_TRUE(operador.texts().join('\n').contains("com os mesmos valores: nada foi enviado agora"))
                     << operador.texts().join('\n').toStdString();
-                EXPECT_EQ(operador.questions(), liberacao ? std::vector<QString>{} : std::vector<QString>{voucher});
-                EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), liberacao ? 0 : 1);
-                EXPECT_EQ(f->Gravado, !liberacao);
-                EXPECT_EQ(f->LancamentoCodigo, liberacao ? "" : "981");
+                EXPECT_EQ(operador.questions(), std::vector<QString>{voucher});
+                EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
+                EXPECT_TRUE(f->Gravado);
+                EXPECT_EQ(f->LancamentoCodigo, "981");
                 EXPECT_TRUE(f->isVisible());
                 f->close();
                 continue;
             }
+            // The earlier request, approved at once, is told as written and
+            // the movement goes on from it.
+            if (c.anteriorIgual())
+                EXPECT_TRUE(operador.texts().contains(
+                    Db::MensagemAnterior(QString::fromUtf8("a solicitação de liberação"), "documento 1234", true)))
+                    << operador.texts().join('\n').toStdString();
             EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
             EXPECT_TRUE(f->Gravado);
             EXPECT_EQ(f->LancamentoCodigo, "981");
@@ -846,6 +852,56 @@ TEST_F(Movimento, AMovementWhoseVoucherCannotBeKeptIsNotSent)
     EXPECT_EQ(operador.questions().front(), QString::fromUtf8("Deseja imprimir lançamento?"));
     EXPECT_TRUE(PassosDevidos::Listar("caixa.comprovante").empty()) << "offered: owed no more";
     EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+// A new request filed with its answer lost and its check failed; the dialog
+// cancelled; the supervisor answers meanwhile (it no longer awaits), the
+// dialog is opened again and the same movement confirmed: the request is
+// found filed only now. No second request is filed: it is told as written,
+// the supervisor's answer is asked about that request (41), and the movement
+// goes once on release; refused, the banner stays and nothing is recorded.
+TEST_F(Movimento, ARequestFoundFiledAtANewOpeningIsTheOneTheSupervisorIsAskedAbout)
+{
+    const QString aguardando = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
+    for (const char* status : {"S", "N"}) {
+        SCOPED_TRACE(status);
+        const bool liberada = status == std::string("S");
+        Db::PendentesLimpar();
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        db.on("@json NVARCHAR(max)=").row(kLote, {"A", 41, aguardando}).valor("A|41").lost().once();
+        db.on(kChecagemToken).dropped().once();
+        db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", status}});
+        int seguido = 0;
+        operador.onModal("TFSolicitLiberacao", [&](QDialog& d) {
+            ++seguido;
+            EXPECT_EQ(SolicitLiberacao.SolicitLibCodigo, 41);
+            static_cast<TFSolicitLiberacao&>(d).FormShow();
+            return int(QDialog::Accepted);
+        });
+        operador.setDefaultAnswer(false);
+        liberadaPreencher();
+        botao("BBConfirma")->click();
+        ASSERT_FALSE(f->Gravado);
+        EXPECT_EQ(seguido, 0);
+        botao("BBCancela")->click();
+
+        f = std::make_unique<TFRetiradaCaix>();
+        operador.clear();
+        liberadaPreencher();
+        botao("BBConfirma")->click();
+        EXPECT_EQ(db.callsWith("INSERT INTO LIBERACAO_PROCESSOS").size(), 1u) << "no second request";
+        EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(QString::fromUtf8("a solicitação de liberação"), "documento 1234", true)))
+            << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(seguido, 1);
+        EXPECT_EQ(f->CODLIB, "41");
+        EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), liberada ? 1 : 0);
+        EXPECT_EQ(f->Gravado, liberada);
+        EXPECT_EQ(f->LBNaoAprovado->isVisible(), !liberada);
+        EXPECT_EQ(f->isVisible(), !liberada);
+        f->close();
+    }
 }
 
 // Movement (or request) A of document 1234 loses its answer; the operator
