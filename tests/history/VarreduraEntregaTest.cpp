@@ -556,8 +556,7 @@ TEST(VarreduraEntrega, UmaEntregaParadaEntreDuasEscritasNaoSeDobraNemSePerde)
         auto& m = static_cast<MundoEntrega&>(e);
         QStringList devidos;
         const Tabelas t = m.servidor().estado();
-        for (const QVariantMap& l : t.at("SAIDA_ENTREGA").linhas)
-            if (l["RETIRADO"] != "OUTRA ESTACAO") devidos << l["NUMERO"].toString() << l["NUMERO"].toString();
+        for (const QVariantMap& l : t.at("SAIDA_ENTREGA").linhas) devidos << l["NUMERO"].toString() << l["NUMERO"].toString();
         QStringList impressos = m.papeis;
         devidos.sort();
         impressos.sort();
