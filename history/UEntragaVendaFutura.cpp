@@ -762,7 +762,8 @@ void TFEntragaVendaFutura::concluir(const QVariant& numero)
 {
     if (numero.toLongLong() != 0) EntregaVendaFutura.EntregaNumero = numero.toInt();
     // Without a store of owed steps (no journal) the dialog's own are printed.
-    if (passo_ && (PassosDevidos::Arquivo().isEmpty() || PassosDevidos::Ler(kPassoEntrega, passo_->registro))) PapeisImprimir(*passo_, numero.toLongLong());
+    if (passo_ && (PassosDevidos::Arquivo().isEmpty() || PassosDevidos::Ler(kPassoEntrega, passo_->registro)))
+        PapeisImprimir(*passo_, numero.toLongLong());
     passo_.reset();
     accept();
 }
