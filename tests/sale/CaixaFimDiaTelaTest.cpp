@@ -437,8 +437,9 @@ struct MundoFimDia : Varredura::Execucao {
 // sale screen's till menu (the transfers' close, the closing), started
 // again: the main window made fresh and the menu chosen again. Then a sale
 // or an occurrence and a later closing the same day, and the next day's
-// sale, transfer and closing. Each closing closes what the till holds then, once: an earlier
-// closing never stands for it, none is left undone, none is doubled.
+// sale, transfer and closing. Each closing closes what the till holds then,
+// once: an earlier closing never stands for it, none is left undone, none
+// is doubled.
 TEST(FimDiaDireto, AClosingFromTheMenuStoppedBetweenItsWritesEndsOnceAtTheNextChoice)
 {
     Varredura v{QStringLiteral("fechamento do caixa pelo menu, programa parado"), [] { return std::make_unique<MundoFimDia>(); }};
