@@ -22,6 +22,7 @@
 #include "sale/UPagamento.h"
 #include "sale/UVendaTotais.h"
 #include "core/PassosDevidos.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 
@@ -634,13 +635,26 @@ struct MundoVenda : Varredura::Execucao {
 // barcode scanned again, the second line's quantity changed, then that line
 // removed with Alt+U.
 struct MundoItens : MundoVenda {
+    // Every step is made whatever the screen showed of the one before (the
+    // lost-answer sweep's next move does again what the list does not show);
+    // `parado` still marks the first step the screen did not show done.
     void percorrer() override
     {
-        codigo("789");
-        codigo("88");
-        codigo("789");
-        quantidade(77, "5");
-        remover(88);
+        const auto p = passos();
+        for (size_t i = 0; i < p.size(); ++i) {
+            p[i].fazer();
+            if (parado == i && p[i].feito()) ++parado;
+        }
+    }
+    std::vector<Passo> passos() override
+    {
+        return {
+            {[this] { codigo("789"); }, [this] { return linhaDe(77) >= 0; }},
+            {[this] { codigo("88"); }, [this] { return linhaDe(88) >= 0; }},
+            {[this] { codigo("789"); }, [this] { return quantidadeNaTela(77) == Money(2); }},
+            {[this] { quantidade(77, "5"); }, [this] { return quantidadeNaTela(77) == Money(5); }},
+            {[this] { remover(88); }, [this] { return linhaDe(88) < 0; }},
+        };
     }
 };
 
@@ -821,11 +835,11 @@ struct MundoPesquisa : MundoVenda {
         // The operator on the real entry dialog: a new line of two units; on a
         // product the sale holds, "Alterar Quantidde", five units and the total
         // typed as 90 (a discount of 10), then F10.
-        t.operador.onModal("TFInfoQuantVenda", [](QDialog& d) {
+        t.operador.onModal("TFInfoQuantVenda", [this](QDialog& d) {
             d.show();
             auto* alterar = d.findChild<QComboBox*>("cxImageComboBox1");
             auto* quantidade = d.findChild<QLineEdit*>("cxCurrencyEdit1");
-            const bool linhaExiste = !alterar->isHidden();
+            const bool linhaExiste = !alterar->isHidden() && !maisDuas;
             if (linhaExiste) QTest::keyClick(alterar, Qt::Key_Down);
             quantidade->selectAll();
             QTest::keyClicks(quantidade, linhaExiste ? "5" : "2");
@@ -843,6 +857,9 @@ struct MundoPesquisa : MundoVenda {
         PesqProdF4Responder(t.operador, "rolo");
     }
     ~MundoPesquisa() override { PesqProdLiberar(); }
+    // A later move: two more units added as a new item ("Adicionar um Novo
+    // Item", the dialog's first choice) on a sale that holds the product.
+    bool maisDuas = false;
     std::vector<Passo> passos() override
     {
         return {
@@ -903,7 +920,7 @@ struct MundoTinta : MundoVenda {
                           return l.value("PEDIDO").toInt() == c.binds.value(1).toInt()
                                  && (c.binds.size() < 3 || l.value("PRODUTO").toInt() == c.binds.value(2).toInt());
                       });
-        t.operador.onModal("TFTintometria", [](QDialog& d) {
+        t.operador.onModal("TFTintometria", [this](QDialog& d) {
             d.show();
             QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
             // A new item: the colour typed and two cans; the item's change: three cans.
@@ -914,13 +931,14 @@ struct MundoTinta : MundoVenda {
                 QApplication::sendEvent(cor, &saida);
             }
             auto* q = d.findChild<QSpinBox*>("cxQuantidade");
-            q->setValue(alteracao ? 3 : 2);
+            q->setValue(alteracao ? latasNaAlteracao : 2);
             QApplication::sendEvent(q, &saida);
             d.findChild<QPushButton*>("BConfirmar")->click();
             if (d.isVisible()) d.reject();
             return d.result();
         });
     }
+    int latasNaAlteracao = 3;   // the cans typed when the item is changed
     std::vector<Passo> passos() override
     {
         return {{[this] { f().Edit1Cor->click(); }, [this] { return linhaDe(77) >= 0; }}};
@@ -1134,7 +1152,7 @@ struct VendaDepois {
 // screen that finished it, once; nothing of the items or the cancel is doubled.
 // With a later move: the sale picked in the sales search and the road on from
 // the step the stopped screen did not show done, then that move on a new day.
-void VendaParadaVarrer(Varredura v, int escritas, std::optional<VendaDepois> depois = {})
+void VendaParadaVarrer(Varredura v, int escritas, const std::vector<VendaDepois>& depois = {})
 {
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.reabertura([](Varredura::Execucao& e) {
@@ -1145,7 +1163,7 @@ void VendaParadaVarrer(Varredura v, int escritas, std::optional<VendaDepois> dep
     });
     p.devida(QStringLiteral("SP_CAIXA_RECEB_VENDAS_TITUTOS"));
     p.devida(QStringLiteral("CAIXA_RECEB_INICIO_VENDA_JSON"));
-    if (depois) {
+    if (!depois.empty()) {
         // The step the stopped screen was in when the program stopped: what the
         // dead program did after it was never shown.
         p.vistoNaParada([](Varredura::Execucao& e) {
@@ -1157,7 +1175,7 @@ void VendaParadaVarrer(Varredura v, int escritas, std::optional<VendaDepois> dep
             m.parado = m.paradoNaParada;
             m.retomar();
         });
-        p.depois(depois->nome, depois->passo);
+        for (const VendaDepois& d : depois) p.depois(d.nome, d.passo);
     }
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
@@ -1165,20 +1183,31 @@ void VendaParadaVarrer(Varredura v, int escritas, std::optional<VendaDepois> dep
     std::cout << "programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
+// A later move on a sale the road made: on sale 15 as the sales search
+// picks it, or on a new sale, made the next day (a new attempt of the frame)
+// or the same day.
+template <class Mundo>
+VendaDepois vvDepois(const char* nome, bool diaSeguinte, void (*mover)(Mundo&))
+{
+    return {QString::fromUtf8(nome), [diaSeguinte, mover](Varredura::Execucao& e) {
+                std::optional<DiaSeguinte> dia;
+                if (diaSeguinte) dia.emplace();
+                mover(static_cast<Mundo&>(e));
+            }};
+}
+
 // The same sale again the next day: the same item, discount and payment.
-const VendaDepois kVendaIgualNoDiaSeguinte{QStringLiteral("a mesma venda de novo no dia seguinte"), [](Varredura::Execucao& e) {
-                                              auto& m = static_cast<MundoVenda&>(e);
-                                              m.telaNova();
-                                              m.parado = 0;
-                                              m.seguir();
-                                          }};
+const VendaDepois kVendaIgualNoDiaSeguinte = vvDepois<MundoVenda>("a mesma venda de novo no dia seguinte", true, [](MundoVenda& m) {
+    m.telaNova();
+    m.parado = 0;
+    m.seguir();
+});
 // Sale 15 picked the next day and the same code scanned once more.
-const VendaDepois kMaisUmaUnidadeNoDiaSeguinte{QStringLiteral("a venda escolhida no dia seguinte e o mesmo código de novo"),
-                                               [](Varredura::Execucao& e) {
-                                                   auto& m = static_cast<MundoVenda&>(e);
-                                                   m.escolherDeNovo(15);
-                                                   m.codigo("789");
-                                               }};
+const VendaDepois kMaisUmaUnidadeNoDiaSeguinte =
+    vvDepois<MundoVenda>("a venda escolhida no dia seguinte e o mesmo código de novo", true, [](MundoVenda& m) {
+        m.escolherDeNovo(15);
+        m.codigo("789");
+    });
 
 TEST(VarreduraVenda, AVendaParadaEntreDuasEscritasTemOsPassosDevidosFeitosNaAbertura) { VendaParadaVarrer(VarreduraPagamento(), 11); }
 // Taken up again and the same sale the next day, split as the lost-answer sweep
@@ -1187,17 +1216,59 @@ void PagamentoParadoVarrer(int primeira, int fim)
 {
     Varredura v = VarreduraPagamento();
     v.trecho(primeira, fim);
-    VendaParadaVarrer(std::move(v), 11, kVendaIgualNoDiaSeguinte);
+    VendaParadaVarrer(std::move(v), 11, {kVendaIgualNoDiaSeguinte});
 }
 TEST(VarreduraVenda, OPagamentoParadoETomadoDeNovoNaoFazAVendaIgualDoDiaSeguintePassarPorEle) { PagamentoParadoVarrer(0, 6); }
 TEST(VarreduraVenda, AFinalizacaoParadaETomadaDeNovoNaoFazAVendaIgualDoDiaSeguintePassarPorEla) { PagamentoParadoVarrer(6, -1); }
-TEST(VarreduraVenda, OItemDaPesquisaParadoEntreDuasEscritasNaoSeDobraNaAbertura) { VendaParadaVarrer(VarreduraPesquisa(), 3); }
-TEST(VarreduraVenda, OItemTingidoParadoEntreDuasEscritasNaoSeDobraNaAbertura) { VendaParadaVarrer(VarreduraTinta(), 2); }
-TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNaAbertura)
+TEST(VarreduraVenda, OItemDaPesquisaParadoEntreDuasEscritasNaoSeDobraNemTomaOMesmoProdutoDoDiaSeguinte)
 {
-    VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }), 5);
+    // Two more units of the same product from the search, added to sale 15's line.
+    VendaParadaVarrer(VarreduraPesquisa(), 3,
+                      {vvDepois<MundoPesquisa>("a venda escolhida no dia seguinte e mais duas unidades do mesmo produto pela pesquisa", true,
+                                               [](MundoPesquisa& m) {
+                                                   m.escolherDeNovo(15);
+                                                   m.maisDuas = true;
+                                                   m.f().findChild<QToolButton*>("Edit1Botao0")->click();
+                                               })});
 }
-TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNaAbertura) { VendaParadaVarrer(VarreduraTintaAlterar(), 4); }
+TEST(VarreduraVenda, OItemTingidoParadoEntreDuasEscritasNaoSeDobraNemTomaOMesmoItemDoDiaSeguinte)
+{
+    // The same colour and cans once more: the very values of the first item, a new line.
+    VendaParadaVarrer(VarreduraTinta(), 2,
+                      {vvDepois<MundoTinta>("a venda escolhida no dia seguinte e o mesmo item tingido de novo", true, [](MundoTinta& m) {
+                          m.escolherDeNovo(15);
+                          m.f().Edit1Cor->click();
+                      })});
+}
+TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNemTomamOMesmoProdutoDepois)
+{
+    VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("itens da venda"), [] { return std::make_unique<MundoItens>(); }), 5,
+                      {vvDepois<MundoItens>("a venda escolhida mais tarde e o mesmo produto de novo", false,
+                                            [](MundoItens& m) {
+                                                m.escolherDeNovo(15);
+                                                m.codigo("789");
+                                            }),
+                       // A new sale of the same customer and product: the opening sends what sale 15's sent.
+                       vvDepois<MundoItens>("uma venda nova no dia seguinte com o mesmo produto", true, [](MundoItens& m) {
+                           m.telaNova();
+                           m.codigo("789");
+                       })});
+}
+TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNemTomaAAlteracaoDoDiaSeguinte)
+{
+    // One more can on the tinted line.
+    VendaParadaVarrer(VarreduraTintaAlterar(), 4,
+                      {vvDepois<MundoTintaAlterar>("a venda escolhida no dia seguinte e o item tingido com quatro latas", true,
+                                                   [](MundoTintaAlterar& m) {
+                                                       m.escolherDeNovo(15);
+                                                       m.latasNaAlteracao = 4;
+                                                       if (m.focar(77)) m.f().Label1Descricao->click();
+                                                   })});
+}
+// (No later move here: a sale left open by a stop before its cancel can only
+// be picked again in the sales search, and F11 on a sale picked again gives
+// it back as it stood, never cancels it: no move on this screen ends where
+// the straight road did.)
 TEST(VarreduraVenda, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNaAbertura)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }), 3);
@@ -1239,7 +1310,7 @@ TEST(VarreduraVenda, AUnidadeRemovidaPorF3TerminaComoAEstradaRetaOuOOperadorSabe
 TEST(VarreduraVenda, AUnidadeRemovidaParadaEntreDuasEscritasNaoSeDobraNemTomaOMesmoCodigoDoDiaSeguinte)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("unidade removida (F3)"), [] { return std::make_unique<MundoUnidade>(); }), 4,
-                      kMaisUmaUnidadeNoDiaSeguinte);
+                      {kMaisUmaUnidadeNoDiaSeguinte});
 }
 
 TEST(VarreduraVenda, OsItensTerminamComoAEstradaRetaOuOOperadorSabe)
