@@ -607,6 +607,7 @@ struct MundoVenda : Varredura::Execucao {
     virtual std::vector<Passo> passos() { return {}; }
     size_t parado = 0;   // the first step the screen did not show done
     size_t paradoNaParada = 0;   // the same, when the program stopped
+    QString depoisNaoFeito;    // a later move whose change the server does not hold, unsaid
     // The road on from the step the screen did not show done; a step the
     // screen shows done already (a sale picked again) is not done twice.
     void seguir()
@@ -1140,6 +1141,15 @@ TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
     std::cout << "cancelamento: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
+// The writes the road sent so far, as the server model counts them: another
+// workstation's move registered at that number lands now, before the next one.
+int vvEscritasEnviadas(MundoVenda& m)
+{
+    int n = 0;
+    for (const FakeCall& c : m.t.db.calls()) n += m.modelo.escreve(c) ? 1 : 0;
+    return n;
+}
+
 // A new move later (a new day), after the stopped road was taken up again.
 struct VendaDepois {
     QString nome;
@@ -1176,6 +1186,7 @@ void VendaParadaVarrer(Varredura v, int escritas, const std::vector<VendaDepois>
             m.retomar();
         });
         for (const VendaDepois& d : depois) p.depois(d.nome, d.passo);
+        v.condicao([](Varredura::Execucao& e) { return static_cast<MundoVenda&>(e).depoisNaoFeito; });
     }
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
@@ -1186,13 +1197,40 @@ void VendaParadaVarrer(Varredura v, int escritas, const std::vector<VendaDepois>
 // A later move on a sale the road made: on sale 15 as the sales search
 // picks it, or on a new sale, made the next day (a new attempt of the frame)
 // or the same day.
-template <class Mundo>
-VendaDepois vvDepois(const char* nome, bool diaSeguinte, void (*mover)(Mundo&))
+// What a later move changes on the server, counted: a later move ends with
+// its change made, whatever the start told of an earlier write (the
+// operator's reading of the start excuses a server unlike the straight
+// road's, not a later move taken for an earlier one), unless the move itself
+// tells that nothing was sent.
+using VvMedida = int (*)(const ServidorModelo&);
+int vvVendas(const ServidorModelo& s) { return int(s.estado().at("SAIDA").linhas.size()); }
+int vvLinhasDa15(const ServidorModelo& s) { return int(vvLinhas(s, 15).size()); }
+template <int produto>
+int vvUnidadesDa15(const ServidorModelo& s)
 {
-    return {QString::fromUtf8(nome), [diaSeguinte, mover](Varredura::Execucao& e) {
+    Money n;
+    for (const QVariantMap& l : vvLinhas(s, 15))
+        if (l.value("PRODUTO").toInt() == produto) n += Money::fromString(l.value("SAIDPRODQUANT").toString());
+    return int(n.toDouble());
+}
+
+template <class Mundo>
+VendaDepois vvDepois(const char* nome, bool diaSeguinte, void (*mover)(Mundo&), VvMedida medida, int mais)
+{
+    return {QString::fromUtf8(nome), [nome, diaSeguinte, mover, medida, mais](Varredura::Execucao& e) {
+                auto& m = static_cast<Mundo&>(e);
                 std::optional<DiaSeguinte> dia;
                 if (diaSeguinte) dia.emplace();
-                mover(static_cast<Mundo&>(e));
+                const int antes = medida(m.modelo);
+                const qsizetype dito = m.t.operador.texts().size();
+                mover(m);
+                const QStringList falas = m.t.operador.texts().mid(dito);
+                if (medida(m.modelo) != antes + mais && falas.filter(QStringLiteral("nada foi enviado")).isEmpty())
+                    m.depoisNaoFeito = QStringLiteral("o movimento de depois (%1) mudou o servidor de %2 em vez de %3 e não o disse (leu: %4)")
+                                             .arg(QString::fromUtf8(nome))
+                                             .arg(medida(m.modelo) - antes)
+                                             .arg(mais)
+                                             .arg(falas.join(QStringLiteral(" / ")));
             }};
 }
 
@@ -1201,13 +1239,13 @@ const VendaDepois kVendaIgualNoDiaSeguinte = vvDepois<MundoVenda>("a mesma venda
     m.telaNova();
     m.parado = 0;
     m.seguir();
-});
+}, vvVendas, 1);
 // Sale 15 picked the next day and the same code scanned once more.
 const VendaDepois kMaisUmaUnidadeNoDiaSeguinte =
     vvDepois<MundoVenda>("a venda escolhida no dia seguinte e o mesmo código de novo", true, [](MundoVenda& m) {
         m.escolherDeNovo(15);
         m.codigo("789");
-    });
+    }, vvUnidadesDa15<77>, 1);
 
 TEST(VarreduraVenda, AVendaParadaEntreDuasEscritasTemOsPassosDevidosFeitosNaAbertura) { VendaParadaVarrer(VarreduraPagamento(), 11); }
 // Taken up again and the same sale the next day, split as the lost-answer sweep
@@ -1229,7 +1267,8 @@ TEST(VarreduraVenda, OItemDaPesquisaParadoEntreDuasEscritasNaoSeDobraNemTomaOMes
                                                    m.escolherDeNovo(15);
                                                    m.maisDuas = true;
                                                    m.f().findChild<QToolButton*>("Edit1Botao0")->click();
-                                               })});
+                                               },
+                                               vvUnidadesDa15<88>, 2)});
 }
 TEST(VarreduraVenda, OItemTingidoParadoEntreDuasEscritasNaoSeDobraNemTomaOMesmoItemDoDiaSeguinte)
 {
@@ -1238,7 +1277,7 @@ TEST(VarreduraVenda, OItemTingidoParadoEntreDuasEscritasNaoSeDobraNemTomaOMesmoI
                       {vvDepois<MundoTinta>("a venda escolhida no dia seguinte e o mesmo item tingido de novo", true, [](MundoTinta& m) {
                           m.escolherDeNovo(15);
                           m.f().Edit1Cor->click();
-                      })});
+                      }, vvLinhasDa15, 1)});
 }
 TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNemTomamOMesmoProdutoDepois)
 {
@@ -1247,12 +1286,13 @@ TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNemTomamOMesmoPro
                                             [](MundoItens& m) {
                                                 m.escolherDeNovo(15);
                                                 m.codigo("789");
-                                            }),
+                                            },
+                                            vvUnidadesDa15<77>, 1),
                        // A new sale of the same customer and product: the opening sends what sale 15's sent.
                        vvDepois<MundoItens>("uma venda nova no dia seguinte com o mesmo produto", true, [](MundoItens& m) {
                            m.telaNova();
                            m.codigo("789");
-                       })});
+                       }, vvVendas, 1)});
 }
 TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNemTomaAAlteracaoDoDiaSeguinte)
 {
@@ -1263,7 +1303,8 @@ TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNemTom
                                                        m.escolherDeNovo(15);
                                                        m.latasNaAlteracao = 4;
                                                        if (m.focar(77)) m.f().Label1Descricao->click();
-                                                   })});
+                                                   },
+                                                   vvUnidadesDa15<77>, 1)});
 }
 // (No later move here: a sale left open by a stop before its cancel can only
 // be picked again in the sales search, and F11 on a sale picked again gives
@@ -1513,15 +1554,6 @@ void vvPagamentoOutraVarrer(const QString& nome, ServidorModelo::Aplicar aplicar
     v.proximo(QStringLiteral("o passo de novo e o resto"), [](Varredura::Execucao& e) { static_cast<MundoVenda&>(e).seguir(); });
     v.outraEstacao(nome, std::move(aplicar), vvOutraProibido);
     VarreduraConferir(v, "pagamento, outra estação", 11);
-}
-
-// The writes the road sent so far, as the server model counts them: another
-// workstation's move registered at that number lands now, before the next one.
-int vvEscritasEnviadas(MundoVenda& m)
-{
-    int n = 0;
-    for (const FakeCall& c : m.t.db.calls()) n += m.modelo.escreve(c) ? 1 : 0;
-    return n;
 }
 
 // What another workstation's run of a finished sale's owed step leaves on sale 15.
