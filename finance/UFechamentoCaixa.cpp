@@ -731,6 +731,16 @@ void TFFechamentoCaixa::CaixaFechar()
         g = Db::Gravar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue, envio,
                        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::Leitura{});
     } catch (const DbError& e) {
+        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) {
+            // This count's closing, sent before midnight with the dialog left
+            // open and found written only now: a day's closing is that day's
+            // move, so it is told and printed as the earlier closing, and the
+            // dialog counts what the till got since.
+            ui::ExcecaoMostrar(e);
+            AnteriorConcluir(a->valor.toLongLong());
+            FormShow();
+            return;
+        }
         if (e.incerto() || !e.mensagem().contains(kFechamentoCaixaMovido)) throw;
         // The till moved since the count: that count closes nothing any more.
         ContagemDescartar(kFechamentoContagemNova);

@@ -538,6 +538,41 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
     }
 }
 
+// The closing's answer lost and its check failed before midnight, the dialog
+// left open; Confirmar again the next day finds it written. That closing was
+// the day before's move: told so, nothing sent, its reports printed once as
+// the earlier closing's, never this dialog's closing; the dialog starts a new
+// blind count, and one press later the next closing goes.
+TEST_F(Fechamento, AClosingFoundWrittenTheNextDayInTheSameDialogIsTheEarlierOne)
+{
+    saldos({"10", "0", "0", "0", "0", "0"});
+    db.on("FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F").row({"COD"}, {0});
+    abrir();
+    digitar({"10", "", "", "", "", ""});
+    db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901}).lost().once();
+    db.on(kChecagemToken).dropped().once();
+    confirmar();
+    ASSERT_TRUE(Db::HaPendente(FechamentoRegistro(2, 7)));
+    const DiaSeguinte amanha;
+    operador.clear();
+    impressos.clear();
+    const size_t marca = db.calls().size();
+    confirmar();
+    EXPECT_EQ(operador.texts().value(0), Db::MensagemAnteriorIgual("o fechamento do caixa", {}));
+    EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").empty());
+    EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+    EXPECT_EQ(ImpParam.ImpFechamentoCodigo, "901");
+    EXPECT_EQ(ImpParam.ImpFechamentoTexto, QString::fromUtf8("Fechamento anterior nº 901"));
+    EXPECT_EQ(f->FechamentoTentativas, 0);
+    EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+    ASSERT_TRUE(confirmarVisivel());
+    digitar({"10", "", "", "", "", ""});
+    confirmar();
+    EXPECT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+}
+
 // A count that was final (every tender matched, or the third attempt) whose
 // closing was not recorded: refused, then "Sair" and "Fechar Caixa" again; or
 // the program stopped with the dialog open (destroyed without closing) and
