@@ -1,8 +1,6 @@
 #pragma once
-// The till closing's attempt row as its first attempt inserts it into
-// CAIXA_FECHAMENTO_CONF_VAL: every column of the statement with the value it
-// carries (the company and user from the batch's header; the number is the
-// server's).
+// The till closing by blind count as the server holds it, for the dialog's
+// cases, its sweeps and the sale screen's till menu.
 #include "VarreduraCaixa.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ServidorModelo.h"
@@ -12,6 +10,10 @@
 #include <vector>
 #include <QVariantMap>
 
+// The attempt row as its first attempt inserts it into
+// CAIXA_FECHAMENTO_CONF_VAL: every column of the statement with the value it
+// carries (the company and user from the batch's header; the number is the
+// server's).
 inline QVariantMap FechamentoConferenciaInserida(const FakeCall& c)
 {
     const QString sql = c.sql.simplified();
