@@ -22,6 +22,7 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/ULogin.h"
+#include "finance/URetiradaCaix.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
@@ -342,6 +343,8 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     // What a stopped program left owed by this shop's finished sales, now that
     // its coupon settings are known.
     if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
+    // ...and the vouchers of its cash movements.
+    ui::Protegido([] { LancamentosDevidosOferecer(); });
 }
 
 void TFPrincipal::TipoSaidaCarregar()

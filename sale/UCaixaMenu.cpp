@@ -112,6 +112,8 @@ int CaixaUsuarioDefinir()
 
 void CaixaLancamentoAbrir(const CaixaMenuContexto& c)
 {
+    // A voucher a stopped program (or a dialog closed on an unknown outcome) never offered comes first.
+    LancamentosDevidosOferecer();
     TFRetiradaCaix d(c.dono);
     RetiradaCaix.RetiradaUsuario = QString::number(Sessao.UsuarioCodigo);
     RetiradaCaix.RetiradaEmpresa = QString::number(Sessao.EmpresaCodigo);
