@@ -180,6 +180,8 @@ TEST(FimDiaContagem, AnEarlierCountedClosingIsNeverALaterChoicesOwn)
         }
         escolher("30", {});
         conferir(c.segunda, "the later choice");
+        EXPECT_LE(t.operador.texts().join('|').count(QString::fromUtf8(gravado)), c.entre == Entre::ParadaContada ? 0 : 1)
+            << "told once";
         EXPECT_EQ(abertas(), 0) << "the afternoon closed";
         EXPECT_FALSE(Db::HaPendente(FechamentoRegistro(2, 7)));
         EXPECT_TRUE(PassosDevidos::Listar("caixa.fechamento").empty()) << "nothing owed once closed";
