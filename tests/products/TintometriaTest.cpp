@@ -416,6 +416,45 @@ TEST_F(TintometriaTela, ANewItemWhoseAnswerWasLostIsAddedOnce)
     }
 }
 
+// A new tinted item whose answer was lost and whose check failed; the dialog
+// opened again and the same colour confirmed: the item, found in the sale only
+// then, is told and nothing goes. Closed, the dialog tells the sale it added
+// that item, under the number its token kept, so the sale lists it; Confirmar
+// again, as the message says, adds another, which is the one handed back.
+TEST_F(TintometriaTela, TheSameItemFoundAtANewOpeningIsHandedBackToTheSale)
+{
+    for (const bool deNovo : {false, true}) {
+        SCOPED_TRACE(deNovo ? "confirmed again" : "closed");
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        Tintometria.TintometriaItem = 0;
+        Tintometria.TintometriaIncluiu = false;
+        db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 8}});
+        db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 7}}).lost().once();
+        db.on(kChecagemToken).dropped().once();
+        abrir();
+        cor("A12B");
+        w<QPushButton>("BConfirmar")->click();
+        ASSERT_TRUE(d->isVisible());
+        ASSERT_FALSE(Tintometria.TintometriaIncluiu);
+
+        abrir();
+        cor("A12B");
+        operador.clear();
+        w<QPushButton>("BConfirmar")->click();
+        EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnteriorIgual(QStringLiteral("o item tingido"), {})});
+        EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+        EXPECT_TRUE(d->isVisible());
+        if (deNovo) w<QPushButton>("BConfirmar")->click();
+        else d->reject();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+        EXPECT_EQ(Tintometria.TintometriaItem, deNovo ? 8 : 7);
+        EXPECT_EQ(db.committed(kGravar), deNovo ? 2 : 1);
+    }
+}
+
 namespace {
 
 // The tinted item 2 of the sale 15 as the server holds it: its line (2 cans
