@@ -782,15 +782,23 @@ void TFTintometria::Confirmar()
     try {
         if (!TintometriaGravar(linha(), TintometriaValorUnitario(total, cxQuantidade_->value()), &item, alteracao ? &itemLido_ : nullptr)) return;
     } catch (const DbError& e) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        if (alteracao) {
+            // The same change of this item, sent from an earlier opening and
+            // found written only now: an item is one line, so it is this
+            // change. Told as written; the sale lists the item changed.
+            ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+            Tintometria.TintometriaIncluiu = true;
+            accept();
+            return;
+        }
         // The same tinted item, added from an earlier opening and found only
         // now: nothing went, and it is in the sale, under the number its token
         // kept. The sale is told of it (and lists it) when this dialog closes;
         // Confirmar again, as the message says, adds another.
-        const Db::Anterior* a = Db::AnteriorIgualDe(e);
-        if (a && !alteracao) {
-            itemAnterior_ = a->valor.toInt();
-            Tintometria.TintometriaIncluiu = true;
-        }
+        itemAnterior_ = a->valor.toInt();
+        Tintometria.TintometriaIncluiu = true;
         throw;
     }
     itemAnterior_ = 0;

@@ -484,6 +484,20 @@ void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s)
     });
 }
 
+// Item 2 of sale 15 opened for a change (mode "A", 2 cans): the change's
+// answer is lost and its first outcome check cannot tell.
+void AlteracaoDesconhecidaArmar(FakeDatabase& db, ServidorModelo& servidor)
+{
+    Tintometria.TintometriaModo = QStringLiteral("A");
+    Tintometria.TintometriaCodigo = 45;
+    Tintometria.TintometriaItem = 2;
+    Tintometria.TintometriaQuantidade = Money(2);
+    ItemTingidoServidor(db, servidor);
+    db.on(kChecagemToken).dropped().once();
+    db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
+    db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}}).lost().once();
+}
+
 }  // namespace
 
 // A tinted item changed (mode "A") whose answer is lost is told by its token:
@@ -561,15 +575,8 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
 // written, nothing is sent again.
 TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
 {
-    Tintometria.TintometriaModo = QStringLiteral("A");
-    Tintometria.TintometriaCodigo = 45;
-    Tintometria.TintometriaItem = 2;
-    Tintometria.TintometriaQuantidade = Money(2);
     ServidorModelo servidor(db);
-    ItemTingidoServidor(db, servidor);
-    db.on(kChecagemToken).dropped().once();   // the first outcome check cannot tell
-    db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
-    db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}}).lost().once();
+    AlteracaoDesconhecidaArmar(db, servidor);
     abrir();
     cor("A13");
     w<QPushButton>("BConfirmar")->click();
@@ -582,6 +589,40 @@ TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
     EXPECT_TRUE(dito.contains(QString::fromUtf8("A resposta do servidor se perdeu"))) << dito.toStdString();
     EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
     EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+    EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
+}
+
+// A tinted item's quantity changed (mode "A") whose answer was lost and whose
+// check failed; the sale's list, not read again, still shows the old line. The
+// dialog opened again from it and the same quantity confirmed: the change,
+// found written only then, is that change (an item is one line): told as
+// written, nothing goes, and the dialog closes telling the sale the item
+// changed, so the sale lists it.
+TEST_F(TintometriaTela, TheSameChangeFoundAtANewOpeningIsTheItemChanged)
+{
+    ServidorModelo servidor(db);
+    AlteracaoDesconhecidaArmar(db, servidor);
+    const auto confirmar = [this] {
+        abrir();
+        w<QSpinBox>("cxQuantidade")->setValue(3);
+        sair(w<QSpinBox>("cxQuantidade"));
+        w<QPushButton>("BConfirmar")->click();
+    };
+    confirmar();
+    ASSERT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join('|').toStdString();
+    ASSERT_TRUE(d->isVisible());
+    ASSERT_FALSE(Tintometria.TintometriaIncluiu);
+    d->reject();
+
+    operador.clear();
+    confirmar();
+    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnterior(QStringLiteral("o item tingido"), QStringLiteral("item 2"), true)});
+    EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+    EXPECT_EQ(Tintometria.TintometriaItem, 2);
+    EXPECT_EQ(Money::fromVariant(servidor.estado()["SAIDA_PROD"].linhas.at(0)["SAIDPRODQUANT"]), Money(3));
     EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
 }
 
