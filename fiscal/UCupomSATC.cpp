@@ -1792,7 +1792,11 @@ void TFCupomSATC::BBConfirmarClick()
                        },
                        Db::ConferirLinhaAcima(escolha));
     } catch (const DbError& e) {
-        if (!ImpressaoMudou(e)) ui::Erro(e.mensagem());
+        // The company keeps one choice: the same one, sent after an earlier
+        // coupon and found written only now (nothing went), is that write,
+        // told as written; this coupon is issued, nothing is to be confirmed again.
+        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+        else if (!ImpressaoMudou(e)) ui::Erro(e.mensagem());
     }
 }
 

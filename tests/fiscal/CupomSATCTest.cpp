@@ -404,6 +404,37 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
     EXPECT_EQ(ler(iniciado), "0\n");
 }
 
+// The company's print choice, written after a coupon is issued: its answer
+// lost and its check failing. The next coupon issued with the same choice
+// finds it written only then: the company keeps one choice, so it is that
+// write, told as written; nothing is sent again and no "confirme de novo" is
+// promised on a coupon already issued.
+TEST_F(CupomSATCTela, EscolhaDeImpressaoAchadaNoCupomSeguinteEDitaGravada)
+{
+    chave197 = QStringLiteral("N");
+    db.on("Update EMPRESA_SAT SET PREVIE=").lost().once();
+    db.on(kChecagemToken).dropped().once();
+    const QString oQue = QString::fromUtf8("a escolha de impressão do cupom");
+    std::vector<QStringList> ditos;
+    size_t enviadas = 0;   // each opening starts its own list of calls
+    for (int i = 0; i < 2; ++i) {
+        cupomNovoPreparar();
+        operador.clear();
+        abrir([&](TFCupomSATC& d) {
+            confirmar(d);
+            ditos.push_back(operador.texts());
+            enviadas += db.callsWith("Update EMPRESA_SAT SET PREVIE=").size();
+            d.reject();
+        });
+    }
+    ASSERT_EQ(ditos.size(), 2u);
+    EXPECT_TRUE(ditos[0].contains(Db::MensagemDesfechoDesconhecido(oQue))) << ditos[0].join('\n').toStdString();
+    EXPECT_TRUE(ditos[1].contains(Db::MensagemAnterior(oQue, {}, true))) << ditos[1].join('\n').toStdString();
+    EXPECT_FALSE(ditos[1].join('\n').contains("confirme de novo")) << ditos[1].join('\n').toStdString();
+    EXPECT_EQ(enviadas, 1u);
+    EXPECT_TRUE(Db::PendentesRegistros().isEmpty());
+}
+
 // The criticisms batch goes under the note's record, in one batch and one
 // transaction with the condition that the note is still unissued. Its answer
 // lost after the commit, the token tells it written and Confirm goes on to
