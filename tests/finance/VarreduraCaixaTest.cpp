@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -112,8 +113,18 @@ struct MundoMovimento : VarrCaixaMundo<TFRetiradaCaix> {
         RetiradaCaix.RetiradaUsuario = "7";
         RetiradaCaix.RetiradaEmpresa = "2";
     }
-    // What the operator saw before the program stopped: the movement shown recorded.
+    // What the operator saw before the program stopped: the movement shown
+    // recorded, its voucher offered.
     bool vistoGravado = false;
+    bool comprovantePerguntado = false;
+    // The code of the movement the stopped program left on the server (0: none).
+    qint64 movimentoParado = 0;
+    void movimentoParadoLer()
+    {
+        movimentoParado = 0;
+        for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
+            if (VarrCaixaCampo(l, "USUCOD").toLongLong() == 7) movimentoParado = VarrCaixaCampo(l, "CAICOD").toLongLong();
+    }
     template <class T> T* campo(const char* nome) { return f->findChild<T*>(QLatin1String(nome)); }
     void percorrer() override
     {
@@ -155,7 +166,8 @@ TEST(VarreduraCaixa, OMovimentoComLiberacaoTerminaComoAEstradaRetaOuOOperadorSab
 // opened fresh: the operator types the same movement again unless the stopped
 // dialog showed it recorded or the start told it written. The movement is
 // never recorded twice, nor its release asked twice; the same withdrawal the
-// next day is recorded as one of its own.
+// next day is recorded as one of its own. The voucher of a movement the
+// stopped program recorded is offered once, at the start that follows.
 TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguinte)
 {
     Varredura v{QStringLiteral("lançamento de caixa com liberação, programa parado"), [] { return std::make_unique<MundoMovimento>(); }};
@@ -164,8 +176,31 @@ TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguin
     p.vistoNaParada([](Varredura::Execucao& e) {
         auto& m = static_cast<MundoMovimento&>(e);
         m.vistoGravado = m.f && m.f->Gravado;
+        m.comprovantePerguntado = std::count(m.op.questions().begin(), m.op.questions().end(),
+                                             QString::fromUtf8("Deseja imprimir lançamento?"))
+                                  > 0;
     });
-    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoMovimento&>(e).esquecer(); });
+    // The program's start offers what the cash movements owe; the dialog is opened by the next move.
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoMovimento&>(e);
+        m.esquecer();
+        m.movimentoParadoLer();
+        LancamentosDevidosOferecer();
+    });
+    // A movement the stopped program recorded without offering its voucher
+    // has it offered once, under its own code, without the dialog; nothing
+    // else is offered as an earlier movement's, however often the program starts.
+    v.condicao([](Varredura::Execucao& e) -> QString {
+        auto& m = static_cast<MundoMovimento&>(e);
+        const QString anterior = QString::fromUtf8("Deseja imprimir o lançamento anterior, código ");
+        QStringList ofertas;
+        for (const QString& q : m.op.questions())
+            if (q.startsWith(anterior)) ofertas << q;
+        QStringList devidas;
+        if (m.movimentoParado > 0 && !m.comprovantePerguntado) devidas << anterior + QString::number(m.movimentoParado) + u'?';
+        if (ofertas == devidas) return {};
+        return QString::fromUtf8("comprovantes oferecidos depois da parada: [%1], devidos: [%2]").arg(ofertas.join(" / "), devidas.join(" / "));
+    });
     p.proximo(QStringLiteral("o mesmo lançamento digitado de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoMovimento&>(e);
         if (m.vistoGravado || VarreduraParada::ditoGravado(m.op, QStringLiteral("O lançamento"))) return;
@@ -176,6 +211,7 @@ TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguin
     p.depois(QStringLiteral("o mesmo valor retirado de novo no dia seguinte"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoMovimento&>(e);
         m.esquecer();
+        LancamentosDevidosOferecer();
         m.percorrer();
     });
     const Varredura::Relatorio r = p.rodar();
