@@ -211,7 +211,11 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     const bool fecharTransferencias = ParamSistemLer(Sessao.EmpresaCodigo, 357) == QLatin1String("S");
 
     if (Sessao.ParamNumerario) {
-        // The counting dialog records and prints the closing itself.
+        // The counting dialog records and prints the closing itself. Each
+        // opening of it is a move of its own (its ui::Abertura): what it hands
+        // back is this choice's closing only, and the transfers' close goes
+        // for that one alone. An earlier closing it finds is told and printed
+        // there as the earlier one.
         FechamentoCaixa.FechamentoConferido = false;
         FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
         {
