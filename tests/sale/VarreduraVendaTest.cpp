@@ -1150,7 +1150,7 @@ int vvEscritasEnviadas(MundoVenda& m)
     return n;
 }
 
-// A new move later (a new day), after the stopped road was taken up again.
+// A new move later (the next day, or later the same day), after the stopped road was taken up again.
 struct VendaDepois {
     QString nome;
     Varredura::Passo passo;
@@ -1161,7 +1161,7 @@ struct VendaDepois {
 // sale's receivables and coupon start are done at that opening, without the
 // screen that finished it, once; nothing of the items or the cancel is doubled.
 // With a later move: the sale picked in the sales search and the road on from
-// the step the stopped screen did not show done, then that move on a new day.
+// the step the stopped screen did not show done, then each later move.
 void VendaParadaVarrer(Varredura v, int escritas, const std::vector<VendaDepois>& depois = {})
 {
     VarreduraParada p{v, PassosDevidos::Acolher};
@@ -1195,13 +1195,12 @@ void VendaParadaVarrer(Varredura v, int escritas, const std::vector<VendaDepois>
 }
 
 // A later move on a sale the road made: on sale 15 as the sales search
-// picks it, or on a new sale, made the next day (a new attempt of the frame)
-// or the same day.
-// What a later move changes on the server, counted: a later move ends with
-// its change made, whatever the start told of an earlier write (the
-// operator's reading of the start excuses a server unlike the straight
-// road's, not a later move taken for an earlier one), unless the move itself
-// tells that nothing was sent.
+// picks it, or on a new sale, made the next day (the attempt's day moved) or
+// later the same day. It ends with its own change on the server (`medida`
+// grown by `mais`: a new sale, so many more units or lines), whatever the
+// start told of an earlier write: the operator's reading of the start
+// excuses a server unlike the straight road's, never a later move taken for
+// an earlier one. Only the move's own "nada foi enviado" excuses it.
 using VvMedida = int (*)(const ServidorModelo&);
 int vvVendas(const ServidorModelo& s) { return int(s.estado().at("SAIDA").linhas.size()); }
 int vvLinhasDa15(const ServidorModelo& s) { return int(vvLinhas(s, 15).size()); }
@@ -1226,7 +1225,7 @@ VendaDepois vvDepois(const char* nome, bool diaSeguinte, void (*mover)(Mundo&), 
                 mover(m);
                 const QStringList falas = m.t.operador.texts().mid(dito);
                 if (medida(m.modelo) != antes + mais && falas.filter(QStringLiteral("nada foi enviado")).isEmpty())
-                    m.depoisNaoFeito = QStringLiteral("o movimento de depois (%1) mudou o servidor de %2 em vez de %3 e não o disse (leu: %4)")
+                    m.depoisNaoFeito = QStringLiteral("o movimento de depois (%1) mudou o servidor em %2, não em %3, e não o disse (leu: %4)")
                                              .arg(QString::fromUtf8(nome))
                                              .arg(medida(m.modelo) - antes)
                                              .arg(mais)
@@ -1307,9 +1306,9 @@ TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNemTom
                                                    vvUnidadesDa15<77>, 1)});
 }
 // (No later move here: a sale left open by a stop before its cancel can only
-// be picked again in the sales search, and F11 on a sale picked again gives
-// it back as it stood, never cancels it: no move on this screen ends where
-// the straight road did.)
+// be picked again in the sales search, and F11 on a sale picked again puts it
+// back as a kept sale (VENDSTAT 'S', its products given back), never cancels
+// it: no move on this screen ends where the straight road did.)
 TEST(VarreduraVenda, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNaAbertura)
 {
     VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }), 3);
