@@ -715,9 +715,6 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         sp.set(QStringLiteral("CLI"), cli);
         sp.set(nome, BaixaSelect.BaixaClienteNome);
         if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
-        // Kept with what follows it before it is sent: a stop after the finish
-        // leaves the payout, the receipt and the boletos to the next opening.
-        BaixaPassoGuardar();
         QVariantList enviadas;
         for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
         // 'N' is the procedure's refusal, with its words: never taken for a
@@ -726,6 +723,10 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
                          {QStringLiteral("PARCELAS"), enviadas}},
                         QString(), {}};
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
+        // Kept with what follows it before it is sent: a stop after the finish
+        // leaves the payout, the receipt and the boletos to the next opening.
+        // Not kept, the finish does not go (told below, F10 again).
+        envio.aoEnviar = [this](const QString&) { BaixaPassoGuardar(); };
         g = Db::Gravar(
             BaixaRegistro(emp, cod), oQue, envio,
             [&] {
