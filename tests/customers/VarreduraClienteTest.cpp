@@ -419,7 +419,7 @@ TEST(VarreduraCliente, AGravacaoCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
     EXPECT_TRUE(ditos.contains(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação estão em uso por outra cópia do programa (")
                                + PassosDevidos::Arquivo() + ")."))
         << ditos.toStdString();
-    EXPECT_FALSE(ditos.contains(QRegularExpression(QString::fromUtf8("(?<!não )foi gravad")))) << ditos.toStdString();
+    EXPECT_FALSE(ditos.contains(QRegularExpression(QString::fromUtf8("(?<!não |Nada )foi gravad")))) << ditos.toStdString();
     EXPECT_TRUE(m.f->isVisible());
     EXPECT_FALSE(CadClie.CadClieGravado);
 
