@@ -487,10 +487,7 @@ PassosDevidos::Passo TFBaixaSelect::BaixaPasso() const
              {QStringLiteral("MOVIMENTOS"), movimentos}}};
 }
 
-void TFBaixaSelect::BaixaPassoGuardar()
-{
-    if (baixa() > 0) PassosDevidos::Guardar(BaixaPasso());
-}
+bool TFBaixaSelect::BaixaPassoGuardar() { return baixa() <= 0 || PassosDevidos::Guardar(BaixaPasso()); }
 
 void TFBaixaSelect::BaixaPassoRemover()
 {
@@ -1059,9 +1056,8 @@ bool TFBaixaSelect::BaixaDeixarAberta()
                                          "finalizada na próxima abertura da baixa de títulos nesta estação.")
                            .arg(BaixaSelect.BaixaCodigo)))
         return false;
-    // Kept as it stands now, for the next opening.
-    BaixaPassoGuardar();
-    return true;
+    // Kept as it stands now, for the next opening; not kept (told), the form stays open with it.
+    return BaixaPassoGuardar();
 }
 
 bool TFBaixaSelect::BaixaDesfazer(bool* pixPago)
