@@ -7,6 +7,7 @@
 #include "UFinanceiroImpressao.h"
 #include "UFinanceiroTela.h"
 #include "ULancamentoGrade.h"
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
@@ -53,6 +54,54 @@ QString SolicitacaoRegistro()
                         {CodigoNumero(RetiradaCaix.RetiradaEmpresa), CodigoNumero(RetiradaCaix.RetiradaUsuario)});
 }
 
+QString LancamentoRegistro(const QString& empresa, const QString& usuario)
+{
+    return Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)});
+}
+
+// The voucher a movement owes, one per write (its token names it): an earlier
+// movement left unknown keeps its own beside a later one's.
+const QString kPassoComprovante = QStringLiteral("caixa.comprovante");
+const QString kComprovanteToken = QStringLiteral("TOKEN");
+QString ComprovanteRegistro(const QString& token) { return Db::Registro(kPassoComprovante, {token}); }
+
+void ComprovanteDevidoGuardar(const QString& token, const QString& documento)
+{
+    QVariantMap d{{QStringLiteral("EMPCODIGO"), CodigoNumero(RetiradaCaix.RetiradaEmpresa)},
+                  {QStringLiteral("USUCOD"), CodigoNumero(RetiradaCaix.RetiradaUsuario)},
+                  {QStringLiteral("DOCUMENTO"), documento}};
+    PassosDevidos::TokenAnotar(d, kComprovanteToken, token);
+    PassosDevidos::Guardar({kPassoComprovante, ComprovanteRegistro(token), d});
+}
+
+void ComprovanteDevidoRemover(const QString& token)
+{
+    if (!token.isEmpty()) PassosDevidos::Remover(kPassoComprovante, ComprovanteRegistro(token));
+}
+
+void ComprovanteCaixaImprimir(const QString& codigo)
+{
+    ImpParam.ImpLancamentoCodigo = codigo;
+    ImpParam.ImpDireto = false;
+    // The movement is recorded whatever the printer says: a failed voucher
+    // must not let the same movement be confirmed twice.
+    try {
+        FinanceiroImprimir(FinanceiroImpressao::ComprovanteCaixa);
+    } catch (const ui::Abort&) {
+    } catch (const std::exception& e) {
+        ui::ExcecaoMostrar(e);
+    }
+}
+
+// The voucher of a movement recorded before, offered once; it is owed no more
+// whatever the answer.
+void ComprovanteAnteriorOferecer(const QString& codigo, const QString& token)
+{
+    const bool imprimir = ui::Confirmar(QString::fromUtf8("Deseja imprimir o lançamento anterior, código %1?").arg(codigo));
+    ComprovanteDevidoRemover(token);
+    if (imprimir) ComprovanteCaixaImprimir(codigo);
+}
+
 void ListaLimpar(QComboBox* c)
 {
     const QSignalBlocker b(c);
@@ -68,6 +117,53 @@ QComboBox* lista(QWidget* pai, const char* nome)
 }
 
 } // namespace
+
+void LancamentosDevidosOferecer()
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoComprovante)) {
+        const QVariantMap& d = p.dados;
+        if (d.value(QStringLiteral("EMPCODIGO")).toLongLong() != Sessao.EmpresaCodigo) continue;
+        const QString token = d.value(kComprovanteToken).toString();
+        const QString documento = QStringLiteral("documento ") + d.value(QStringLiteral("DOCUMENTO")).toString();
+        const QString reg = LancamentoRegistro(d.value(QStringLiteral("EMPCODIGO")).toString(), d.value(QStringLiteral("USUCOD")).toString());
+        std::optional<Db::Conferencia> c;
+        try {
+            const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
+            if (pendente && pendente->token == token) {
+                // The journal still holds that write: settled (and told, unless
+                // the start told it) as its record's next move, so no dialog
+                // takes it again.
+                const std::optional<Db::Anterior> a = Db::Acertar(reg);
+                // Nothing can tell it any more (told): no code to offer.
+                c = a ? Db::Conferencia{a->gravada, a->valor} : Db::Conferencia{};
+            } else {
+                c = PassosDevidos::TokenConferir(d, kComprovanteToken);
+                if (!c) {
+                    ui::Erro(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("O lançamento de caixa do ") + documento, d, kComprovanteToken)
+                             + QString::fromUtf8("\nO comprovante dele não é oferecido: confira os lançamentos do caixa antes de lançar de novo."));
+                    c = Db::Conferencia{};
+                }
+            }
+        } catch (const DbError& e) {
+            // The server cannot tell it now: it stays owed for the next opening.
+            ui::Erro(e.mensagem().trimmed()
+                     + QString::fromUtf8("\nO comprovante do lançamento de caixa, %1, será oferecido quando o servidor puder dizer se ele foi gravado.")
+                           .arg(documento));
+            continue;
+        }
+        const QString codigo = c->valor.toString().trimmed();
+        if (!c->gravada || codigo.isEmpty() || codigo == u"0") {
+            // Not recorded: nothing is owed. Recorded without its code: nothing to print it by.
+            ComprovanteDevidoRemover(token);
+            if (c->gravada)
+                ui::Erro(QString::fromUtf8("O lançamento de caixa do %1 foi gravado, mas o código dele não chegou do servidor: "
+                                           "o comprovante não será impresso.")
+                             .arg(documento));
+            continue;
+        }
+        ComprovanteAnteriorOferecer(codigo, token);
+    }
+}
 
 TFRetiradaCaix::TFRetiradaCaix(QWidget* parent) : QDialog(parent)
 {
@@ -494,9 +590,21 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
         // not to the dialog. Its token keeps the status and the number the
         // batch gave it ("A|41"): a lost answer still names this request.
         const QString oQue = QString::fromUtf8("a solicitação de liberação");
-        const Db::Gravacao g = Escrever(reg, oQue, documento, QStringLiteral("@CHE+'|'+CONVERT(varchar(20),@LIB)"), lerLote);
-        if (g.jaGravada || g.respostaPerdida) {
-            const QStringList partes = g.valor.toString().split(u'|');
+        std::optional<QVariant> guardado;
+        try {
+            const Db::Gravacao g = Escrever(reg, oQue, documento, QStringLiteral("@CHE+'|'+CONVERT(varchar(20),@LIB)"), lerLote);
+            if (g.jaGravada || g.respostaPerdida) guardado = g.valor;
+        } catch (const DbError& e) {
+            // This same request, filed by an earlier opening and found only
+            // now: the supervisor is asked about it, under its own number, and
+            // the movement goes once it is released; no second request is filed.
+            const Db::Anterior* a = Db::AnteriorIgualDe(e);
+            if (!a) throw;
+            ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+            guardado = a->valor;
+        }
+        if (guardado) {
+            const QStringList partes = guardado->toString().split(u'|');
             bool ok = partes.size() == 2;
             const qint64 lib = ok ? partes.at(1).trimmed().toLongLong(&ok) : 0;
             if (!ok)
@@ -536,7 +644,7 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
 }
 
 Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento, const QString& valor,
-                                      const std::function<void()>& escrever)
+                                      const std::function<void()>& escrever, std::function<void(const QString& token)> aoEnviar)
 {
     try {
         // The whole document is what was sent: an earlier unknown write stands
@@ -544,6 +652,7 @@ Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQ
         // told in its own words and this one goes as a write of its own.
         Db::Envio envio{{{QStringLiteral("DOCUMENTO"), documento}}, QStringLiteral("documento ") + cxDocumento->text().trimmed(), {}};
         envio.valor = valor;
+        envio.aoEnviar = std::move(aoEnviar);
         return Db::Gravar(registro, oQue, envio,
                           [&] {
                               escrever();
@@ -570,60 +679,69 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
     // captures it (CaixaLancamentoGravarSql) and the write's token keeps it,
     // so a lost answer still names this movement. Its unknown outcome belongs
     // to the till's user.
-    const QString empresa = RetiradaCaix.RetiradaEmpresa, usuario = RetiradaCaix.RetiradaUsuario;
-    const QString reg = Db::Registro(QStringLiteral("caixa.lancamento"), {CodigoNumero(empresa), CodigoNumero(usuario)});
-    QString codigo;
+    const QString reg = LancamentoRegistro(RetiradaCaix.RetiradaEmpresa, RetiradaCaix.RetiradaUsuario);
+    // An earlier movement of the till's user whose outcome is unknown: its
+    // voucher is kept under its own write's token.
+    const std::optional<Db::Pendente> antes = Db::PendenteLer(reg);
+    const QString tokenAntes = antes ? antes->token : QString();
+    QString codigo, token;
     Db::Gravacao g;
     try {
-        g = Escrever(reg, QString::fromUtf8("o lançamento de caixa"), documento, QStringLiteral("@codigo"), [&] {
-            SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
-            codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
-            q.close();
-        });
+        g = Escrever(
+            reg, QString::fromUtf8("o lançamento de caixa"), documento, QStringLiteral("@codigo"),
+            [&] {
+                SqlQuery& q = DM1->Abrir(CaixaLancamentoGravarSql(documento));
+                codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
+                q.close();
+            },
+            // Its voucher is owed from before it goes: a program stopped right
+            // after it offers the voucher at its next start. Not kept, the
+            // movement does not go.
+            [&](const QString& t) {
+                ComprovanteDevidoGuardar(t, cxDocumento->text().trimmed());
+                token = t;
+            });
     } catch (const DbError& e) {
-        const Db::Anterior* a = Db::AnteriorIgualDe(e);
-        if (!a) throw;
-        ui::ExcecaoMostrar(e);
-        AnteriorConcluir(a->valor.toString().trimmed());
-        return;
+        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) {
+            ui::ExcecaoMostrar(e);
+            AnteriorConcluir(a->valor.toString().trimmed(), tokenAntes);
+            return;
+        }
+        // Not recorded: it owes no voucher. Unknown: the voucher stays owed with its token.
+        if (!e.incerto()) ComprovanteDevidoRemover(token);
+        throw;
     }
+    // An earlier write of this same movement that stood for this one owes the voucher.
+    if (g.jaGravada) token = tokenAntes;
     if (g.jaGravada || g.respostaPerdida) codigo = g.valor.toString().trimmed();
+    Gravado = true;
+    fechar_ = true;
     if (codigo.isEmpty() || codigo == u"0") {
         // Written (its batch committed), but its code did not come: nothing
         // to print the voucher by, and nothing is sent again.
-        Gravado = true;
-        fechar_ = true;
+        ComprovanteDevidoRemover(token);
         ui::Erro(QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não chegou do servidor: "
                                    "o comprovante não será impresso agora."));
         return;
     }
     LancamentoCodigo = codigo;
-    Gravado = true;
-    fechar_ = true;
-    if (ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"))) ComprovanteImprimir(codigo);
+    const bool imprimir = ui::Confirmar(QString::fromUtf8("Deseja imprimir lançamento?"));
+    ComprovanteDevidoRemover(token);
+    if (imprimir) ComprovanteImprimir(codigo);
     if (ui::Confirmar(QString::fromUtf8("Deseja incluir um novo lançamento?"))) LancamentoNovo();
 }
 
-void TFRetiradaCaix::ComprovanteImprimir(const QString& codigo)
-{
-    ImpParam.ImpLancamentoCodigo = codigo;
-    ImpParam.ImpDireto = false;
-    // The movement is recorded whatever the printer says: a failed voucher
-    // must not let the same movement be confirmed twice.
-    try {
-        FinanceiroImprimir(FinanceiroImpressao::ComprovanteCaixa);
-    } catch (const ui::Abort&) {
-    } catch (const std::exception& e) {
-        ui::ExcecaoMostrar(e);
-    }
-}
+void TFRetiradaCaix::ComprovanteImprimir(const QString& codigo) { ComprovanteCaixaImprimir(codigo); }
 
-void TFRetiradaCaix::AnteriorConcluir(const QString& codigo)
+void TFRetiradaCaix::AnteriorConcluir(const QString& codigo, const QString& token)
 {
     // That movement is recorded; its voucher was never offered. The dialog
     // keeps what was typed: Confirm again is a movement of its own.
     Gravado = true;
-    if (codigo.isEmpty() || codigo == u"0") return;
+    if (codigo.isEmpty() || codigo == u"0") {
+        ComprovanteDevidoRemover(token);
+        return;
+    }
     LancamentoCodigo = codigo;
-    if (ui::Confirmar(QString::fromUtf8("Deseja imprimir o lançamento anterior, código %1?").arg(codigo))) ComprovanteImprimir(codigo);
+    ComprovanteAnteriorOferecer(codigo, token);
 }

@@ -29,6 +29,15 @@ struct RetiradaCaixEntrada {
 extern RetiradaCaixEntrada RetiradaCaix;
 inline void RetiradaCaixReiniciar() { RetiradaCaix = RetiradaCaixEntrada{}; }
 
+// A movement's voucher is owed from before its write goes (kept on the
+// workstation with the write's token, core/PassosDevidos) until it is offered,
+// or the write is known not done. One a stopped program (or a dialog left on
+// an unknown outcome) never offered is offered here, once, without the
+// dialog, under the code the write's token kept: at the program's start and
+// when the cash movement is opened. A movement not recorded owes nothing; one
+// the server cannot tell yet waits for the next of them.
+void LancamentosDevidosOferecer();
+
 class TFRetiradaCaix : public QDialog {
     Q_OBJECT
 public:
@@ -84,8 +93,9 @@ public:
     void ComprovanteImprimir(const QString& codigo);
     // The same movement, sent by an earlier opening and found recorded only
     // now (nothing went): its code is this dialog's result and its voucher is
-    // offered, once, under that code.
-    void AnteriorConcluir(const QString& codigo);
+    // offered, once, under that code (the voucher that write owed, kept under
+    // `token`, is then owed no more).
+    void AnteriorConcluir(const QString& codigo, const QString& token = {});
     void LancamentoNaoAprovado();
     void LiberacaoSolicitar(const QString& documento);
 
@@ -103,9 +113,10 @@ private:
     // A new movement or request under the lost-answer rule: the record's
     // pending outcome settled first, then the write, whose token keeps
     // `valor` (a T-SQL expression). jaGravada / respostaPerdida: the write
-    // is on the server.
+    // is on the server. `aoEnviar`: what the write makes owed, kept with its
+    // token before its batch goes (Db::Envio::aoEnviar).
     Db::Gravacao Escrever(const QString& registro, const QString& oQue, const QString& documento, const QString& valor,
-                          const std::function<void()>& escrever);
+                          const std::function<void()>& escrever, std::function<void(const QString& token)> aoEnviar = {});
     Money pagamentosTotal() const;
     Money centrosTotal() const;
 };

@@ -257,6 +257,9 @@ void TFEntragaVendaFutura::FormShow()
     lido_ = false;
     SBConfirmar->setEnabled(false);
     EntregaVendaFutura.EntregaGravada = false;
+    passo_.reset();
+    // Papers an earlier delivery of this shop still owes (a program stopped before printing them).
+    EntregasDevidasImprimir(Sessao.EmpresaCodigo);
     ADOQProduto.definirConexao(&DM1->ADOConnection1);
     ADOSPEntrega.definirConexao(&DM1->ADOCExecut);
     EditRetirado->clear();
@@ -413,9 +416,144 @@ bool TFEntragaVendaFutura::TipoEntregaValidar()
 }
 
 namespace {
-const QString kSemComprovante =
-    QString::fromUtf8("O número do comprovante desta entrega não chegou do servidor: o comprovante não foi impresso.");
+
+const QString kToken = QStringLiteral("TOKEN");
+const QString kDeNovo = QString::fromUtf8("na próxima abertura do balcão ou da entrega de venda futura");
+
+qint64 DadoNumero(const QVariantMap& d, const char* chave) { return d.value(QLatin1String(chave)).toLongLong(); }
+
+// The receipt's lines as the step keeps them (text, for its file): the bar
+// code, the description, the quantity and the unit.
+QVariantList LinhasGuardar(const std::vector<QVariantList>& entregues)
+{
+    QVariantList l;
+    for (const QVariantList& e : entregues)
+        l.append(QVariant(QVariantList{e.value(0).toString(), e.value(1).toString(), e.value(2).value<Money>().toSql(), e.value(3).toString()}));
+    return l;
 }
+std::vector<QVariantList> LinhasLer(const QVariant& v)
+{
+    std::vector<QVariantList> r;
+    for (const QVariant& x : v.toList()) {
+        const QVariantList l = x.toList();
+        r.push_back({l.value(0), l.value(1), QVariant::fromValue(Money::fromVariant(l.value(2))), l.value(3)});
+    }
+    return r;
+}
+
+// The delivery document and the receipt of the step's delivery, numbered
+// `numero`. Each part printed is marked in the store as it ends, so a part
+// that fails (told) is the only one offered again; the step leaves the store
+// when both are printed. False when one failed.
+bool PapeisImprimir(PassosDevidos::Passo p, qint64 numero)
+{
+    QVariantMap& d = p.dados;
+    const qint64 pedido = DadoNumero(d, "PEDIDO");
+    if (numero == 0) {
+        // Recorded, but its document's number is not known: nothing can be printed.
+        ui::Informar(QString::fromUtf8("O número do comprovante da entrega da venda %1 não chegou do servidor: o comprovante não foi impresso.")
+                         .arg(pedido));
+        PassosDevidos::Remover(p.tipo, p.registro);
+        return false;
+    }
+    d.insert(QStringLiteral("NUMERO"), numero);
+    const QString entrega = QString::fromUtf8("da entrega nº %1 da venda %2").arg(numero).arg(pedido);
+    auto falhou = [&](const QString& parte, const QString& erro) {
+        // Kept with its number: the next offer asks the server nothing.
+        PassosDevidos::Guardar(p);
+        ui::Erro(QString::fromUtf8("%1 %2 não foi impresso%3\nEle será oferecido de novo %4.")
+                     .arg(parte, entrega, erro.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + erro, kDeNovo));
+        return false;
+    };
+    auto imprimir = [&](const std::function<void()>& f) -> std::optional<QString> {
+        try {
+            if (!DMPrint) throw std::runtime_error("O módulo de impressão não está disponível.");
+            f();
+            return std::nullopt;
+        } catch (const ui::Abort&) {
+            return QString();   // told where it stopped
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).trimmed();
+        }
+    };
+    ImpParam.ImpPedido = QString::number(numero);
+    ImpParam.ImpEmpresa = QString::number(DadoNumero(d, "EMPRESA"));
+    ImpParam.ImpCliente = d.value(QStringLiteral("CLIENTE")).toString();
+    ImpParam.ImpDireto = false;
+    if (!d.value(QStringLiteral("DOCUMENTO")).toBool()) {
+        if (const auto erro = imprimir([] { DMPrint->ImpressaoLogoVeiculo(); })) return falhou(QStringLiteral("O documento"), *erro);
+        d.insert(QStringLiteral("DOCUMENTO"), true);
+        PassosDevidos::Guardar(p);
+    }
+    // The receipt of what was handed over, with the print dialog.
+    if (const auto erro = imprimir([&] {
+            const auto r = EntregaRelatorio(int(numero), pedido, d.value(QStringLiteral("TIPO")).toString(), d.value(QStringLiteral("RETIRADO")).toString(),
+                                            d.value(QStringLiteral("OBS")).toString(), LinhasLer(d.value(QStringLiteral("LINHAS"))));
+            ImpParam.ImpDireto = false;
+            DMPrint->RelatorioSaida(*r);
+        }))
+        return falhou(QStringLiteral("O recibo"), *erro);
+    PassosDevidos::Remover(p.tipo, p.registro);
+    return true;
+}
+
+// A step a stopped program (or another opening) left: its delivery's number
+// from its token, then its papers. A delivery not recorded owes nothing.
+// `avisar`: the operator is told the delivery first (not when its settling just told it).
+void DevidaImprimir(const PassosDevidos::Passo& p, bool avisar)
+{
+    const QVariantMap& d = p.dados;
+    const qint64 pedido = DadoNumero(d, "PEDIDO");
+    qint64 numero = DadoNumero(d, "NUMERO");
+    if (numero == 0) {
+        std::optional<Db::Conferencia> c;
+        try {
+            c = PassosDevidos::TokenConferir(d, kToken);
+        } catch (const DbError& e) {
+            ui::Erro(QString::fromUtf8("Não foi possível consultar no servidor se a entrega da venda %1 foi gravada, para imprimir os "
+                                       "comprovantes dela: %2\nEla será consultada de novo %3.")
+                         .arg(pedido)
+                         .arg(e.mensagem().trimmed(), kDeNovo));
+            return;
+        }
+        if (!c) {
+            // Its token may be gone from the server: "not recorded" could be false.
+            ui::Erro(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("A entrega da venda %1").arg(pedido), d, kToken)
+                     + QString::fromUtf8("\nOs comprovantes dela não são impressos: confira no servidor se ela foi gravada."));
+            PassosDevidos::Remover(p.tipo, p.registro);
+            return;
+        }
+        if (!c->gravada) {
+            PassosDevidos::Remover(p.tipo, p.registro);
+            return;
+        }
+        numero = c->valor.toLongLong();
+        if (avisar && numero != 0)
+            ui::Informar(QString::fromUtf8("A entrega nº %1 da venda %2 foi gravada, mas os comprovantes dela não foram impressos: "
+                                           "eles são impressos agora.")
+                             .arg(numero)
+                             .arg(pedido));
+    }
+    PapeisImprimir(p, numero);
+}
+
+// The papers the company's deliveries owe (`pedido` > 0: that sale's only).
+void DevidasImprimir(int empresa, qint64 pedido, bool avisar)
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoEntrega)) {
+        const qint64 ped = DadoNumero(p.dados, "PEDIDO");
+        if (DadoNumero(p.dados, "EMPRESA") != empresa || (pedido > 0 && ped != pedido)) continue;
+        // Its write still unknown in the journal is the settling's: the
+        // record's next move, or a later start, tells it first.
+        const std::optional<Db::Pendente> pendente = Db::PendenteLer(Db::VendaRegistro(empresa, ped));
+        if (pendente && !pendente->achada && pendente->token == p.dados.value(kToken).toString()) continue;
+        ui::Protegido([&] { DevidaImprimir(p, avisar); });
+    }
+}
+
+} // namespace
+
+void EntregasDevidasImprimir(int empresa) { DevidasImprimir(empresa, 0, true); }
 
 void TFEntragaVendaFutura::SBConfirmarClick()
 {
@@ -440,10 +578,11 @@ void TFEntragaVendaFutura::SBConfirmarClick()
     // An earlier write on the sale whose outcome was not known is settled
     // before the checks, which read the lines a delivery consumes: the same
     // delivery found stands and nothing is sent again; any other is told.
+    const bool anterior = Db::HaPendente(reg);
     try {
         if (const auto ja = Db::JaGravada(reg, enviado)) {
             EntregaVendaFutura.EntregaGravada = true;
-            concluir(ja->valor, entreguesLer());
+            concluir(ja->valor);
             return;
         }
     } catch (const DbError& e) {
@@ -451,9 +590,11 @@ void TFEntragaVendaFutura::SBConfirmarClick()
         // The earlier delivery of these same lines, found recorded only now
         // (another opening sent it): its papers were never printed. They are,
         // with its own number; nothing is delivered by this Confirm.
-        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) comprovantesImprimir(a->valor, entreguesLer());
+        if (Db::AnteriorIgualDe(e)) DevidasImprimir(int(emp), ped, false);
         return;
     }
+    // An earlier delivery settled just now, of other lines: what it owes is printed before this one goes.
+    if (anterior) DevidasImprimir(int(emp), ped, false);
     // Nothing is sent until every check has read the server: a check that
     // cannot read leaves the delivery not recorded, and the operator knows it.
     try {
@@ -524,12 +665,25 @@ std::vector<QVariantList> TFEntragaVendaFutura::entreguesLer() const
     return entregues;
 }
 
+PassosDevidos::Passo TFEntragaVendaFutura::passoMontar() const
+{
+    return {kPassoEntrega, QString(),
+            {{QStringLiteral("EMPRESA"), empresa()},
+             {QStringLiteral("PEDIDO"), pedido()},
+             {QStringLiteral("CLIENTE"), Sessao.ClientePadrao},
+             {QStringLiteral("TIPO"), cxTipo->currentText()},
+             {QStringLiteral("RETIRADO"), EditRetirado->text()},
+             {QStringLiteral("OBS"), MemoObservacao->toPlainText()},
+             {QStringLiteral("LINHAS"), LinhasGuardar(entreguesLer())}}};
+}
+
 void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap& enviado)
 {
     const qint64 emp = empresa(), ped = pedido();
 
-    // What is handed over, for the receipt, as the lines stand now.
-    const std::vector<QVariantList> entregues = entreguesLer();
+    // What the papers show (the lines handed over as they stand now), owed
+    // from before the delivery goes.
+    PassosDevidos::Passo passo = passoMontar();
     std::vector<EntregaLinhaLida> lidas;
     for (int r = 0; r < modelo_->rowCount(); ++r)
         if (modelo_->valor(r, CONFIR).toString() == u"S")
@@ -562,6 +716,14 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         // written still gives the receipt its number.
         Db::Envio envio{enviado, QString(), {}};
         envio.valor = QStringLiteral("@PED");
+        // Kept with the write's token before its batch goes: a program stopped
+        // after it leaves its papers to the next start. Not kept, nothing goes.
+        envio.aoEnviar = [&](const QString& token) {
+            passo.registro = Db::Registro(kPassoEntrega, {token});
+            PassosDevidos::TokenAnotar(passo.dados, kToken, token);
+            PassosDevidos::Guardar(passo);
+            passo_ = passo;
+        };
         const Db::Gravacao g = Db::Gravar(
             reg, QStringLiteral("a entrega"), envio,
             [&] {
@@ -575,8 +737,13 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         numero = g.valor;
     } catch (const DbError& e) {
         // Nothing was recorded, or it cannot be known yet: then Confirm again
-        // (here or in the dialog opened again) reads the sale first.
+        // (here or in the dialog opened again) reads the sale first. Known not
+        // recorded, it owes no papers.
         EntregaVendaFutura.EntregaGravada = false;
+        if (!e.incerto() && passo_ && passo_->registro == passo.registro) {
+            PassosDevidos::Remover(kPassoEntrega, passo_->registro);
+            passo_.reset();
+        }
         if (e.mensagem().contains(EntregaAlteradaTexto)) {
             linhasAlteradasInformar();
             return;
@@ -588,38 +755,15 @@ void TFEntragaVendaFutura::confirmarEnviar(const QString& reg, const QVariantMap
         ui::ExcecaoMostrar(e);
         return;
     }
-    concluir(numero, entregues);
+    concluir(numero);
 }
 
-void TFEntragaVendaFutura::concluir(const QVariant& numero, const std::vector<QVariantList>& entregues)
+void TFEntragaVendaFutura::concluir(const QVariant& numero)
 {
-    if (comprovantesImprimir(numero, entregues)) EntregaVendaFutura.EntregaNumero = numero.toInt();
+    if (numero.toLongLong() != 0) EntregaVendaFutura.EntregaNumero = numero.toInt();
+    // Without a store of owed steps (no journal) the dialog's own are printed.
+    if (passo_ && (PassosDevidos::Arquivo().isEmpty() || PassosDevidos::Ler(kPassoEntrega, passo_->registro)))
+        PapeisImprimir(*passo_, numero.toLongLong());
+    passo_.reset();
     accept();
-}
-
-bool TFEntragaVendaFutura::comprovantesImprimir(const QVariant& numero, const std::vector<QVariantList>& entregues)
-{
-    if (!numero.isValid() || numero.toLongLong() == 0) {
-        // Recorded, but its document's number is not known: nothing to print here.
-        ui::Informar(kSemComprovante);
-        return false;
-    }
-    ImpParam.ImpPedido = nEntrega(numero.toLongLong());
-    ImpParam.ImpEmpresa = EntregaVendaFutura.EntregaEmpresa;
-    ImpParam.ImpCliente = Sessao.ClientePadrao;
-    ImpParam.ImpDireto = false;
-    // The delivery is recorded: a document that fails is reported, and the delivery stands.
-    ui::Protegido([&] {
-        if (!DMPrint) throw std::runtime_error("O módulo de impressão não está disponível.");
-        DMPrint->ImpressaoLogoVeiculo();
-    });
-    // The receipt of what was handed over, with the print dialog.
-    try {
-        const auto r = EntregaRelatorio(numero.toInt(), pedido(), cxTipo->currentText(), EditRetirado->text(), MemoObservacao->toPlainText(),
-                                        entregues);
-        ImpParam.ImpDireto = false;
-        if (DMPrint) DMPrint->RelatorioSaida(*r);
-    } catch (...) {
-    }
-    return true;
 }

@@ -5,7 +5,16 @@
 // records the delivery from the ticked lines. Calling order: set
 // EntregaVendaFutura's inputs, create the dialog, run it modally
 // (ui::ModalExecutar). Nothing is read back.
+//
+// A delivery's papers (its document and the receipt of what was handed over)
+// are owed from before its write goes: kept on the workstation
+// (core/PassosDevidos) with the write's token and what they show, until they
+// are printed or the delivery is known not recorded. A program stopped in
+// between leaves them to the next start of the counter or opening of a
+// delivery (EntregasDevidasImprimir), which prints them under the delivery's
+// own number, kept with its token.
 
+#include "core/PassosDevidos.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/db/StoredProc.h"
 #include "platform/money/Money.h"
@@ -13,6 +22,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace report { class Report; }
@@ -63,6 +73,16 @@ extern const QString EntregaAlteradaTexto;
 std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, const QString& tipo, const QString& retirado,
                                                  const QString& observacao, const std::vector<QVariantList>& linhas);
 
+// The kind of a delivery's owed papers (PassosDevidos), one per delivery
+// write, named by its token.
+inline const QString kPassoEntrega = QStringLiteral("entrega.comprovantes");
+// The papers the company's deliveries still owe, each told and printed once,
+// without the dialog (the counter's start, a delivery's opening): the number
+// asked of the server by the delivery's token (one still unknown in the
+// journal is left to its settling), a delivery found not recorded owes
+// nothing, and a paper that fails stays owed and is told. Throws nothing.
+void EntregasDevidasImprimir(int empresa);
+
 class TFEntragaVendaFutura : public QDialog {
     Q_OBJECT
 public:
@@ -97,11 +117,11 @@ private:
     void confirmarEnviar(const QString& reg, const QVariantMap& enviado);
     // The ticked lines as the receipt shows them.
     std::vector<QVariantList> entreguesLer() const;
-    // The delivery is recorded: its documents when its number is known, and the dialog closes.
-    void concluir(const QVariant& numero, const std::vector<QVariantList>& entregues);
-    // The delivery document and the receipt of the delivery numbered `numero`;
-    // false, and told, when its number is not known.
-    bool comprovantesImprimir(const QVariant& numero, const std::vector<QVariantList>& entregues);
+    // The papers this Confirm's delivery will owe, with what they show.
+    PassosDevidos::Passo passoMontar() const;
+    // The delivery is recorded: its papers (unless another opening printed
+    // them meanwhile), and the dialog closes.
+    void concluir(const QVariant& numero);
     int marcadas() const;   // the lines the grid shows ticked
     // Another workstation delivered or prepared the sale's lines anew: told, and the lines read again.
     void linhasAlteradasInformar();
@@ -114,6 +134,8 @@ private:
     // prepared anew) never stands for one of this opening, even after the
     // program stopped.
     QString preparacao_;
+    // The papers owed by this dialog's last delivery sent (kept before it went).
+    std::optional<PassosDevidos::Passo> passo_;
 };
 
 extern TFEntragaVendaFutura* FEntragaVendaFutura;

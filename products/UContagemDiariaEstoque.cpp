@@ -331,10 +331,20 @@ void TFContagemDiariaEstoque::gradeAbrir(int contagem, int deposito)
         auto v = [&](const char* c) { return r.value(rs.indice(QLatin1String(c))); };
         QVariant qua = v("QUACON");
         qua = qua.isNull() ? QVariant() : QVariant(ContagemQuantidadeMostrar(Money::fromVariant(qua)));
-        const auto d = digitadas.find(v("CODPRO").toInt());
-        // A row still waiting keeps the quantity read before its typing: the screen does not show this one.
-        if (d == digitadas.end()) QuantidadesLidas[v("CODPRO").toInt()] = v("QUACON");
-        else QuantidadesLidas.try_emplace(v("CODPRO").toInt(), v("QUACON"));
+        const int produto = v("CODPRO").toInt();
+        const auto d = digitadas.find(produto);
+        // A row still waiting keeps the quantity read before its typing (and
+        // its own saves since): the screen does not show this one.
+        auto lida = QuantidadesLidas.find(produto);
+        if (d == digitadas.end() || lida == QuantidadesLidas.end()) {
+            if (lida == QuantidadesLidas.end())
+                lida = QuantidadesLidas.try_emplace(produto, QStringLiteral("PRODUTO_GETAO_ESTOQUE"),
+                                                    QVariantMap{{QStringLiteral("CODPGE"), contagem}, {QStringLiteral("CODDEP"), deposito},
+                                                                {QStringLiteral("CODPRO"), produto}},
+                                                    ComoLidoColunas{{QStringLiteral("QUACON"), ComoLidoColuna::Numero}})
+                           .first;
+            lida->second.ler({{QStringLiteral("QUACON"), v("QUACON")}});
+        }
         if (d != digitadas.end()) {
             qua = d->second;
             pendentes.insert(int(linhas.size()));
@@ -366,19 +376,14 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
         const QString registro = Db::Registro(QStringLiteral("estoque.contagem.quantidade"), {Contagem, Deposito, produto});
         const QVariantMap enviado{
             {QStringLiteral("QUACON"), quantidade.isNull() ? QVariant() : QVariant(ValorSqlFormatar(quantidade.value<Money>()))}};
-        // An earlier quantity of this product still unknown is settled first (the
-        // same one sent again is left to its own kept outcome): found written,
-        // it is what this screen read, never taken for another workstation's.
-        if (const auto p = Db::PendenteLer(registro); p && p->enviado != enviado)
-            if (const auto a = Db::Acertar(registro); a && a->gravada) QuantidadesLidas[produto] = a->enviado.value(QStringLiteral("QUACON"));
-        // The quantity goes only over the one this screen read: another
+        // The quantity goes only over the one this screen read, following its
+        // own saves (an earlier one still unknown settled first): another
         // workstation's count of the product since refuses it, and is shown.
-        const ComoLido lida{linha.tabela, linha.chave, {{QStringLiteral("QUACON"), QuantidadesLidas[produto]}}, {QStringLiteral("QUACON")}};
         try {
-            Db::Gravar(registro, QStringLiteral("a quantidade contada"),
-                       Db::Envio{enviado, cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
-                       [&] {
-                           return ComoLidoEscrever({lida}, [&] {
+            ComoLidoGravar(QuantidadesLidas.at(produto), registro, QStringLiteral("a quantidade contada"),
+                           Db::Envio{enviado, cxGrid1DBTableView1->valor(l, 0).toString().trimmed(), {}},
+                           {{QStringLiteral("QUACON"), quantidade}},
+                           [&] {
                                SqlQuery q(&ADOConnection1);
                                q.add(ContagemQuantidadeSql(Contagem, Deposito, produto));
                                q.setParam(QStringLiteral("QUA"), quantidade);
@@ -387,9 +392,8 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
                                q.setParam(QStringLiteral("PRO"), produto);
                                q.execSql();
                                return QVariant();
-                           });
-                       },
-                       Db::ConferirLinhaAcima(linha));
+                           },
+                           Db::ConferirLinhaAcima(linha));
         } catch (const DbError& e) {
             if (ComoLidoAlterado(e)) {
                 const QString barra = cxGrid1DBTableView1->valor(l, 0).toString().trimmed();
@@ -412,7 +416,6 @@ bool TFContagemDiariaEstoque::quantidadeGravar()
             }
             throw;
         }
-        QuantidadesLidas[produto] = quantidade;
         cxGrid1DBTableView1->pendentes.erase(l);
     }
     return true;
@@ -482,19 +485,14 @@ void TFContagemDiariaEstoque::FinalizarClick()
     int marca = -1;
     Db::Gravacao g;
     try {
-        // An attempt stands for this one only as the same finalization of the
-        // count: found there, the list shows it and nothing is sent again. The
-        // attempt is named by its number: the one after those the screen shows,
-        // or the one still unknown in this run, which this press retries. An
-        // attempt the start found written (after a stop) never stands for the next.
-        const std::optional<Db::Pendente> anterior = Db::PendenteLer(registro);
-        const int tentativa = anterior && !anterior->achada && anterior->enviado.contains(QStringLiteral("TENTATIVA"))
-                                  ? anterior->enviado.value(QStringLiteral("TENTATIVA")).toInt()
-                                  : Tentativas + 1;
+        // Every press sends the same count and deposit: whether it retries an
+        // earlier one is the frame's attempt (this opening of the dialog, this
+        // day), never a number worked out here. A retry found written is shown
+        // and nothing is sent; an earlier press of another opening or day is
+        // told first (found written only now, the next press is the new attempt).
         g = Db::Gravar(
             registro, QString::fromUtf8("a finalização da contagem"),
-            Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito},
-                       {QStringLiteral("TENTATIVA"), tentativa}},
+            Db::Envio{{{QStringLiteral("CONTAGEM"), contagem}, {QStringLiteral("DEPOSITO"), deposito}},
                       QStringLiteral("contagem %1").arg(contagem),
                       [contagem, deposito, &marca] {
                           marca = ContagemTentativasLer(contagem, deposito);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 
+#include "core/ComoLido.h"
 #include "platform/db/SqlConnection.h"
 
 class Grade;
@@ -96,8 +97,7 @@ private:
     // Saves every row typed and not saved yet (throws at the first refused);
     // false when one was changed elsewhere since read (told, the rows read again).
     bool quantidadeGravar();
-    // Each product's counted quantity as this screen read it, following its
-    // own saves: a quantity typed goes only over it.
-    std::map<int, QVariant> QuantidadesLidas;
-    // The last attempts read from the server for this count (the mark of a finished attempt).
+    // Each product's row as this screen read it, following its own saves
+    // (core/ComoLido): a quantity typed goes only over the one read.
+    std::map<int, ComoLidoLinha> QuantidadesLidas;
 };

@@ -22,6 +22,8 @@
 #include "core/UEmpresa.h"
 #include "core/UFunctions.h"
 #include "core/ULogin.h"
+#include "finance/URetiradaCaix.h"
+#include "history/UEntragaVendaFutura.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
@@ -342,6 +344,10 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     // What a stopped program left owed by this shop's finished sales, now that
     // its coupon settings are known.
     if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
+    // ...the vouchers of its cash movements...
+    ui::Protegido([] { LancamentosDevidosOferecer(); });
+    // ...and the papers of its future deliveries.
+    if (!Venda.VendaAberta) ui::Protegido([] { EntregasDevidasImprimir(Sessao.EmpresaCodigo); });
 }
 
 void TFPrincipal::TipoSaidaCarregar()

@@ -289,11 +289,12 @@ void TransferenciaEnviarReceber(bool enviar, const TransferenciaContexto& c)
     // An earlier send or receive of this transfer whose answer was lost is
     // settled first (from this list or any other): found written, the
     // operator is told and the list shows it; still unknown, nothing is sent.
+    // One the start told is over: the list read since shows it.
     const QString ope = enviar ? QStringLiteral("E") : QStringLiteral("R");
     if (const std::optional<Db::Pendente> p = Db::PendenteLer(registro)) {
         bool gravada = false;
         if (p->enviado.value(QStringLiteral("OPE")).toString() == ope) gravada = Db::JaGravada(registro, p->enviado).has_value();
-        else if (const std::optional<Db::Anterior> a = Db::Acertar(registro)) gravada = a->gravada;
+        else if (const std::optional<Db::Anterior> a = Db::AcertarNaoDito(registro)) gravada = a->gravada;
         if (gravada) {
             recarregar();
             return;

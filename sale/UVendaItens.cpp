@@ -207,6 +207,17 @@ void ItemGravadoAposPerda(ItensTela& t, const QString& tipo, const QString& item
 
 const QString AberturaOQue = QStringLiteral("a abertura da venda");
 
+// The sale screen's attempt at opening its sale: one for the run, whichever
+// form sends the first item (the product field, the search, the quantity
+// dialog). An opening whose answer was lost is taken as the screen's sale
+// only by its retry, in this run and on this day; the next day, or once the
+// program stopped, the next item is a new move and opens a sale of its own.
+quint64 AberturaTentativa()
+{
+    static const quint64 n = Db::AberturaNova();
+    return n;
+}
+
 // The sale the server opened becomes the screen's open sale: its number
 // shown, the open-sale flags and signal, the shop selector held.
 void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
@@ -274,13 +285,30 @@ QString VendaInicioRegistro(int empresa, int usuario)
     return Db::Registro(QStringLiteral("venda.inicio"), {empresa, usuario});
 }
 
-void VendaAberturaAcertar(ItensTela& t)
+namespace {
+
+// `abrindo`: the move is an opening itself (an item typed), which one of
+// another attempt found written only now holds back once; any other move
+// (a customer change, a close) is only told it.
+void aberturaAcertar(ItensTela& t, bool abrindo)
 {
     if (Venda.VendaAberta) return;
     const QString registro = VendaInicioRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
-    // Told, written or not; throws while the server cannot tell.
-    const std::optional<Db::Anterior> p = Db::Acertar(registro);
-    if (!p || !p->gravada) return;
+    const std::optional<Db::Pendente> p = Db::PendenteLer(registro);
+    if (!p) return;
+    // Any opening of this user is the same write, whatever customer it
+    // carried: the attempt alone decides. Told (unless the start told it);
+    // throws while the server cannot tell. The sale of one told at the
+    // start, or not taken, stays as the server holds it.
+    std::optional<Db::Conferencia> c;
+    try {
+        c = Db::JaGravada(registro, p->enviado, AberturaTentativa());
+    } catch (const Db::AnteriorIgualErro& e) {
+        if (abrindo) throw;
+        ui::Informar(Db::MensagemAnterior(e.anterior().oQue, e.anterior().documento, true));
+        return;
+    }
+    if (!c || !c->gravada) return;
     // The screen takes the sale with the type it was opened with.
     const QString tipo = p->enviado.value(QStringLiteral("TIP")).toString();
     if (!tipo.isEmpty() && Venda.VendaTipo.trimmed() != tipo) {
@@ -288,18 +316,22 @@ void VendaAberturaAcertar(ItensTela& t)
         if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
         else ::TipoSaidaCarregar();
     }
-    vendaAbertaAdotar(t, p->valor.toLongLong());
+    vendaAbertaAdotar(t, c->valor.toLongLong());
     // The customer emptied meanwhile is the walk-in one; the sale takes the
     // customer the screen has now.
     if (Sessao.ClienteCodigo.trimmed().isEmpty()) Sessao.ClienteCodigo = Sessao.ClientePadrao;
     if (Sessao.ClienteCodigo.trimmed() != p->enviado.value(QStringLiteral("CLI")).toString() && t.ClienteAnexar) t.ClienteAnexar();
 }
 
+} // namespace
+
+void VendaAberturaAcertar(ItensTela& t) { aberturaAcertar(t, false); }
+
 void VendaIncluir(ItensTela& t)
 {
     // An opening of this user left pending is settled before a type is asked
     // or another sale opened: the sale found there is the one opened now.
-    if (!ui::Protegido([&t] { VendaAberturaAcertar(t); }) || Venda.VendaAberta) return;
+    if (!ui::Protegido([&t] { aberturaAcertar(t, true); }) || Venda.VendaAberta) return;
     if (Venda.VendaTipo.trimmed() == QLatin1String("0")) {
         QString tipo = QString::number(Sessao.UsuarioModulo);
         const bool escolheu = t.OperacaoEscolher && t.OperacaoEscolher(tipo);
@@ -346,6 +378,7 @@ void VendaIncluir(ItensTela& t)
         sp.set(QStringLiteral("PED"), 0);
         Db::Envio envio{{{QStringLiteral("TIP"), tipo}, {QStringLiteral("CLI"), cliente}}, {}, {}};
         envio.valor = QStringLiteral("@PED");
+        envio.abertura = AberturaTentativa();
         const Db::Gravacao g = Db::Gravar(
             VendaInicioRegistro(empresa, usuario), AberturaOQue, envio,
             [&sp] {

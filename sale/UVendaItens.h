@@ -6,7 +6,10 @@
 // Opens a new sale: operation type, VENDA_INICIO, the open-sale flags. A
 // failure after the type is chosen leaves the sale closed and is shown. An
 // opening whose answer was lost and could not be read back stays pending on
-// VendaInicioRegistro; the next opening takes the sale it left.
+// VendaInicioRegistro; the next opening in the same run and day takes the
+// sale it left. One of another day or run found written only then is told
+// ("... com os mesmos valores: nada foi enviado agora ...") and nothing is
+// sent; the next opening is a new sale.
 void VendaIncluir(ItensTela& t);
 
 // The record of the sale opening of a user in a company.
@@ -16,9 +19,11 @@ QString VendaInicioRegistro(int empresa, int usuario);
 // sale its token found written (the number it kept, @PED) becomes the
 // screen's open sale, its number shown, so that what the operator
 // does next (a customer change, a cancel, loading another sale) applies to it
-// and nothing is left open behind. Nothing pending, or nothing found: nothing
-// changes. While the server cannot tell, throws DbError (incerto) with "O
-// resultado da última gravação ainda não é conhecido ...".
+// and nothing is left open behind; only as its retry, in the same run and on
+// the same day. Nothing pending, nothing found, or one of another day or run:
+// nothing changes (the start told it, or it is told now). While the server
+// cannot tell, throws DbError (incerto) with "O resultado da última gravação
+// ainda não é conhecido ...".
 void VendaAberturaAcertar(ItensTela& t);
 
 // Loads the sale Sessao.VendaPedido back onto the screen with its customer,

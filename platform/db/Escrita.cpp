@@ -45,4 +45,11 @@ QString MensagemDesfechoDesconhecido(const QString& oQue)
         .arg(oQue);
 }
 
+QString MensagemDesfechoSemConferencia(const QString& oQue)
+{
+    return QStringLiteral("A conexão com o servidor caiu e não foi possível saber se %1 foi gravado(a), "
+                          "e o programa não tem como conferir. Confira no servidor antes de repetir.")
+        .arg(oQue);
+}
+
 } // namespace Db

@@ -12,5 +12,8 @@ namespace Db {
 QString MensagemGravadaAposQueda(const QString& oQue);
 QString MensagemNadaGravado(const QString& oQue);
 QString MensagemDesfechoDesconhecido(const QString& oQue);
+// The same for a write that went without its token (to another database):
+// nothing can settle it, so nothing is held back; the operator checks first.
+QString MensagemDesfechoSemConferencia(const QString& oQue);
 
 } // namespace Db

@@ -166,8 +166,9 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     }
     g.respostaPerdida = true;
     // A write that went without its token: the token cannot tell it, and
-    // "not written" could be false. Unknown, and nothing to settle it by.
-    if (semToken) throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
+    // "not written" could be false. Unknown, and nothing to settle it by: the
+    // next press sends again, so the message must not promise a check.
+    if (semToken) throw DbError(MensagemDesfechoSemConferencia(oQue), {}, {}, true);
     Conferencia c;
     try {
         c = tokenConferir(token, leitura, marca);

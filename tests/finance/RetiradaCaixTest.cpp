@@ -1,4 +1,5 @@
 // The cash movement dialog as the operator uses it, against the fake database.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UPesqCentCusto.h"
@@ -21,6 +22,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -138,6 +141,15 @@ protected:
         });
         liberadaPreencher();
         botao("BBConfirma")->click();
+    }
+    // The dialog opened with a withdrawal of 75 in cash, its cost centre the type's own.
+    void retiradaPreencher()
+    {
+        abrir();
+        escolher("cxTipoMov", "RETIRADA");
+        esperarNiveis();
+        pagamento("DINHEIRO", "75", true);
+        cabecalho();
     }
     // The dialog opened with a movement of 20 in cash of the type that needs a release.
     void liberadaPreencher()
@@ -545,11 +557,7 @@ TEST_F(Movimento, AMovementRecordedWhoseCodeDidNotComeIsNotSentAgain)
         FakeRule& semCodigo = db.proc("sp_caixa_lancamento_json").rows({"codigo"});
         if (perdida) semCodigo.lost();
         semCodigo.once();
-        abrir();
-        escolher("cxTipoMov", "RETIRADA");
-        esperarNiveis();
-        pagamento("DINHEIRO", "75", true);
-        cabecalho();
+        retiradaPreencher();
         botao("BBConfirma")->click();
         EXPECT_EQ(db.callsWith(kChecagemToken).size(), perdida ? 1u : 0u);
         EXPECT_EQ(operador.last(), QString::fromUtf8("O lançamento de caixa foi gravado, mas o código dele não chegou do servidor: "
@@ -619,20 +627,26 @@ TEST_F(Movimento, AMovementOrRequestWhoseAnswerWasLostIsReadBackAndMadeOnce)
                 f->close();
                 continue;
             }
-            if (c.anteriorIgual()) {
+            if (c.anteriorIgual() && !liberacao) {
                 // The earlier movement is this dialog's result, its voucher
                 // offered under its own code; the dialog stays for another.
                 const QString voucher = QString::fromUtf8("Deseja imprimir o lançamento anterior, código 981?");
                 EXPECT_TRUE(operador.texts().join('\n').contains("com os mesmos valores: nada foi enviado agora"))
                     << operador.texts().join('\n').toStdString();
-                EXPECT_EQ(operador.questions(), liberacao ? std::vector<QString>{} : std::vector<QString>{voucher});
-                EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), liberacao ? 0 : 1);
-                EXPECT_EQ(f->Gravado, !liberacao);
-                EXPECT_EQ(f->LancamentoCodigo, liberacao ? "" : "981");
+                EXPECT_EQ(operador.questions(), std::vector<QString>{voucher});
+                EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
+                EXPECT_TRUE(f->Gravado);
+                EXPECT_EQ(f->LancamentoCodigo, "981");
                 EXPECT_TRUE(f->isVisible());
                 f->close();
                 continue;
             }
+            // The earlier request, approved at once, is told as written and
+            // the movement goes on from it.
+            if (c.anteriorIgual())
+                EXPECT_TRUE(operador.texts().contains(
+                    Db::MensagemAnterior(QString::fromUtf8("a solicitação de liberação"), "documento 1234", true)))
+                    << operador.texts().join('\n').toStdString();
             EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), 1);
             EXPECT_TRUE(f->Gravado);
             EXPECT_EQ(f->LancamentoCodigo, "981");
@@ -694,6 +708,200 @@ TEST_F(Movimento, TheEarlierMovementFoundAtANewOpeningPrintsItsVoucherOnce)
     EXPECT_EQ(codigoImpresso, "982");
     EXPECT_EQ(f->LancamentoCodigo, "982");
     EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+namespace {
+
+// The workstation's journal of one test: the owed steps are kept beside it.
+struct MovimentoDiario {
+    QTemporaryDir pasta;
+    MovimentoDiario() { Db::DiarioAbrir(pasta.filePath(QStringLiteral("Pendencias.json"))); }
+    ~MovimentoDiario()
+    {
+        Db::PendentesLimpar();
+        Db::DiarioFechar();
+    }
+};
+
+// The program started again: memory gone, the journal and the owed steps read
+// anew and settled as the start settles them, then the main window's start
+// offers what the cash movements owe.
+void MovimentoPartir()
+{
+    Db::DiarioRecarregar();
+    PassosDevidos::Acolher();
+    Db::DiarioAcertar();
+    LancamentosDevidosOferecer();
+}
+
+} // namespace
+
+// The voucher a movement owes, from before its write goes. Answered, it is
+// offered in the dialog; refused, it is owed no more. With the answer lost and
+// the program stopped there (the dialog gone with the outcome unknown), the
+// next start tells the outcome and offers a recorded movement's voucher once,
+// under the code its write's token kept (nothing of the movements read); a
+// start that cannot check it leaves it to the cash movement's next opening; a
+// movement not recorded owes nothing. A second start offers nothing.
+TEST_F(Movimento, AMovementsVoucherIsOfferedOnceEvenAfterTheProgramStopped)
+{
+    enum class Fim { Respondida, Recusada, Perdida, Derrubada, PerdidaPartidaSemConferir };
+    struct Caso {
+        const char* nome;
+        Fim fim;
+        bool gravada;
+    };
+    const Caso casos[] = {
+        {"answered", Fim::Respondida, true},
+        {"refused", Fim::Recusada, false},
+        {"committed, answer lost, stopped", Fim::Perdida, true},
+        {"dropped before its commit, stopped", Fim::Derrubada, false},
+        {"committed, answer lost, stopped, the start cannot check it", Fim::PerdidaPartidaSemConferir, true},
+    };
+    const QString anterior = QString::fromUtf8("Deseja imprimir o lançamento anterior, código 981?");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const MovimentoDiario diario;
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        impressos.clear();
+        codigoImpresso.clear();
+        const bool parada = c.fim != Fim::Respondida && c.fim != Fim::Recusada;
+        FakeRule& escrita = db.on("exec sp_caixa_lancamento_json").row({"codigo"}, {981});
+        if (c.fim == Fim::Recusada) escrita.error("Caixa fechado");
+        else if (c.fim == Fim::Derrubada) escrita.dropped(QStringLiteral("HYT00"));
+        else if (parada) escrita.lost();
+        escrita.once();
+        // The stopped program never saw its outcome.
+        if (parada) db.on(kChecagemToken).dropped().once();
+        operador.setDefaultAnswer(false);
+        retiradaPreencher();
+        botao("BBConfirma")->click();
+        EXPECT_EQ(db.callsWith("exec sp_caixa_lancamento_json").size(), 1u);
+        EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), c.gravada ? 1 : 0);
+        EXPECT_EQ(operador.questions().size(), c.fim == Fim::Respondida ? 2u : 0u);
+        // Owed while its outcome is unknown, with its write's token.
+        ASSERT_EQ(PassosDevidos::Listar("caixa.comprovante").size(), parada ? 1u : 0u);
+        f.reset();
+
+        const size_t antes = db.calls().size();
+        operador.clear();
+        operador.answer(true);   // the voucher is printed
+        if (c.fim == Fim::PerdidaPartidaSemConferir) {
+            db.on(kChecagemToken).dropped().then().dropped().once();
+            MovimentoPartir();
+            EXPECT_TRUE(operador.questions().empty());
+            EXPECT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8(
+                "O comprovante do lançamento de caixa, documento 1234, será oferecido quando o servidor puder dizer se ele foi gravado.")))
+                << operador.texts().join('\n').toStdString();
+            ASSERT_EQ(PassosDevidos::Listar("caixa.comprovante").size(), 1u);
+            // The cash movement opened.
+            LancamentosDevidosOferecer();
+        } else {
+            MovimentoPartir();
+        }
+        const bool devida = parada && c.gravada;
+        EXPECT_EQ(operador.questions(), devida ? std::vector<QString>{anterior} : std::vector<QString>{});
+        if (parada)
+            EXPECT_TRUE(operador.texts().join('\n').contains(QString::fromUtf8(c.gravada ? "foi gravado" : "não foi gravado")))
+                << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(impressos.size(), devida ? 1u : 0u);
+        EXPECT_EQ(codigoImpresso, devida ? "981" : "");
+        // The code is the one its token kept: nothing of the movements is read or sent.
+        for (size_t i = antes; i < db.calls().size(); ++i) {
+            const QString sql = db.calls()[i].sql;
+            EXPECT_FALSE(sql.contains("sp_caixa_lancamento_json") || sql.contains("CAIXA_FRENTE")) << sql.toStdString();
+        }
+        EXPECT_TRUE(PassosDevidos::Listar("caixa.comprovante").empty());
+
+        operador.clear();
+        MovimentoPartir();
+        EXPECT_TRUE(operador.questions().empty()) << "offered once";
+        EXPECT_EQ(impressos.size(), devida ? 1u : 0u);
+    }
+}
+
+// The owed-steps file cannot be read when the movement is confirmed: its
+// voucher cannot be kept as owed, so the movement is not sent. The operator
+// reads why and the dialog stays as typed; once the file can be read,
+// "Confirmar" records the movement once and offers its voucher.
+TEST_F(Movimento, AMovementWhoseVoucherCannotBeKeptIsNotSent)
+{
+    const MovimentoDiario diario;
+    retiradaPreencher();
+    // A folder where the file stands: it cannot be read.
+    ASSERT_TRUE(QDir().mkpath(PassosDevidos::Arquivo()));
+    botao("BBConfirma")->click();
+    EXPECT_TRUE(gravado().isEmpty()) << "the movement went with its voucher not kept";
+    ASSERT_EQ(operador.texts().size(), 1) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação"))) << operador.last().toStdString();
+    EXPECT_TRUE(operador.questions().empty());
+    EXPECT_FALSE(f->Gravado);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->Entrada->isEnabled());
+    EXPECT_TRUE(botao("BBConfirma")->isEnabled());
+    EXPECT_EQ(f->GradePagamentos->linhas(), 1);
+
+    ASSERT_TRUE(QDir(PassosDevidos::Arquivo()).removeRecursively());
+    operador.clear();
+    operador.answer(false);   // no voucher
+    operador.answer(false);   // no further movement
+    botao("BBConfirma")->click();
+    EXPECT_EQ(db.callsWith("exec sp_caixa_lancamento_json").size(), 1u);
+    EXPECT_EQ(operador.questions().front(), QString::fromUtf8("Deseja imprimir lançamento?"));
+    EXPECT_TRUE(PassosDevidos::Listar("caixa.comprovante").empty()) << "offered: owed no more";
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+// A new request filed with its answer lost and its check failed; the dialog
+// cancelled; the supervisor answers meanwhile (it no longer awaits), the
+// dialog is opened again and the same movement confirmed: the request is
+// found filed only now. No second request is filed: it is told as written,
+// the supervisor's answer is asked about that request (41), and the movement
+// goes once on release; refused, the banner stays and nothing is recorded.
+TEST_F(Movimento, ARequestFoundFiledAtANewOpeningIsTheOneTheSupervisorIsAskedAbout)
+{
+    const QString aguardando = QString::fromUtf8("Este lançamento necessita de liberação, aguardando liberação!");
+    for (const char* status : {"S", "N"}) {
+        SCOPED_TRACE(status);
+        const bool liberada = status == std::string("S");
+        Db::PendentesLimpar();
+        f = std::make_unique<TFRetiradaCaix>();
+        db.clearCalls();
+        operador.clear();
+        db.on("@json NVARCHAR(max)=").row(kLote, {"A", 41, aguardando}).valor("A|41").lost().once();
+        db.on(kChecagemToken).dropped().once();
+        db.proc("SP_LIBERCAO_MENSAGEM").row({"MEN", "STATUS", "COD"}, {"Pedido", "L", 1}).outputs({{"CHE", status}});
+        int seguido = 0;
+        operador.onModal("TFSolicitLiberacao", [&](QDialog& d) {
+            ++seguido;
+            EXPECT_EQ(SolicitLiberacao.SolicitLibCodigo, 41);
+            static_cast<TFSolicitLiberacao&>(d).FormShow();
+            return int(QDialog::Accepted);
+        });
+        operador.setDefaultAnswer(false);
+        liberadaPreencher();
+        botao("BBConfirma")->click();
+        ASSERT_FALSE(f->Gravado);
+        EXPECT_EQ(seguido, 0);
+        botao("BBCancela")->click();
+
+        f = std::make_unique<TFRetiradaCaix>();
+        operador.clear();
+        liberadaPreencher();
+        botao("BBConfirma")->click();
+        EXPECT_EQ(db.callsWith("INSERT INTO LIBERACAO_PROCESSOS").size(), 1u) << "no second request";
+        EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(QString::fromUtf8("a solicitação de liberação"), "documento 1234", true)))
+            << operador.texts().join('\n').toStdString();
+        EXPECT_EQ(seguido, 1);
+        EXPECT_EQ(f->CODLIB, "41");
+        EXPECT_EQ(db.committed("exec sp_caixa_lancamento_json"), liberada ? 1 : 0);
+        EXPECT_EQ(f->Gravado, liberada);
+        EXPECT_EQ(f->LBNaoAprovado->isVisible(), !liberada);
+        EXPECT_EQ(f->isVisible(), !liberada);
+        f->close();
+    }
 }
 
 // Movement (or request) A of document 1234 loses its answer; the operator

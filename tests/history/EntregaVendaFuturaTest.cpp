@@ -1,5 +1,6 @@
 // Future delivery on the real dialog, against a fake database that keeps the
 // sale's items and the delivery work lines the way the server does.
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/Unit_Imp_Padrao_Geral.h"
@@ -19,6 +20,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -191,6 +194,8 @@ protected:
         ImpEstReiniciar();
         anterior = Paths::pastaPrograma();
         Paths::definirPastaPrograma(pasta.path());
+        // The workstation's journal, and the owed steps kept beside it.
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
         Sessao.EmpresaCodigo = 2;
         Sessao.UsuarioCodigo = 9;
         Sessao.ClientePadrao = "1";
@@ -213,6 +218,8 @@ protected:
     void TearDown() override
     {
         f.reset();
+        Db::PendentesLimpar();
+        Db::DiarioFechar();
         DM1 = nullptr;
         DMPrint = nullptr;
         Paths::definirPastaPrograma(anterior);
@@ -255,6 +262,7 @@ public:
     void recomecar()
     {
         Db::PendentesLimpar();
+        QFile::remove(PassosDevidos::Arquivo());
         db.clearCalls();
         operador.clear();
         servidor.itens = {{700, 1, "CIMENTO 50KG", Money::fromUnits(5), Money()}, {701, 2, "AREIA", Money::fromUnits(1), Money::fromUnits(1)}};
@@ -426,6 +434,42 @@ TEST_F(EntregaVendaFuturaTela, AFailedDeliveryIsReportedAndMayBeConfirmedAgain)
     EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 2u);
     EXPECT_EQ(EntregaVendaFutura.EntregaNumero, 950);
     EXPECT_FALSE(f->isVisible());
+}
+
+// The papers a delivery owes cannot be kept on the workstation (the store of
+// owed steps cannot be read): the delivery is not sent, the operator reads
+// why, and the dialog stays as typed. Confirm once the store is mended
+// delivers once and prints its papers once, and nothing stays owed.
+TEST_F(EntregaVendaFuturaTela, ADeliveryWhosePapersCannotBeKeptOwedIsNotSent)
+{
+    abrir();
+    retirar(0, "2");
+    tipo("ENTREGA FUTURA");
+    w<QLineEdit>("EditRetirado")->setText("ANA");
+    const QString passos = PassosDevidos::Arquivo();
+    ASSERT_TRUE(QDir().mkdir(passos));
+    operador.clear();
+    confirmar();
+    EXPECT_TRUE(db.callsTo("VENDA_ENTREGA").empty()) << "the delivery went with nothing kept of its papers";
+    ASSERT_EQ(operador.texts().size(), 1) << operador.texts().join('\n').toStdString();
+    EXPECT_TRUE(operador.last().startsWith(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação (%1) não puderam ser lidos").arg(passos)))
+        << operador.last().toStdString();
+    EXPECT_FALSE(operador.last().contains("gravad")) << operador.last().toStdString();
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(EntregaVendaFutura.EntregaGravada);
+    EXPECT_TRUE(w<QPushButton>("SBConfirmar")->isEnabled());
+    EXPECT_EQ(w<QLineEdit>("EditRetirado")->text(), "ANA");
+    EXPECT_EQ(grade()->modelo()->valor(0, 0), "S");
+    EXPECT_TRUE(documentos.empty());
+
+    ASSERT_TRUE(QDir().rmdir(passos));
+    confirmar();
+    EXPECT_EQ(db.callsTo("VENDA_ENTREGA").size(), 1u);
+    EXPECT_EQ(servidor.itens[0].entregue, Money::fromUnits(2));
+    EXPECT_FALSE(f->isVisible());
+    ASSERT_EQ(documentos.size(), 2u);
+    EXPECT_TRUE(documentos[1].contains(QString::fromUtf8("Entrega Nº 901"))) << documentos[1].toStdString();
+    EXPECT_TRUE(PassosDevidos::Listar(kPassoEntrega).empty());
 }
 
 // The delivery's answer lost after the server recorded it, or the link

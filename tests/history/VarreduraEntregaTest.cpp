@@ -17,10 +17,14 @@
 #include "tests/support/VarreduraParada.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -49,6 +53,7 @@ struct MundoEntrega : Varredura::Mundo {
     TDMPrint impressao;
     std::unique_ptr<TFEntragaVendaFutura> f;
     bool vistoGravado = false;   // the dialog showed the delivery recorded when the program stopped
+    QStringList papeis;          // the delivery number of each paper the report output showed (the document, the receipt)
     QString sacos = QStringLiteral("2");   // the bags the operator delivers
 
     MundoEntrega()
@@ -134,8 +139,21 @@ struct MundoEntrega : Varredura::Mundo {
         banco.on("FROM TIPO_SAIDA WHERE TIPCOD=3").rows({"TIPSAIDNOME"}, {{"ENTREGA FUTURA"}, {"RETIRADA"}});
         banco.on("FROM TIPO_SAIDA WHERE TIPSAIDNOME='ENTREGA FUTURA'").row({"TIPSAID"}, {7});
         banco.on("INDCLI").rows({"VENDEDOR", "INDCLI", "INDICADOR", "INFDESAV", "MARCA", "IMAGEM"}, {{"S", "N", "N", "N", "N", QVariant()}});
-        banco.on("VENDSTAT='S'").rows({"PEDIDO", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "TIPSAIDNOME", "MAQCOD", "CLIECODIGO"}, {});
-        op.onModal("TFrm_Imp_Padrao_Geral", [](QDialog&) { return int(QDialog::Rejected); });
+        // The delivery document's header: the delivery the server numbered, or none.
+        banco.on("VENDSTAT='S'").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = {"PEDIDO", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "TIPSAIDNOME", "MAQCOD", "CLIECODIGO"};
+            static const QRegularExpression numero(QStringLiteral("@PED=(\\d+)"));
+            const qint64 n = numero.match(c.sql).captured(1).toLongLong();
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& e : t.at("SAIDA_ENTREGA").linhas)
+                if (e["NUMERO"].toLongLong() == n && e["CODPED"].toInt() == 1501) a.rows.push_back({n, "N", "0", "0", 1, "ENTREGA FUTURA", QVariant(), 88});
+            return a;
+        });
+        op.onModal("TFrm_Imp_Padrao_Geral", [this](QDialog&) {
+            papeis << ImpParam.ImpPedido;
+            return int(QDialog::Rejected);
+        });
     }
     ~MundoEntrega() override
     {
@@ -200,7 +218,9 @@ struct MundoEntrega : Varredura::Mundo {
 // The road's reads, scratch rows and next moves, for every sweep of it.
 void EntregaPreparar(Varredura& v)
 {
+    // The delivery document's reads: the sale's totals and its footer lines.
     v.leitura(QStringLiteral("SP_IMPRESS_VENDA_TOTAL"));
+    v.leitura(QStringLiteral("SP_VENDA_IMPRIMIR_RODAPE_LIST"));
     // A dialog whose lines could not be prepared closes before anything is delivered, and says so.
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
     // The open work lines are rebuilt from what is owed at every opening: the record is what was delivered.
@@ -342,6 +362,150 @@ TEST(EntregaParada, TheSameDeliveryTypedAgainAfterAStopIsSentOnlyWhenTheFirstIsK
     }
 }
 
+// The journal folder as a program leaves it (the running copy's locks are its own).
+void EntregaPastaCopiar(const QString& de, const QString& para)
+{
+    const auto trava = [](const QString& a) { return a.endsWith(QLatin1String(".trava")) || a.endsWith(QLatin1String(".lock")); };
+    const QDir origem(de), destino(para);
+    for (const QString& a : destino.entryList(QDir::Files | QDir::Hidden))
+        if (!trava(a)) QFile::remove(destino.filePath(a));
+    for (const QString& a : origem.entryList(QDir::Files | QDir::Hidden))
+        if (!trava(a)) QFile::copy(origem.filePath(a), destino.filePath(a));
+}
+
+// The program started again on the folder `copia` holds (the stopped
+// program's, taken when it stopped): its forms gone, memory forgotten, the
+// journal and the owed steps read back, the start's settling, then the
+// counter's start offering what the steps owe.
+void EntregaPartir(MundoEntrega& m, const Varredura::Diario& diario, const QTemporaryDir& copia)
+{
+    m.f.reset();
+    EntregaVendaFuturaReiniciar();
+    Db::PendentesLimpar();
+    EntregaPastaCopiar(copia.path(), diario.pasta.path());
+    Db::DiarioRecarregar();
+    PassosDevidos::Acolher();
+    m.op.clear();
+    m.papeis.clear();
+    Db::DiarioAcertar();
+    EntregasDevidasImprimir(2);
+}
+
+// The program stopped on a delivery of 2 bags (its dialog destroyed): the
+// next start tells what the journal knows and prints the papers of the
+// delivery the server holds once, under the number kept with its token,
+// without the dialog; a second start and the delivery opened again print
+// nothing more. A delivery the server does not hold owes nothing. The
+// printer failing at the start leaves the papers owed, told, and the next
+// opening of a delivery prints them once.
+TEST(EntregaParada, TheDeliverysPapersAreOwedFromBeforeItsWriteAndPrintedOnceAfterAStop)
+{
+    enum class Parada {
+        SemResposta,        // committed, its answer lost and its check failing: the dialog stays open
+        DepoisDaResposta,   // killed after the answer, before its papers
+        AntesDoEnvio,       // killed with the delivery journalled, its batch never sent
+        DerrubadaSemResposta,   // the link dropped before the commit, its check failing
+    };
+    struct Caso {
+        const char* nome;
+        Parada parada;
+        bool gravada;
+        bool impressoraFalha;   // the document's read fails at the start
+    };
+    const Caso casos[] = {
+        {"answer lost, check failing", Parada::SemResposta, true, false},
+        {"answer lost, check failing, the printer failing at the start", Parada::SemResposta, true, true},
+        {"killed after the answer, before the papers", Parada::DepoisDaResposta, true, false},
+        {"killed with the batch journalled, never sent", Parada::AntesDoEnvio, false, false},
+        {"dropped before the commit, check failing", Parada::DerrubadaSemResposta, false, false},
+    };
+    const QString aviso = QString::fromUtf8("A entrega nº 1 da venda 1501 foi gravada, mas os comprovantes dela não foram impressos: eles são impressos agora.");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        MundoEntrega m;
+        const QTemporaryDir copia{Varredura::Diario::modelo()};
+        bool morto = false;
+        m.banco.intercept([&](const FakeCall& k, FakeAnswer& a) {
+            if (!morto) {
+                const bool semResposta = c.parada == Parada::SemResposta || c.parada == Parada::DerrubadaSemResposta;
+                if (semResposta && k.procedure == "VENDA_ENTREGA") {
+                    a = FakeAnswer{};
+                    a.linkState = QStringLiteral("08S01");
+                    a.lostAfterCommit = c.parada == Parada::SemResposta;
+                    return;
+                }
+                if (semResposta && k.contains(kChecagemToken)) {
+                    a = FakeAnswer{};
+                    a.linkState = QStringLiteral("08S01");
+                    return;
+                }
+                const bool aqui = (c.parada == Parada::DepoisDaResposta && k.contains("VENDSTAT='S'"))
+                                  || (c.parada == Parada::AntesDoEnvio && k.procedure == "VENDA_ENTREGA");
+                if (!aqui) return;
+                // Killed here: the folder as it stands, and nothing after reaches the server.
+                EntregaPastaCopiar(diario.pasta.path(), copia.path());
+                morto = true;
+            }
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+        });
+        m.percorrer();
+        m.banco.intercept({});
+        ASSERT_EQ(m.banco.committed("VENDA_ENTREGA"), c.gravada ? 1 : 0);
+        if (!morto) {
+            // Stopped with the dialog open on an unknown delivery, nothing printed.
+            ASSERT_TRUE(m.f->isVisible()) << m.op.texts().join('\n').toStdString();
+            ASSERT_TRUE(m.papeis.isEmpty());
+            EntregaPastaCopiar(diario.pasta.path(), copia.path());
+        }
+        ASSERT_EQ(PassosDevidos::Listar(kPassoEntrega).size(), 1u) << "owed from before the delivery went";
+
+        if (c.impressoraFalha) m.banco.on("VENDSTAT='S'").error("Timeout expired").once();
+        const size_t documentos = m.banco.callsWith("SELECT @PED=1,@EMP=2").size();
+        EntregaPartir(m, diario, copia);
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_EQ(VarreduraParada::ditoGravado(m.op, QStringLiteral("A entrega")), c.gravada && c.parada == Parada::SemResposta) << dito.toStdString();
+        if (!c.gravada) {
+            EXPECT_TRUE(m.papeis.isEmpty());
+            EXPECT_EQ(m.banco.callsWith("SELECT @PED=").size(), 0u);
+            EXPECT_FALSE(dito.contains("comprovantes")) << dito.toStdString();
+            EXPECT_TRUE(PassosDevidos::Listar(kPassoEntrega).empty()) << "a delivery not recorded owes nothing";
+        } else if (c.impressoraFalha) {
+            EXPECT_TRUE(dito.contains(aviso)) << dito.toStdString();
+            EXPECT_TRUE(dito.contains(QString::fromUtf8("O documento da entrega nº 1 da venda 1501 não foi impresso: Timeout expired\n"
+                                                        "Ele será oferecido de novo na próxima abertura do balcão ou da entrega de venda futura.")))
+                << dito.toStdString();
+            EXPECT_TRUE(m.papeis.isEmpty());
+            ASSERT_EQ(PassosDevidos::Listar(kPassoEntrega).size(), 1u) << "still owed";
+            // The delivery's opening prints them, under the number kept, asking the server nothing.
+            m.op.clear();
+            const size_t checagens = m.banco.callsWith(kChecagemToken).size();
+            m.abrir();
+            EXPECT_EQ(m.banco.callsWith(kChecagemToken).size(), checagens);
+            EXPECT_EQ(m.papeis, (QStringList{"1", "1"})) << m.op.texts().join('\n').toStdString();
+            EXPECT_EQ(m.banco.callsWith("SELECT @PED=1,@EMP=2").size(), documentos + 2);
+        } else {
+            EXPECT_TRUE(dito.contains(aviso)) << dito.toStdString();
+            // The delivery document and the receipt, once each, under its own number.
+            EXPECT_EQ(m.papeis, (QStringList{"1", "1"})) << dito.toStdString();
+            EXPECT_EQ(m.banco.callsWith("SELECT @PED=1,@EMP=2").size(), documentos + 1);
+        }
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoEntrega).empty());
+
+        // Started once more, and the delivery opened: nothing is owed, printed or told.
+        const QTemporaryDir agora{Varredura::Diario::modelo()};
+        EntregaPastaCopiar(diario.pasta.path(), agora.path());
+        const size_t antes = m.banco.callsWith("SELECT @PED=").size();
+        EntregaPartir(m, diario, agora);
+        m.abrir();
+        EXPECT_TRUE(m.papeis.isEmpty());
+        EXPECT_EQ(m.banco.callsWith("SELECT @PED=").size(), antes);
+        EXPECT_FALSE(m.op.texts().join('\n').contains("comprovantes")) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(m.banco.committed("VENDA_ENTREGA"), c.gravada ? 1 : 0);
+    }
+}
+
 // Another workstation delivers 4 of the bags (no more than the sale still
 // owes: its own check) at any point of this road: no line of the sale is
 // ever delivered beyond what was sold. Or it opens the same sale's delivery,
@@ -383,7 +547,22 @@ TEST(VarreduraEntrega, UmaEntregaParadaEntreDuasEscritasNaoSeDobraNemSePerde)
 {
     Varredura v{QStringLiteral("entrega de venda futura, programa parado"), [] { return std::make_unique<MundoEntrega>(); }};
     v.leitura(QStringLiteral("SP_IMPRESS_VENDA_TOTAL"));
+    v.leitura(QStringLiteral("SP_VENDA_IMPRIMIR_RODAPE_LIST"));
     v.rascunho(QStringLiteral("SAIDA_ENTREGA_PRODUTO"), [](const QVariantMap& l) { return l["CONCLU"] == "N"; });
+    // Each delivery the server holds has its papers (the document and the
+    // receipt) printed once, by the stopped program or after it, under its
+    // own number; none is printed for a delivery the server does not hold.
+    v.condicao([](Varredura::Execucao& e) -> QString {
+        auto& m = static_cast<MundoEntrega&>(e);
+        QStringList devidos;
+        const Tabelas t = m.servidor().estado();
+        for (const QVariantMap& l : t.at("SAIDA_ENTREGA").linhas) devidos << l["NUMERO"].toString() << l["NUMERO"].toString();
+        QStringList impressos = m.papeis;
+        devidos.sort();
+        impressos.sort();
+        if (impressos == devidos) return {};
+        return QString::fromUtf8("papéis impressos das entregas [%1], entregas no servidor [%2]").arg(impressos.join(','), devidos.join(','));
+    });
     VarreduraParada p{v, PassosDevidos::Acolher};
     // Shown recorded: the dialog closed on its delivery.
     p.vistoNaParada([](Varredura::Execucao& e) {

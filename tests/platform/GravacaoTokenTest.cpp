@@ -489,9 +489,13 @@ TEST_F(GravacaoToken, OutroBancoNaoLevaToken)
             ADD_FAILURE() << "a lost write without its token was told done";
         } catch (const DbError& e) {
             EXPECT_TRUE(e.incerto());
-            EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoDesconhecido(QStringLiteral("o cliente")));
+            EXPECT_EQ(e.mensagem(), Db::MensagemDesfechoSemConferencia(QStringLiteral("o cliente")));
         }
         EXPECT_TRUE(db.callsWith(QStringLiteral("'B') /*conferencia*/")).empty());
+        // Nothing is held back for it, as the message says: the next press sends.
+        db.clearCalls();
+        importar();
+        EXPECT_EQ(db.callsWith(proc).size(), 1u);
         EXPECT_TRUE(db.callsWith(proc).at(0).token.isEmpty());
         EXPECT_EQ(!db.escritasFora().isEmpty(), c.fora);
         if (c.fora && !db.escritasFora().isEmpty())

@@ -10,11 +10,13 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "products/UContagemDiariaEstoque.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 #include "core/PassosDevidos.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -24,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -73,14 +76,30 @@ struct MundoContagem : Varredura::Mundo {
         DM1 = nullptr;
     }
 
+    // A product of a count as the server's day makes it: open, nothing counted.
+    static QVariantMap linha(int contagem, qint64 produto, const QString& data)
+    {
+        return QVariantMap{{"CODDEP", 4}, {"CODPGE", contagem}, {"CODPRO", produto}, {"DATLAN", data}, {"QUACON", QVariant()},
+                           {"QUADIV", 0}, {"QUAEXC", 0}, {"STACON", "N"}};
+    }
+    // The server makes the next count of deposit 4, of the same products,
+    // numbered after the last one: it is there from now on.
+    void contagemNova(const QString& data)
+    {
+        int escritas = 0;
+        for (const auto& [c, mantida] : banco.callsHeld()) escritas += modelo.escreve(c) ? 1 : 0;
+        modelo.outraEstacao(escritas, [data](Tabelas& t, const FakeCall&) {
+            int ultima = 0;
+            for (const QVariantMap& l : t[kContagem].linhas)
+                if (l["CODDEP"].toInt() == 4) ultima = std::max(ultima, l["CODPGE"].toInt());
+            for (const auto& produto : kEstoque) t[kContagem].inserir(linha(ultima + 1, produto.first, data));
+        });
+    }
+
     void modelar()
     {
-        auto linha = [](qint64 produto) {
-            return QVariantMap{{"CODDEP", 4}, {"CODPGE", 7}, {"CODPRO", produto}, {"QUACON", QVariant()},
-                               {"QUADIV", 0}, {"QUAEXC", 0}, {"STACON", "N"}};
-        };
-        modelo.tabela(kContagem, {"CODDEP", "CODPGE", "CODPRO", "QUACON", "QUADIV", "QUAEXC", "STACON", "DATBAI"}, {},
-                      {linha(101), linha(102)});
+        modelo.tabela(kContagem, {"CODDEP", "CODPGE", "CODPRO", "DATLAN", "QUACON", "QUADIV", "QUAEXC", "STACON", "DATBAI"}, {},
+                      {linha(7, 101, "2026-12-10"), linha(7, 102, "2026-12-10")});
         modelo.tabela(kLog, {"CODDEP", "CODPGE", "CODPRO", "USUCOM", "QUAEXC", "QUACOM", "QUADIV"});
         modelo.escrita("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=", [](Tabelas& t, const FakeCall& c) {
             const QVariantList& b = c.binds;
@@ -118,13 +137,17 @@ struct MundoContagem : Varredura::Mundo {
         banco.on("SELECT @DEP DEP").reply([this](const FakeCall&) {
             int cod = 0;
             std::set<int> abertas;
+            QVariant data;
             const Tabelas t = modelo.estado();
             for (const QVariantMap& l : t.at(kContagem).linhas)
                 if (l["CODDEP"].toInt() == 4 && l["STACON"].toString() == "N") abertas.insert(l["CODPGE"].toInt());
             if (!abertas.empty()) cod = *abertas.begin();
+            for (const QVariantMap& l : t.at(kContagem).linhas)
+                if (l["CODDEP"].toInt() == 4 && l["CODPGE"].toInt() == cod)
+                    data = QDate::fromString(l["DATLAN"].toString(), Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy"));
             FakeAnswer a;
             a.columns = QStringList{"DEP", "COD", "QTD", "DAT"};
-            a.rows = {{4, cod, int(abertas.size()), cod ? QVariant("10/12/2026") : QVariant()}};
+            a.rows = {{4, cod, int(abertas.size()), data}};
             return a;
         });
         banco.on("LEFT JOIN PRODUTO ON PRODUTO=CODPRO").reply([this](const FakeCall& c) {
@@ -134,7 +157,7 @@ struct MundoContagem : Varredura::Mundo {
             for (const QVariantMap& l : t.at(kContagem).linhas) {
                 if (l["CODPGE"].toInt() != c.binds.value(0).toInt() || l["CODDEP"].toInt() != c.binds.value(1).toInt()) continue;
                 const bool diverge = !l["QUADIV"].isNull() && Money::fromVariant(l["QUADIV"]) != Money();
-                a.rows.push_back({l["CODDEP"], l["CODPGE"], l["CODPRO"], "2026-12-10", l["QUACON"], l["QUADIV"],
+                a.rows.push_back({l["CODDEP"], l["CODPGE"], l["CODPRO"], l["DATLAN"], l["QUACON"], l["QUADIV"],
                                   "789" + l["CODPRO"].toString(), "PRODUTO " + l["CODPRO"].toString(), l["QUAEXC"],
                                   diverge ? "N" : "S"});
             }
@@ -209,6 +232,15 @@ struct MundoContagem : Varredura::Mundo {
         }
     }
     void percorrer() override { continuar(); }
+    // The next count of the same products, made by the server on `data`, and
+    // the dialog opened on it and counted as the road counts.
+    void contarDeNovo(const QString& data)
+    {
+        contagemNova(data);
+        f.reset();
+        abrir();
+        continuar();
+    }
 };
 
 TEST(VarreduraContagem, AContagemTerminaComoAEstradaRetaOuOOperadorSabe)
@@ -332,9 +364,113 @@ TEST(VarreduraContagem, UmaQuantidadeContadaEmOutraEstacaoNaoESobrescrita)
     EXPECT_EQ(m.f->Tentativas, 1);
 }
 
+// The screen left open overnight after a quantity's answer was lost and its
+// check failed: "Finalizar" the next day finds that quantity written (a new
+// attempt: told, nothing sent), and what the screen read is what it set.
+// "Finalizar" again goes over it, never told "outra estação"; another
+// workstation's count of the product in between is still refused and shown.
+TEST(VarreduraContagem, AQuantidadeAchadaNoDiaSeguinteEOQueATelaLeu)
+{
+    for (const bool outra : {false, true}) {
+        SCOPED_TRACE(outra ? "counted elsewhere after the morning's Finalizar" : "no other workstation");
+        const Varredura::Diario diario;
+        MundoContagem m;
+        m.banco.on("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=").lost().once();
+        m.banco.on(kChecagemToken).dropped().once();
+        m.digitar(101, "5");
+        m.digitar(102, "2");   // leaving 101's row saves it: its answer lost, its check failing
+        ASSERT_TRUE(m.op.texts().join('\n').contains("Nada será repetido antes de conferir")) << m.op.texts().join('\n').toStdString();
+
+        const DiaSeguinte dia;
+        m.op.clear();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        ASSERT_TRUE(m.op.texts().join('\n').contains("nada foi enviado agora")) << m.op.texts().join('\n').toStdString();
+        ASSERT_EQ(m.banco.callsWith("UPDATE PRODUTO_GETAO_ESTOQUE SET QUACON=").size(), 1u);
+        ASSERT_TRUE(m.banco.callsWith("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").empty());
+        if (outra)
+            m.modelo.outraEstacao(1, [](Tabelas& t, const FakeCall&) {
+                t[kContagem].alterar([](const QVariantMap& l) { return l["CODPRO"].toInt() == 101; }, {{"QUACON", "6.000"}});
+            });
+
+        m.op.clear();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_EQ(dito.contains(QString::fromUtf8("alterado em outra estação")), outra) << dito.toStdString();
+        const Tabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at(kContagem).linhas)
+            if (l["CODPRO"].toInt() == 101) EXPECT_EQ(l["QUACON"].toString(), outra ? "6.000" : "5.000");
+        EXPECT_EQ(t.at(kLog).linhas.empty(), outra);
+        EXPECT_EQ(m.f->Tentativas, outra ? 0 : 1);
+        if (outra) {
+            const TabelaModelo* g = m.f->cxGrid1->modelo();
+            for (int l = 0; l < g->rowCount(); ++l)
+                if (g->origemValor(l, 5).toInt() == 101) EXPECT_EQ(g->valor(l, 2).toString(), ContagemQuantidadeMostrar(Money(6)));
+        }
+    }
+}
+
+// "Finalizar" whose answer was lost and whose check failed, the attempt on
+// the server: the operator's next press in the same opening that day is its
+// retry (shown, nothing sent); the same opening the next day, or the dialog
+// opened again, finds it written only then (told, nothing sent); after a
+// restart the start told it, so the press is the next attempt. Each press
+// after that is an attempt of its own.
+TEST(VarreduraContagem, UmaTentativaSoEstaNoLugarDaSeguinteNaMesmaAberturaEDia)
+{
+    struct Caso {
+        const char* nome;
+        bool diaSeguinte;      // the night passes with the dialog open
+        std::function<void(MundoContagem&)> depois;
+        int tentativas;        // the count's attempts on the server after the next press
+        bool nadaEnviado;      // that press told the earlier one found only now
+    };
+    const Caso casos[] = {
+        {"the same opening", false, [](MundoContagem&) {}, 1, false},
+        {"the same opening the next day", true, [](MundoContagem&) {}, 1, true},
+        {"the dialog opened again", false, [](MundoContagem& m) { m.f.reset(); m.abrir(); }, 1, true},
+        {"the program started again", false,
+         [](MundoContagem& m) {
+             m.f.reset();
+             Db::DiarioRecarregar();
+             Db::DiarioAcertar();
+             m.abrir();
+         },
+         2, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const Varredura::Diario diario;
+        MundoContagem m;
+        m.digitar(101, "5");
+        m.digitar(102, "2");
+        m.banco.on("INSERT INTO PRODUTO_GETAO_ESTOQUE_LOG").lost().once();
+        m.banco.on(kChecagemToken).dropped().once();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        ASSERT_TRUE(m.op.texts().join('\n').contains("Nada será repetido antes de conferir")) << m.op.texts().join('\n').toStdString();
+        std::optional<DiaSeguinte> dia;
+        if (k.diaSeguinte) dia.emplace();
+        k.depois(m);
+        const auto tentativas = [&m] {
+            std::set<int> n;
+            const Tabelas t = m.modelo.estado();
+            for (const QVariantMap& l : t.at(kLog).linhas) n.insert(l["QUAEXC"].toInt());
+            return int(n.size());
+        };
+        m.op.clear();
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        const QString dito = m.op.texts().join('\n');
+        EXPECT_EQ(tentativas(), k.tentativas) << dito.toStdString();
+        EXPECT_EQ(dito.contains("nada foi enviado agora"), k.nadaEnviado) << dito.toStdString();
+        EXPECT_EQ(m.f->Tentativas, k.tentativas);
+        QTest::mouseClick(m.f->BBFinalizar, Qt::LeftButton);
+        EXPECT_EQ(tentativas(), k.tentativas + 1);
+    }
+}
+
 // The program stopped between any two writes of the count (the quantities and
 // the attempts), and the count opened fresh: the operator goes on from what
-// the screen shows. Nothing counted twice, no attempt made twice.
+// the screen shows, and later counts the same products again in the server's
+// next count. Nothing counted twice, no attempt made twice.
 TEST(VarreduraContagem, AContagemParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
 {
     Varredura v{QStringLiteral("contagem diária, programa parado"), [] { return std::make_unique<MundoContagem>(); }};
@@ -347,6 +483,16 @@ TEST(VarreduraContagem, AContagemParadaEntreDuasEscritasTerminaNaAberturaSeguint
         m.abrir();
     });
     p.proximo(QStringLiteral("a contagem continuada na tela aberta"), [](Varredura::Execucao& e) { static_cast<MundoContagem&>(e).continuar(); });
+    // Later the same products are counted again, in the next count the server
+    // makes that day or the next: the count opened and counted as before, a
+    // count and attempts of their own, never taken for the earlier ones.
+    p.depois(QStringLiteral("os mesmos produtos contados de novo mais tarde no mesmo dia"), [](Varredura::Execucao& e) {
+        static_cast<MundoContagem&>(e).contarDeNovo(QStringLiteral("2026-12-10"));
+    });
+    p.depois(QStringLiteral("os mesmos produtos contados de novo no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        static_cast<MundoContagem&>(e).contarDeNovo(QStringLiteral("2026-12-11"));
+    });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 5) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();

@@ -2,7 +2,10 @@
 // screen, the change of shop, the timers and the keyboard.
 #include "PrincipalSupport.h"
 
+#include "core/PassosDevidos.h"
 #include "core/UAltenticarUsu.h"
+#include "history/UEntragaVendaFutura.h"
+#include "printing/UDMPrint.h"
 #include "sale/UInicio.h"
 #include "sale/UParametrosEmpresa.h"
 #include "sale/UTabelaModelo.h"
@@ -11,6 +14,7 @@
 #include "products/UPromocao.h"
 #include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/ModulosTeste.h"
 #include "tests/support/Relogio.h"
 #include "tests/support/ServidorModelo.h"
 
@@ -168,6 +172,47 @@ TEST(PrincipalInicio, TheStartSettlesWhatTheJournalKeptAndTellsIt)
         Db::DiarioFechar();
         Db::PendentesLimpar();
     }
+}
+
+// A future delivery's papers a stopped program left owed on the workstation
+// (the printer had failed; the delivery's number kept): the counter's start
+// prints them once, the delivery document and the receipt under that number,
+// without the delivery's dialog; the next start prints nothing.
+TEST(PrincipalInicio, TheStartPrintsTheFutureDeliveryPapersAStoppedProgramOwed)
+{
+    TelaVenda t;
+    ModuloGlobal<TDMPrint> impressao{DMPrint};
+    QTemporaryDir pasta;
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    t.db.on("INDCLI").rows({"VENDEDOR", "INDCLI", "INDICADOR", "INFDESAV", "MARCA", "IMAGEM"}, {{"S", "N", "N", "N", "N", QVariant()}});
+    t.db.on("VENDSTAT='S'").rows({"PEDIDO", "ORCASN", "VALDESCADI", "SAIDVALDESC", "QVIAS", "TIPSAIDNOME", "MAQCOD", "CLIECODIGO"},
+                                 {{7, "N", "0", "0", 1, "ENTREGA FUTURA", QVariant(), 88}});
+    QStringList papeis;
+    t.operador.onModal("TFrm_Imp_Padrao_Geral", [&papeis](QDialog&) {
+        papeis << ImpParam.ImpPedido;
+        return int(QDialog::Rejected);
+    });
+    // The program that stopped owing them, on this database.
+    t.iniciar();
+    ASSERT_TRUE(PassosDevidos::Guardar({kPassoEntrega, Db::Registro(kPassoEntrega, {QStringLiteral("5f0c")}),
+                                        {{"EMPRESA", 2}, {"PEDIDO", 1501}, {"NUMERO", 7}, {"CLIENTE", "1"}, {"TIPO", "ENTREGA FUTURA"},
+                                         {"RETIRADO", "ANA"}, {"OBS", ""},
+                                         {"LINHAS", QVariantList{QVariant(QVariantList{"789", "CIMENTO 50KG", "2.000", "SC"})}}}}));
+    ASSERT_TRUE(papeis.isEmpty());
+
+    // Started again, twice: printed at the first only.
+    for (const char* vez : {"first start", "second start"}) {
+        SCOPED_TRACE(vez);
+        t.reiniciar();
+        Db::DiarioRecarregar();
+        t.iniciar();
+        EXPECT_TRUE(Venda.TelaIniciada);
+        EXPECT_EQ(papeis, (QStringList{"7", "7"})) << t.operador.texts().join('|').toStdString();
+        EXPECT_EQ(t.db.callsWith("SELECT @PED=7,@EMP=2").size(), 1u);
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoEntrega).empty());
+    }
+    Db::DiarioFechar();
+    Db::PendentesLimpar();
 }
 
 TEST(PrincipalInicio, ParameterNotAcceptedOpensTheLoginDialog)

@@ -13,6 +13,7 @@
 #include "sale/UCaixaMenu.h"
 #include "sale/UTransferencias.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/Varredura.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -329,4 +330,41 @@ TEST(TransferenciaTela, AReceiveWaitsForTheUnknownSendOfTheSameTransfer)
         EXPECT_EQ(Db::HaPendente(TransferenciaEstoqueRegistro(3, 15)), !conferenciaVolta);
         EXPECT_EQ(s.enviadaNaTela(), "S");
     }
+}
+
+// The send's answer lost and its read-back failing, the program stopped; its
+// start tells the send written. The receive chosen later is a move of its
+// own: asked and sent at once, the send told at the start never standing in
+// its way.
+TEST(TransferenciaTela, AReceiveAfterAStartThatToldTheSendIsAskedAndSent)
+{
+    const Varredura::Diario diario;
+    TransferenciaTela s;
+    FakeDatabase& db = s.t->db;
+    db.on(kChecagemToken).dropped().once();
+    db.proc("SP_MOV_ESTOQ_ENVREC").lost().once();
+    ASSERT_TRUE(s.abrir());
+    s.enviar();
+    ASSERT_TRUE(Db::HaPendente(TransferenciaEstoqueRegistro(3, 15)));
+
+    s.t->reiniciar();
+    Db::DiarioRecarregar();
+    s.t->operador.clear();
+    ASSERT_TRUE(s.abrir());
+    const QString oQue = QString::fromUtf8("o envio da transferência 15");
+    EXPECT_TRUE(s.dito().contains(Db::MensagemAnterior(oQue, QString(), true))) << s.dito().toStdString();
+
+    s.f().dxBarButton2->click();
+    ASSERT_EQ(Venda.TransferenciaModo, "R");
+    s.t->operador.clear();
+    s.t->operador.answer(true);
+    s.menu("ReceberTransferencia1");
+    ASSERT_FALSE(s.t->operador.questions().empty()) << s.dito().toStdString();
+    EXPECT_EQ(s.t->operador.questions().front(), "Deseja mesmo receber a Transferencias 15?");
+    EXPECT_FALSE(s.dito().contains(oQue)) << "told at the start, never again: " << s.dito().toStdString();
+    const std::vector<FakeCall> chamadas = db.callsTo("SP_MOV_ESTOQ_ENVREC");
+    ASSERT_EQ(chamadas.size(), 2u) << s.dito().toStdString();
+    EXPECT_EQ(chamadas[1].input("OPE").toString(), "R");
+    EXPECT_EQ(db.committed(kEnvio), 2);
+    EXPECT_FALSE(Db::HaPendente(TransferenciaEstoqueRegistro(3, 15)));
 }
