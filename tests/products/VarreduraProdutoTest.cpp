@@ -12,7 +12,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -81,6 +83,30 @@ struct MundoProdutoCondicao : MundoProduto {
         if (novo) condicao();
         gravar();
     }
+    // A new move on the same product later: the record opened on it as the
+    // search opens it (the new one by its barcode), its price changed, F10.
+    void maisTarde(const char* preco)
+    {
+        precoMaisTarde = Money::fromString(QString::fromLatin1(preco).replace(u',', u'.'));
+        f.reset();
+        CadProdReiniciar();
+        PesqProdReiniciar();
+        const qint64 produto = produtoDaEstrada()["PRODUTO"].toLongLong();
+        if (produto == 0 || !carregar(produto)) return;
+        digitar(f->cxCurrencyEdit32, preco);
+        QTest::keyClick(f->cxCurrencyEdit32, Qt::Key_F10);
+    }
+    // The price the later move typed (zero: none), and whether the server holds it.
+    Money precoMaisTarde;
+    bool precoMaisTardeGravado() const { return Money::fromVariant(produtoDaEstrada()["PRODPRECVEND"]) == precoMaisTarde; }
+    // The road's product as the server holds it (empty: none).
+    QVariantMap produtoDaEstrada() const
+    {
+        const VpTabelas t = modelo.estado();
+        for (const QVariantMap& l : t.at("PRODUTO").linhas)
+            if (novo ? l["PRODCODBARRA"].toString().trimmed() == "7891000" : l["PRODUTO"].toLongLong() == 101) return l;
+        return {};
+    }
 };
 
 // A stored product's runs with another workstation (comOutraEstacao) are a
@@ -145,7 +171,8 @@ FakeAnswer VpFalha(bool recusa, bool commitou);
 // payment form's rate, or of a stored product's price change, and the record
 // opened fresh (a new product's opening offers the placeholder the stopped one
 // left); the operator types the product again unless the stopped form showed
-// it saved. Nothing held twice, no nameless placeholder left behind.
+// it saved, and later changes its price again. Nothing held twice, no nameless
+// placeholder left behind.
 void ProdutoParadoVarrer(bool novo)
 {
     QTemporaryDir pasta;
@@ -173,6 +200,22 @@ void ProdutoParadoVarrer(bool novo)
         m.preencher();
         if (m.novo) m.condicao();
         m.gravar();
+    });
+    // Later the same product's price is changed again (the new one's later
+    // that day, the stored one's the next day): a save of its own, never taken
+    // for the stopped one, and saved.
+    if (novo)
+        p.depois(QString::fromUtf8("o preço mudado de novo mais tarde no mesmo dia"),
+                 [](Varredura::Execucao& e) { static_cast<MundoProdutoCondicao&>(e).maisTarde("25,00"); });
+    else
+        p.depois(QString::fromUtf8("o preço mudado de novo no dia seguinte"), [](Varredura::Execucao& e) {
+            const DiaSeguinte dia;
+            static_cast<MundoProdutoCondicao&>(e).maisTarde("25,00");
+        });
+    v.condicao([](Varredura::Execucao& e) -> QString {
+        const auto& m = static_cast<MundoProdutoCondicao&>(e);
+        if (m.precoMaisTarde.isZero() || m.precoMaisTardeGravado()) return {};
+        return QString::fromUtf8("o preço mudado mais tarde não foi gravado");
     });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();
@@ -770,3 +813,96 @@ TEST(VarreduraProduto, OsLimitesDoFechamentoQueFalhamSaoDitosEFeitosNoFechamento
 }
 
 } // namespace
+
+// The owed-steps file held by another copy of the program (its lock) when the
+// new product's placeholder (at the opening) or its document (at F10) would
+// keep what it owes: that write is not sent, the operator reads why, nothing
+// reads as saved. Once the file is free, the opening or F10 again writes it
+// once and the product ends as the straight road leaves it, nothing owed.
+TEST(VarreduraProduto, UmaEscritaCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
+{
+    const struct Caso {
+        const char* nome;
+        bool naAbertura;       // the file taken before the form opens (else before F10)
+        const char* escrita;   // the write that does not go
+    } casos[] = {
+        {"placeholder", true, "SP_PRODUTO_INCLUIR"},
+        {"document", false, "exec sp_produto_json"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(true, pasta.path());
+        std::unique_ptr<QLockFile> outra;
+        const auto tomar = [&] {
+            outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
+            EXPECT_TRUE(outra->tryLock(0));
+        };
+        if (k.naAbertura) {
+            tomar();
+            EXPECT_FALSE(m.carregar()) << "a form with no placeholder of its own";
+        } else {
+            m.abrir();
+            tomar();
+            m.op.clear();
+            m.gravar();
+            EXPECT_TRUE(m.f->isVisible());
+        }
+        const QString ditos = m.op.texts().join('\n');
+        EXPECT_TRUE(m.banco.callsWith(QString::fromLatin1(k.escrita)).empty()) << "sent with nothing kept of what it owes";
+        EXPECT_TRUE(ditos.contains(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação estão em uso por outra cópia do programa (")
+                                   + PassosDevidos::Arquivo() + ")."))
+            << ditos.toStdString();
+        EXPECT_FALSE(ditos.contains(QRegularExpression(QString::fromUtf8("(?<!não |Nada )foi gravad")))) << ditos.toStdString();
+        EXPECT_FALSE(CadProd.CadProdGravado);
+
+        outra.reset();
+        m.op.clear();
+        if (k.naAbertura) m.abrir();
+        m.gravar();
+        EXPECT_EQ(m.banco.committed(QString::fromLatin1(k.escrita)), 1) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA"));
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoPlaceholder).empty());
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoConclusao).empty());
+    }
+}
+
+// The initial stock posted with its answer, and the program stopped before the
+// product's owed step was marked (its labels not written yet): the step holds
+// the posting's token from before it went. The next opening asks the server
+// by it and never posts the stock twice; the labels are written once.
+TEST(VarreduraProduto, OEstoqueLancadoAntesDeUmaParadaNaoELancadoDeNovo)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProduto m(true, pasta.path());
+    QByteArray noMomento;
+    bool etiquetaFalhou = false;
+    m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+        if (c.contains(QStringLiteral("SP_CONTAGEM_ESTOQUE")) && noMomento.isEmpty()) {
+            QFile passos(PassosDevidos::Arquivo());
+            EXPECT_TRUE(passos.open(QIODevice::ReadOnly));
+            noMomento = passos.readAll();
+        } else if (!etiquetaFalhou && c.contains(QStringLiteral("Insert Into ETIQUETA_CODB"))) {
+            // The program stops here: nothing after the posting is written.
+            etiquetaFalhou = true;
+            a = VpFalha(true, false);
+        }
+    });
+    m.percorrer();
+    ASSERT_TRUE(etiquetaFalhou);
+    ASSERT_FALSE(noMomento.isEmpty());
+    m.banco.intercept({});
+    m.reiniciar();
+    {
+        QFile passos(PassosDevidos::Arquivo());
+        ASSERT_TRUE(passos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        passos.write(noMomento);
+    }
+    ASSERT_TRUE(m.carregar());
+    EXPECT_EQ(m.banco.callsWith("SP_CONTAGEM_ESTOQUE").size(), 1u) << "the stock posted twice";
+    const VpTabelas t = m.modelo.estado();
+    EXPECT_EQ(t.at("ETIQUETA_CODB").linhas.size(), 3u);
+    EXPECT_TRUE(PassosDevidos::Listar(kPassoConclusao).empty()) << m.op.texts().join('\n').toStdString();
+}
