@@ -228,6 +228,7 @@ void TFCadGeral::FormShow()
 {
     const QString k = CadGeral.CadGeralTabela.trimmed().toUpper();
     // Nothing of an earlier opening is handed back by this one.
+    anterior_.reset();
     CadGeral.CadGeralGravado = false;
     CadGeral.CadGeralDescricao.clear();
     CadGeral.CadGeralConta.clear();
@@ -276,7 +277,7 @@ bool TFCadGeral::codigoPropor(const QString& k)
         Edit1->setReadOnly(true);
     }
     if (k == u"CENTCUST") {
-        const int largura = CadGeral.CadGeralGrau == CadGeral.CentroCustoGraus ? 5 : 3;
+        const int largura = contaLargura();
         // A cut code would repeat one already in use: a full level takes no more accounts.
         if (QString::number(CadGeral.CadGeralCodigo).size() > largura) {
             SBGravar->setEnabled(false);
@@ -316,7 +317,16 @@ void TFCadGeral::SBGravarClick()
     const auto feitoDe = [&e, &k](const QVariant& v) {
         return v.metaType().id() == QMetaType::QVariantMap ? v.toMap() : gravado(e, k == u"BANC" ? e.codigo : v.toLongLong());
     };
-    if (const auto antes = Db::JaGravada(reg, enviado)) {
+    std::optional<Db::Conferencia> antes;
+    try {
+        antes = Db::JaGravada(reg, enviado);
+    } catch (const DbError& erro) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(erro);
+        if (!a) throw;
+        anteriorEntregar(k, *a, erro);
+        return;
+    }
+    if (antes) {
         feito = feitoDe(antes->valor);
     } else {
         if (pendia && k != u"BANC" && k != u"COLECAO") {
@@ -363,9 +373,56 @@ void TFCadGeral::SBGravarClick()
         }
     }
     DM1->ADOCExecut.desconectar();
-    CadGeral.CadGeralDescricao = feito.value(QStringLiteral("NOME")).toString();
-    if (k == u"CENTCUST") CadGeral.CadGeralConta = feito.value(QStringLiteral("CONTA")).toString();
-    CadGeral.CadGeralCodigo = k == u"BANC" ? int(e.codigo) : feito.value(QStringLiteral("COD")).toInt();
-    CadGeral.CadGeralGravado = true;
+    // A bank is the number the caller asked for, whatever a read-back answered.
+    if (k == u"BANC") feito.insert(QStringLiteral("COD"), e.codigo);
+    entregar(k, feito);
     accept();
 }
+
+void TFCadGeral::entregar(const QString& k, const QVariantMap& feito)
+{
+    CadGeral.CadGeralDescricao = feito.value(QStringLiteral("NOME")).toString();
+    if (k == u"CENTCUST") CadGeral.CadGeralConta = feito.value(QStringLiteral("CONTA")).toString();
+    CadGeral.CadGeralCodigo = feito.value(QStringLiteral("COD")).toInt();
+    CadGeral.CadGeralGravado = true;
+}
+
+void TFCadGeral::anteriorEntregar(const QString& k, const Db::Anterior& a, const DbError& erro)
+{
+    // The earlier entry's code, kept with its token; without it there is
+    // nothing to hand back, only the outcome to tell.
+    const qint64 codigo = k == u"BANC" ? a.enviado.value(QStringLiteral("BANCO")).toLongLong() : a.valor.toLongLong();
+    if (codigo <= 0) {
+        ui::ExcecaoMostrar(erro);
+        return;
+    }
+    const QString nome = a.enviado.value(QStringLiteral("NOME")).toString();
+    QVariantMap feito{{QStringLiteral("COD"), codigo}, {QStringLiteral("NOME"), nome}};
+    // A cost centre's account is its code padded to its level's width.
+    if (k == u"CENTCUST") feito.insert(QStringLiteral("CONTA"), ZerosEsquerda(QString::number(codigo), contaLargura()));
+    if (k == u"BANC") {
+        // A bank is its number: that entry is this one, so it is handed back
+        // now and the dialog closes, with nothing left to confirm.
+        ui::Informar(Db::MensagemAnterior(a.oQue, a.documento, true));
+        entregar(k, feito);
+        accept();
+        return;
+    }
+    // Another entry of the same name is still the operator's to confirm (as
+    // the message says), under the code proposed now; the dialog closed
+    // without one hands the earlier entry back as its result.
+    ui::ExcecaoMostrar(erro);
+    anterior_ = feito;
+}
+
+void TFCadGeral::done(int r)
+{
+    if (anterior_ && !CadGeral.CadGeralGravado) {
+        entregar(CadGeral.CadGeralTabela.trimmed().toUpper(), *anterior_);
+        r = QDialog::Accepted;
+    }
+    anterior_.reset();
+    QDialog::done(r);
+}
+
+int TFCadGeral::contaLargura() const { return CadGeral.CadGeralGrau == CadGeral.CentroCustoGraus ? 5 : 3; }

@@ -1,8 +1,12 @@
 #pragma once
 // The general code-table registry ("Cadastro Geral"): adds one row to a small
 // code table named by a short key and hands its code and name back.
+#include "platform/db/Pendencia.h"
+
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
+#include <optional>
 
 class QLineEdit;
 class QLabel;
@@ -36,12 +40,21 @@ public:
     void FormShow();
     void SBGravarClick();
 
+    void done(int r) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     // Proposes the next code (and a cost centre's account); false when the level is full.
     bool codigoPropor(const QString& k);
+    int contaLargura() const;   // the digits of a cost-centre account at the level
+    // The entry made (code, name, account) is the dialog's result.
+    void entregar(const QString& k, const QVariantMap& feito);
+    // The same entry, sent from an earlier opening and found written only now
+    // (nothing went): told, and handed back as that entry.
+    void anteriorEntregar(const QString& k, const Db::Anterior& a, const DbError& erro);
+    std::optional<QVariantMap> anterior_;   // that earlier entry, handed back if no other is confirmed
 };
 
 extern TFCadGeral* FCadGeral;

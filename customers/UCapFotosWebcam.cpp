@@ -278,10 +278,22 @@ QString TFCapFotosWebcam::arquivoPreparar(const QString& extensao)
 
 bool TFCapFotosWebcam::jaGravada(const QVariantMap& enviado)
 {
-    const std::optional<Db::Conferencia> antes = Db::JaGravada(FotoRegistro(cliente()), enviado);
-    if (!antes) return false;
+    QVariant codigo;
+    try {
+        const std::optional<Db::Conferencia> antes = Db::JaGravada(FotoRegistro(cliente()), enviado);
+        if (!antes) return false;
+        codigo = antes->valor;
+    } catch (const DbError& e) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        // The same picture, stored from an earlier opening and found only now:
+        // nothing went, and its row and file are the customer's. It is listed
+        // and handed back as that picture, once; taking it again is another.
+        ui::ExcecaoMostrar(e);
+        codigo = a->valor;
+    }
     // The same picture's row is on the server: no second row, no second file.
-    CapFotosWebcam.WebcamFotoCodigo = antes->valor.toString();
+    CapFotosWebcam.WebcamFotoCodigo = codigo.toString();
     listaAbrir();
     CapFotosWebcam.WebcamGravou = true;
     return true;

@@ -15,7 +15,6 @@
 #include "printing/UDMPrint.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -487,6 +486,20 @@ void TFFechamentoCaixa::FechamentoDevidoRetomar()
     const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoFechamento, reg);
     if (!p) return;
     const QVariantMap& d = p->dados;
+    // The kept count's closing, sent before a stop or before "Sair" and found
+    // written (now, or told at the start): it was the till's closing then,
+    // never this opening's. Its reports are printed as the earlier closing's
+    // and this opening counts what the till got since.
+    if (const auto a = Db::Acertar(reg); a && a->gravada) {
+        AnteriorConcluir(a->valor.toLongLong());
+        return;
+    }
+    if (const qint64 cod = CodigoLer(FechamentoGravadoSql(d.value(QStringLiteral("CODFECHA")).toString())); cod > 0) {
+        // Linked to the kept count's attempt row: written, and never told.
+        ui::Informar(Db::MensagemAnterior(kFechamentoOQue, {}, true));
+        AnteriorConcluir(cod);
+        return;
+    }
     FechamentoTentativa t;
     for (int i = 0; i < FechamentoEspeciesQtd; ++i) {
         t.contado[i] = Money::fromString(d.value(QStringLiteral("CONTADO")).toList().value(i).toString());
@@ -506,16 +519,6 @@ void TFFechamentoCaixa::FechamentoDevidoRetomar()
     fechamentoPendente_ = true;
     FechadoMostrar(t.tudoConfere());
     BBConfirmar->show();
-    // Recorded before the program stopped (its answer lost, or the prints not
-    // reached): the till is closed and what follows the closing is done now.
-    if (const auto a = Db::Acertar(reg); a && a->gravada) {
-        FechadoConcluir(a->valor.toLongLong());
-        return;
-    }
-    if (const qint64 cod = CodigoLer(FechamentoGravadoSql(FechamentoConferenciaCodigo)); cod > 0) {
-        FechadoConcluir(cod);
-        return;
-    }
     if (FechamentoCaixaSemAberto(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, FechamentoCaixaNumero)) {
         // Closed by another road since: nothing is owed any more.
         PassosDevidos::Remover(kPassoFechamento, reg);
@@ -551,20 +554,18 @@ void TFFechamentoCaixa::BBConfirmarClick()
         return;
     }
     if (FechamentoCaixa.FechamentoConferido || FechamentoTentativas >= 3) return;
-    // A closing or an attempt row whose outcome is still unknown (this dialog's,
-    // or one closed before it) is read back before anything is compared or
-    // written: a closed till is never closed again.
-    // A closing left unknown earlier that day, found written only now, is the
-    // till's closing: the till is closed and nothing more is compared or
-    // written. One the start told, or sent on an earlier day, was that
-    // closing: this count is a new one and goes (the closing's batch refuses
-    // a till with nothing open).
+    // A closing or an attempt row whose outcome is still unknown is read back
+    // before anything is compared or written: a closed till is never closed
+    // again. This opening's own closing is never pending here (its retry is
+    // the closing alone, above): what the record holds is another move's, a
+    // closing found written only now is the earlier closing, told and printed
+    // as such, and this press compares nothing, as the operator typed this
+    // count not knowing it. One the start told was that closing: this count
+    // is a new one and goes (the closing's batch refuses a till with nothing open).
     const QString registro = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
-    const std::optional<Db::Pendente> antes = Db::PendenteLer(registro);
-    const bool desteDia = antes && !antes->achada && antes->momento.date() == QDate::currentDate();
-    if (const auto fechado = Db::Acertar(registro); fechado && fechado->gravada && desteDia) {
-        FechamentoValoresTravar();
-        FechadoConcluir(fechado->valor.toLongLong());
+    if (const auto fechado = Db::AcertarNaoDito(registro); fechado && fechado->gravada) {
+        AnteriorConcluir(fechado->valor.toLongLong());
+        ui::Informar(kFechamentoContagemNaoConferida);
         return;
     }
     // This opening's attempt row found there is rewritten whole by this attempt;
@@ -730,6 +731,16 @@ void TFFechamentoCaixa::CaixaFechar()
         g = Db::Gravar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue, envio,
                        [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::Leitura{});
     } catch (const DbError& e) {
+        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) {
+            // This count's closing, sent before midnight with the dialog left
+            // open and found written only now: a day's closing is that day's
+            // move, so it is told and printed as the earlier closing, and the
+            // dialog counts what the till got since.
+            ui::ExcecaoMostrar(e);
+            AnteriorConcluir(a->valor.toLongLong());
+            FormShow();
+            return;
+        }
         if (e.incerto() || !e.mensagem().contains(kFechamentoCaixaMovido)) throw;
         // The till moved since the count: that count closes nothing any more.
         ContagemDescartar(kFechamentoContagemNova);
@@ -761,14 +772,29 @@ void TFFechamentoCaixa::FechadoConcluir(qint64 codigo)
 void TFFechamentoCaixa::BBImprimirClick()
 {
     if (!FechamentoCaixa.FechamentoConferido) return;
-    ImpParam.ImpFechamentoCodigo = FechamentoCaixa.FechamentoCodigo;
+    RelatoriosImprimir(FechamentoCaixa.FechamentoCodigo, QString());
+}
+
+void TFFechamentoCaixa::RelatoriosImprimir(const QString& codigo, const QString& texto)
+{
+    ImpParam.ImpFechamentoCodigo = codigo;
     ImpParam.ImpCaixaUsuario = QString::number(Sessao.UsuarioCodigo);
     ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
     ImpParam.ImpCaixaNumero = FechamentoCaixaNumero;
     ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
-    ImpParam.ImpFechamentoTexto.clear();
+    ImpParam.ImpFechamentoTexto = texto;
     ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
     ImpParam.ImpDireto = false;
     FinanceiroImprimir(FinanceiroImpressao::CaixaFechamento);
     FinanceiroImprimir(FinanceiroImpressao::FechamentoCaixa);
+}
+
+void TFFechamentoCaixa::AnteriorConcluir(qint64 codigo)
+{
+    // Its reports were never printed; the till's closing of this opening is
+    // still to come, so nothing here says the till is closed.
+    if (codigo > 0 && IMPCX == QLatin1String("S"))
+        RelatoriosImprimir(QString::number(codigo), QString::fromUtf8("Fechamento anterior nº ") + QString::number(codigo));
+    // Only once the prints ran: a stop before leaves them to the next opening.
+    PassosDevidos::Remover(kPassoFechamento, FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
 }

@@ -89,6 +89,11 @@ inline const QString kFechamentoCaixaMovido =
     QString::fromUtf8("O caixa teve lançamentos depois desta contagem: este fechamento não foi gravado.");
 // What the operator is told then: the count is dropped and the dialog counts anew.
 inline const QString kFechamentoContagemNova = kFechamentoCaixaMovido + QString::fromUtf8("\nConte o caixa de novo.");
+// What the operator reads when an earlier closing was found written at the
+// press of "Confirmar": the count typed was not compared.
+inline const QString kFechamentoContagemNaoConferida =
+    QString::fromUtf8("A contagem digitada não foi conferida: o caixa tem agora só o que entrou depois daquele fechamento. "
+                      "Conte-o e clique em \"Confirmar\".");
 // The closing of the count `t` (its balances' total, its till's highest movement).
 QStringList FechamentoCaixaFecharSql(int empresa, int usuario, const QString& caixaNumero, const FechamentoTentativa& t,
                                      const QString& usuarioNome, const QString& conferencia);
@@ -129,6 +134,12 @@ private:
     void FechamentoConferenciaGravar(const FechamentoTentativa& t);
     void CaixaFechar();
     void FechadoConcluir(qint64 codigo);
+    // An earlier closing of the till (another opening's, another choice's, one
+    // a stopped program left) found written: never this opening's. Its
+    // reports are printed once, under its code and headed as the earlier
+    // closing's, and what it owed leaves with it.
+    void AnteriorConcluir(qint64 codigo);
+    void RelatoriosImprimir(const QString& codigo, const QString& texto);
     void FechamentoValoresTravar();
     void FechadoMostrar(bool semDivergencia);
     void TentativaMostrar(const FechamentoTentativa& t, bool ultima);

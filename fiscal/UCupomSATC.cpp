@@ -1052,7 +1052,7 @@ bool TFCupomSATC::CupomPagamentoPostar(int linha, const QString& coluna, const Q
     q.setParam(QStringLiteral("PARCEL"), parcela);
     QVariantMap chave = notaLinhaChave();
     chave.insert(QStringLiteral("PARCEL"), parcela);
-    if (NotaMudouRecusa(*nota, [&] {
+    if (NotaAlterar(*nota, [&] {
             linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PARCEL"), chave, {{coluna, valor}}, {{QStringLiteral("NFVAL"), 2}}},
                         QStringLiteral("a alteração do pagamento"), *nota);
         }))
@@ -1122,7 +1122,7 @@ bool TFCupomSATC::CupomItemPostar(int linha, const QString& coluna, const QStrin
     // Quantity and unit value keep four places, the other amounts two.
     QHash<QString, int> casas{{QStringLiteral("NFVALTOT"), 2}};
     if (!kItemTexto.contains(coluna)) casas.insert(coluna, coluna == u"NFQUANT" || coluna == u"NFVALUN" ? 4 : 2);
-    if (NotaMudouRecusa(*nota, [&] {
+    if (NotaAlterar(*nota, [&] {
             linhaPostar(q, Db::Linha{QStringLiteral("NOTA_FISCAL_PROD"), chave, {{coluna, valor}, {QStringLiteral("NFVALTOT"), total.toSql()}}, casas},
                         QStringLiteral("a alteração do item"), *nota);
         })) {
@@ -1157,7 +1157,7 @@ void TFCupomSATC::CupomItensSair()
     }
     if (!linhas.empty()) {
         const NotaFiscalChave n = CupomNotaChave();
-        NotaMudouRecusa(*nota, [&] {
+        NotaAlterar(*nota, [&] {
             Db::Gravar(CupomNotaRegistro(n), QStringLiteral("os totais das linhas do cupom"),
                        Db::Envio{{{QStringLiteral("TIPO"), QStringLiteral("totais das linhas")}, {QStringLiteral("BRUTO"), bruto}},
                                  QStringLiteral("nota ") + QString::number(n.numero), {}},
@@ -1580,6 +1580,20 @@ bool TFCupomSATC::NotaMudouRecusa(const NotaCondicao& condicao, const std::funct
     }
 }
 
+bool TFCupomSATC::NotaAlterar(const NotaCondicao& condicao, const std::function<void()>& postar)
+{
+    try {
+        return NotaMudouRecusa(condicao, postar);
+    } catch (const DbError& e) {
+        // The same change, sent from an earlier opening and found written
+        // only now: nothing went, and the rows hold it. The grids and the
+        // note's totals follow that write, as they would have then.
+        if (!Db::AnteriorIgualDe(e)) throw;
+        ui::ExcecaoMostrar(e);
+        return false;
+    }
+}
+
 void TFCupomSATC::NotaMudouMostrar(const QString& motivo)
 {
     // The batch's condition refused the note as it was read before the
@@ -1778,7 +1792,11 @@ void TFCupomSATC::BBConfirmarClick()
                        },
                        Db::ConferirLinhaAcima(escolha));
     } catch (const DbError& e) {
-        if (!ImpressaoMudou(e)) ui::Erro(e.mensagem());
+        // The company keeps one choice: the same one, sent after an earlier
+        // coupon and found written only now (nothing went), is that write,
+        // told as written; this coupon is issued, nothing is to be confirmed again.
+        if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+        else if (!ImpressaoMudou(e)) ui::Erro(e.mensagem());
     }
 }
 

@@ -215,6 +215,10 @@ private:
     // longer as the operator saw it, shows why and answers true. Any other
     // failure goes on as it came.
     bool NotaMudouRecusa(const NotaCondicao& condicao, const std::function<void()>& escrever);
+    // A change of the note's rows as NotaMudouRecusa; the same change found
+    // written from an earlier opening (nothing went now) is told and answers
+    // false: what followed it then follows now, once.
+    bool NotaAlterar(const NotaCondicao& condicao, const std::function<void()>& postar);
     // The note moved since it was read (`motivo`, the server's words): the
     // form shows it as it stands now and the operator is told nothing was written.
     void NotaMudouMostrar(const QString& motivo);

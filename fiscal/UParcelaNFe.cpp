@@ -212,6 +212,13 @@ void TFParcelaNFe::BBConfirmarClick()
             },
             leitura);
     } catch (const DbError& e) {
+        // This same instalment, written from an earlier opening and found only
+        // now: nothing went. It is the note's, so the opener is told one was
+        // written; the dialog stays, as the message says, for another.
+        if (Db::AnteriorIgualDe(e)) {
+            p.ParcelaNFeGravou = true;
+            throw;
+        }
         const QString motivo = condicao.motivo(e);
         if (motivo.isEmpty()) throw;
         // The opener shows the note as it stands and tells the operator why.

@@ -562,6 +562,7 @@ TFTintometria::~TFTintometria()
 void TFTintometria::mostrar()
 {
     Tintometria.TintometriaIncluiu = false;
+    itemAnterior_ = 0;
     lBaseInformada_->hide();
     cxBaseInformada_->hide();
     lBase_->hide();
@@ -778,10 +779,39 @@ void TFTintometria::Confirmar()
     }
     int item = 0;
     const bool alteracao = Tintometria.TintometriaModo == QLatin1String("A");
-    if (!TintometriaGravar(linha(), TintometriaValorUnitario(total, cxQuantidade_->value()), &item, alteracao ? &itemLido_ : nullptr)) return;
+    try {
+        if (!TintometriaGravar(linha(), TintometriaValorUnitario(total, cxQuantidade_->value()), &item, alteracao ? &itemLido_ : nullptr)) return;
+    } catch (const DbError& e) {
+        const Db::Anterior* a = Db::AnteriorIgualDe(e);
+        if (!a) throw;
+        if (alteracao) {
+            // The same change of this item, sent from an earlier opening and
+            // found written only now: an item is one line, so it is this
+            // change. Told as written; the sale lists the item changed.
+            ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
+            Tintometria.TintometriaIncluiu = true;
+            accept();
+            return;
+        }
+        // The same tinted item, added from an earlier opening and found only
+        // now: nothing went, and it is in the sale, under the number its token
+        // kept. The sale is told of it (and lists it) when this dialog closes;
+        // Confirmar again, as the message says, adds another.
+        itemAnterior_ = a->valor.toInt();
+        Tintometria.TintometriaIncluiu = true;
+        throw;
+    }
+    itemAnterior_ = 0;
     Tintometria.TintometriaItem = item;
     Tintometria.TintometriaIncluiu = true;
     accept();
+}
+
+void TFTintometria::done(int r)
+{
+    if (itemAnterior_ > 0) Tintometria.TintometriaItem = itemAnterior_;
+    itemAnterior_ = 0;
+    QDialog::done(r);
 }
 
 bool TFTintometria::eventFilter(QObject* o, QEvent* e)

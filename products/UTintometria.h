@@ -118,6 +118,7 @@ public:
     void ConsumoLimpar();
     void BaseEscolher();
     void Confirmar();
+    void done(int r) override;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -151,4 +152,8 @@ private:
     std::vector<TintometriaBase> bases_;
     // A change: the item as read (its colour, name and percentage).
     TintometriaBase itemLido_;
+    // The same new item, added from an earlier opening and found only at this
+    // one's Confirmar (nothing sent): handed back when the dialog closes
+    // without an item of its own.
+    int itemAnterior_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "core/Sessao.h"
 #include "core/UDM1.h"
+#include "platform/db/Pendencia.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Arredondar.h"
 #include "platform/ui/Ui.h"
@@ -502,7 +503,15 @@ void TintometriaAutomotiva::FormulaAutomotivaIncluir()
     i.lata = lata_;
     i.valores = valores_;
     i.descricao = descricao_;
-    FormulaIncluir(i);
+    try {
+        FormulaIncluir(i);
+    } catch (const DbError& e) {
+        // The same formula, added from an earlier opening and found only now:
+        // nothing went, and it is in the sale, which lists it when the dialog
+        // closes; including again, as the message says, adds another.
+        if (Db::AnteriorIgualDe(e)) Tintometria.TintometriaIncluiu = true;
+        throw;
+    }
     Tintometria.TintometriaIncluiu = true;
     if (fechar_) fechar_();
 }

@@ -211,7 +211,11 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     const bool fecharTransferencias = ParamSistemLer(Sessao.EmpresaCodigo, 357) == QLatin1String("S");
 
     if (Sessao.ParamNumerario) {
-        // The counting dialog records and prints the closing itself.
+        // The counting dialog records and prints the closing itself. Each
+        // opening of it is a move of its own (its ui::Abertura): what it hands
+        // back is this choice's closing only, and the transfers' close goes
+        // for that one alone. An earlier closing it finds is told and printed
+        // there as the earlier one.
         FechamentoCaixa.FechamentoConferido = false;
         FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
         {
@@ -246,8 +250,18 @@ QString CaixaFechar(const CaixaMenuContexto& c)
             FechamentoRelatorioImprimir(anterior, QString::fromUtf8("Fechamento anterior nº ") + anterior);
         return QStringLiteral("0");
     }
-    // The pending transfers are closed first, as they always were.
-    if (fecharTransferencias) CaixaTransferenciaFechar(empresa, usuario, enviado, escolha);
+    // The pending transfers are closed first, as they always were. An earlier
+    // choice's close of them, found written only now with the till as it was
+    // then, closed these same transfers: told, not sent again, and this
+    // choice's closing, which that choice never reached, goes on.
+    if (fecharTransferencias) {
+        try {
+            CaixaTransferenciaFechar(empresa, usuario, enviado, escolha);
+        } catch (const DbError& e) {
+            if (!Db::AnteriorIgualDe(e)) throw;
+            ui::ExcecaoMostrar(e);
+        }
+    }
     // A till with nothing open has nothing to close: no empty closing is written.
     if (CaixaVazio(emp, usu, Sessao.CaixaNumero)) {
         ui::Informar(QStringLiteral("Não há lançamentos abertos neste caixa: nada foi fechado."));

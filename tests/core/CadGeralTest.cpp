@@ -324,11 +324,18 @@ TEST(CadGeral, EveryLostAnswerCaseAddsOneRowAndHandsItBack)
                 confirmar();
             }
             EXPECT_EQ(CadGeral.CadGeralGravado, !c.conferenciaFalhaDeNovo && !c.anteriorIgual());
+            if (c.anteriorIgual()) {
+                // A new opening's row is a new one: the earlier, found only now,
+                // is told and the dialog stays; closed, it hands that row back.
+                EXPECT_TRUE(a.operador.last().contains("com os mesmos valores: nada foi enviado agora")) << a.operador.last().toStdString();
+                EXPECT_TRUE(f->isVisible());
+                emit f->SBCancelar->clicked();
+                EXPECT_EQ(f->result(), QDialog::Accepted);
+            }
             if (c.conferenciaFalhaDeNovo)
                 EXPECT_TRUE(a.operador.last().contains(QString::fromUtf8("ainda não é conhecido"))) << a.operador.last().toStdString();
-            else if (c.anteriorIgual())   // a new opening's row is a new one: the earlier, found only now, is told
-                EXPECT_TRUE(a.operador.last().contains("com os mesmos valores: nada foi enviado agora")) << a.operador.last().toStdString();
             else {
+                EXPECT_TRUE(CadGeral.CadGeralGravado);
                 EXPECT_EQ(CadGeral.CadGeralCodigo, t.codigo);
                 EXPECT_EQ(CadGeral.CadGeralDescricao, "Tintas");
             }
@@ -515,6 +522,18 @@ void TabelaServidor(FakeDatabase& db, ServidorModelo& servidor, const TabelaCodi
     });
 }
 
+// One code table's world: nothing pending, the table on the server model.
+struct CenaTabela {
+    explicit CenaTabela(const TabelaCodigo& t) : insert(QString("Insert Into %1(").arg(t.tabela))
+    {
+        Db::PendentesLimpar();
+        TabelaServidor(a.db, servidor, t);
+    }
+    AmbienteCadGeral a;
+    ServidorModelo servidor{a.db};
+    const QString insert;
+};
+
 } // namespace
 
 // An entry whose outcome stayed unknown, then another name typed and
@@ -529,12 +548,10 @@ TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
             if (c.desfecho != PerdaDesfecho::Incerta) continue;   // settled at once: nothing left for the next name
             for (bool reaberto : {false, true}) {
                 SCOPED_TRACE(std::string(t.chave) + " / " + PerdaCasoNome(c) + (reaberto ? " / reopened" : " / same dialog"));
-                Db::PendentesLimpar();
-                AmbienteCadGeral a;
+                CenaTabela cena(t);
+                AmbienteCadGeral& a = cena.a;
                 FakeDatabase& db = a.db;
-                ServidorModelo servidor(db);
-                TabelaServidor(db, servidor, t);
-                const QString insert = QString("Insert Into %1(").arg(t.tabela);
+                const QString& insert = cena.insert;
                 c.armar(db, db.on(insert), QString("/*conferencia*/ %1,").arg(t.codigo));
                 CadGeral.CadGeralTabela = t.chave;
                 CadGeral.CadGeralGrau = 2;
@@ -572,9 +589,63 @@ TEST(CadGeral, AnotherNameAfterAnUnknownEntryIsInsertedAndHandedBack)
     }
 }
 
+// An entry whose answer was lost and whose check failed; the dialog opened
+// again and the same name confirmed: the earlier entry, found only then, is
+// told and nothing goes. Closed, the dialog hands that entry back (its code,
+// name and account) as its result; confirmed again, it is another entry under
+// the code proposed at this opening, never refused as one taken elsewhere.
+TEST(CadGeral, TheSameEntryFoundAtANewOpeningIsHandedBackOrAnotherIsConfirmed)
+{
+    for (const TabelaCodigo& t : TabelasCodigo()) {
+        for (bool deNovo : {false, true}) {
+            SCOPED_TRACE(std::string(t.chave) + (deNovo ? " / confirmed again" : " / closed"));
+            CenaTabela cena(t);
+            AmbienteCadGeral& a = cena.a;
+            FakeDatabase& db = a.db;
+            const QString& insert = cena.insert;
+            db.on(insert).lost().once();
+            db.on(kChecagemToken).dropped().once();
+            CadGeral.CadGeralTabela = t.chave;
+            CadGeral.CadGeralGrau = 2;
+            const auto abrir = [] {
+                auto f = std::make_unique<TFCadGeral>();
+                f->show();
+                f->Edit2->setText("Tintas");
+                emit f->SBGravar->clicked();
+                return f;
+            };
+            auto f = abrir();
+            ASSERT_FALSE(CadGeral.CadGeralGravado);
+            ASSERT_TRUE(f->isVisible());
+            f.reset();
+            a.operador.clear();
+            f = abrir();
+            const QString oQue = QString("o cadastro de ") + f->windowTitle().mid(12);
+            EXPECT_EQ(a.operador.texts(), QStringList{Db::MensagemAnteriorIgual(oQue, "\"Tintas\"")});
+            EXPECT_EQ(db.callsWith(insert).size(), 1u);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_FALSE(CadGeral.CadGeralGravado);
+
+            a.operador.clear();
+            emit(deNovo ? f->SBGravar : f->SBCancelar)->clicked();
+            EXPECT_TRUE(a.operador.texts().isEmpty()) << a.operador.texts().join('\n').toStdString();
+            EXPECT_FALSE(f->isVisible());
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            const int codigo = deNovo ? 9 : 8;
+            EXPECT_TRUE(CadGeral.CadGeralGravado);
+            EXPECT_EQ(CadGeral.CadGeralCodigo, codigo);
+            EXPECT_EQ(CadGeral.CadGeralDescricao, "Tintas");
+            if (QLatin1String(t.chave) == QLatin1String("CENTCUST")) EXPECT_EQ(CadGeral.CadGeralConta, QString("00%1").arg(codigo));
+            EXPECT_EQ(db.committed(insert), deNovo ? 2 : 1);
+            EXPECT_EQ(db.committed(t.linha(codigo, "Tintas")), 1);
+        }
+    }
+}
+
 // Bank 341 whose outcome stayed unknown is its own record: bank 237 confirmed
 // next is inserted and handed back; 341 is settled when it is registered again
-// (a new opening: found there only then, it is told and nothing is sent).
+// (a new opening: found there only then, it is told, nothing is sent, and it
+// is handed back).
 TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
 {
     Db::PendentesLimpar();
@@ -591,6 +662,7 @@ TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
         f.show();
         f.Edit2->setText(nome);
         emit f.SBGravar->clicked();
+        return f.isVisible() ? -1 : f.result();
     };
     registrar(341, "Itau");
     EXPECT_FALSE(CadGeral.CadGeralGravado);
@@ -602,12 +674,15 @@ TEST(CadGeral, ABankIsItsOwnRecordAnotherBankAfterAnUnknownOneIsInserted)
     EXPECT_EQ(CadGeral.CadGeralDescricao, "Bradesco");
     EXPECT_EQ(db.committed("Insert Into BANCO(BANCO,BANCNOME)Values(237,'Bradesco')"), 1);
 
-    // 341 again, as typed before: the earlier entry is found and told, nothing is sent.
+    // 341 again, as typed before: the earlier entry is found, nothing is sent.
+    // A bank is its number, so that entry is this one: told as written and
+    // handed back, the dialog closed.
     a.operador.clear();
-    registrar(341, "Itau");
-    EXPECT_FALSE(CadGeral.CadGeralGravado);
-    EXPECT_TRUE(a.operador.texts().join('\n').contains("com os mesmos valores: nada foi enviado agora"))
-        << a.operador.texts().join('\n').toStdString();
+    EXPECT_EQ(registrar(341, "Itau"), QDialog::Accepted);
+    EXPECT_EQ(a.operador.texts(), QStringList{Db::MensagemAnterior("o cadastro de Banco", "banco 341, Itau", true)});
+    EXPECT_TRUE(CadGeral.CadGeralGravado);
+    EXPECT_EQ(CadGeral.CadGeralCodigo, 341);
+    EXPECT_EQ(CadGeral.CadGeralDescricao, "Itau");
     EXPECT_EQ(db.callsWith("Values(341,").size(), 1u);
 }
 

@@ -209,7 +209,7 @@ TEST_F(Fotos, ImportarPngDoCliente57ComUltimaFoto3GravaO57_4)
 // sent; "Importar" of the same file again, in the same dialog or after it was
 // closed and opened again, never makes a second row, and the earlier outcome
 // is told where the read-back could not tell it (in a new opening, found
-// stored only then, nothing is sent and this opening stored no photo).
+// stored only then, nothing is sent and it is handed back as that photo).
 TEST_F(Fotos, ImportarDeNovoAposRespostaPerdidaNaoFazSegundaLinha)
 {
     const QString origem = pasta.filePath("escolhida.png");
@@ -274,8 +274,9 @@ TEST_F(Fotos, ImportarDeNovoAposRespostaPerdidaNaoFazSegundaLinha)
             }
         EXPECT_EQ(linhas, caso.gravadas());
         if (caso.gravadas() == 1 && !caso.conferenciaFalhaDeNovo) {
-            EXPECT_EQ(CapFotosWebcam.WebcamGravou, !caso.anteriorIgual());
-            if (!caso.anteriorIgual()) EXPECT_EQ(CapFotosWebcam.WebcamFotoCodigo, "4");
+            // Found stored only at a new opening, it is that opening's photo too.
+            EXPECT_TRUE(CapFotosWebcam.WebcamGravou);
+            EXPECT_EQ(CapFotosWebcam.WebcamFotoCodigo, "4");
             EXPECT_EQ(f->fotos(), 2) << "the list shows the server's rows";
         }
         EXPECT_FALSE(QFileInfo::exists(QDir(FotosPasta()).filePath("57-5.png"))) << "no second file";

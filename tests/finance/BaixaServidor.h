@@ -288,7 +288,9 @@ inline void DesfazerModelar(ServidorModelo& s)
 inline bool TituloSeguro(const ServidorModelo::Tabelas& t, const QVariantMap& titulo, qint64 forma)
 {
     for (const QVariantMap& l : t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas)
-        if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("FROPAG")).toLongLong() == forma
+        if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == titulo.value(QStringLiteral("RECEBTIT")).toLongLong()
+            && l.value(QStringLiteral("EMPCODIGO")).toLongLong() == titulo.value(QStringLiteral("EMPCODIGO")).toLongLong()
+            && l.value(QStringLiteral("FROPAG")).toLongLong() == forma
             && l.value(QStringLiteral("NRODOC")).toString() == titulo.value(QStringLiteral("TITREC")).toString())
             return true;
     return false;
@@ -306,20 +308,30 @@ inline qint64 FormaRenegociacao(const FakeCall& c, const std::vector<qint64>& fo
     return formas.back();
 }
 
-// The renegotiation row of batch 55 (form 11) that holds a title by number,
+// The renegotiation row of a batch (form 11) that holds a title by number,
 // and the removal of the batch's titles no row holds: on the tables TIT_REC,
-// PARCEL_TITREC and TIT_REC_CENTCUST the test models.
+// PARCEL_TITREC and TIT_REC_CENTCUST the test models. The batch is the one
+// the statement names.
 inline void RenegociacaoLinhaModelar(ServidorModelo& s, std::vector<qint64> formas = {11})
 {
+    const auto daBaixa = [](const FakeCall& c) {
+        const qint64 baixa = Capturar(c, QStringLiteral(R"((?:@COD=|T\.RECEBTIT=)(\d+))")).toLongLong();
+        const qint64 empresa = Capturar(c, QStringLiteral(R"((?:@EMP=|T\.EMPCODIGO=)(\d+))")).toLongLong();
+        return [baixa, empresa](const QVariantMap& l) {
+            return l.value(QStringLiteral("RECEBTIT")).toLongLong() == baixa && l.value(QStringLiteral("EMPCODIGO")).toLongLong() == empresa;
+        };
+    };
     s.escrita(QStringLiteral("IF EXISTS(SELECT RECEBTIT FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG)"),
-              [formas](ServidorModelo::Tabelas& t, const FakeCall& c) {
+              [formas, daBaixa](ServidorModelo::Tabelas& t, const FakeCall& c) {
                   const QString valor = Capturar(c, QStringLiteral(R"(@VAL=([\d.]+))"));
                   const QString titulo = Capturar(c, QStringLiteral(R"(NRODOC=(\d+))"));
                   const qint64 forma = FormaRenegociacao(c, formas);
                   ServidorModelo::Tabela& p = t[QStringLiteral("RECEB_TIT_PAGAMENTO")];
-                  const auto r = [forma](const QVariantMap& l) { return l.value(QStringLiteral("FROPAG")).toLongLong() == forma; };
+                  const auto lote = daBaixa(c);
+                  const auto r = [forma, lote](const QVariantMap& l) { return lote(l) && l.value(QStringLiteral("FROPAG")).toLongLong() == forma; };
                   if (p.alterar(r, {{QStringLiteral("VALPAR"), valor}, {QStringLiteral("NRODOC"), titulo}}) > 0) return;
-                  p.inserir({{QStringLiteral("RECEBTIT"), 55}, {QStringLiteral("EMPCODIGO"), 3},
+                  p.inserir({{QStringLiteral("RECEBTIT"), Capturar(c, QStringLiteral(R"(@COD=(\d+))")).toLongLong()},
+                             {QStringLiteral("EMPCODIGO"), Capturar(c, QStringLiteral(R"(@EMP=(\d+))")).toLongLong()},
                              {QStringLiteral("PARCEL"), Capturar(c, QStringLiteral(R"(VALUES\(@COD,@EMP,(\d+),)")).toLongLong()},
                              {QStringLiteral("FROPAG"), forma}, {QStringLiteral("VALPAR"), valor}, {QStringLiteral("NRODOC"), titulo},
                              {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0}, {QStringLiteral("TITINT"), QStringLiteral("R")},
@@ -327,24 +339,25 @@ inline void RenegociacaoLinhaModelar(ServidorModelo& s, std::vector<qint64> form
               });
     // The dialog closed without confirming: the renegotiation row goes with its title.
     s.escrita(QStringLiteral("DELETE FROM RECEB_TIT_PAGAMENTO WHERE RECEBTIT=@COD AND EMPCODIGO=@EMP AND FROPAG=@FROPAG"),
-              [formas](ServidorModelo::Tabelas& t, const FakeCall& c) {
+              [formas, daBaixa](ServidorModelo::Tabelas& t, const FakeCall& c) {
                   const qint64 forma = FormaRenegociacao(c, formas);
-                  t[QStringLiteral("RECEB_TIT_PAGAMENTO")].excluir([forma](const QVariantMap& l) {
-                      return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("FROPAG")).toLongLong() == forma;
-                  });
+                  const auto lote = daBaixa(c);
+                  t[QStringLiteral("RECEB_TIT_PAGAMENTO")].excluir(
+                      [forma, lote](const QVariantMap& l) { return lote(l) && l.value(QStringLiteral("FROPAG")).toLongLong() == forma; });
               });
-    s.escrita(QStringLiteral("INSERT INTO @SOLTOS SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO=3 AND T.RECEBTIT=55"),
-              [formas](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    s.escrita(QStringLiteral("INSERT INTO @SOLTOS SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO="),
+              [formas, daBaixa](ServidorModelo::Tabelas& t, const FakeCall& c) {
                   const qint64 forma = FormaRenegociacao(c, formas);
+                  const auto lote = daBaixa(c);
                   QStringList soltos;
                   for (const QVariantMap& l : t[QStringLiteral("TIT_REC")].linhas)
-                      if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(t, l, forma)) soltos << l.value(QStringLiteral("TITREC")).toString();
+                      if (lote(l) && !TituloSeguro(t, l, forma)) soltos << l.value(QStringLiteral("TITREC")).toString();
                   for (const char* tabela : {"PARCEL_TITREC", "TIT_REC_CENTCUST", "TIT_REC"})
                       t[QString::fromLatin1(tabela)].excluir([&](const QVariantMap& l) { return soltos.contains(l.value(QStringLiteral("TITREC")).toString()); });
               });
-    s.linhas(QStringLiteral("SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO=3 AND T.RECEBTIT=55"), QStringLiteral("TIT_REC"), {"TITREC"},
-             [&s, formas](const QVariantMap& l, const FakeCall& c) {
-                 return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && !TituloSeguro(s.estado(), l, FormaRenegociacao(c, formas));
+    s.linhas(QStringLiteral("SELECT T.TITREC FROM TIT_REC T WHERE T.EMPCODIGO="), QStringLiteral("TIT_REC"), {"TITREC"},
+             [&s, formas, daBaixa](const QVariantMap& l, const FakeCall& c) {
+                 return daBaixa(c)(l) && !TituloSeguro(s.estado(), l, FormaRenegociacao(c, formas));
              });
 }
 

@@ -444,7 +444,9 @@ TEST_F(Fechamento, ServerErrorsLeaveTheAttemptUncountedAndTheClosingRetryable)
 // with the read-back failing once or twice; then "Confirmar" again in the same
 // dialog, or "Sair" and "Fechar Caixa" again (a new dialog), or a second dialog
 // while the first is open. The server ends with one closing and one type-21
-// row, and the screen shows the closed till once the server tells so.
+// row, and the screen shows the closed till once the server tells so: the
+// same dialog's own closing. Another opening's, found written only then, is
+// told and printed as the earlier closing and never taken for this one's.
 TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNextMoveIs)
 {
     const char* const kLeitura = "FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F";
@@ -493,6 +495,24 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
             EXPECT_TRUE(confirmarVisivel());
             EXPECT_TRUE(Db::HaPendente(FechamentoRegistro(2, 7)));
             EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), c.gravadas());
+        } else if (c.anteriorIgual()) {
+            // Another opening's closing, found written only now: told as the
+            // earlier closing, its reports printed under its code and heading,
+            // and never this opening's. The count typed is not compared; the
+            // dialog stays for a count of what the till got since.
+            EXPECT_EQ(operador.texts(), (QStringList{Db::MensagemAnterior("o fechamento do caixa", {}, true), kFechamentoContagemNaoConferida}));
+            EXPECT_EQ(fechamentos(), 0u);
+            EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty());
+            EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").empty());
+            EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
+            EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "0");
+            EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+            EXPECT_EQ(ImpParam.ImpFechamentoCodigo, "901");
+            EXPECT_EQ(ImpParam.ImpFechamentoTexto, QString::fromUtf8("Fechamento anterior nº 901"));
+            EXPECT_TRUE(confirmarVisivel());
+            EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+            EXPECT_FALSE(Db::HaPendente(FechamentoRegistro(2, 7)));
         } else {
             EXPECT_EQ(db.committed("INSERT INTO CAIXA_FECHAMENTO("), 1);
             EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
@@ -500,12 +520,11 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
             EXPECT_FALSE(confirmarVisivel());
             EXPECT_TRUE(visivel("BBImprimir") && visivel("BBSair"));
             EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+            EXPECT_TRUE(ImpParam.ImpFechamentoTexto.isEmpty()) << "this dialog's own closing";
             if (c.desfecho == PerdaDesfecho::Incerta && c.commitou) {
-                // Found on the server: told so (as this dialog's own closing, or as the
-                // earlier one in another dialog), and the new count is not even compared.
-                EXPECT_EQ(operador.texts().value(0), c.seguinte == PerdaSeguinte::MesmoDialogo
-                                                         ? Texto(kGravadaAposQueda, "o fechamento do caixa")
-                                                         : Db::MensagemAnterior("o fechamento do caixa", {}, true));
+                // This dialog's own closing found on the server by its retry:
+                // told so, and the count is not compared again.
+                EXPECT_EQ(operador.texts().value(0), Texto(kGravadaAposQueda, "o fechamento do caixa"));
                 EXPECT_EQ(fechamentos(), 0u);
                 EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty());
                 EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").empty());
@@ -519,13 +538,49 @@ TEST_F(Fechamento, AClosingWhoseOutcomeIsUnknownIsNeverWrittenTwiceWhereverTheNe
     }
 }
 
+// The closing's answer lost and its check failed before midnight, the dialog
+// left open; Confirmar again the next day finds it written. That closing was
+// the day before's move: told so, nothing sent, its reports printed once as
+// the earlier closing's, never this dialog's closing; the dialog starts a new
+// blind count, and one press later the next closing goes.
+TEST_F(Fechamento, AClosingFoundWrittenTheNextDayInTheSameDialogIsTheEarlierOne)
+{
+    saldos({"10", "0", "0", "0", "0", "0"});
+    db.on("FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F").row({"COD"}, {0});
+    abrir();
+    digitar({"10", "", "", "", "", ""});
+    db.on("INSERT INTO CAIXA_FECHAMENTO(").row({"COD"}, {901}).lost().once();
+    db.on(kChecagemToken).dropped().once();
+    confirmar();
+    ASSERT_TRUE(Db::HaPendente(FechamentoRegistro(2, 7)));
+    const DiaSeguinte amanha;
+    operador.clear();
+    impressos.clear();
+    const size_t marca = db.calls().size();
+    confirmar();
+    EXPECT_EQ(operador.texts().value(0), Db::MensagemAnteriorIgual("o fechamento do caixa", {}));
+    EXPECT_TRUE(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").empty());
+    EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+    EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+    EXPECT_EQ(ImpParam.ImpFechamentoCodigo, "901");
+    EXPECT_EQ(ImpParam.ImpFechamentoTexto, QString::fromUtf8("Fechamento anterior nº 901"));
+    EXPECT_EQ(f->FechamentoTentativas, 0);
+    EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+    ASSERT_TRUE(confirmarVisivel());
+    digitar({"10", "", "", "", "", ""});
+    confirmar();
+    EXPECT_EQ(Desde(db, marca, "INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+    EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
+}
+
 // A count that was final (every tender matched, or the third attempt) whose
 // closing was not recorded: refused, then "Sair" and "Fechar Caixa" again; or
 // the program stopped with the dialog open (destroyed without closing) and
 // started again; or the closing committed with its answer lost and its
 // read-back failing when the program stopped. The next opening offers only
 // that closing, with the count seen on screen, never a fresh blind count; a
-// closing found on the server is the till's closing, and its prints are done.
+// closing found on the server was the till's closing then: its prints are
+// done once, as the earlier closing's, and the opening counts anew.
 TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrARestart)
 {
     const char* const kLeitura = "FROM CAIXA_FECHAMENTO_CONF_VAL V JOIN CAIXA_FECHAMENTO F";
@@ -584,18 +639,27 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
         f->show();
 
         EXPECT_TRUE(Desde(db, marca, "select case when @VDIN<>dinh").empty()) << "no fresh count";
-        EXPECT_TRUE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
-        EXPECT_EQ(f->findChild<ValorEdit*>("edVDIN")->valor(), Money::fromString(QString::fromLatin1(c.contado).replace(',', '.')));
-        EXPECT_EQ(visivel("LBSucesso"), c.tentativas == 1);
-        EXPECT_EQ(visivel("LBDivergencia"), c.tentativas == 3);
         if (c.falha == Falha::PerdidoSemConferencia) {
-            // Found closed on the server: nothing is sent again, and the prints follow.
-            EXPECT_TRUE(FechamentoCaixa.FechamentoConferido);
-            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "901");
-            EXPECT_FALSE(confirmarVisivel());
+            // Found closed on the server: that was the till's closing before
+            // the stop, never this opening's. Told, nothing sent again, its
+            // reports printed once under its code as the earlier closing's;
+            // this opening is a blind count of what the till got since.
+            EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnterior("o fechamento do caixa", {}, true)});
+            EXPECT_FALSE(FechamentoCaixa.FechamentoConferido);
+            EXPECT_EQ(FechamentoCaixa.FechamentoCodigo, "0");
             EXPECT_EQ(impressos, (std::vector{FinanceiroImpressao::CaixaFechamento, FinanceiroImpressao::FechamentoCaixa}));
+            EXPECT_EQ(ImpParam.ImpFechamentoCodigo, "901");
+            EXPECT_EQ(ImpParam.ImpFechamentoTexto, QString::fromUtf8("Fechamento anterior nº 901"));
             EXPECT_EQ(db.callsWith("INSERT INTO CAIXA_FECHAMENTO(").size(), 1u);
+            EXPECT_FALSE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+            EXPECT_EQ(f->findChild<ValorEdit*>("edVDIN")->valor(), Money());
+            EXPECT_FALSE(visivel("LBSucesso") || visivel("LBDivergencia"));
+            EXPECT_TRUE(confirmarVisivel());
         } else {
+            EXPECT_TRUE(f->findChild<ValorEdit*>("edVDIN")->isReadOnly());
+            EXPECT_EQ(f->findChild<ValorEdit*>("edVDIN")->valor(), Money::fromString(QString::fromLatin1(c.contado).replace(',', '.')));
+            EXPECT_EQ(visivel("LBSucesso"), c.tentativas == 1);
+            EXPECT_EQ(visivel("LBDivergencia"), c.tentativas == 3);
             EXPECT_EQ(operador.last(), QString::fromUtf8("O caixa já foi conferido e o fechamento não foi gravado.\nA contagem conferida está "
                                                          "na tela: clique em \"Confirmar\" para gravar o fechamento com ela."));
             ASSERT_TRUE(confirmarVisivel());

@@ -418,12 +418,28 @@ struct MundoBaixa : Varredura::Mundo {
             tecla(Qt::Key_F10);
             return false;
         }
-        // The road's two instalments are the list's first lines; a list without
-        // them (settled elsewhere meanwhile) leaves the operator nothing to mark.
-        const bool aListadas = f->GradeParcelas->tabela()->model()->rowCount() >= 2;
-        for (int l : {0, 1}) {
-            if (!aListadas) break;
-            f->GradeParcelas->linhaDefinir(l);
+        // The road's two instalments, title 500's; a list without them (settled
+        // elsewhere meanwhile) leaves the operator nothing to mark.
+        const std::vector<int> road = linhasDe([](qint64 titulo) { return titulo == 500; });
+        return marcarEBaixar(road.size() >= 2 ? road : std::vector<int>{});
+    }
+    // The list's lines of the titles `doTitulo` names, as the list shows them.
+    std::vector<int> linhasDe(const std::function<bool(qint64 titulo)>& doTitulo) const
+    {
+        const TabelaModelo* lista = f->GradeParcelas->modelo();
+        int coluna = -1;
+        for (int c = 0; c < lista->columnCount(); ++c)
+            if (lista->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == u"TITREC") coluna = c;
+        std::vector<int> r;
+        for (int l = 0; l < lista->rowCount(); ++l)
+            if (doTitulo(lista->valor(l, coluna).toLongLong())) r.push_back(l);
+        return r;
+    }
+    // The first two of `linhas` marked, the batch made and its payment page shown.
+    bool marcarEBaixar(const std::vector<int>& linhas)
+    {
+        for (size_t i = 0; i < std::min<size_t>(2, linhas.size()); ++i) {
+            f->GradeParcelas->linhaDefinir(linhas[i]);
             QTest::keyClick(f->GradeParcelas->tabela(), Qt::Key_Return);
         }
         tecla(Qt::Key_F10);

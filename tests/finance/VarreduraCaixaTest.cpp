@@ -223,109 +223,15 @@ TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguin
 // movements of 100 and 50 in cash; the operator counts 150, Confirmar; the
 // attempt's row and then the closing are written.
 struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
-    static qint64 maior(const std::vector<QVariantMap>& linhas, const char* col)
-    {
-        qint64 m = 0;
-        for (const QVariantMap& l : linhas) m = std::max(m, VarrCaixaCampo(l, col).toLongLong());
-        return m;
-    }
-    static FakeAnswer codigo(qint64 cod)
-    {
-        FakeAnswer a;
-        a.columns = QStringList{"COD"};
-        a.rows = {{cod}};
-        return a;
-    }
-
     MundoFechamento()
     {
         FechamentoCaixaReiniciar();
         Sessao.UsuarioNome = QStringLiteral("JOAO");
         banco.on("CODIGO=282").row({"IMPPROD", "IMPVEND", "IMPCX", "CODCX", "CAIXA"}, {"N", "N", "N", 4, "CAIXA 04"});
 
-        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "EMPCODIGO", "CAIXA", "SITUA", "VALOR", "CODFECH"}, "CAICOD",
-                      {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "100.00"}, {"CODFECH", QVariant()}},
-                       {{"CAICOD", 801}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "50.00"}, {"CODFECH", QVariant()}}});
-        // FECHACX: the closing an attempt row belongs to, set only by the closing.
-        modelo.tabela("CAIXA_FECHAMENTO_CONF_VAL", {"CODFECHA", "EMPCOD", "USUCOD", "VALDIN", "FECHACX"}, "CODFECHA",
-                      {{{"CODFECHA", 54}, {"EMPCOD", 2}, {"USUCOD", 3}, {"VALDIN", "9.00"}, {"FECHACX", 500}}});
-        modelo.tabela("CAIXA_FECHAMENTO", {"CODFECH", "EMPCODIGO", "USUCOD", "VALOR"}, "CODFECH",
-                      {{{"CODFECH", 500}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALOR", "9.00"}}});
-        modelo.tabela("CAIXA_FRENTE_OCORECIA", {"EMPCODIGO", "USUCOD", "TIPOCO", "CAIDOC", "VALTOT"});
-
-        // The attempt's row, numbered under a lock; rewritten by a later attempt.
-        modelo.escrita(QStringLiteral("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            t["CAIXA_FECHAMENTO_CONF_VAL"].inserir(FechamentoConferenciaInserida(c));
-        });
-        banco.on("INSERT INTO CAIXA_FECHAMENTO_CONF_VAL(").reply([this](const FakeCall&) {
-            return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO_CONF_VAL"), "CODFECHA"));
-        });
-        // Before each comparison the till numbers are set (the model's rows
-        // already carry theirs) and rows without a closing get 0 (none within 20 minutes).
-        modelo.escrita(QStringLiteral("update CAIXA_FRENTE set caixa=UC.CAIXA"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
-            t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([](const QVariantMap& l) { return VarrCaixaCampo(l, "FECHACX").isNull(); }, {{"FECHACX", 0}});
-        });
-        modelo.escrita(QStringLiteral("UPDATE CAIXA_FECHAMENTO_CONF_VAL SET VALDIN="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const qint64 cod = VarrCaixaNumero(c.sql, "WHERE CODFECHA=");
-            t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([cod](const QVariantMap& l) { return VarrCaixaCampo(l, "CODFECHA").toLongLong() == cod; },
-                                                   {{"VALDIN", VarrCaixaValor(c.sql, "SET VALDIN=").toSql()}});
-        });
-        // The closing: its row, the till's open movements closed under it, the
-        // closing occurrence, and the attempt's row linked to it.
-        modelo.escrita(QStringLiteral("INSERT INTO CAIXA_FECHAMENTO("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            const qint64 emp = VarrCaixaNumero(c.sql, "@EMP INT="), usu = VarrCaixaNumero(c.sql, "@USU INT="),
-                         caixa = VarrCaixaNumero(c.sql, "@CODCX INT=");
-            const QString total = VarrCaixaValor(c.sql, "GetDate(),@USU,").toSql();
-            const qint64 cod = t["CAIXA_FECHAMENTO"].inserir({{"EMPCODIGO", emp}, {"USUCOD", usu}, {"VALOR", total}});
-            t["CAIXA_FRENTE"].alterar(
-                [&](const QVariantMap& l) {
-                    return VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == emp
-                           && VarrCaixaCampo(l, "CAIXA").toLongLong() == caixa;
-                },
-                {{"SITUA", "F"}, {"CODFECH", cod}});
-            t["CAIXA_FRENTE_OCORECIA"].inserir({{"EMPCODIGO", emp}, {"USUCOD", usu}, {"TIPOCO", 21}, {"CAIDOC", cod}, {"VALTOT", total}});
-            const qint64 conf = VarrCaixaNumero(c.sql, "FECHACX=@COD WHERE CODFECHA=");
-            t["CAIXA_FECHAMENTO_CONF_VAL"].alterar([conf](const QVariantMap& l) { return VarrCaixaCampo(l, "CODFECHA").toLongLong() == conf; },
-                                                   {{"FECHACX", cod}});
-        });
-        banco.on("INSERT INTO CAIXA_FECHAMENTO(").reply([this](const FakeCall&) {
-            return codigo(maior(VarrCaixaLinhas(modelo, "CAIXA_FECHAMENTO"), "CODFECH"));
-        });
-
-        modelo.escrita(QStringLiteral("INSERT INTO CAIXA_FRENTE(EMPCODIGO,CAIXA,SITUA,VALOR)"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
-            t["CAIXA_FRENTE"].inserir({{"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "30.00"}, {"CODFECH", QVariant()}});
-        });
-        // The comparison: the cash balance is the till's open movements.
-        banco.on("select case when @VDIN<>dinh").reply([this](const FakeCall& c) {
-            Money saldo;
-            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
-                if (VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "@CAI INT="))
-                    saldo += Money::fromString(VarrCaixaCampo(l, "VALOR").toString());
-            const bool confere = VarrCaixaValor(c.sql, "@VDIN NUMERIC(12,2)=") == saldo;
-            qint64 maior = 0;
-            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
-                if (VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "@CAI INT="))
-                    maior = std::max(maior, VarrCaixaCampo(l, "CAICOD").toLongLong());
-            FakeAnswer a;
-            a.columns = QStringList{"vdinsn", "vbansn", "vcarsn", "vchasn", "vchpsn", "vchfsn", "dinh", "bank", "cart", "cheqa", "cheqp", "cheqf", "caimax"};
-            a.rows = {{confere ? "S" : "N", "S", "S", "S", "S", "S", QVariant::fromValue(saldo), 0, 0, 0, 0, 0, maior}};
-            return a;
-        });
-        modelo.contagem("SELECT COUNT(*) N FROM CAIXA_FRENTE WHERE SITUA='A'", "CAIXA_FRENTE", "N", [](const QVariantMap& l, const FakeCall& c) {
-            return VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == VarrCaixaNumero(c.sql, "EMPCODIGO=")
-                   && VarrCaixaCampo(l, "CAIXA").toLongLong() == VarrCaixaNumero(c.sql, "CAIXA=");
-        });
-        // The read-back of the closing.
-        banco.on("JOIN CAIXA_FECHAMENTO F ON F.CODFECH=V.FECHACX").reply([this](const FakeCall& c) {
-            const ServidorModelo::Tabelas t = modelo.estado();
-            qint64 m = 0;
-            for (const QVariantMap& v : t.at("CAIXA_FECHAMENTO_CONF_VAL").linhas)
-                if (VarrCaixaCampo(v, "CODFECHA").toLongLong() == VarrCaixaNumero(c.sql, "V.CODFECHA="))
-                    for (const QVariantMap& fe : t.at("CAIXA_FECHAMENTO").linhas)
-                        if (VarrCaixaCampo(fe, "CODFECH").toLongLong() == VarrCaixaCampo(v, "FECHACX").toLongLong())
-                            m = std::max(m, VarrCaixaCampo(fe, "CODFECH").toLongLong());
-            return codigo(m);
-        });
+        FechamentoServidorModelar(modelo, banco,
+                                  {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "100.00"}, {"CODFECH", QVariant()}},
+                                   {{"CAICOD", 801}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "50.00"}, {"CODFECH", QVariant()}}});
     }
     QPushButton* confirmar() { return f->findChild<QPushButton*>("BBConfirmar"); }
     // A day's sale at the till: a movement of 30 in cash left open on till 4

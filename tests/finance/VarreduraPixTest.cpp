@@ -9,10 +9,12 @@
 
 #include "finance/PassosDevidos.h"
 #include "finance/UBaixaPIX.h"
+#include "platform/db/Escritas.h"
 #include "core/USolicitLiberacao.h"
 #include "tests/support/RespostaPerdida.h"
 
 #include <QTemporaryDir>
+#include <limits>
 
 namespace {
 
@@ -61,9 +63,15 @@ struct MundoPix : MundoBaixa {
                         {"Concluido", "S"}}});
         // The customer pays whatever charge is shown at once.
         std::vector<QVariantMap> avisos;
-        for (const char* txid : {"TXR1", "TXR2", "TXR3"})
+        for (const char* txid : {"TXR1", "TXR2", "TXR3", "TXR4", "TXR5"})
             avisos.push_back({{"TxId", txid}, {"TipoEvento", "PIX_RECEBIDO"}, {"JsonRetorno", QStringLiteral("{\"txid\":\"%1\"}").arg(txid)}, {"Processado", 0}});
         modelo.tabela("WEBHOOK_BB_PIX", {"TxId", "TipoEvento", "JsonRetorno", "Processado"}, {}, avisos);
+
+        // The customer's next purchase: its sale writes a title of its own.
+        modelo.escrita("INSERT INTO PARCEL_TITREC(", [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            t["PARCEL_TITREC"].inserir(parcela(1, 501, "01/01", "95.00"));
+            t["CHEC"].inserir({{"EMPCODIGO", 1}, {"TITREC", 501}, {"PARCTITREC", "01/01"}, {"CHEC", 0}});
+        });
 
         // The charge and its payment row, one transaction; the row takes the batch's next number.
         modelo.escrita("INSERT INTO CAIXA_PIX", baixa_servidor::PixInserir);
@@ -155,6 +163,46 @@ struct MundoPix : MundoBaixa {
         f->BBPix->click();
         tecla(Qt::Key_F10);
     }
+    // Later the customer buys again, one instalment of the same 95.00, and pays
+    // it with PIX: the settlement opened anew, that instalment marked (the
+    // line showing its amount), the batch made, a charge of its own, the finish.
+    void outraCompraPagar()
+    {
+        compraFeita = true;
+        {
+            const Db::EscopoGravar venda;
+            DM1->Executar(QStringLiteral("INSERT INTO PARCEL_TITREC(EMPCODIGO,TITREC,PARCTITREC,SALDO,PARTITRECABFEC) VALUES(1,501,'01/01',95.00,'A')"));
+        }
+        f.reset();
+        modulosReiniciar();
+        abrir();
+        const QAbstractItemModel* lista = f->GradeParcelas->tabela()->model();
+        int linha = -1;
+        for (int l = 0; l < lista->rowCount() && linha < 0; ++l)
+            for (int c = 0; c < lista->columnCount() && linha < 0; ++c)
+                if (lista->index(l, c).data().toString() == QStringLiteral("95,00")) linha = l;
+        if (linha < 0) return;
+        f->GradeParcelas->linhaDefinir(linha);
+        QTest::keyClick(f->GradeParcelas->tabela(), Qt::Key_Return);
+        tecla(Qt::Key_F10);
+        if (f->Timer2->isActive()) TimerDisparar(f->Timer2);
+        if (f->cxPageControl1->currentWidget() != f->TabBaixa) return;
+        tecla(Qt::Key_F10);
+        pedidosAntesDaCompra = gw.http.pedidos.size();
+        pagar();
+        pedidosDaCompra = int(gw.http.pedidos.size() - pedidosAntesDaCompra);
+    }
+    // The bank's charges before the next purchase's payment, and those it asked (-1: it never got there).
+    bool compraFeita = false;
+    size_t pedidosAntesDaCompra = std::numeric_limits<size_t>::max();
+    int pedidosDaCompra = -1;
+    // Whether the next purchase's instalment is settled on the server.
+    bool compraBaixada() const
+    {
+        for (const QVariantMap& p : VarrCaixaLinhas(modelo, "PARCEL_TITREC"))
+            if (VarrCaixaCampo(p, "TITREC").toLongLong() == 501) return VarrCaixaCampo(p, "PARTITRECABFEC") == "F";
+        return false;
+    }
     // At the start after a stop: whether a charge was kept on the workstation, and the bank's charges by then.
     bool guardadaNaAbertura = false;
     size_t pedidosNaAbertura = 0;
@@ -195,12 +243,16 @@ TEST(VarreduraPix, ABaixaComPixParadaEntreDuasEscritasNaoCobraDuasVezesNoBanco)
     Varredura v{QString::fromUtf8("baixa paga com PIX, programa parado"), [] { return std::make_unique<MundoPix>(); }};
     VarreduraBaixaPassos(v, false, false, false, {});
     v.avisoAceito(QStringLiteral("e foi desfeita"));
-    // A charge the program started with kept is never asked of the bank again.
+    // A charge the program started with kept is never asked of the bank again;
+    // the next purchase's is asked once, its own.
     v.condicao([](Varredura::Execucao& e) {
         const auto& m = static_cast<MundoPix&>(e);
-        const size_t depois = m.gw.http.pedidos.size() - m.pedidosNaAbertura;
-        return m.guardadaNaAbertura && depois > 0 ? QString::fromUtf8("a cobrança guardada foi pedida de novo ao banco (%1 vez(es))").arg(depois)
-                                                  : QString();
+        const size_t depois = std::min(m.gw.http.pedidos.size(), m.pedidosAntesDaCompra) - m.pedidosNaAbertura;
+        if (m.guardadaNaAbertura && depois > 0) return QString::fromUtf8("a cobrança guardada foi pedida de novo ao banco (%1 vez(es))").arg(depois);
+        if (m.compraFeita && m.pedidosDaCompra != 1)
+            return QString::fromUtf8("a compra seguinte pediu %1 cobrança(s) ao banco").arg(m.pedidosDaCompra);
+        if (m.compraFeita && !m.compraBaixada()) return QString::fromUtf8("a compra seguinte não foi baixada");
+        return QString();
     });
     VarreduraParada p{v, PassosDevidos::Acolher};
     VarreduraBaixaParadaMontar(p, QStringLiteral("a baixa feita de novo na tela aberta"), [](MundoBaixa& b) {
@@ -216,6 +268,15 @@ TEST(VarreduraPix, ABaixaComPixParadaEntreDuasEscritasNaoCobraDuasVezesNoBanco)
         while (!m.gw.http.pedidos.empty() && !conhecidas.contains(QStringLiteral("TXR%1").arg(m.gw.http.pedidos.size() + 1)))
             m.gw.http.pedidos.pop_back();
         m.pedidosNaAbertura = m.gw.http.pedidos.size();
+    });
+    // The customer's next purchase of the same amount paid with PIX later
+    // that day, or the next: a charge of its own at the bank, never the
+    // stopped one's kept charge, and a batch of its own.
+    p.depois(QString::fromUtf8("a compra seguinte do mesmo valor paga com PIX mais tarde"),
+             [](Varredura::Execucao& e) { static_cast<MundoPix&>(e).outraCompraPagar(); });
+    p.depois(QString::fromUtf8("a compra seguinte do mesmo valor paga com PIX no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        static_cast<MundoPix&>(e).outraCompraPagar();
     });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 6) << r.escritasVistas.join('\n').toStdString();

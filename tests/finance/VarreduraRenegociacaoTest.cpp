@@ -44,6 +44,16 @@ struct MundoRenegociacao : MundoBaixa {
 
         // The title made as the dialog opens: this batch's, of the customer and amount.
         baixa_servidor::RenegociacaoTituloModelar(modelo);
+        // Its instalments, once generated, are the customer's open ones (each
+        // with its selection mark), listed to settle or renegotiate later.
+        modelo.escrita(QStringLiteral("EXEC AC_TIT_REC_CENTRO_CUSTO_RENEG"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
+            for (QVariantMap& p : t["PARCEL_TITREC"].linhas) {
+                if (p.contains("PARTITRECABFEC")) continue;
+                p["SALDO"] = p.value("PARTITRECVAL");
+                p["PARTITRECABFEC"] = "A";
+                t["CHEC"].inserir({{"EMPCODIGO", p.value("EMPCODIGO")}, {"TITREC", p.value("TITREC")}, {"PARCTITREC", p.value("PARCTITREC")}, {"CHEC", 0}});
+            }
+        });
         // The call is already held when it is answered: the new title is the highest one.
         banco.on("CAST(SCOPE_IDENTITY() AS INT)").reply([this](const FakeCall&) {
             FakeAnswer a;
@@ -129,6 +139,15 @@ struct MundoRenegociacao : MundoBaixa {
         tecla(Qt::Key_F6);
         tecla(Qt::Key_F10);
     }
+    // Later, the settlement opened anew and the first two open instalments of
+    // the customer's renegotiation title renegotiated again the same way.
+    void renegociarDeNovo()
+    {
+        f.reset();
+        modulosReiniciar();
+        abrir();
+        if (marcarEBaixar(linhasDe([](qint64 titulo) { return titulo > 799; }))) pagar();
+    }
     void modulosReiniciar() override
     {
         MundoBaixa::modulosReiniciar();
@@ -181,8 +200,9 @@ TEST(VarreduraRenegociacao, ARenegociacaoCanceladaNaoDeixaTituloOuOOperadorSabe)
 // The program stopped between any two writes of the renegotiation, confirmed
 // or cancelled; the settlement opened fresh takes up what the stopped form
 // left (the batch undone and said so, with the title its payment never held),
-// and the operator renegotiates again unless the stopped form showed it ended.
-// No title is left behind that no payment holds, none is renegotiated twice.
+// and the operator renegotiates again unless the stopped form showed it ended;
+// a confirmed one's instalments are renegotiated again later. No title is
+// left behind that no payment holds, none is renegotiated twice.
 TEST(VarreduraRenegociacao, ARenegociacaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
 {
     for (const bool desiste : {false, true}) {
@@ -193,6 +213,9 @@ TEST(VarreduraRenegociacao, ARenegociacaoParadaEntreDuasEscritasTerminaNaAbertur
         v.avisoAceito(QStringLiteral("e foi desfeita"));
         VarreduraParada p{v, PassosDevidos::Acolher};
         VarreduraBaixaParadaMontar(p, QString::fromUtf8("a renegociação feita de novo na tela aberta"));
+        if (!desiste)
+            p.depois(QString::fromUtf8("outra renegociação do mesmo cliente depois"),
+                     [](Varredura::Execucao& e) { static_cast<MundoRenegociacao&>(e).renegociarDeNovo(); });
         const Varredura::Relatorio r = p.rodar();
         EXPECT_EQ(r.escritas, desiste ? 6 : 7) << r.escritasVistas.join('\n').toStdString();
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();

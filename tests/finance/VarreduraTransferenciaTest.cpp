@@ -7,6 +7,7 @@
 #include "finance/ULogiTrans.h"
 #include "finance/UTransfCaixa.h"
 #include "core/PassosDevidos.h"
+#include "platform/db/Escritas.h"
 #include "tests/support/VarreduraParada.h"
 
 #include <QPushButton>
@@ -35,6 +36,27 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
         return n;
     }
 
+    // The cheques transfer `cod` holds, or (naTransferencia false) those still in
+    // the till it does not hold: in no finished transfer.
+    std::vector<QVariantMap> cheques(qint64 cod, qint64 emp, bool naTransferencia) const
+    {
+        const ServidorModelo::Tabelas t = modelo.estado();
+        std::vector<QVariantMap> r;
+        for (const QVariantMap& ch : t.at("LANC_CHEQ").linhas) {
+            const qint64 n = VarrCaixaCampo(ch, "LANCCHEQ").toLongLong();
+            bool nesta = false, levado = false;
+            for (const QVariantMap& l : t.at("LANC_CHEQ_CAIXA").linhas) {
+                if (VarrCaixaCampo(l, "CODCHE").toLongLong() != n) continue;
+                nesta = nesta || (VarrCaixaCampo(l, "CODCAI").toLongLong() == cod && VarrCaixaCampo(l, "EMPCAI").toLongLong() == emp);
+                for (const QVariantMap& h : t.at("CAIXA_FRENTE").linhas)
+                    levado = levado || (cabecalho(h, VarrCaixaCampo(l, "CODCAI").toLongLong(), VarrCaixaCampo(l, "EMPCAI").toLongLong())
+                                        && !Money::fromVariant(VarrCaixaCampo(h, "VALDEB")).isZero());
+            }
+            if (naTransferencia ? nesta : !nesta && !levado) r.push_back(ch);
+        }
+        return r;
+    }
+
     MundoTransferencia()
     {
         TransfCaixaReiniciar();
@@ -43,9 +65,12 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
         TransfCaixa.TransfCaixaUsuario = 7;
         banco.on("FROM FORMA_PAGTO WHERE VISCAIX='S' ORDER BY FORMPAGTIPO")
             .rows({"FORMPAG", "FORMPAGTIPO", "TITINT"}, {{3, "CHEQUE", "H"}, {1, "DINHEIRO", "A"}});
-        // The till holds 150.00 in cash and a cheque of 100.00, less what finished transfers took.
+        // The till holds what its sales brought (150.00 in cash and a cheque of
+        // 100.00 at the start), less what finished transfers took.
         banco.on("FN_SAL_CX_FORPAG").reply([this](const FakeCall&) {
-            Money dinheiro = Money(150), cheque = Money(100);
+            Money dinheiro, cheque;
+            for (const QVariantMap& l : VarrCaixaLinhas(modelo, "VENDA_CAIXA"))
+                (VarrCaixaCampo(l, "FORPAG").toLongLong() == 1 ? dinheiro : cheque) += Money::fromVariant(VarrCaixaCampo(l, "VALOR"));
             for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE")) {
                 const qint64 cod = VarrCaixaCampo(l, "CAICOD").toLongLong();
                 if (cod == 800 || Money::fromVariant(VarrCaixaCampo(l, "VALDEB")).isZero()) continue;
@@ -76,6 +101,18 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
                       {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"USUCOD", 3}, {"VALDEB", "9.00"}, {"CAIDOC", "0"}}});
         modelo.tabela("CAIXA_FRENTE_FORPAG", {"CAICOD", "EMPCODIGO", "FORPAG", "VALOR"});
         modelo.tabela("LANC_CHEQ_CAIXA", {"CODCHE", "EMPCOD", "CODCAI", "EMPCAI", "USUCAI"});
+        // What the till's sales brought, by form, and the cheques among it.
+        modelo.tabela("VENDA_CAIXA", {"FORPAG", "VALOR"}, {}, {{{"FORPAG", 1}, {"VALOR", "150.00"}}, {{"FORPAG", 3}, {"VALOR", "100.00"}}});
+        modelo.tabela("LANC_CHEQ", {"LANCCHEQ", "LANCHEQVALOR"}, {}, {{{"LANCCHEQ", 41}, {"LANCHEQVALOR", "100.00"}}});
+        // A day's sales at the till (made by the sale screen, outside this road).
+        modelo.escrita(QStringLiteral("INSERT INTO VENDA_CAIXA("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QStringList v = QRegularExpression(QStringLiteral("VALUES\\(([^)]*)\\)")).match(c.sql).captured(1).split(u',');
+            t["VENDA_CAIXA"].inserir({{"FORPAG", v.value(0).toLongLong()}, {"VALOR", v.value(1)}});
+        });
+        modelo.escrita(QStringLiteral("INSERT INTO LANC_CHEQ("), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QStringList v = QRegularExpression(QStringLiteral("VALUES\\(([^)]*)\\)")).match(c.sql).captured(1).split(u',');
+            t["LANC_CHEQ"].inserir({{"LANCCHEQ", v.value(0).toLongLong()}, {"LANCHEQVALOR", v.value(1)}});
+        });
         modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             // The fragment is also the start of the lines' procedure.
             if (c.procedure.compare(QLatin1String("SP_API_CAIXA_TRANSFERENCIA_INCLUIR"), Qt::CaseInsensitive) != 0) return;
@@ -122,17 +159,20 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
             });
         });
 
-        // The cheque lists: cheque 41 (100.00, a vista) is in the till until this transfer holds it.
+        // The cheque lists: each cheque (a vista) is in the till until this
+        // transfer holds it, and leaves it with a finished transfer.
         const QStringList colunas{"LANCCHEQ", "LANCHEDAT", "LANCHEQNUMCHEQ", "LANCHEQNOMECHEQ", "LANCHEQVALOR", "LANCHEQVENC",
                                   "LANCHEQOBS", "LANCHEQNOMENOCLIE", "LANCHEQTIPCHEQ", "LANCHEQCOMP", "LANCHEQCONTA",
                                   "LANCHEQAGENCIA", "BANCNOME", "USUARIO", "MOTIVODEV", "EMPCODIGO"};
-        const QVariantList cheque{41, "2026-12-01", 1041, "EMITENTE", "100.00", "2026-12-20", "", "CLIENTE", "A", 18, "12345", "42",
-                                  "BANCO", "ANA", "", 2};
-        const auto lista = [this, colunas, cheque](bool naTransferencia) {
-            return [this, colunas, cheque, naTransferencia](const FakeCall& c) {
+        const auto lista = [this, colunas](bool naTransferencia) {
+            return [this, colunas, naTransferencia](const FakeCall& c) {
                 FakeAnswer a;
                 a.columns = colunas;
-                if ((ligados(VarrCaixaNumero(c.sql, "CODCAI="), VarrCaixaNumero(c.sql, "EMPCAI="), 41) > 0) == naTransferencia) a.rows = {cheque};
+                for (const QVariantMap& l : cheques(VarrCaixaNumero(c.sql, "CODCAI="), VarrCaixaNumero(c.sql, "EMPCAI="), naTransferencia)) {
+                    const qint64 n = VarrCaixaCampo(l, "LANCCHEQ").toLongLong();
+                    a.rows.push_back({n, "2026-12-01", 1000 + n, "EMITENTE", VarrCaixaCampo(l, "LANCHEQVALOR"), "2026-12-20", "", "CLIENTE", "A",
+                                      18, "12345", "42", "BANCO", "ANA", "", 2});
+                }
                 return a;
             };
         };
@@ -141,7 +181,10 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
         banco.on("Select LANCHEQTIPCHEQ TIPO").reply([this](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"TIPO", "VALOR"};
-            if (ligados(VarrCaixaNumero(c.sql, "CODCAI="), VarrCaixaNumero(c.sql, "EMPCAI="), 41) > 0) a.rows = {{"A", "100.00"}};
+            Money soma;
+            const std::vector<QVariantMap> nela = cheques(VarrCaixaNumero(c.sql, "CODCAI="), VarrCaixaNumero(c.sql, "EMPCAI="), true);
+            for (const QVariantMap& l : nela) soma += Money::fromVariant(VarrCaixaCampo(l, "LANCHEQVALOR"));
+            if (!nela.empty()) a.rows = {{"A", soma.toSql()}};
             return a;
         });
 
@@ -158,6 +201,25 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
     // What the operator saw before the program stopped: the transfer shown done.
     bool vistaConcluida = false;
     QPushButton* botao(const char* nome) { return f->findChild<QPushButton*>(QLatin1String(nome)); }
+    // A later day's sales at the till (made by the sale screen, outside this
+    // road): 150.00 in cash and cheque 42 of 100.00, what the first transfer took.
+    void vendasDoDia()
+    {
+        const Db::EscopoGravar fora;
+        DM1->Executar(QStringLiteral("INSERT INTO VENDA_CAIXA(FORPAG,VALOR) VALUES(1,150.00)"));
+        DM1->Executar(QStringLiteral("INSERT INTO VENDA_CAIXA(FORPAG,VALOR) VALUES(3,100.00)"));
+        DM1->Executar(QStringLiteral("INSERT INTO LANC_CHEQ(LANCCHEQ,LANCHEQVALOR) VALUES(42,100.00)"));
+    }
+    // The dialog opened fresh, as after a start: what the program kept of the till is gone.
+    void abrirDeNovo()
+    {
+        f.reset();
+        TransfCaixaReiniciar();
+        ChequeNoCaixaReiniciar();
+        LogiTransReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        abrir();
+    }
     // The dialog opened as the operator opens it.
     void abrir()
     {
@@ -270,8 +332,10 @@ TEST(VarreduraCaixa, ODocumentoDaTransferenciaMudadoEmOutraEstacaoEDitoEATransfe
 
 // The program stopped between any two writes of the transfer, the dialog
 // opened fresh (it does what the header left behind owes), and the transfer
-// made on it unless the stopped dialog showed it done or the start told it written. The cheque never ends
-// in two transfers, no line is held twice, no header left half done.
+// made on it unless the stopped dialog showed it done or the start told it
+// written; later, after the till's next sales, a second transfer of the same
+// amount. The cheque never ends in two transfers, no line is held twice, no
+// header left half done, and the second transfer is made whole.
 TEST(VarreduraCaixa, ATransferenciaParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
 {
     Varredura v{QStringLiteral("transferência de caixa com cheque, programa parado"), [] { return std::make_unique<MundoTransferencia>(); }};
@@ -283,19 +347,21 @@ TEST(VarreduraCaixa, ATransferenciaParadaEntreDuasEscritasTerminaNaAberturaSegui
         auto& m = static_cast<MundoTransferencia&>(e);
         m.vistaConcluida = m.f && m.f->Concluida;
     });
-    p.reabertura([](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoTransferencia&>(e);
-        m.f.reset();
-        TransfCaixaReiniciar();
-        ChequeNoCaixaReiniciar();
-        LogiTransReiniciar();
-        TransfCaixa.TransfCaixaUsuario = 7;
-        m.abrir();
-    });
+    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoTransferencia&>(e).abrirDeNovo(); });
     p.proximo(QStringLiteral("Infromar Cheque e Confirmar na tela aberta"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.vistaConcluida || VarreduraParada::ditoGravado(m.op, QStringLiteral("A transferência")) || m.f->Concluida || !m.f->isVisible())
             return;
+        m.botao("BBInformarCheque")->click();
+        m.botao("BBConfirma")->click();
+    });
+    // Later, the till takes again what the first transfer took (its cash and
+    // a new cheque), and a second transfer of the same amount is made: a new
+    // move, never taken for the first one.
+    p.depois(QStringLiteral("as vendas seguintes e uma segunda transferência do mesmo valor"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTransferencia&>(e);
+        m.vendasDoDia();
+        m.abrirDeNovo();
         m.botao("BBInformarCheque")->click();
         m.botao("BBConfirma")->click();
     });

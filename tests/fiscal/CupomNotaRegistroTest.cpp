@@ -168,12 +168,16 @@ TEST_F(CupomAutoridadeTela, ProdutoDesconhecidoAcertadoPelaInclusaoSeguinte)
         size_t chamadas;     // to the procedure
         size_t linhas;       // the note's lines at the end
         QString dito;        // told at the second add
+        bool reaberto = false;   // the second add in the coupon opened again
     };
     const QString oQue = QStringLiteral("o produto do cupom");
     const std::vector<Caso> casos{
         {"gravado; o mesmo de novo", true, 321, 1, 3, Db::MensagemGravadaAposQueda(oQue)},
         {"não gravado; o mesmo de novo", false, 321, 2, 3, Db::MensagemAnterior(oQue, QStringLiteral("produto 321"), false)},
         {"gravado; outro produto", true, 555, 2, 4, Db::MensagemAnterior(oQue, QStringLiteral("produto 321"), true)},
+        // A new opening's add is a new one: the earlier, found only then, is
+        // told, nothing goes, and the grid lists its line.
+        {"gravado; o mesmo numa nova abertura", true, 321, 1, 3, Db::MensagemAnteriorIgual(oQue, QStringLiteral("produto 321")), true},
     };
     const QString registro = CupomNotaRegistro(CupomNotaChave());
     int produto = 321;
@@ -194,18 +198,32 @@ TEST_F(CupomAutoridadeTela, ProdutoDesconhecidoAcertadoPelaInclusaoSeguinte)
         QStringList primeiro, segundo;
         bool pendenteEntre = false;
         int linhasNaGrade = 0;
-        abrir([&](TFCupomSATC& d) {
-            produto = 321;
-            emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
-            primeiro = operador.texts();
-            pendenteEntre = Db::HaPendente(registro);
+        const auto segundaInclusao = [&](TFCupomSATC& d) {
             operador.clear();
             produto = c.segundo;
             emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
             segundo = operador.texts();
             linhasNaGrade = w<Grade>(d, "GItens")->modelo()->rowCount();
+        };
+        abrir([&](TFCupomSATC& d) {
+            produto = 321;
+            emit w<QLabel>(d, "LProdutos")->linkActivated(QStringLiteral("#"));
+            primeiro = operador.texts();
+            pendenteEntre = Db::HaPendente(registro);
+            if (!c.reaberto) segundaInclusao(d);
             d.reject();
         });
+        if (c.reaberto) {
+            // Opened again as the receipt's start opens it, over what the server model holds.
+            operador.onModal("TFCupomSATC", [&](QDialog& d) {
+                d.show();
+                QTest::qWait(5);
+                segundaInclusao(static_cast<TFCupomSATC&>(d));
+                return d.result();
+            });
+            TFCupomSATC dialogo;
+            ui::ModalExecutar(dialogo);
+        }
         PesqProdLiberar();
         EXPECT_TRUE(pendenteEntre);
         EXPECT_FALSE(Db::HaPendente(registro));

@@ -404,6 +404,37 @@ TEST_F(CupomSATCTela, ConfirmarPelaTabela)
     EXPECT_EQ(ler(iniciado), "0\n");
 }
 
+// The company's print choice, written after a coupon is issued: its answer
+// lost and its check failing. The next coupon issued with the same choice
+// finds it written only then: the company keeps one choice, so it is that
+// write, told as written; nothing is sent again and no "confirme de novo" is
+// promised on a coupon already issued.
+TEST_F(CupomSATCTela, EscolhaDeImpressaoAchadaNoCupomSeguinteEDitaGravada)
+{
+    chave197 = QStringLiteral("N");
+    db.on("Update EMPRESA_SAT SET PREVIE=").lost().once();
+    db.on(kChecagemToken).dropped().once();
+    const QString oQue = QString::fromUtf8("a escolha de impressão do cupom");
+    std::vector<QStringList> ditos;
+    size_t enviadas = 0;   // each opening starts its own list of calls
+    for (int i = 0; i < 2; ++i) {
+        cupomNovoPreparar();
+        operador.clear();
+        abrir([&](TFCupomSATC& d) {
+            confirmar(d);
+            ditos.push_back(operador.texts());
+            enviadas += db.callsWith("Update EMPRESA_SAT SET PREVIE=").size();
+            d.reject();
+        });
+    }
+    ASSERT_EQ(ditos.size(), 2u);
+    EXPECT_TRUE(ditos[0].contains(Db::MensagemDesfechoDesconhecido(oQue))) << ditos[0].join('\n').toStdString();
+    EXPECT_TRUE(ditos[1].contains(Db::MensagemAnterior(oQue, {}, true))) << ditos[1].join('\n').toStdString();
+    EXPECT_FALSE(ditos[1].join('\n').contains("confirme de novo")) << ditos[1].join('\n').toStdString();
+    EXPECT_EQ(enviadas, 1u);
+    EXPECT_TRUE(Db::PendentesRegistros().isEmpty());
+}
+
 // The criticisms batch goes under the note's record, in one batch and one
 // transaction with the condition that the note is still unissued. Its answer
 // lost after the commit, the token tells it written and Confirm goes on to
@@ -795,7 +826,8 @@ TEST_F(CupomSATCTela, PagamentoIncluidoUmaVezComRespostaPerdidaOuRecusada)
 // unknown on the note, not on the dialog: the dialog closed and the link
 // pressed again settles it first, and the same instalment found there is not
 // written again under a number read anew (a new opening: told, nothing sent,
-// the dialog stays).
+// the dialog stays for another). It is the note's: the dialog says one was
+// written and the coupon's list shows it.
 TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
 {
     db.on("select FORMPAGTIPO from FORMA_PAGTO").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}, {"CARTÃO D'OURO"}});
@@ -817,13 +849,21 @@ TEST_F(CupomSATCTela, ParcelaDesconhecidaAcertadaNaReabertura)
         return p.result();
     });
     QStringList primeiro;
+    std::vector<bool> gravou;
+    std::vector<int> listadas;
     abrir([&](TFCupomSATC& d) {
         emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
         primeiro = operador.texts();
+        gravou.push_back(ParcelaNFe.ParcelaNFeGravou);
+        listadas.push_back(w<Grade>(d, "GPagamentos")->modelo()->rowCount());
         emit w<QLabel>(d, "LCondicao")->linkActivated(QStringLiteral("#"));
+        gravou.push_back(ParcelaNFe.ParcelaNFeGravou);
+        listadas.push_back(w<Grade>(d, "GPagamentos")->modelo()->rowCount());
         d.reject();
     });
     ASSERT_EQ(aceitos, (std::vector<bool>{false, false}));
+    EXPECT_EQ(gravou, (std::vector<bool>{false, true}));
+    EXPECT_EQ(listadas, (std::vector<int>{2, 2}));
     EXPECT_TRUE(primeiro.join('\n').contains(Db::MensagemDesfechoDesconhecido(QStringLiteral("a parcela")))) << primeiro.join('\n').toStdString();
     EXPECT_EQ(db.callsWith(insercao).size(), 1u);
     EXPECT_EQ(db.committed(insercao), 1);
@@ -933,13 +973,19 @@ TEST_F(CupomSATCTela, LinhasDaGradeComRespostaPerdidaAcertadasNaReabertura)
         }
         QString quantidadeVista;
         int pagamentosVistos = -1;
+        size_t totalizacoes = 0;
         abrirDeNovo([&](TFCupomSATC& d) {
             // The grids show what the server holds.
             quantidadeVista = w<Grade>(d, "GItens")->modelo()->valor(0, 3).toString();
             pagamentosVistos = w<Grade>(d, "GPagamentos")->modelo()->rowCount();
+            const size_t antes = db.callsWith("exec sp_nota_fiscal_totaliza").size();
             if (c.repetir) mover(d, c.movimento);
+            totalizacoes = db.callsWith("exec sp_nota_fiscal_totaliza").size() - antes;
             d.reject();
         });
+        // A quantity typed again, sent now or found sent from the earlier
+        // opening, has the note's totals recomputed after it, once.
+        EXPECT_EQ(totalizacoes, c.repetir && c.movimento == Movimento::Quantidade ? 1u : 0u);
         depois << operador.texts();
         if (c.depois.isEmpty()) EXPECT_TRUE(depois.isEmpty()) << depois.join('\n').toStdString();
         else EXPECT_TRUE(!depois.isEmpty() && depois.first().contains(c.depois)) << depois.join('\n').toStdString();

@@ -1394,10 +1394,42 @@ TEST_F(PesqVTela, AFailedSetUpKeepsItsWritesOffOnEveryRoadUntilASearchReadsIt)
 
 namespace {
 
-// One key's road on the real search, in a world of its own for a sweep.
+// One key's road on the real search, in a world of its own for a sweep:
+// sales 15 and 16 of store 3, both of customer 20, listed as the server holds
+// them (a cancelled sale leaves the list, a changed customer shows). With
+// `listaLida`, the list the operator read before another workstation moved:
+// that move, landing before the road's first write, is then never seen by
+// the search (the sweep's moves before it land before any read).
 struct MundoBusca : PesqVTela, Varredura::Execucao {
     int chave;
-    explicit MundoBusca(int k) : chave(k) { SetUp(); }
+    explicit MundoBusca(int k, bool listaLida = false) : chave(k)
+    {
+        SetUp();
+        // What an earlier run's dialogs answered is no part of this one.
+        MultFunctReiniciar();
+        PesqClieReiniciar();
+        if (listaLida) return;
+        const auto venda = [](int pedido) {
+            return QVariantMap{{"EMPCODIGO", 3}, {"PEDIDO", pedido}, {"CLIECODIGO", 20}, {"CLIEFAT", 20}, {"DESCCLIE", ""},
+                               {"FATSN", "N"}, {"CANCELADO", "N"}, {"VENDSTAT", "S"}};
+        };
+        PesqVTela::servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIECODIGO", "CLIEFAT", "DESCCLIE", "FATSN", "CANCELADO", "VENDSTAT"}, "",
+                                   {venda(15), venda(16)});
+        PesqVTela::db.proc("SP_PESQUISAS_CADASTROS").reply([this](const FakeCall&) {
+            static const std::map<int, const char*> nomes{{20, "JOSÉ D'ÁVILA"}, {11, "ANA"}, {12, "BETO"}};
+            FakeAnswer a;
+            a.columns = kVendas;
+            const ServidorModelo::Tabelas t = PesqVTela::servidor.estado();
+            for (const QVariantMap& l : t.at("SAIDA").linhas) {
+                if (l["CANCELADO"] != "N") continue;
+                const int cliente = l["CLIECODIGO"].toInt();
+                QVariantList linha = VendaLinha(l["PEDIDO"].toInt(), nomes.at(cliente), l["FATSN"].toByteArray().constData());
+                linha[kVendas.indexOf("CLIECODIGO")] = cliente;
+                a.rows.push_back(linha);
+            }
+            return a;
+        });
+    }
     ~MundoBusca() override { TearDown(); }
     void TestBody() override {}
     FakeDatabase& db() override { return PesqVTela::db; }
@@ -1423,11 +1455,24 @@ struct MundoBusca : PesqVTela, Varredura::Execucao {
         MultFunctReiniciar();
         abrir();
     }
+    // The operator walks the list with the arrows to `pedido`: false when it is not listed.
+    bool irPara(qint64 pedido)
+    {
+        f->activateWindow();
+        for (const Qt::Key k : {Qt::Key_Up, Qt::Key_Down})
+            for (int i = 0; i < 3 && f->pedidoAtual() != pedido; ++i) QTest::keyClick(f->cxGrid1->tabela(), k);
+        return f->pedidoAtual() == pedido;
+    }
+    // The key on `pedido`, if the search still lists it.
+    void naVenda(qint64 pedido)
+    {
+        if (irPara(pedido)) tecla(chave);
+    }
 };
 
 // "Alterar Cliente": F2, the customer search answered with customer 11, the change.
 struct MundoTrocaCliente : MundoBusca {
-    MundoTrocaCliente() : MundoBusca(Qt::Key_F2) { trocaPreparar(true); }
+    explicit MundoTrocaCliente(bool listaLida = false) : MundoBusca(Qt::Key_F2, listaLida) { trocaPreparar(true); }
     // The customer the search answers.
     void clienteEscolher(int codigo)
     {
@@ -1453,7 +1498,7 @@ struct MundoTrocaCliente : MundoBusca {
 // invoiced or cancelled sale gets a new customer, and the operator is told.
 TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEstacao)
 {
-    Varredura v{QStringLiteral("alterar cliente da venda"), [] { return std::make_unique<MundoTrocaCliente>(); }};
+    Varredura v{QStringLiteral("alterar cliente da venda"), [] { return std::make_unique<MundoTrocaCliente>(true); }};
     for (const char* leitura : {"SP_PESQUISAS_CADASTROS", "CAIXA_RECEB_ALTPARC_VALIDAR"}) v.leitura(QLatin1String(leitura));
     v.proximo(QStringLiteral("F2 de novo"), [](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).deNovo(); });
     // The operator who saw the sale take the new customer has nothing left to
@@ -1483,13 +1528,20 @@ struct MundoCancelamento : MundoBusca {
     MundoCancelamento() : MundoBusca(Qt::Key_F3)
     {
         PesqVTela::db.on("Select EXCLUIR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"EXCLUIR"}, {"S"});
-        PesqVTela::servidor.linhas("Select PEDIDO From SAIDA Where", "SAIDA", {"PEDIDO"},
-                        [](const QVariantMap& l, const FakeCall&) { return l["PEDIDO"].toInt() == 15 && l["CANCELADO"] == "N"; });
+        PesqVTela::servidor.linhas("Select PEDIDO From SAIDA Where", "SAIDA", {"PEDIDO"}, [](const QVariantMap& l, const FakeCall& c) {
+            static const QRegularExpression onde(QStringLiteral("PEDIDO=(\\d+) AND EMPCODIGO=(\\d+)"));
+            const auto m = onde.match(c.sql);
+            return l["PEDIDO"].toInt() == m.captured(1).toInt() && l["EMPCODIGO"].toInt() == m.captured(2).toInt() && l["CANCELADO"] == "N";
+        });
         PesqVTela::db.proc("VENDA_ALTERAR").outputs({{"CHE", "S"}, {"MEN", ""}});
         PesqVTela::db.on("SELECT IMPEXCVENDSN FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"N"});
         PesqVTela::db.proc("VENDA_DELETE").outputs({{"CHE", "N"}, {"RES", ""}});
         PesqVTela::servidor.escrita("VENDA_DELETE", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
-            t["SAIDA"].alterar([&c](const QVariantMap& l) { return l["PEDIDO"].toLongLong() == c.input("COD").toLongLong(); }, {{"CANCELADO", "S"}});
+            t["SAIDA"].alterar(
+                [&c](const QVariantMap& l) {
+                    return l["PEDIDO"].toLongLong() == c.input("COD").toLongLong() && l["EMPCODIGO"].toInt() == c.input("EMP").toInt();
+                },
+                {{"CANCELADO", "S"}});
         });
         PesqVTela::operador.onModal("TFMultFunct", [](QDialog& d) {
             d.show();
@@ -1515,7 +1567,15 @@ TEST(VarreduraPesqV, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNemSePerde)
     p.reabertura([](Varredura::Execucao& e) { static_cast<MundoCancelamento&>(e).abrirDeNovo(); });
     p.proximo(QStringLiteral("F3 de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCancelamento&>(e);
-        if (!m.vistoCancelada && !VarreduraParada::ditoGravado(m.operador(), QStringLiteral("O cancelamento da venda"))) m.deNovo();
+        if (!m.vistoCancelada && !VarreduraParada::ditoGravado(m.operador(), QStringLiteral("O cancelamento da venda"))) m.naVenda(15);
+    });
+    // The next day the customer's other sale is cancelled too, with the same
+    // reason: a cancel of its own, never taken for the first.
+    p.depois(QStringLiteral("outra venda do mesmo cliente cancelada no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        auto& m = static_cast<MundoCancelamento&>(e);
+        m.abrirDeNovo();
+        m.naVenda(16);
     });
     const Varredura::Relatorio r = p.rodar();
     // The sale's mark for the change, and the cancel.
@@ -1535,14 +1595,30 @@ TEST(VarreduraPesqV, AlterarClienteParadoEntreDuasEscritasNaoSePerdeNemTomaOutra
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.reabertura([](Varredura::Execucao& e) { static_cast<MundoTrocaCliente&>(e).abrirDeNovo(); });
     const auto deNovo = [](MundoTrocaCliente& m) {
-        if (!VarreduraParada::ditoGravado(m.operador(), QStringLiteral("A troca do cliente da venda"))) m.deNovo();
+        if (!VarreduraParada::ditoGravado(m.operador(), QStringLiteral("A troca do cliente da venda"))) m.naVenda(15);
     };
     p.proximo(QStringLiteral("F2 de novo"), [deNovo](Varredura::Execucao& e) { deNovo(static_cast<MundoTrocaCliente&>(e)); });
     p.proximo(QStringLiteral("F2 de novo, e depois outro cliente"), [deNovo](Varredura::Execucao& e) {
         auto& m = static_cast<MundoTrocaCliente&>(e);
         deNovo(m);
         m.clienteEscolher(12);
-        m.deNovo();
+        m.naVenda(15);
+    });
+    // Later, on the search opened again: the same sale's customer changed
+    // again the next day, or the customer's other sale given the same new
+    // customer that day; each a change of its own, never taken for the first.
+    p.depois(QStringLiteral("o cliente da mesma venda trocado de novo no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        auto& m = static_cast<MundoTrocaCliente&>(e);
+        m.abrirDeNovo();
+        m.clienteEscolher(12);
+        m.naVenda(15);
+    });
+    p.depois(QStringLiteral("a outra venda do mesmo cliente trocada para o mesmo cliente mais tarde"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoTrocaCliente&>(e);
+        m.abrirDeNovo();
+        m.clienteEscolher(11);
+        m.naVenda(16);
     });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();

@@ -7,8 +7,10 @@
 #include "core/UDM1.h"
 #include "history/UCompromisso.h"
 #include "platform/db/Pendencia.h"
+#include "platform/widgets/DataHoraEdit.h"
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 
@@ -17,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -45,6 +48,13 @@ struct MundoCompromisso : Varredura::Mundo {
                         {"ACAACO", 2}, {"TIPACO", 4}, {"STATUS", 5}, {"USUCOD", 7}}});
         modelo.linhas("From ACOMPANHAMENTO Where CODACOM=", "ACOMPANHAMENTO", {"ASSUNTO", "DATAGEN", "ACAACO", "TIPACO", "STATUS", "USUCOD"},
                       [](const QVariantMap& l, const FakeCall& c) { return l["CODACOM"] == c.binds.value(0); });
+        // The follow-up's change: its row holds what was sent (:ASS,:DAT,:USU,:TIP,:ACA,:STA, then :COD).
+        modelo.escrita("Update ACOMPANHAMENTO Set", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            const QVariantList& b = c.binds;
+            t["ACOMPANHAMENTO"].alterar([&](const QVariantMap& l) { return l["CODACOM"] == b.value(6); },
+                                        {{"ASSUNTO", b.value(0)}, {"DATAGEN", b.value(1)}, {"USUCOD", b.value(2)},
+                                         {"TIPACO", b.value(3)}, {"ACAACO", b.value(4)}, {"STATUS", b.value(5)}});
+        });
         modelo.tabela("ACOMPANHAMENTO_PROCED", {"CODPRO", "CODACO", "OBSERV", "DATLAN", "USUCOD", "ACAPRO"}, "CODPRO",
                       {{{"CODPRO", 301}, {"CODACO", 12}, {"OBSERV", "Cliente pediu retorno"}, {"DATLAN", "2024-05-09 10:00:00"},
                         {"USUCOD", 7}, {"ACAPRO", 1}}});
@@ -124,6 +134,29 @@ struct MundoCompromisso : Varredura::Mundo {
         abrir();
         seguir();
     }
+    // Later, on the form opened again: the follow-up moved to `quando`, typed
+    // in its date and time fields, and "Confirmar".
+    void remarcar(const QDateTime& quando)
+    {
+        abrir();
+        auto* data = w<DataHoraEdit>("edData");
+        data->selectAll();
+        QTest::keyClicks(data, quando.date().toString(QStringLiteral("ddMMyyyy")));
+        auto* hora = w<QTimeEdit>("edHora");
+        // The time field takes keys only with the focus, its window active.
+        f->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        hora->setFocus();
+        QTest::keyClicks(hora, quando.time().toString(QStringLiteral("HHmmss")));
+        QTest::mouseClick(w<QPushButton>("BBConfirmar"), Qt::LeftButton);
+    }
+    // Later, on the form opened again: a new procedure with the action and
+    // text of the road's first, a call of its own.
+    void ligarDeNovo()
+    {
+        abrir();
+        passo(0);
+    }
 };
 
 TEST(VarreduraCompromisso, UmProcedimentoNovoEAlteradoTerminaComoAEstradaRetaOuOOperadorSabe)
@@ -175,6 +208,17 @@ TEST(VarreduraCompromisso, UmProcedimentoParadoEntreAsEscritasNaoSeDobraNemSePer
         m.feitos = m.feitosNaParada;
         if (m.feitos < 2 && VarreduraParada::ditoGravado(m.op, QStringLiteral("O procedimento"))) ++m.feitos;
         m.seguir();
+    });
+    // The next day the same call is made again (the same action and text) and
+    // the follow-up is moved again: writes of their own, never taken for the
+    // earlier ones nor refused as another workstation's.
+    p.depois(QStringLiteral("a mesma ligação lançada de novo no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        static_cast<MundoCompromisso&>(e).ligarDeNovo();
+    });
+    p.depois(QStringLiteral("o compromisso remarcado no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        static_cast<MundoCompromisso&>(e).remarcar(QDateTime(QDate(2024, 5, 17), QTime(14, 0)));
     });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();

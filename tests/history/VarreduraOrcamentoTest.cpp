@@ -9,6 +9,7 @@
 #include "history/UStatusOrcamento.h"
 #include "platform/db/Pendencia.h"
 #include "OrcamentoServidor.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 
@@ -28,6 +29,7 @@ struct MundoOrcamento : Varredura::Execucao {
     ServidorModelo modelo{banco};
     TDM1 dm;
     std::unique_ptr<TFPesqC> pasta;
+    QString motivo = QString::fromUtf8("PREÇO");      // the reason the operator picks
     QString texto = QStringLiteral("Achou caro");   // what the operator types in the status
     bool vistoGravado = false;   // the status was shown recorded when the program stopped
 
@@ -43,14 +45,39 @@ struct MundoOrcamento : Varredura::Execucao {
         PastaOrcamentosRegrar(banco);
         OrcamentoStatusModelar(modelo);
         PesqImpressaoExecutar = [](PesqImpressao, int) {};
-        banco.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}});
+        // The reasons: the price loses the quote ('C'), the term keeps it waiting ('A').
+        banco.on("Select MOTIVO from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where ATIVO='S'").rows({"MOTIVO"}, {{"PREÇO"}, {"PRAZO"}});
         banco.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PREÇO'").row({"ID"}, {2});
+        banco.on("Select ID from MOTIVO_NAO_FECHAMENTO_ORCAMENTO where MOTIVO='PRAZO'").row({"ID"}, {3});
+        // The quotes of company 3, as the folder lists them: the status entry's
+        // batch also sets the quote's current reason, and the list shows its type.
+        modelo.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CLIENTE", "PEDDATA", "TIPSAIDNOME", "VLRTOTAL", "CLIECODIGO", "STORCAMENT"}, {},
+                      {{{"EMPCODIGO", 3}, {"PEDIDO", 40}, {"CLIENTE", "ANA"}, {"PEDDATA", QDate(2024, 5, 2)}, {"TIPSAIDNOME", "Orçamento d'obra"},
+                        {"VLRTOTAL", "190.5"}, {"CLIECODIGO", 10}, {"STORCAMENT", QVariant()}},
+                       {{"EMPCODIGO", 3}, {"PEDIDO", 41}, {"CLIENTE", "JOSÉ"}, {"PEDDATA", QDate(2024, 5, 3)}, {"TIPSAIDNOME", "Orçamento"},
+                        {"VLRTOTAL", "10"}, {"CLIECODIGO", 11}, {"STORCAMENT", 2}}});
+        modelo.escrita("UPDATE SAIDA SET STORCAMENT=", [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+            static const QRegularExpression forma(QStringLiteral("UPDATE SAIDA SET STORCAMENT='(\\d+)' WHERE EMPCODIGO=(\\d+) AND PEDIDO=(\\d+)"));
+            const auto m = forma.match(c.sql);
+            ASSERT_TRUE(m.hasMatch()) << c.sql.toStdString();
+            t["SAIDA"].alterar([&](const QVariantMap& l) { return l["EMPCODIGO"].toInt() == m.captured(2).toInt() && l["PEDIDO"].toInt() == m.captured(3).toInt(); },
+                               {{"STORCAMENT", m.captured(1).toInt()}});
+        });
+        banco.proc("SP_PESQUISAS_CADASTROS").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"CLIENTE", "PEDIDO", "PEDDATA", "TIPSAIDNOME", "SAIDTIP", "VLRTOTAL", "CLIECODIGO", "DESSTA"};
+            const ServidorModelo::Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("SAIDA").linhas)
+                a.rows.push_back({l["CLIENTE"], l["PEDIDO"], l["PEDDATA"], l["TIPSAIDNOME"], 6, l["VLRTOTAL"], l["CLIECODIGO"],
+                                  l["STORCAMENT"].isNull() ? "A" : l["STORCAMENT"].toInt() == 2 ? "C" : "A"});
+            return a;
+        });
         // The operator picks the reason, types the text and confirms; presses
         // Confirmar again while the dialog stays open, then gives up.
         op.onModal("TFStatusOrcamento", [this](QDialog& d) {
             auto& s = static_cast<TFStatusOrcamento&>(d);
             s.show();
-            s.cxComboBox1->setCurrentIndex(0);
+            s.cxComboBox1->setCurrentIndex(s.cxComboBox1->findText(motivo));
             s.cxMemo1->setPlainText(texto);
             s.BBConfirmar->click();
             if (s.isVisible()) s.BBConfirmar->click();
@@ -83,12 +110,27 @@ struct MundoOrcamento : Varredura::Execucao {
         abrir();
         tecla(Qt::Key_F2);
     }
+    // Later, the folder opened again on the same quote (the first listed),
+    // F2, and `motivo` with `texto` recorded.
+    void outroStatus(const QString& motivoNovo, const QString& textoNovo)
+    {
+        motivo = motivoNovo;
+        texto = textoNovo;
+        pasta.reset();
+        PesqCReiniciar();
+        StatusOrcReiniciar();
+        percorrer();
+    }
 };
 
 TEST(VarreduraOrcamento, OStatusDoOrcamentoTerminaComoAEstradaRetaOuOOperadorSabe)
 {
     Varredura v{QStringLiteral("status do orçamento"), [] { return std::make_unique<MundoOrcamento>(); }};
     v.leitura(QStringLiteral("SP_PESQUISAS_CADASTROS"));
+    // The quote's current reason is its newest status entry's, set by that
+    // entry's own batch: a workstation moves it only with an entry of its own,
+    // which stays in the quote's history beneath the next one.
+    v.derivadas(QStringLiteral("SAIDA"), {QStringLiteral("STORCAMENT")});
     v.proximo(QStringLiteral("F2 de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoOrcamento&>(e);
         if (StatusOrc.StatusOrcConfirmado) return;
@@ -145,6 +187,16 @@ TEST(VarreduraOrcamento, OStatusParadoEntreDuasEscritasNaoSeDobraEOSeguinteEGrav
         PesqCReiniciar();
         StatusOrcReiniciar();
         m.percorrer();
+    });
+    // Later the same reason and text are recorded again (the customer still
+    // finds it dear after a new offer), or the next day another reason: each
+    // an entry of its own, the quote's current reason the last one given.
+    p.depois(QStringLiteral("o mesmo status de novo mais tarde"), [](Varredura::Execucao& e) {
+        static_cast<MundoOrcamento&>(e).outroStatus(QString::fromUtf8("PREÇO"), QStringLiteral("Achou caro"));
+    });
+    p.depois(QStringLiteral("outro motivo no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        static_cast<MundoOrcamento&>(e).outroStatus(QStringLiteral("PRAZO"), QString::fromUtf8("Espera o salário"));
     });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();

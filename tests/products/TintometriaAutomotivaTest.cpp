@@ -653,10 +653,12 @@ TEST_F(AutomotivaTela, TheCartBatchUnderTheLostAnswerTable)
             EXPECT_TRUE(segunda.contains(QString::fromUtf8("ainda não é conhecido"))) << segunda.toStdString();
             EXPECT_TRUE(d->isVisible());
         } else if (c.anteriorIgual()) {
-            // A new opening's formula is a new one: the earlier, found in the sale only now, is told and nothing goes.
+            // A new opening's formula is a new one: the earlier, found in the
+            // sale only now, is told and nothing goes; the dialog stays for
+            // another, and the sale is told it holds that one.
             EXPECT_TRUE(segunda.contains("com os mesmos valores: nada foi enviado agora")) << segunda.toStdString();
             EXPECT_TRUE(d->isVisible());
-            EXPECT_FALSE(Tintometria.TintometriaIncluiu);
+            EXPECT_TRUE(Tintometria.TintometriaIncluiu);
         } else {
             if (outro && c.desfecho == PerdaDesfecho::Incerta)   // the earlier formula is told in its own words, never taken for this one
                 EXPECT_TRUE(segunda.contains(c.commitou ? "foi gravado(a)" : QString::fromUtf8("não foi gravado(a)"))) << segunda.toStdString();

@@ -416,6 +416,45 @@ TEST_F(TintometriaTela, ANewItemWhoseAnswerWasLostIsAddedOnce)
     }
 }
 
+// A new tinted item whose answer was lost and whose check failed; the dialog
+// opened again and the same colour confirmed: the item, found in the sale only
+// then, is told and nothing goes. Closed, the dialog tells the sale it added
+// that item, under the number its token kept, so the sale lists it; Confirmar
+// again, as the message says, adds another, which is the one handed back.
+TEST_F(TintometriaTela, TheSameItemFoundAtANewOpeningIsHandedBackToTheSale)
+{
+    for (const bool deNovo : {false, true}) {
+        SCOPED_TRACE(deNovo ? "confirmed again" : "closed");
+        Db::PendentesLimpar();
+        db.clearCalls();
+        operador.clear();
+        Tintometria.TintometriaItem = 0;
+        Tintometria.TintometriaIncluiu = false;
+        db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 8}});
+        db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 7}}).lost().once();
+        db.on(kChecagemToken).dropped().once();
+        abrir();
+        cor("A12B");
+        w<QPushButton>("BConfirmar")->click();
+        ASSERT_TRUE(d->isVisible());
+        ASSERT_FALSE(Tintometria.TintometriaIncluiu);
+
+        abrir();
+        cor("A12B");
+        operador.clear();
+        w<QPushButton>("BConfirmar")->click();
+        EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnteriorIgual(QStringLiteral("o item tingido"), {})});
+        EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+        EXPECT_TRUE(d->isVisible());
+        if (deNovo) w<QPushButton>("BConfirmar")->click();
+        else d->reject();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+        EXPECT_EQ(Tintometria.TintometriaItem, deNovo ? 8 : 7);
+        EXPECT_EQ(db.committed(kGravar), deNovo ? 2 : 1);
+    }
+}
+
 namespace {
 
 // The tinted item 2 of the sale 15 as the server holds it: its line (2 cans
@@ -443,6 +482,20 @@ void ItemTingidoServidor(FakeDatabase& db, ServidorModelo& s)
                 a.rows.push_back(Base(45, "SUVINIL FOSCO") + QVariantList{l["COR"], l["NOME_COR"], "SUVINIL", l["PERCOR"]});
         return a;
     });
+}
+
+// Item 2 of sale 15 opened for a change (mode "A", 2 cans): the change's
+// answer is lost and its first outcome check cannot tell.
+void AlteracaoDesconhecidaArmar(FakeDatabase& db, ServidorModelo& servidor)
+{
+    Tintometria.TintometriaModo = QStringLiteral("A");
+    Tintometria.TintometriaCodigo = 45;
+    Tintometria.TintometriaItem = 2;
+    Tintometria.TintometriaQuantidade = Money(2);
+    ItemTingidoServidor(db, servidor);
+    db.on(kChecagemToken).dropped().once();
+    db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
+    db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}}).lost().once();
 }
 
 }  // namespace
@@ -522,15 +575,8 @@ TEST_F(TintometriaTela, AChangedItemWhoseAnswerWasLostIsReadBackByWhatItSent)
 // written, nothing is sent again.
 TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
 {
-    Tintometria.TintometriaModo = QStringLiteral("A");
-    Tintometria.TintometriaCodigo = 45;
-    Tintometria.TintometriaItem = 2;
-    Tintometria.TintometriaQuantidade = Money(2);
     ServidorModelo servidor(db);
-    ItemTingidoServidor(db, servidor);
-    db.on(kChecagemToken).dropped().once();   // the first outcome check cannot tell
-    db.proc(kConfere).outputs({{"CHE", "S"}, {"MEN", " "}});
-    db.proc(kGravar).outputs({{"CHE", "S"}, {"MEN", ""}, {"ITE", 2}}).lost().once();
+    AlteracaoDesconhecidaArmar(db, servidor);
     abrir();
     cor("A13");
     w<QPushButton>("BConfirmar")->click();
@@ -543,6 +589,40 @@ TEST_F(TintometriaTela, AnUnknownColourChangeIsSettledAtTheNextConfirm)
     EXPECT_TRUE(dito.contains(QString::fromUtf8("A resposta do servidor se perdeu"))) << dito.toStdString();
     EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
     EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+    EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
+}
+
+// A tinted item's quantity changed (mode "A") whose answer was lost and whose
+// check failed; the sale's list, not read again, still shows the old line. The
+// dialog opened again from it and the same quantity confirmed: the change,
+// found written only then, is that change (an item is one line): told as
+// written, nothing goes, and the dialog closes telling the sale the item
+// changed, so the sale lists it.
+TEST_F(TintometriaTela, TheSameChangeFoundAtANewOpeningIsTheItemChanged)
+{
+    ServidorModelo servidor(db);
+    AlteracaoDesconhecidaArmar(db, servidor);
+    const auto confirmar = [this] {
+        abrir();
+        w<QSpinBox>("cxQuantidade")->setValue(3);
+        sair(w<QSpinBox>("cxQuantidade"));
+        w<QPushButton>("BConfirmar")->click();
+    };
+    confirmar();
+    ASSERT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("não foi possível saber"))) << operador.texts().join('|').toStdString();
+    ASSERT_TRUE(d->isVisible());
+    ASSERT_FALSE(Tintometria.TintometriaIncluiu);
+    d->reject();
+
+    operador.clear();
+    confirmar();
+    EXPECT_EQ(operador.texts(), QStringList{Db::MensagemAnterior(QStringLiteral("o item tingido"), QStringLiteral("item 2"), true)});
+    EXPECT_EQ(db.callsTo(kGravar).size(), 1u);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    EXPECT_TRUE(Tintometria.TintometriaIncluiu);
+    EXPECT_EQ(Tintometria.TintometriaItem, 2);
+    EXPECT_EQ(Money::fromVariant(servidor.estado()["SAIDA_PROD"].linhas.at(0)["SAIDPRODQUANT"]), Money(3));
     EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(3, 15)));
 }
 

@@ -274,14 +274,16 @@ struct MundoProduto : Varredura::Mundo {
         e->selectAll();
         QTest::keyClicks(e, valor);
     }
-    // The form closed (when open) and opened again on the product, its load waited for; false when the load failed.
-    bool carregar()
+    // The form closed (when open) and opened again on the product (`produto`:
+    // a stored one as the search opens it; 0, the road's), its load waited for;
+    // false when the load failed.
+    bool carregar(qint64 produto = 0)
     {
         if (f) f->reject();
         f.reset();
         CadProdReiniciar();
-        CadProd.CadProdInclusao = novo;
-        CadProd.CadProdProduto = novo ? 0 : 101;
+        CadProd.CadProdInclusao = novo && produto == 0;
+        CadProd.CadProdProduto = produto != 0 ? produto : novo ? 0 : 101;
         f = std::make_unique<TFCadProd>();
         f->show();
         // The operator's window is the active one: leaving a field is what saves it.

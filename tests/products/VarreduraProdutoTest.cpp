@@ -81,6 +81,30 @@ struct MundoProdutoCondicao : MundoProduto {
         if (novo) condicao();
         gravar();
     }
+    // A new move on the same product later: the record opened on it as the
+    // search opens it (the new one by its barcode), its price changed, F10.
+    void maisTarde(const char* preco)
+    {
+        precoMaisTarde = Money::fromString(QString::fromLatin1(preco).replace(u',', u'.'));
+        f.reset();
+        CadProdReiniciar();
+        PesqProdReiniciar();
+        const qint64 produto = produtoDaEstrada()["PRODUTO"].toLongLong();
+        if (produto == 0 || !carregar(produto)) return;
+        digitar(f->cxCurrencyEdit32, preco);
+        QTest::keyClick(f->cxCurrencyEdit32, Qt::Key_F10);
+    }
+    // The price the later move typed (zero: none), and whether the server holds it.
+    Money precoMaisTarde;
+    bool precoMaisTardeGravado() const { return Money::fromVariant(produtoDaEstrada()["PRODPRECVEND"]) == precoMaisTarde; }
+    // The road's product as the server holds it (empty: none).
+    QVariantMap produtoDaEstrada() const
+    {
+        const VpTabelas t = modelo.estado();
+        for (const QVariantMap& l : t.at("PRODUTO").linhas)
+            if (novo ? l["PRODCODBARRA"].toString().trimmed() == "7891000" : l["PRODUTO"].toLongLong() == 101) return l;
+        return {};
+    }
 };
 
 // A stored product's runs with another workstation (comOutraEstacao) are a
@@ -145,7 +169,8 @@ FakeAnswer VpFalha(bool recusa, bool commitou);
 // payment form's rate, or of a stored product's price change, and the record
 // opened fresh (a new product's opening offers the placeholder the stopped one
 // left); the operator types the product again unless the stopped form showed
-// it saved. Nothing held twice, no nameless placeholder left behind.
+// it saved, and later changes its price again. Nothing held twice, no nameless
+// placeholder left behind.
 void ProdutoParadoVarrer(bool novo)
 {
     QTemporaryDir pasta;
@@ -173,6 +198,22 @@ void ProdutoParadoVarrer(bool novo)
         m.preencher();
         if (m.novo) m.condicao();
         m.gravar();
+    });
+    // Later the same product's price is changed again (the new one's later
+    // that day, the stored one's the next day): a save of its own, never taken
+    // for the stopped one, and saved.
+    if (novo)
+        p.depois(QString::fromUtf8("o preço mudado de novo mais tarde no mesmo dia"),
+                 [](Varredura::Execucao& e) { static_cast<MundoProdutoCondicao&>(e).maisTarde("25,00"); });
+    else
+        p.depois(QString::fromUtf8("o preço mudado de novo no dia seguinte"), [](Varredura::Execucao& e) {
+            const DiaSeguinte dia;
+            static_cast<MundoProdutoCondicao&>(e).maisTarde("25,00");
+        });
+    v.condicao([](Varredura::Execucao& e) -> QString {
+        const auto& m = static_cast<MundoProdutoCondicao&>(e);
+        if (m.precoMaisTarde.isZero() || m.precoMaisTardeGravado()) return {};
+        return QString::fromUtf8("o preço mudado mais tarde não foi gravado");
     });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, novo ? 5 : 2) << r.escritasVistas.join('\n').toStdString();

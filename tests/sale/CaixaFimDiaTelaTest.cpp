@@ -3,6 +3,7 @@
 // again after its answer was lost.
 #include "PrincipalSupport.h"
 #include "finance/UFechamentoCaixa.h"
+#include "platform/db/Escritas.h"
 #include "platform/db/Pendencia.h"
 #include "sale/UCaixaMenu.h"
 #include "finance/UFinanceiroImpressao.h"
@@ -13,6 +14,8 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
+#include "tests/support/VarreduraParada.h"
+#include "core/PassosDevidos.h"
 #include "sale/UBarraFerramentas.h"
 
 #include <QAction>
@@ -180,7 +183,9 @@ TEST_F(FimDia, LeavingTheCountBeforeItClosesLeavesTheTillOpen)
 // written only then with the same till, nothing goes, its own report (never
 // printed) is printed once, under its code and headed as the earlier
 // closing's, and the next choice closes whatever the till got since. So also
-// after a stop whose start could not ask the server.
+// after a stop whose start could not ask the server. The transfers' close
+// found written at the next choice is told and not sent again, and that
+// choice's closing goes.
 TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
 {
     // What one choice sends, prints and tells.
@@ -215,9 +220,10 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         {"written, its check fails again", true, true, Depois::Ocorrencia,
          {0, 0, "", "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, anterior, igual}},
         {"written, the program stopped", true, false, Depois::Nada, {0, 0, anterior, igual}, {1, 0, "", vazio}, true},
+        // Found written at the next choice, the transfers' close is told and not sent again; that choice's closing goes.
         {"the transfers' close written", true, false, Depois::Nada,
-         {0, 0, "", "O fechamento das transferências do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."},
-         {1, 1, "41", ""}, false, true},
+         {0, 1, "41", "O fechamento das transferências do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."},
+         {1, 0, "", vazio}, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -330,6 +336,145 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         EXPECT_FALSE(Db::HaPendente(Db::Registro("caixa.fechamento", {2, 7})));
         ImpressaoExecutarReiniciar();
     }
+}
+
+// The direct closing from the till menu as the server holds it: the till's
+// movements and occurrences, its pending transfers (closed by
+// CAIXA_FRENTE_FEICHAR_TRANSF) and the closings that close the rest. The
+// day's sales are movements the sale screen leaves open on the till.
+struct MundoFimDia : Varredura::Execucao {
+    TelaVenda t;
+    ServidorModelo modelo{t.db};
+    QString dia = QStringLiteral("20261216");   // the server's day, as the closing's identity reads it
+
+    MundoFimDia()
+    {
+        using Tabelas = ServidorModelo::Tabelas;
+        Db::PendentesLimpar();
+        ImpParamReiniciar();
+        // Nothing is printed: the report's call is the program's, not the server's.
+        ImpressaoExecutar = [](ImpressaoMetodo) {};
+        t.chaves({{"CAIXA", "S"}});
+        Chave(t.db, 357, "S");
+        modelo.tabela("CAIXA_FRENTE", {"CAICOD", "SITUA", "CODFECH"}, "CAICOD", {{{"CAICOD", 800}, {"SITUA", "A"}}});
+        modelo.tabela("CAIXA_FRENTE_OCORECIA", {"SITUA", "CODFECH"}, {}, {{{"SITUA", "A"}}});
+        modelo.tabela("CAIXA_FECHAMENTO", {"COD", "EMPCODIGO", "USUCOD"}, "COD").proxima = 41;
+        // The till user's pending transfers (the procedure's own table, named here by what it holds).
+        modelo.tabela("TRANSFERENCIA_PENDENTE", {"NUM", "SITUA"}, "NUM", {{{"NUM", 1}, {"SITUA", "A"}}});
+        const auto aberta = [](const QVariantMap& l) { return l.value("SITUA") == "A"; };
+        modelo.escrita("CAIXA_FRENTE_FEICHAR_TRANSF", [aberta](Tabelas& tab, const FakeCall&) {
+            tab["TRANSFERENCIA_PENDENTE"].alterar(aberta, {{"SITUA", "F"}});
+        });
+        modelo.escrita("INSERT INTO CAIXA_FECHAMENTO(", [aberta](Tabelas& tab, const FakeCall&) {
+            const qint64 cod = tab["CAIXA_FECHAMENTO"].inserir({{"EMPCODIGO", 2}, {"USUCOD", 7}});
+            tab["CAIXA_FRENTE"].alterar(aberta, {{"SITUA", "F"}, {"CODFECH", cod}});
+            tab["CAIXA_FRENTE_OCORECIA"].alterar(aberta, {{"SITUA", "F"}, {"CODFECH", cod}});
+        });
+        // The batch answers the code it gave its closing.
+        modelo.maximo("INSERT INTO CAIXA_FECHAMENTO(", "CAIXA_FECHAMENTO", "COD", "COD");
+        // A sale and a transfer made at the till by the screens outside this road.
+        modelo.escrita("INSERT INTO CAIXA_FRENTE(EMPCODIGO", [](Tabelas& tab, const FakeCall&) { tab["CAIXA_FRENTE"].inserir({{"SITUA", "A"}}); });
+        modelo.escrita("INSERT INTO CAIXA_FRENTE_OCORECIA(EMPCODIGO,SITUA)", [](Tabelas& tab, const FakeCall&) {
+            tab["CAIXA_FRENTE_OCORECIA"].inserir({{"SITUA", "A"}});
+        });
+        modelo.escrita("INSERT INTO TRANSFERENCIA_PENDENTE", [](Tabelas& tab, const FakeCall&) {
+            tab["TRANSFERENCIA_PENDENTE"].inserir({{"SITUA", "A"}});
+        });
+        t.db.on("THEN 'N' ELSE 'S' END VAZIO").reply([this, aberta](const FakeCall&) {
+            const Tabelas tab = modelo.estado();
+            bool algum = false;
+            for (const char* nome : {"CAIXA_FRENTE", "CAIXA_FRENTE_OCORECIA"})
+                for (const QVariantMap& l : tab.at(nome).linhas) algum = algum || aberta(l);
+            FakeAnswer a;
+            a.columns = QStringList{"VAZIO"};
+            a.rows = {{algum ? "N" : "S"}};
+            return a;
+        });
+        t.db.on("CAIMAX,CONVERT(char(8),GETDATE(),112) DIA").reply([this](const FakeCall&) {
+            qint64 maior = 0;
+            const Tabelas tab = modelo.estado();
+            for (const QVariantMap& l : tab.at("CAIXA_FRENTE").linhas) maior = std::max(maior, l.value("CAICOD").toLongLong());
+            FakeAnswer a;
+            a.columns = QStringList{"CAIMAX", "DIA"};
+            a.rows = {{maior, dia}};
+            return a;
+        });
+        t.operador.setDefaultAnswer(true);   // "Deseja mesmo Fechar este caixa?"
+        abrir();
+    }
+    ~MundoFimDia() override
+    {
+        ImpressaoExecutarReiniciar();
+        ImpParamReiniciar();
+    }
+    FakeDatabase& db() override { return t.db; }
+    ServidorModelo& servidor() override { return modelo; }
+    ScriptedResponder& operador() override { return t.operador; }
+
+    // The sale screen started as the operator starts it, no sale open.
+    void abrir()
+    {
+        t.iniciar();
+        Venda.TelaPronta = true;
+        Venda.VendaAberta = false;
+    }
+    void fechar() { CaixaMenuEscolher(t.f(), "FecharCaixa1"); }
+    // What the till gets from the screens outside this road: a sale's
+    // movement, an occurrence (no movement of the till: the closing's
+    // identity stays as it was), a transfer left pending.
+    enum Fora { UmaVenda = 1, UmaOcorrencia = 2, UmaTransferencia = 4 };
+    void movimentar(int oQue)
+    {
+        const Db::EscopoGravar fora;
+        if (oQue & UmaVenda) DM1->Executar(QStringLiteral("INSERT INTO CAIXA_FRENTE(EMPCODIGO,SITUA) VALUES(2,'A')"));
+        if (oQue & UmaOcorrencia) DM1->Executar(QStringLiteral("INSERT INTO CAIXA_FRENTE_OCORECIA(EMPCODIGO,SITUA) VALUES(2,'A')"));
+        if (oQue & UmaTransferencia) DM1->Executar(QStringLiteral("INSERT INTO TRANSFERENCIA_PENDENTE(SITUA) VALUES('A')"));
+    }
+    void percorrer() override { fechar(); }
+};
+
+// The program stopped between any two writes of "Fechar Caixa" from the
+// sale screen's till menu (the transfers' close, the closing), started
+// again: the main window made fresh and the menu chosen again. Then a sale
+// or an occurrence and a later closing the same day, and the next day's
+// sale, transfer and closing. Each closing closes what the till holds then,
+// once: an earlier closing never stands for it, none is left undone, none
+// is doubled.
+TEST(FimDiaDireto, AClosingFromTheMenuStoppedBetweenItsWritesEndsOnceAtTheNextChoice)
+{
+    Varredura v{QStringLiteral("fechamento do caixa pelo menu, programa parado"), [] { return std::make_unique<MundoFimDia>(); }};
+    VarreduraParada p{v, PassosDevidos::Acolher};
+    p.reabertura([](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFimDia&>(e);
+        m.t.reiniciar();
+        m.abrir();
+        m.fechar();
+    });
+    // Later the same day: a sale, or an occurrence of the till (the closing
+    // then sends what the stopped one sent), and "Fechar Caixa" again.
+    p.proximo(QStringLiteral("uma venda e outro fechamento no mesmo dia"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFimDia&>(e);
+        m.movimentar(MundoFimDia::UmaVenda);
+        m.fechar();
+    });
+    p.proximo(QStringLiteral("uma ocorrência do caixa e outro fechamento no mesmo dia"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFimDia&>(e);
+        m.movimentar(MundoFimDia::UmaOcorrencia);
+        m.fechar();
+    });
+    p.depois(QStringLiteral("a venda e a transferência do dia seguinte e o fechamento dele"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoFimDia&>(e);
+        m.dia = QStringLiteral("20261217");
+        m.movimentar(MundoFimDia::UmaVenda | MundoFimDia::UmaTransferencia);
+        m.t.reiniciar();
+        m.abrir();
+        m.fechar();
+    });
+    const Varredura::Relatorio r = p.rodar();
+    // The transfers' close, then the closing's batch.
+    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+    EXPECT_EQ(r.escritasVistas.value(0), "CAIXA_FRENTE_FEICHAR_TRANSF") << r.escritasVistas.join('\n').toStdString();
+    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }
 
 } // namespace

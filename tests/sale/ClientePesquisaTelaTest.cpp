@@ -35,7 +35,7 @@ namespace {
 
 const QStringList kLista = {"CLIECODIGO", "CLIENOME", "CLIEENDERECO", "CLIEFANTASIA", "CLIECIDADE", "CLIECPF",
                             "CLIECNPJ",   "CLIECEP",  "CLIEUF",       "FONE",         "CLIEBAIRRO", "COMPEND"};
-const QStringList kCarregar{"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"};
+const QStringList kCarregarPesquisa{"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"};
 
 struct ClienteAbertura : ::testing::Test {
     TelaVenda t;
@@ -49,7 +49,7 @@ struct ClienteAbertura : ::testing::Test {
                                                       {11, "JOSE SILVA", "", "", "", "123.456.789-09", "", "", "", "", "", ""}});
         t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=11").row({"CLIENOME"}, {"JOSE SILVA"});
         t.db.on("WHERE CLIECODIGO=11 AND CLIESITUACAO<>'E'")
-            .row(kCarregar, {"JOSE SILVA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
+            .row(kCarregarPesquisa, {"JOSE SILVA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
         t.db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
         t.db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
         TotaisResponder(t.db);
@@ -195,7 +195,7 @@ TEST_F(ClienteAbertura, ARecordSavedInsideTheSalesRecordLeavesTheSaleItsOwnCusto
     });
     t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=31").row({"CLIENOME"}, {"CARLA SOUZA"});
     t.db.on("WHERE CLIECODIGO=31 AND CLIESITUACAO<>'E'")
-        .row(kCarregar, {"CARLA SOUZA", "", QDate(1990, 2, 1), "", "", "1000", "A", "N", "", "C.P.F.", "0"});
+        .row(kCarregarPesquisa, {"CARLA SOUZA", "", QDate(1990, 2, 1), "", "", "1000", "A", "N", "", "C.P.F.", "0"});
     Venda.AcessoClienteAlterar = "S";
     t.operador.onModal("TFPesqClie", PesquisarEEscolher);
     QTest::mouseClick(botao("Pesquisar Cliente"), Qt::LeftButton);

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QStringList kLinha{"VDCT1", "VDCT2", "VDCT3", "VDCT4", "CUSMED", "ULTCUS", "VENDEDOR_DV"};
+const QStringList kLinhaInfoQuant{"VDCT1", "VDCT2", "VDCT3", "VDCT4", "CUSMED", "ULTCUS", "VENDEDOR_DV"};
 
 struct Entrada : ::testing::Test {
     FakeDatabase db;
@@ -61,7 +61,7 @@ struct Entrada : ::testing::Test {
                                       {"DESCRV", ""}, {"CHE", "S"}, {"MEN", ""}, {"SAL", "0"}};
         for (const auto& [k, v] : extra) o[k] = v;
         db.proc("SP_API_VENDAS_PRODUTO_VALORES_TAB")
-            .rows(kLinha, {{"0.50", "0", "0.25", "0", "4.1000", "4.5000", "0"}})
+            .rows(kLinhaInfoQuant, {{"0.50", "0", "0.25", "0", "4.1000", "4.5000", "0"}})
             .outputs(o);
     }
     void atacado(int limite) { db.on("QTDAtacado").row({"QTDAtacado"}, {limite}); }

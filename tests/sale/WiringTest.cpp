@@ -32,7 +32,7 @@
 
 namespace {
 
-struct Ligacao {
+struct LigacaoWiring {
     const char* controle;       // a toolbar button or cash-menu entry by object name, or a key
     int tecla;
     Qt::KeyboardModifiers mod;
@@ -41,7 +41,7 @@ struct Ligacao {
     const char* sql;            // the statement it runs
 };
 
-const Ligacao kLigacoes[] = {
+const LigacaoWiring kLigacoes[] = {
     {"SBObs", 0, {}, true, "TFObserv", nullptr},
     {"SBComiss", 0, {}, false, "TFAltenticarUsu", nullptr},
     {"SBPesqPend", 0, {}, false, "TFPesqC", nullptr},
@@ -74,7 +74,7 @@ const Ligacao kLigacoes[] = {
 
 TEST(Ligacoes, EveryControlAndKeyReachesItsRoutine)
 {
-    for (const Ligacao& l : kLigacoes) {
+    for (const LigacaoWiring& l : kLigacoes) {
         TelaVenda t;
         TFPrincipal& f = t.f();
         Venda.TelaPronta = true;
