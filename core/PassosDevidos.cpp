@@ -177,10 +177,12 @@ QString Arquivo()
     return i.dir().filePath(i.completeBaseName() + QStringLiteral(".passos.json"));
 }
 
-bool Guardar(const Passo& p)
+namespace {
+// Why the step could not be kept (empty: kept).
+QString Anotar(const Passo& p)
 {
     const QString banco = Banco();
-    const QString erro = Alterar([&](QJsonArray& e) {
+    return Alterar([&](QJsonArray& e) {
         QJsonObject o{{QStringLiteral("tipo"), p.tipo},
                       {QStringLiteral("registro"), p.registro},
                       {QStringLiteral("banco"), banco},
@@ -193,10 +195,21 @@ bool Guardar(const Passo& p)
         e.append(o);
         return true;
     });
+}
+} // namespace
+
+bool Guardar(const Passo& p)
+{
+    const QString erro = Anotar(p);
     if (erro.isEmpty()) return true;
     // Not kept, the write that would owe it does not go (Db::Envio::aoEnviar).
     if (Db::AntesDoEnvio()) throw DbError(MensagemPassoSemArquivo(erro));
     return Dizer(erro, kPerdemSe);
+}
+
+void Exigir(const Passo& p)
+{
+    if (const QString erro = Anotar(p); !erro.isEmpty()) throw DbError(MensagemPassoSemArquivo(erro));
 }
 
 void Remover(const QString& tipo, const QString& registro)

@@ -36,6 +36,10 @@ struct Passo {
 // makes owed, it throws DbError instead (MensagemPassoSemArquivo, nothing
 // shown): that write is not sent, and its caller tells it as a refusal.
 bool Guardar(const Passo& p);
+// As Guardar, for a step kept before a call outside a write that the program
+// cannot take back (a charge asked of the bank): not kept, it throws DbError
+// (MensagemPassoSemArquivo, nothing shown), and the caller does not call.
+void Exigir(const Passo& p);
 // "Nada foi enviado: <porque>\nO que fica devido depois desta gravação não pôde ser anotado ..."
 QString MensagemPassoSemArquivo(const QString& porque);
 void Remover(const QString& tipo, const QString& registro);

@@ -1336,8 +1336,10 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
         if (marcaObs > observacaoMarca_) w.observacao = ObservacoesTexto(obs);
         // What the record read follows this save: what it set, once written
         // (never the row read again: another workstation's may be there).
+        // The change is owed its check and PIX data from when it goes (kept then, or it does not go).
+        const CadCliePix pix = pixDigitado();
         try {
-            ClienteAlterarGravar(w, CadClie.CadClieCodigo, lido(), observacoesComoLidas(marcaObs));
+            ClienteAlterarGravar(w, CadClie.CadClieCodigo, lido(), observacoesComoLidas(marcaObs), CadClie.CadClieInclusao ? nullptr : &pix);
         } catch (const DbError& e) {
             if (!ComoLidoAlterado(e)) throw;
             if (CadClie.CadClieInclusao) novoAlteradoEmOutraEstacao();
@@ -1345,8 +1347,6 @@ bool TFCadClie::gravarEtapas(const CadClieValores& v)
             return false;
         }
         ObservacaoDefinir(w.observacao, marcaObs);
-        // The change is on the server; the check and the PIX data are owed until written.
-        if (!CadClie.CadClieInclusao) ClienteGravacaoDevidaGuardar(CadClie.CadClieCodigo, pixDigitado());
     }
     if (CadClie.CadClieInclusao) novoTomar(CadClie.CadClieCodigo);
     CadClie.CadClieGravacaoOk = true;

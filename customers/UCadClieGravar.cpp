@@ -635,7 +635,8 @@ QString CadCliePixRegistro(int codigo) { return Db::Registro(QStringLiteral("cli
 
 QString ClienteCadastroRegistro(int codigo) { return Db::Registro(QStringLiteral("cliente.cadastro"), {codigo}); }
 
-void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras)
+void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras,
+                          const CadCliePix* devido)
 {
     // A column no field shows goes back as the record read it (or as its own write left it).
     CadClieValores w = v;
@@ -645,9 +646,25 @@ void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& li
     QVariantMap enviado = linha.enviado;
     for (auto i = enviado.begin(); i != enviado.end(); ++i)
         if (i.value().metaType() == QMetaType::fromType<Money>()) i.value() = i.value().value<Money>().toSql();
-    ComoLidoGravar(lido, ClienteCadastroRegistro(codigo), QStringLiteral("o cadastro do cliente"),
-                   Db::Envio{enviado, QStringLiteral("cliente %1").arg(codigo), {}}, colunas,
-                   [&] { return QVariant(ClienteGravar(w, codigo)); }, Db::ConferirLinhaAcima(linha), outras);
+    Db::Envio envio{enviado, QStringLiteral("cliente %1").arg(codigo), {}};
+    // What the change owes once written (the server's check, the PIX data) is
+    // kept as it goes: not kept, the change does not go.
+    bool guardado = false;
+    if (devido)
+        envio.aoEnviar = [&](const QString&) {
+            ClienteGravacaoDevidaGuardar(codigo, *devido);
+            guardado = true;
+        };
+    try {
+        ComoLidoGravar(lido, ClienteCadastroRegistro(codigo), QStringLiteral("o cadastro do cliente"), envio, colunas,
+                       [&] { return QVariant(ClienteGravar(w, codigo)); }, Db::ConferirLinhaAcima(linha), outras);
+    } catch (const DbError& e) {
+        // Known not written, nothing of it is owed (one unknown is the journal's to settle).
+        if (guardado && !e.incerto()) ClienteGravacaoDevidaRemover(codigo);
+        throw;
+    }
+    // An earlier write of it found written stands for it, nothing sent now: what it owes still is.
+    if (devido && !guardado) ClienteGravacaoDevidaGuardar(codigo, *devido);
 }
 
 void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)

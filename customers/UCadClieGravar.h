@@ -166,7 +166,11 @@ const QStringList& ClienteCadastroOutrosParametros();
 // the columns it sets, as sent, are what a lost answer is read back for. Its
 // batch goes only over the row as the form read it (`lido`, which follows
 // it) and `outras` (ComoLido): the row changed elsewhere refuses it whole.
-void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras = {});
+// `devido`: the save's check and these PIX data are owed after it, kept as
+// it goes (ClienteGravacaoDevidaGuardar); not kept, it does not go (DbError).
+struct CadCliePix;
+void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras = {},
+                          const CadCliePix* devido = nullptr);
 // The customer's row as one list: every column of CLIENTE the record's save
 // writes (SP_CLIENTE_CADASTRO, then the PIX data), each compared as read.
 const ComoLidoColunas& ClienteColunas();

@@ -81,14 +81,24 @@ void CobrancaGuardadaEsquecer(const QString& txid)
     c.erase(std::remove_if(c.begin(), c.end(), [&](const CobrancaGuardada& g) { return g.txid == txid; }), c.end());
     PassosDevidos::Remover(kPassoCobranca, txid);
 }
-void CobrancaGuardar(CobrancaGuardada g)
+// False (told) when the workstation could not keep it: it lives in memory only.
+bool CobrancaGuardar(CobrancaGuardada g)
 {
     CobrancaGuardadaEsquecer(g.txid);
-    PassosDevidos::Guardar({kPassoCobranca, g.txid,
-                            {{QStringLiteral("EMPRESA"), g.empresa}, {QStringLiteral("BAIXA"), g.baixa}, {QStringLiteral("PEDIDO"), g.pedido},
-                             {QStringLiteral("RETORNO"), g.retorno}, {QStringLiteral("EXPIRA"), g.expira.toString(Qt::ISODate)}}});
+    const bool guardada =
+        PassosDevidos::Guardar({kPassoCobranca, g.txid,
+                                {{QStringLiteral("EMPRESA"), g.empresa}, {QStringLiteral("BAIXA"), g.baixa}, {QStringLiteral("PEDIDO"), g.pedido},
+                                 {QStringLiteral("RETORNO"), g.retorno}, {QStringLiteral("EXPIRA"), g.expira.toString(Qt::ISODate)}}});
     CobrancasGuardadas().push_back(std::move(g));
+    return guardada;
 }
+
+// A charge asked of the bank whose answer this workstation has not kept: kept
+// before the bank is asked, so that a program stopped while the bank answers
+// leaves a trace, told at the batch's next charge (the bank may have made it,
+// and the customer may pay it). Not kept, the bank is not asked.
+const QString kPassoPedido = QStringLiteral("pix.pedido");
+QString PedidoRegistro(qint64 empresa, qint64 baixa) { return Db::Registro(kPassoPedido, {empresa, baixa}); }
 std::optional<CobrancaGuardada> CobrancaGuardadaLer(qint64 empresa, qint64 baixa, const QString& pedido)
 {
     auto& c = CobrancasGuardadas();
@@ -523,14 +533,40 @@ void TFBaixaPIX::GerarPix()
         retorno = guardada->retorno;
         logar(QString::fromUtf8("PIX já gerado no banco para este pagamento, sem registro na baixa"), retorno);
     } else {
+        const QString pedido = PedidoRegistro(empresa, baixa);
+        if (const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoPedido, pedido)) {
+            const QDateTime quando = QDateTime::fromString(p->dados.value(QStringLiteral("MOMENTO")).toString(), Qt::ISODate).toLocalTime();
+            if (!ui::Confirmar(QString::fromUtf8("Um PIX de R$ %1 desta baixa foi pedido ao banco em %2 e o programa parou antes da resposta: "
+                                                 "o banco pode tê-lo gerado, e o cliente pode pagá-lo.\nConfira no banco antes de receber. "
+                                                 "Gerar um novo PIX agora?")
+                                   .arg(Money::fromString(p->dados.value(QStringLiteral("VALOR")).toString()).toBr(2, false),
+                                        quando.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")))))
+                ui::Abortar();
+        }
+        try {
+            PassosDevidos::Exigir({kPassoPedido, pedido,
+                                   {{QStringLiteral("VALOR"), valor.toSql()},
+                                    {QStringLiteral("MOMENTO"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}}});
+        } catch (const DbError& e) {
+            ui::Erro(QString::fromUtf8("O PIX não foi gerado: ") + e.mensagem());
+            ui::Abortar();
+        }
         MLog->appendPlainText(json);
-        retorno = PixCobrancaEnviar(v.PixIdCompany, json);
+        try {
+            retorno = PixCobrancaEnviar(v.PixIdCompany, json);
+        } catch (...) {
+            // The bank's failure is told as it came: the operator has seen it.
+            PassosDevidos::Remover(kPassoPedido, pedido);
+            throw;
+        }
         logar(QStringLiteral("Retorno API PIX NUVAR"), retorno);
     }
     const PixResposta r = PixRespostaLer(retorno);
     v.PixTxId = r.txid;
     LId->setText(QStringLiteral("ID: ") + r.txid);
     if (r.txid.isEmpty()) {
+        // The bank made none.
+        if (!guardada) PassosDevidos::Remover(kPassoPedido, PedidoRegistro(empresa, baixa));
         if (!r.message.isEmpty()) {
             ui::Erro(r.message);
             ErroSqlRegistrar(r.message, QCoreApplication::applicationFilePath(), QStringLiteral("Baixa com PIX"),
@@ -545,7 +581,9 @@ void TFBaixaPIX::GerarPix()
         throw PixErro(QString::fromUtf8("Resposta JSON inválida: ") + retorno);
     }
     v.PixCopiaECola = r.pixCopiaECola;
-    if (!guardada) CobrancaGuardar({empresa, baixa, json, r.txid, retorno, QDateTime::currentDateTimeUtc().addSecs(v.PixExpiracao)});
+    // The charge kept under its own id, the request's trace goes; not kept, the trace stays.
+    if (!guardada && CobrancaGuardar({empresa, baixa, json, r.txid, retorno, QDateTime::currentDateTimeUtc().addSecs(v.PixExpiracao)}))
+        PassosDevidos::Remover(kPassoPedido, PedidoRegistro(empresa, baixa));
 
     // The charge and its payment row are one transaction: a charge without its
     // payment would never be settled, a payment without its charge never paid.

@@ -284,7 +284,8 @@ public:
     // take up on the payment page, where F10 finishes it; any other waits for
     // the next opening (told). A batch whose check fails is told and waits too.
     PassosDevidos::Passo BaixaPasso() const;
-    void BaixaPassoGuardar();
+    // False (told) when the workstation could not keep it.
+    bool BaixaPassoGuardar();
     void BaixaPassoRemover();
     std::optional<PassosDevidos::Passo> BaixasDevidasConcluir();
     void BaixaRetomar(const PassosDevidos::Passo& p);

@@ -487,10 +487,7 @@ PassosDevidos::Passo TFBaixaSelect::BaixaPasso() const
              {QStringLiteral("MOVIMENTOS"), movimentos}}};
 }
 
-void TFBaixaSelect::BaixaPassoGuardar()
-{
-    if (baixa() > 0) PassosDevidos::Guardar(BaixaPasso());
-}
+bool TFBaixaSelect::BaixaPassoGuardar() { return baixa() <= 0 || PassosDevidos::Guardar(BaixaPasso()); }
 
 void TFBaixaSelect::BaixaPassoRemover()
 {
@@ -715,9 +712,6 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
         sp.set(QStringLiteral("CLI"), cli);
         sp.set(nome, BaixaSelect.BaixaClienteNome);
         if (sp.achar(QStringLiteral("JSON"))) sp.set(QStringLiteral("JSON"), QString());
-        // Kept with what follows it before it is sent: a stop after the finish
-        // leaves the payout, the receipt and the boletos to the next opening.
-        BaixaPassoGuardar();
         QVariantList enviadas;
         for (const BaixaParcela& p : parcelas) enviadas << QVariantList{p.empresa, p.titulo, p.parcela};
         // 'N' is the procedure's refusal, with its words: never taken for a
@@ -726,6 +720,10 @@ bool TFBaixaSelect::finalizacaoExecutar(StoredProc& sp, const QString& nome)
                          {QStringLiteral("PARCELAS"), enviadas}},
                         QString(), {}};
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
+        // Kept with what follows it before it is sent: a stop after the finish
+        // leaves the payout, the receipt and the boletos to the next opening.
+        // Not kept, the finish does not go (told below, F10 again).
+        envio.aoEnviar = [this](const QString&) { BaixaPassoGuardar(); };
         g = Db::Gravar(
             BaixaRegistro(emp, cod), oQue, envio,
             [&] {
@@ -1058,9 +1056,8 @@ bool TFBaixaSelect::BaixaDeixarAberta()
                                          "finalizada na próxima abertura da baixa de títulos nesta estação.")
                            .arg(BaixaSelect.BaixaCodigo)))
         return false;
-    // Kept as it stands now, for the next opening.
-    BaixaPassoGuardar();
-    return true;
+    // Kept as it stands now, for the next opening; not kept (told), the form stays open with it.
+    return BaixaPassoGuardar();
 }
 
 bool TFBaixaSelect::BaixaDesfazer(bool* pixPago)

@@ -212,6 +212,9 @@ namespace {
 const QString kPassoCabecalho = QStringLiteral("caixa.transferencia.aberta");
 // The header's final step went out from this workstation and its outcome is not known here.
 const QString kFinalEnviado = QStringLiteral("FINAL");
+// The header's own write, kept as it goes: its number (CAICOD) comes only
+// with its answer, and a program stopped before that is found by this token.
+const QString kCabecalhoToken = QStringLiteral("TOKEN");
 
 // The kept header goes once it is finished or undone.
 void CabecalhoEsquecer(qint64 empresa, qint64 usuario, qint64 transferencia)
@@ -646,6 +649,9 @@ void TFTransfCaixa::TransferenciaIniciar()
                               {QStringLiteral("USUCOD"), usuario}};
     Db::Envio envio{enviado, QString(), {}};
     envio.valor = QStringLiteral("@COD");
+    // The header is owed its undo from the moment it may exist: kept before
+    // it goes, or it does not go.
+    envio.aoEnviar = [this](const QString& token) { CabecalhoGuardar(false, token); };
     // Named as the header it is: a start that found it written must not read as the transfer done.
     const qint64 cod = Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a abertura da transferência"), envio,
                                   [&] {
@@ -656,6 +662,7 @@ void TFTransfCaixa::TransferenciaIniciar()
                            .valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("A transferência não foi criada pelo servidor."));
     TransferenciaCodigo = QString::number(cod);
+    // Its number now; not kept, the step keeps the token, which finds it.
     CabecalhoGuardar();
     // What the header holds as it was made is what this dialog read of it; read at the final step if not now.
     try {
@@ -675,12 +682,13 @@ std::optional<QString> TFTransfCaixa::CabecalhoDocumentoLer() const
     return d;
 }
 
-void TFTransfCaixa::CabecalhoGuardar(bool finalEnviado)
+void TFTransfCaixa::CabecalhoGuardar(bool finalEnviado, const QString& token)
 {
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
     QVariantMap dados{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario},
                       {QStringLiteral("CAICOD"), TransferenciaCodigo.toLongLong()}};
     if (finalEnviado) dados.insert(kFinalEnviado, true);
+    if (!token.isEmpty()) PassosDevidos::TokenAnotar(dados, kCabecalhoToken, token);
     PassosDevidos::Guardar({kPassoCabecalho, TransferenciaRegistro(empresa, usuario), dados});
 }
 
@@ -695,11 +703,31 @@ void TFTransfCaixa::CabecalhoDeixadoDesfazer()
     DesfazimentoAcertar();
     const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoCabecalho, reg);
     if (!p) return;
-    const qint64 cod = p->dados.value(QStringLiteral("CAICOD")).toLongLong();
+    qint64 cod = p->dados.value(QStringLiteral("CAICOD")).toLongLong();
+    const bool semNumero = cod <= 0;
+    if (semNumero) {
+        // Stopped before the header's number was kept. One still in the
+        // journal is this dialog's to take up (CabecalhoAnteriorAcertar); else
+        // its token says whether it was made, and its number.
+        if (Db::HaPendente(reg)) return;
+        const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p->dados, kCabecalhoToken);
+        if (!c)
+            ui::Avisar(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("A abertura de uma transferência deste caixa"), p->dados,
+                                                         kCabecalhoToken)
+                       + QString::fromUtf8("\nConfira no servidor se ficou aberta uma transferência deste caixa sem valor e desfaça-a."));
+        if (!c || !c->gravada || c->valor.toLongLong() <= 0) {
+            PassosDevidos::Remover(kPassoCabecalho, reg);
+            return;
+        }
+        cod = c->valor.toLongLong();
+    }
     // Found finished, the undo is refused and that told: by this workstation
     // when its own final step was on its way as the program stopped, else by another.
     const bool finalEnviado = p->dados.value(kFinalEnviado).toBool();
-    if (!TransferenciaDesfazerGravar(empresa, usuario, cod, finalEnviado)) return;
+    const bool desfeita = TransferenciaDesfazerGravar(empresa, usuario, cod, finalEnviado);
+    // Kept without its number, the step is not the undo's to forget.
+    if (semNumero) PassosDevidos::Remover(kPassoCabecalho, reg);
+    if (!desfeita) return;
     ui::Informar(QString::fromUtf8("A transferência %1 ficou aberta quando a tela dela foi fechada sem concluí-la, e foi desfeita "
                                    "com os cheques que ela levava.")
                      .arg(cod));
@@ -936,12 +964,17 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     const QString documentoCondicao =
         documentoLido_ ? u'\n' + TransferenciaDocumentoCondicao(transferencia, empresa, *documentoLido_) : QString();
     // Kept before it is sent: a program stopped while it runs leaves the
-    // header marked as finished by this workstation, if the server finished it.
-    CabecalhoGuardar(true);
+    // header marked as finished by this workstation, if the server finished
+    // it. Not kept, the final step does not go.
+    Db::Envio envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}};
+    bool marcado = false;
+    envio.aoEnviar = [&](const QString&) {
+        CabecalhoGuardar(true);
+        marcado = true;
+    };
     try {
         Db::Gravar(
-            TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"),
-            Db::Envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}},
+            TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"), envio,
             [&] {
                 const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa) + documentoCondicao, TransferenciaAbertaFim());
                 sp.executar();
@@ -950,7 +983,7 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
             leitura);
     } catch (const DbError& e) {
         // Known not written: the header is again only open.
-        if (!e.incerto()) CabecalhoGuardar(false);
+        if (marcado && !e.incerto()) CabecalhoGuardar(false);
         throw;
     }
     // Recorded: from here a failing voucher must not undo the transfer on close.

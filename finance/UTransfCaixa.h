@@ -172,7 +172,7 @@ private:
     // next opening, which settles what the journal keeps and undoes it (told).
     // While the final step is on its way the header is kept marked so: found
     // finished, it is this workstation's own transfer, never another's.
-    void CabecalhoGuardar(bool finalEnviado = false);
+    void CabecalhoGuardar(bool finalEnviado = false, const QString& token = {});
     void CabecalhoDeixadoDesfazer();
     // The header is no longer this dialog's (finished or undone elsewhere):
     // it is forgotten, and the operator told.

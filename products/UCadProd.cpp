@@ -1483,7 +1483,14 @@ void TFCadProd::dxBarLargeButton1Click()
         PassoPlaceholder = 0;
     };
     const Money quantidade = valor(cxCurrencyEdit12);
-    if (ProdutoNovo()) conclusaoGuardar(quantidade);
+    // What the new product owes after its document (the stamp, the initial
+    // stock, its labels) is kept as the document goes: not kept, it does not go.
+    bool conclusaoGuardada = false;
+    if (ProdutoNovo())
+        envio.aoEnviar = [&](const QString&) {
+            conclusaoGuardar(quantidade);
+            conclusaoGuardada = true;
+        };
     try {
         // What the form read follows this document: what it set once written,
         // settled first at the next F10 when its outcome stayed unknown.
@@ -1495,13 +1502,15 @@ void TFCadProd::dxBarLargeButton1Click()
         // Known not written (or never sent), the placeholder is still owed;
         // an outcome the journal keeps is left to it.
         if (Db::HaPendente(DocumentoRegistro)) passoLargar();
-        else PassosDevidos::Remover(kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto));
+        else if (conclusaoGuardada) PassosDevidos::Remover(kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto));
         if (!ComoLidoAlterado(e)) throw;
         // The row read again, not the opening: a new product keeps its placeholder.
         ui::Protegido([this] { ProdutoLer(); });
         ui::Informar(ComoLidoMensagem(QStringLiteral("O produto")));
         return;
     }
+    // An earlier document of it found written stands for it, nothing sent now: what it owes still is.
+    if (ProdutoNovo() && !conclusaoGuardada) conclusaoGuardar(quantidade);
     // From here the product is the server's: nothing later removes it.
     passoLargar();
     DocumentoGravado = true;
@@ -1523,7 +1532,11 @@ void TFCadProd::dxBarLargeButton1Click()
     if (ProdutoNovo() && quantidade > Money() && !EstoqueInicialLancado) {
         try {
             estoqueInicialLancar(CadProd.CadProdProduto, Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, CodigoNumero(Parametros.deposito),
-                                 quantidade, EtiquetasQuantidade(quantidade));
+                                 quantidade, EtiquetasQuantidade(quantidade), [&](const QString& token) {
+                                     PassosDevidos::Passo p = PassosDevidos::Ler(kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto))
+                                                                  .value_or(conclusaoPasso(quantidade));
+                                     estoqueTokenGuardar(p, token);
+                                 });
         } catch (const DbError& e) {
             if (!e.recusada()) throw;
             ui::Erro(e.mensagem().trimmed().endsWith(QLatin1String("Estoque inicial")) ? QStringLiteral("O estoque inicial não foi lançado!")
@@ -1596,7 +1609,8 @@ void TFCadProd::carimboGravar(qint64 produto, int usuario)
                carimbo);
 }
 
-void TFCadProd::estoqueInicialLancar(qint64 produto, int empresa, int usuario, qint64 deposito, const Money& quantidade, int etiquetas)
+void TFCadProd::estoqueInicialLancar(qint64 produto, int empresa, int usuario, qint64 deposito, const Money& quantidade, int etiquetas,
+                                     const std::function<void(const QString& token)>& aoEnviar)
 {
     StoredProc& sp = ADOStoredProc1;
     sp.set(QStringLiteral("COD"), produto);
@@ -1618,6 +1632,7 @@ void TFCadProd::estoqueInicialLancar(qint64 produto, int empresa, int usuario, q
     // never a saved stock. @MEN goes in as the movement's reason: left as
     // it was, the server gave no words of its own.
     envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@MEN")};
+    envio.aoEnviar = aoEnviar;
     Db::Gravar(EstoqueInicialRegistro(produto, deposito), QStringLiteral("o estoque inicial"), envio,
                [&] {
                    sp.executar();
@@ -1626,12 +1641,14 @@ void TFCadProd::estoqueInicialLancar(qint64 produto, int empresa, int usuario, q
                Db::Leitura{});
 }
 
-void TFCadProd::conclusaoGuardar(const Money& quantidade)
+void TFCadProd::conclusaoGuardar(const Money& quantidade) { PassosDevidos::Guardar(conclusaoPasso(quantidade)); }
+
+PassosDevidos::Passo TFCadProd::conclusaoPasso(const Money& quantidade) const
 {
     const bool estoque = quantidade > Money() && !EstoqueInicialLancado;
     // A stock still to post owes the labels it makes; one posted, those not queued yet.
     const int etiquetas = estoque ? EtiquetasQuantidade(quantidade) : EtiquetasGravadas ? 0 : EtiquetasTotal;
-    PassosDevidos::Guardar({kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto),
+    return PassosDevidos::Passo{kPassoConclusao, ProdutoConclusaoRegistro(CadProd.CadProdProduto),
                             {{QStringLiteral("PRODUTO"), CadProd.CadProdProduto},
                              {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
                              {QStringLiteral("USUARIO"), Sessao.UsuarioCodigo},
@@ -1641,8 +1658,13 @@ void TFCadProd::conclusaoGuardar(const Money& quantidade)
                              {QStringLiteral("ETIQUETA"),
                               EtiquetaValores(EtiquetaMontar(cxTextEdit2->text(), cxTextEdit5->text(), valor(cxCurrencyEdit32),
                                                              valor(cxCurrencyEdit33), CadProd.CadProdCasasDecimais, MoedaCodigo))},
-                             {QStringLiteral("CARIMBO"), false}}});
+                             {QStringLiteral("CARIMBO"), false}}};
 }
+
+namespace {
+// The initial stock's posting, kept in the product's owed step as it goes.
+const QString kEstoqueToken = QStringLiteral("ESTOQUETOKEN");
+} // namespace
 
 void TFCadProd::conclusaoFeita(const char* parte)
 {
@@ -1650,9 +1672,21 @@ void TFCadProd::conclusaoFeita(const char* parte)
     std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoConclusao, registro);
     if (!p) return;
     // The stamp done; the stock posted (its labels are what is left).
-    if (qstrcmp(parte, "CARIMBO") == 0) p->dados.insert(QStringLiteral("CARIMBO"), true);
-    else p->dados.insert(QStringLiteral("QUA"), QString());
+    if (qstrcmp(parte, "CARIMBO") == 0) {
+        p->dados.insert(QStringLiteral("CARIMBO"), true);
+    } else {
+        p->dados.insert(QStringLiteral("QUA"), QString());
+        PassosDevidos::TokenEsquecer(p->dados, kEstoqueToken);
+    }
+    // An update after the write's answer: not kept, the step still holds the
+    // posting's token, which tells the next opening it was posted.
     PassosDevidos::Guardar(*p);
+}
+
+void TFCadProd::estoqueTokenGuardar(PassosDevidos::Passo p, const QString& token)
+{
+    PassosDevidos::TokenAnotar(p.dados, kEstoqueToken, token);
+    PassosDevidos::Guardar(p);
 }
 
 void TFCadProd::conclusoesDevidas()
@@ -1687,9 +1721,23 @@ void TFCadProd::conclusoesDevidas()
                 const QString estoque = EstoqueInicialRegistro(produto, deposito);
                 std::optional<Db::Anterior> a;
                 if (Db::HaPendente(estoque)) a = Db::Acertar(estoque);
-                if (!a || !a->gravada) {
+                bool lancado = a && a->gravada;
+                // Its answer come and the program stopped before it was marked: its token says.
+                if (!a && p.dados.contains(kEstoqueToken)) {
+                    const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p.dados, kEstoqueToken);
+                    if (!c) {
+                        PassosDevidos::Remover(kPassoConclusao, p.registro);
+                        ui::Erro(PassosDevidos::MensagemTokenVelho(QStringLiteral("O estoque inicial do produto %1").arg(produto), p.dados,
+                                                                   kEstoqueToken)
+                                 + QString::fromUtf8("\nEle não é lançado de novo: confira o estoque do produto antes de lançá-lo."));
+                        continue;
+                    }
+                    lancado = c->gravada;
+                }
+                if (!lancado) {
                     try {
-                        estoqueInicialLancar(produto, p.dados.value(QStringLiteral("EMPRESA")).toInt(), usuario, deposito, quantidade, etiquetas);
+                        estoqueInicialLancar(produto, p.dados.value(QStringLiteral("EMPRESA")).toInt(), usuario, deposito, quantidade, etiquetas,
+                                             [&](const QString& token) { estoqueTokenGuardar(p, token); });
                     } catch (const DbError& e) {
                         if (!e.recusada()) throw;
                         // Refused, no stock and no labels are owed any more: told, and dropped.
@@ -1699,6 +1747,7 @@ void TFCadProd::conclusoesDevidas()
                     }
                 }
                 p.dados.insert(QStringLiteral("QUA"), QString());
+                PassosDevidos::TokenEsquecer(p.dados, kEstoqueToken);
                 PassosDevidos::Guardar(p);
                 feitos << QStringLiteral("o estoque inicial");
             }

@@ -74,6 +74,10 @@ struct CadProdParametros {
                                                     colecaoNome = QStringLiteral("Coleção");
 };
 
+namespace PassosDevidos {
+struct Passo;
+}
+
 class TFCadProd : public QDialog {
     Q_OBJECT
 public:
@@ -236,12 +240,18 @@ private:
     void etiquetasGerar();
     // The save's writes after the document, each its own record (throw DbError).
     void carimboGravar(qint64 produto, int usuario);
-    void estoqueInicialLancar(qint64 produto, int empresa, int usuario, qint64 deposito, const Money& quantidade, int etiquetas);
+    // `aoEnviar`: the posting's token kept in the product's owed step before it goes.
+    void estoqueInicialLancar(qint64 produto, int empresa, int usuario, qint64 deposito, const Money& quantidade, int etiquetas,
+                              const std::function<void(const QString& token)>& aoEnviar = {});
     void etiquetasInserir(qint64 produto, const QVariantMap& valores, int quantas);
     // The step a new product's save owes after its document, kept before the
     // document goes and brought up to date after each write that follows it.
     void conclusaoGuardar(const Money& quantidade);
+    PassosDevidos::Passo conclusaoPasso(const Money& quantidade) const;
     void conclusaoFeita(const char* parte);
+    // The initial stock's posting is owed from before it goes, under its
+    // token: a program stopped after it is never posted twice.
+    void estoqueTokenGuardar(PassosDevidos::Passo p, const QString& token);
     // The steps a save stopped after its document left, done at the opening.
     void conclusoesDevidas();
     // Settles the initial stock and the labels a save of this product left

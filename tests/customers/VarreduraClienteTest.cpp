@@ -12,6 +12,8 @@
 #include "tests/support/VarreduraParada.h"
 
 #include <QLabel>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <iostream>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -395,6 +397,37 @@ TEST(VarreduraCliente, AGravacaoDoClienteInterrompidaDepoisDaAlteracaoEDitaNaPro
     ProgramaParado(m);
     abrirJose();
     EXPECT_TRUE(m.op.texts().isEmpty()) << m.op.texts().join('\n').toStdString();
+}
+
+// A stored customer's save, with the owed-steps file held by another copy of
+// the program (its lock): its change owes the server's check and the PIX data
+// after it, and what is owed cannot be kept, so the change is not sent; the
+// operator reads why, nothing reads as saved, and the record stays open.
+// Once the file is free, F3 saves it once and nothing is left owed.
+TEST(VarreduraCliente, AGravacaoCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoCliente m(false, pasta.path());
+    m.abrir();
+    auto outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
+    ASSERT_TRUE(outra->tryLock(0));
+    m.op.clear();
+    EXPECT_FALSE(m.passo(3));
+    const QString ditos = m.op.texts().join('|');
+    EXPECT_TRUE(m.banco.callsTo("SP_CLIENTE_CADASTRO;1").empty()) << "the change went with nothing kept of what it owes";
+    EXPECT_TRUE(ditos.contains(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação estão em uso por outra cópia do programa (")
+                               + PassosDevidos::Arquivo() + ")."))
+        << ditos.toStdString();
+    EXPECT_FALSE(ditos.contains(QRegularExpression(QString::fromUtf8("(?<!não |Nada )foi gravad")))) << ditos.toStdString();
+    EXPECT_TRUE(m.f->isVisible());
+    EXPECT_FALSE(CadClie.CadClieGravado);
+
+    outra.reset();
+    m.op.clear();
+    EXPECT_TRUE(m.passo(3)) << m.op.texts().join('|').toStdString();
+    EXPECT_EQ(m.banco.committed("SP_CLIENTE_CADASTRO;1"), 1);
+    EXPECT_TRUE(PassosDevidos::Listar("cliente.gravacao").empty());
 }
 
 // The program stopped between any two writes of the record, a new customer's

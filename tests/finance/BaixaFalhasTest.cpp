@@ -10,6 +10,7 @@
 #include "tests/support/ServidorModelo.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -408,6 +409,93 @@ TEST_F(BaixaFalhas, ACommissionPayoutThatFailsIsToldAndTheBatchStaysFinished)
         EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
         EXPECT_EQ(f->result(), QDialog::Accepted);
         EXPECT_EQ(desfeitas(), 0) << "a finished batch is never undone";
+    }
+    ServicosImpressaoDefinir(nullptr);
+}
+
+// The owed-steps file held by another copy of the program (its lock) when the
+// finish, or the referral payout after it, would keep what it owes: that write
+// is not sent, the operator reads why and nothing reads as recorded. Once the
+// file is free, the next F10 finishes (the screen still on its payment page)
+// or the next opening of the settlement pays what a finish that went left
+// owed; each once, the receipt printed once.
+TEST_F(BaixaFalhas, AFinishOrPayoutWhoseOwedStepCannotBeKeptIsNotSent)
+{
+    struct Caso {
+        const char* nome;
+        bool naFinalizacao;   // the file taken as the finish commits (else before F10)
+        const char* dito;     // what the operator reads, up to the file's name
+    };
+    const Caso casos[] = {
+        {"before the finish", false, "Problema na baixa!\nNada foi enviado: Os passos pendentes desta estação estão em uso por outra cópia do programa ("},
+        {"before the payout", true,
+         "A baixa 55 foi finalizada, mas o pagamento da comissão do indicador (R$ 12,50) não foi enviado, nem o recibo impresso:\n"
+         "Nada foi enviado: Os passos pendentes desta estação estão em uso por outra cópia do programa ("},
+    };
+    CentralPix central;
+    ServicosImpressaoDefinir(&central);
+    db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").row({"CODCOM"}, {32});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        std::unique_ptr<QLockFile> outra;
+        const auto tomar = [&] {
+            outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
+            EXPECT_TRUE(outra->tryLock(0));
+        };
+        db.proc("SP_TITULO_REC_BLOCO_FIM").reply([&](const FakeCall&) {
+            if (c.naFinalizacao) tomar();
+            FakeAnswer a;
+            a.outputs = {{"CHE", "S"}, {"RES", ""}};
+            return a;
+        });
+        f.reset();
+        impressos.clear();
+        central.extratos.clear();
+        operador.clear();
+        pagarComTroco();
+        linhasServidor({{1, "87.5", "DINHEIRO", "A", 1}, {2, "12.5", "COMISSAO", "S", 4}});
+        if (!c.naFinalizacao) tomar();
+        db.clearCalls();
+        operador.clear();
+        tecla(Qt::Key_F10);
+        const QString dito = operador.texts().join('|');
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), c.naFinalizacao ? 1 : 0) << dito.toStdString();
+        EXPECT_TRUE(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").empty()) << "the payout went with nothing kept of it";
+        EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito) + PassosDevidos::Arquivo() + ").")) << dito.toStdString();
+        EXPECT_FALSE(dito.contains("gravad")) << dito.toStdString();
+        EXPECT_TRUE(impressos.empty()) << "no receipt of a payout not sent";
+        EXPECT_TRUE(central.extratos.isEmpty());
+        EXPECT_EQ(desfeitas(), 0);
+        outra.reset();
+        operador.clear();
+        if (c.naFinalizacao) {
+            // Finished: the form closed as it does after a finish; the next
+            // opening reads both instalments settled and pays.
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+            db.on("SELECT COUNT(*) FINALIZADA FROM (VALUES").row({"FINALIZADA"}, {2});
+            f.reset();
+            BaixaSelectReiniciar();
+            BaixaSelect.BaixaCliente = "11";
+            BaixaSelect.BaixaClienteNome = "JOSE SILVA";
+            abrir();
+            EXPECT_TRUE(operador.texts().join('|').contains(QString::fromUtf8("A baixa 55 foi finalizada, mas a tela dela foi fechada antes de concluí-la.")))
+                << operador.texts().join('|').toStdString();
+        } else {
+            // Still on its payment page, as the operator left it.
+            ASSERT_TRUE(f->isVisible());
+            EXPECT_EQ(pagina(), f->TabPagamento);
+            EXPECT_NE(f->result(), QDialog::Accepted);
+            tecla(Qt::Key_F10);
+            EXPECT_EQ(f->result(), QDialog::Accepted) << operador.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(db.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
+        EXPECT_EQ(db.callsWith("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").size(), 1u);
+        EXPECT_EQ(impressos, (std::vector<QString>{"recibo 55 tela"}));
+        EXPECT_TRUE(PassosDevidos::Listar("baixa").empty()) << "nothing owed once done";
+        f.reset();
+        Db::DiarioFechar();
     }
     ServicosImpressaoDefinir(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UServicosFabricante.h"
+#include "finance/PassosDevidos.h"
 #include "finance/UBaixaPIX.h"
 #include "finance/UBaixaSelect.h"
 #include "platform/db/Escrita.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QSslKey>
@@ -109,6 +111,20 @@ protected:
         f = std::make_unique<TFBaixaPIX>();
         f->show();
         QApplication::processEvents();
+    }
+    // The bank answers with charge TXA1, and the workstation keeps its
+    // journal and owed steps in `pasta`; the dialog opened with no phone chosen.
+    void cobrancaComDiario(const QTemporaryDir& pasta)
+    {
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        modelar();
+        gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"
+                                     R"("calendario":{"criacao":"2026-12-13T01:02:03.456Z"}})").arg(QString::fromLatin1(kCopia)));
+    }
+    void abrirSemCelular()
+    {
+        abrir();
+        f->CBCelular->setCurrentText("");
     }
 };
 
@@ -609,6 +625,96 @@ TEST_F(Pix, NoCardNoSend)
 // The company's PIX settings could not be read: told, and F10 or "Gerar"
 // makes no charge (it would go out without the company and key); the next
 // opening reads them again and charges.
+// A charge is asked of the bank only once the workstation keeps that it was
+// asked: with the owed-steps file held by another copy of the program (its
+// lock) nothing is sent to the bank, the operator reads why, and the dialog
+// stays ready to generate; once the file is free the next F10 asks once and
+// records the charge, leaving nothing owed.
+TEST_F(Pix, AChargeWhoseRequestCannotBeKeptIsNotAskedOfTheBank)
+{
+    QTemporaryDir pasta;
+    cobrancaComDiario(pasta);
+    auto outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
+    ASSERT_TRUE(outra->tryLock(0));
+    abrirSemCelular();
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_TRUE(gw->http.pedidos.empty()) << "asked of the bank with nothing kept of it";
+    // Told last, after what the reads of the file could not read.
+    EXPECT_EQ(operador.last(), QString::fromUtf8("O PIX não foi gerado: ")
+                                   + PassosDevidos::MensagemPassoSemArquivo(
+                                       QString::fromUtf8("Os passos pendentes desta estação estão em uso por outra cópia do programa (")
+                                       + PassosDevidos::Arquivo() + ")."));
+    EXPECT_FALSE(operador.texts().join('|').contains("gravad")) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(db.callsWith("INSERT INTO CAIXA_PIX").empty());
+    EXPECT_TRUE(BaixaPIX.PixTxId.isEmpty());
+    EXPECT_FALSE(f->BBGerar->isHidden());
+    EXPECT_FALSE(f->EValor->isReadOnly());
+
+    outra.reset();
+    operador.clear();
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_EQ(gw->http.pedidos.size(), 1u);
+    EXPECT_EQ(db.committed("INSERT INTO CAIXA_PIX"), 1);
+    EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
+    EXPECT_TRUE(f->BBGerar->isHidden());
+    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(PassosDevidos::Listar("pix.pedido").empty()) << "answered and recorded: nothing owed";
+    f.reset();
+    Db::DiarioFechar();
+}
+
+// The program stops while the bank answers a charge: what the workstation
+// holds on disk then says the charge was asked. The batch's next charge
+// tells it (the bank may have made it, and the customer may pay it) and asks
+// before a new one goes to the bank: "No" sends nothing, "Yes" asks once.
+TEST_F(Pix, AChargeTheProgramStoppedWhileTheBankAnsweredIsToldBeforeANewOne)
+{
+    QTemporaryDir pasta;
+    cobrancaComDiario(pasta);
+    QByteArray noMomento;
+    gw->http.aoReceber = [&] {
+        QFile passos(PassosDevidos::Arquivo());
+        ASSERT_TRUE(passos.open(QIODevice::ReadOnly)) << "the bank asked with nothing kept of it";
+        noMomento = passos.readAll();
+    };
+    abrirSemCelular();
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    ASSERT_EQ(gw->http.pedidos.size(), 1u);
+    gw->http.aoReceber = nullptr;
+
+    // The program had stopped there: its disk as it was then, its memory gone.
+    f.reset();
+    {
+        QFile passos(PassosDevidos::Arquivo());
+        ASSERT_TRUE(passos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        passos.write(noMomento);
+    }
+    PixCobrancasGuardadasLimpar();
+    entradas(db);
+    operador.clear();
+    abrirSemCelular();
+    const QString pergunta = QString::fromUtf8("Um PIX de R$ 10,50 desta baixa foi pedido ao banco em %1 e o programa parou antes da resposta: "
+                                               "o banco pode tê-lo gerado, e o cliente pode pagá-lo.\nConfira no banco antes de receber. "
+                                               "Gerar um novo PIX agora?");
+    operador.answer(false);
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    ASSERT_EQ(operador.questions().size(), 1u) << operador.texts().join('|').toStdString();
+    EXPECT_TRUE(operador.questions()[0].startsWith(pergunta.section("%1", 0, 0)) && operador.questions()[0].endsWith(pergunta.section("%1", 1)))
+        << operador.questions()[0].toStdString();
+    EXPECT_EQ(gw->http.pedidos.size(), 1u) << "asked again with no word";
+    EXPECT_FALSE(f->BBGerar->isHidden());
+
+    operador.clear();
+    operador.answer(true);
+    QTest::keyClick(f.get(), Qt::Key_F10);
+    EXPECT_EQ(operador.questions().size(), 1u);
+    EXPECT_EQ(gw->http.pedidos.size(), 2u);
+    EXPECT_EQ(BaixaPIX.PixTxId, "TXA1");
+    EXPECT_TRUE(PassosDevidos::Listar("pix.pedido").empty());
+    f.reset();
+    Db::DiarioFechar();
+}
+
 TEST_F(Pix, NoChargeWithoutTheCompanysPixSettings)
 {
     gw->responder(QStringLiteral(R"({"txid":"TXA1","status":"ATIVA","pixCopiaECola":"%1",)"

@@ -23,8 +23,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -160,6 +162,43 @@ protected:
         w<QComboBox>("cxFormaPagto")->setCurrentText(forma);
         QTest::keyClicks(w<ValorEdit>("cxValor"), valor);
         QTest::keyClick(w<ValorEdit>("cxValor"), Qt::Key_Return);
+    }
+    // The owed steps on disk at this moment (a write on its way), copied to
+    // `copia`: the header is kept there before its write goes.
+    static void fotografar(const QString& copia)
+    {
+        QFile::remove(copia);
+        EXPECT_TRUE(QFile::copy(PassosDevidos::Arquivo(), copia)) << "the header is not kept on disk as its write goes";
+    }
+    // The program stopped (while `copia` was what it held on disk of its
+    // owed steps: that put back), started again (the journal settled) and
+    // the transfer dialog of user 7's till opened.
+    void pararEReabrir(const QString& copia = {})
+    {
+        f.reset();
+        if (!copia.isEmpty()) {
+            const QString passos = PassosDevidos::Arquivo();
+            QFile::remove(passos);
+            ASSERT_TRUE(QFile::copy(copia, passos));
+        }
+        Db::DiarioRecarregar();
+        Db::DiarioAcertar();
+        TransfCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        operador.clear();
+        abrir();
+    }
+    // Opened once more after what was owed was done: nothing told or undone.
+    void nadaMaisDevido()
+    {
+        f.reset();
+        operador.clear();
+        const int desfeitas = db.committed("Delete From CAIXA_FRENTE");
+        abrir();
+        EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE"), desfeitas);
+        EXPECT_TRUE(PassosDevidos::Listar("caixa.transferencia.aberta").empty());
+        f.reset();
     }
     QStringList procedimentos() const
     {
@@ -850,13 +889,7 @@ TEST_F(Transferencia, AHeaderLeftByADialogThatStoppedIsUndoneByTheNextOneUnlessI
         ASSERT_EQ(f->TransferenciaCodigo, "812");
 
         // The program stops and starts again.
-        f.reset();
-        Db::DiarioRecarregar();
-        Db::DiarioAcertar();
-        TransfCaixaReiniciar();
-        TransfCaixa.TransfCaixaUsuario = 7;
-        operador.clear();
-        abrir();
+        pararEReabrir();
         const QString aberta = QString::fromUtf8("A transferência 812 ficou aberta quando a tela dela foi fechada sem concluí-la, e foi "
                                                  "desfeita com os cheques que ela levava.");
         const ServidorModelo::Tabelas t = s.estado();
@@ -877,13 +910,7 @@ TEST_F(Transferencia, AHeaderLeftByADialogThatStoppedIsUndoneByTheNextOneUnlessI
         }
 
         // Opened once more: nothing is owed, told or undone.
-        f.reset();
-        operador.clear();
-        const int desfeitas = db.committed("Delete From CAIXA_FRENTE");
-        abrir();
-        EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
-        EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE"), desfeitas);
-        f.reset();
+        nadaMaisDevido();
         Db::PendentesLimpar();
         Db::DiarioFechar();
     }
@@ -898,12 +925,10 @@ TEST_F(Transferencia, AFinalStepTheProgramStoppedInIsToldAsThisWorkstationsOwn)
 {
     QTemporaryDir diario;
     Db::DiarioAbrir(diario.filePath("Pendencias.json"));
-    const QString passos = PassosDevidos::Arquivo();
     const QString copia = diario.filePath("no-momento-da-parada");
     // The disk as the batch reaches the server.
     db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").reply([&](const FakeCall&) {
-        QFile::remove(copia);
-        EXPECT_TRUE(QFile::copy(passos, copia)) << "the header is kept on disk while its final step runs";
+        fotografar(copia);
         return FakeAnswer{};
     });
     abrir();
@@ -912,15 +937,7 @@ TEST_F(Transferencia, AFinalStepTheProgramStoppedInIsToldAsThisWorkstationsOwn)
     ASSERT_EQ(f->TransferenciaCodigo, "812");
 
     // The program had stopped there: its disk is as it was then, and it starts again.
-    f.reset();
-    QFile::remove(passos);
-    ASSERT_TRUE(QFile::copy(copia, passos));
-    Db::DiarioRecarregar();
-    Db::DiarioAcertar();
-    TransfCaixaReiniciar();
-    TransfCaixa.TransfCaixaUsuario = 7;
-    operador.clear();
-    abrir();
+    pararEReabrir(copia);
     const QString ditos = operador.texts().join('|');
     EXPECT_FALSE(ditos.contains(QString::fromUtf8("outra estação"))) << ditos.toStdString();
     // Told here as its own, unless the start already told it from a journal entry of the write.
@@ -931,11 +948,7 @@ TEST_F(Transferencia, AFinalStepTheProgramStoppedInIsToldAsThisWorkstationsOwn)
     EXPECT_EQ(Money::fromVariant(servidor().estado().at("CAIXA_FRENTE").linhas[0].value("VALDEB")), Money(150));
 
     // Opened once more: nothing is owed or told.
-    f.reset();
-    operador.clear();
-    abrir();
-    EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('|').toStdString();
-    f.reset();
+    nadaMaisDevido();
     Db::DiarioFechar();
 }
 
@@ -1110,6 +1123,108 @@ TEST_F(Transferencia, AHeaderWhoseAnswerWasLostIsReadBackAndNeverDoubled)
         EXPECT_EQ(finais[0].input("COD").toInt(), 812);
         f->close();
     }
+}
+
+// The owed-steps file held by another copy of the program (its lock) when the
+// header, or the final step, would keep what it owes: that write is not sent,
+// the operator reads why, nothing reads as done and the dialog stays open.
+// Once the file is free, "Confirmar" again writes the transfer once.
+TEST_F(Transferencia, AWriteWhoseOwedStepCannotBeKeptIsNotSent)
+{
+    struct Caso {
+        const char* nome;
+        const char* antes;   // the procedure that takes the file as it runs (empty: taken before "Confirmar")
+        const char* retida;  // the write that does not go
+    };
+    const Caso casos[] = {
+        {"header", "", "SP_API_CAIXA_TRANSFERENCIA_INCLUIR"},
+        {"final step", "SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA", "SP_API_CAIXA_TRANSFERENCIA_FINAL"},
+    };
+    operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });   // the voucher is not what is tested
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        QTemporaryDir diario;
+        Db::DiarioAbrir(diario.filePath("Pendencias.json"));
+        const auto fechar = qScopeGuard([] { Db::DiarioFechar(); });
+        ServidorModelo& s = servidorNovo();
+        db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([&s](const FakeCall&) {
+            FakeAnswer a;
+            a.outputs = {{"COD", s.estado().at("CAIXA_FRENTE").proxima - 1}};
+            return a;
+        });
+        // Taken once, on the first "Confirmar".
+        std::unique_ptr<QLockFile> outra;
+        bool tomada = false;
+        const auto tomar = [&] {
+            if (std::exchange(tomada, true)) return;
+            outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
+            EXPECT_TRUE(outra->tryLock(0));
+        };
+        if (*c.antes) db.proc(QString::fromLatin1(c.antes)).reply([&](const FakeCall&) {
+            tomar();
+            return FakeAnswer{};
+        });
+        else tomar();
+        abrir();
+        w<QPushButton>("BBConfirma")->click();
+        const QString ditos = operador.texts().join('|');
+        EXPECT_TRUE(db.callsTo(QString::fromLatin1(c.retida)).empty()) << "sent with nothing kept of what it owes";
+        EXPECT_TRUE(ditos.contains(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação estão em uso por outra cópia do "
+                                                     "programa (")
+                                   + PassosDevidos::Arquivo() + ")."))
+            << ditos.toStdString();
+        EXPECT_FALSE(ditos.contains("gravad") || ditos.contains(QString::fromUtf8("concluída por"))) << ditos.toStdString();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_FALSE(f->Concluida);
+        EXPECT_EQ(f->TransferenciaCodigo, "0") << "nothing left open under this dialog";
+
+        outra.reset();
+        operador.clear();
+        w<QPushButton>("BBConfirma")->click();
+        EXPECT_TRUE(f->Concluida) << operador.texts().join('|').toStdString();
+        EXPECT_EQ(db.committed("SP_API_CAIXA_TRANSFERENCIA_FINAL"), 1);
+        const ServidorModelo::Tabelas t = s.estado();
+        ASSERT_EQ(t.at("CAIXA_FRENTE").linhas.size(), 1u) << "one transfer, no header left open";
+        EXPECT_EQ(Money::fromVariant(t.at("CAIXA_FRENTE").linhas[0].value("VALDEB")), Money(150));
+        f->close();
+        f.reset();
+        EXPECT_TRUE(PassosDevidos::Listar("caixa.transferencia.aberta").empty());
+        Db::PendentesLimpar();
+    }
+}
+
+// The program stops as header 812's answer arrives, before its number is
+// kept: what the workstation holds on disk is the header's step as its write
+// went out, with that write's token. The next dialog asks the server by it,
+// finds 812 and undoes it, told once; opened again, nothing is owed.
+TEST_F(Transferencia, AHeaderWhoseNumberWasNeverKeptIsFoundByItsTokenAndUndone)
+{
+    QTemporaryDir diario;
+    Db::DiarioAbrir(diario.filePath("Pendencias.json"));
+    const QString copia = diario.filePath("no-momento-da-parada");
+    ServidorModelo& s = servidorNovo();
+    db.proc("SP_API_CAIXA_TRANSFERENCIA_INCLUIR").reply([&](const FakeCall&) {
+        fotografar(copia);
+        FakeAnswer a;
+        a.outputs = {{"COD", s.estado().at("CAIXA_FRENTE").proxima - 1}};
+        return a;
+    });
+    operador.onModal("TFChequeNoCaixa", [](QDialog&) { return int(QDialog::Rejected); });
+    abrir();
+    w<QPushButton>("BBInformarCheque")->click();
+    ASSERT_EQ(f->TransferenciaCodigo, "812");
+
+    // The program had stopped there: its disk as it was then, and it starts again.
+    pararEReabrir(copia);
+    EXPECT_EQ(operador.texts(), QStringList{QString::fromUtf8("A transferência 812 ficou aberta quando a tela dela foi fechada sem "
+                                                              "concluí-la, e foi desfeita com os cheques que ela levava.")});
+    EXPECT_EQ(db.committed("Delete From CAIXA_FRENTE Where CAICOD=812"), 1);
+    EXPECT_TRUE(s.estado().at("CAIXA_FRENTE").linhas.empty());
+
+    // Opened once more: nothing is owed, told or undone.
+    nadaMaisDevido();
+    Db::DiarioFechar();
 }
 
 // A transfer with cheques whose final step was read back as not recorded, or

@@ -12,7 +12,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -811,3 +813,96 @@ TEST(VarreduraProduto, OsLimitesDoFechamentoQueFalhamSaoDitosEFeitosNoFechamento
 }
 
 } // namespace
+
+// The owed-steps file held by another copy of the program (its lock) when the
+// new product's placeholder (at the opening) or its document (at F10) would
+// keep what it owes: that write is not sent, the operator reads why, nothing
+// reads as saved. Once the file is free, the opening or F10 again writes it
+// once and the product ends as the straight road leaves it, nothing owed.
+TEST(VarreduraProduto, UmaEscritaCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
+{
+    const struct Caso {
+        const char* nome;
+        bool naAbertura;       // the file taken before the form opens (else before F10)
+        const char* escrita;   // the write that does not go
+    } casos[] = {
+        {"placeholder", true, "SP_PRODUTO_INCLUIR"},
+        {"document", false, "exec sp_produto_json"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        QTemporaryDir pasta;
+        const Varredura::Diario diario;
+        MundoProduto m(true, pasta.path());
+        std::unique_ptr<QLockFile> outra;
+        const auto tomar = [&] {
+            outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
+            EXPECT_TRUE(outra->tryLock(0));
+        };
+        if (k.naAbertura) {
+            tomar();
+            EXPECT_FALSE(m.carregar()) << "a form with no placeholder of its own";
+        } else {
+            m.abrir();
+            tomar();
+            m.op.clear();
+            m.gravar();
+            EXPECT_TRUE(m.f->isVisible());
+        }
+        const QString ditos = m.op.texts().join('\n');
+        EXPECT_TRUE(m.banco.callsWith(QString::fromLatin1(k.escrita)).empty()) << "sent with nothing kept of what it owes";
+        EXPECT_TRUE(ditos.contains(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação estão em uso por outra cópia do programa (")
+                                   + PassosDevidos::Arquivo() + ")."))
+            << ditos.toStdString();
+        EXPECT_FALSE(ditos.contains(QRegularExpression(QString::fromUtf8("(?<!não |Nada )foi gravad")))) << ditos.toStdString();
+        EXPECT_FALSE(CadProd.CadProdGravado);
+
+        outra.reset();
+        m.op.clear();
+        if (k.naAbertura) m.abrir();
+        m.gravar();
+        EXPECT_EQ(m.banco.committed(QString::fromLatin1(k.escrita)), 1) << m.op.texts().join('\n').toStdString();
+        EXPECT_EQ(VpProdutos(m), QString::fromUtf8("101:TINTA ACRILICA 102:TINTA D'ÁGUA"));
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoPlaceholder).empty());
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoConclusao).empty());
+    }
+}
+
+// The initial stock posted with its answer, and the program stopped before the
+// product's owed step was marked (its labels not written yet): the step holds
+// the posting's token from before it went. The next opening asks the server
+// by it and never posts the stock twice; the labels are written once.
+TEST(VarreduraProduto, OEstoqueLancadoAntesDeUmaParadaNaoELancadoDeNovo)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoProduto m(true, pasta.path());
+    QByteArray noMomento;
+    bool etiquetaFalhou = false;
+    m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+        if (c.contains(QStringLiteral("SP_CONTAGEM_ESTOQUE")) && noMomento.isEmpty()) {
+            QFile passos(PassosDevidos::Arquivo());
+            EXPECT_TRUE(passos.open(QIODevice::ReadOnly));
+            noMomento = passos.readAll();
+        } else if (!etiquetaFalhou && c.contains(QStringLiteral("Insert Into ETIQUETA_CODB"))) {
+            // The program stops here: nothing after the posting is written.
+            etiquetaFalhou = true;
+            a = VpFalha(true, false);
+        }
+    });
+    m.percorrer();
+    ASSERT_TRUE(etiquetaFalhou);
+    ASSERT_FALSE(noMomento.isEmpty());
+    m.banco.intercept({});
+    m.reiniciar();
+    {
+        QFile passos(PassosDevidos::Arquivo());
+        ASSERT_TRUE(passos.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        passos.write(noMomento);
+    }
+    ASSERT_TRUE(m.carregar());
+    EXPECT_EQ(m.banco.callsWith("SP_CONTAGEM_ESTOQUE").size(), 1u) << "the stock posted twice";
+    const VpTabelas t = m.modelo.estado();
+    EXPECT_EQ(t.at("ETIQUETA_CODB").linhas.size(), 3u);
+    EXPECT_TRUE(PassosDevidos::Listar(kPassoConclusao).empty()) << m.op.texts().join('\n').toStdString();
+}
