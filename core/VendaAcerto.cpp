@@ -1,15 +1,23 @@
 #include "VendaAcerto.h"
 
-std::function<void(const Db::Anterior&)>& VendaAcertoSeguir()
+#include "VendaAberta.h"
+
+std::function<void(const Db::Anterior&, bool)>& VendaAcertoSeguir()
 {
     // Built on first use: the sale's road sets it while the program starts.
-    static std::function<void(const Db::Anterior&)> seguir;
+    static std::function<void(const Db::Anterior&, bool)> seguir;
     return seguir;
 }
 
 std::optional<Db::Anterior> VendaAcertoFazer(int empresa, qint64 pedido)
 {
-    std::optional<Db::Anterior> a = Db::Acertar(Db::VendaRegistro(empresa, pedido));
-    if (a && VendaAcertoSeguir()) VendaAcertoSeguir()(*a);
+    const QString registro = Db::VendaRegistro(empresa, pedido);
+    const std::optional<Db::Pendente> antes = Db::PendenteLer(registro);
+    std::optional<Db::Anterior> a = Db::Acertar(registro);
+    if (!a) return a;
+    // The very outcome the start settled (not one another thread kept since).
+    const bool dito = antes && antes->achada && antes->enviado == a->enviado && antes->tentativa == a->tentativa;
+    if (VendaAcertoSeguir()) VendaAcertoSeguir()(*a, dito);
+    if (dito && !VendaEncerrada(*a)) return std::nullopt;
     return a;
 }

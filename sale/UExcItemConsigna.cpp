@@ -376,8 +376,9 @@ void TFExcItemConsigna::cxButton1Click()
     // Only a list that is current, with every scan and an earlier Confirmar
     // settled, is applied: a write found (or found missing) now, or a list
     // that could not be read, is read again and shown before anything is applied.
-    const bool acertada = VendaPendente(empresa, QString::number(pedido));
-    const bool aplicada = acertada && ConfirmacaoAplicada(ConsignaAcertar(empresa, pedido));
+    const std::optional<Db::Anterior> antes = ConsignaAcertar(empresa, pedido);
+    const bool acertada = antes.has_value();
+    const bool aplicada = ConfirmacaoAplicada(antes);
     if (acertada || ListaDesatualizada(cxGrid1)) {
         try {
             ListaAbrir();

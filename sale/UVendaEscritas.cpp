@@ -18,11 +18,14 @@ void VendaListasMarcar(const QString& motivo)
 }
 
 namespace {
-void marcar(const Db::Anterior& a)
+void marcar(const Db::Anterior& a, bool ditoNaPartida)
 {
-    if (VendaEscritasTela.Acertada) VendaEscritasTela.Acertada(a.enviado);
     // A payment found recorded is recorded: a change of the total records it again.
     if (a.gravada && a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Pagamento) Venda.PagamentoGravado = true;
+    // Told at the program's start, before this screen read the sale: its
+    // lists show it already and it kept no retry of it.
+    if (ditoNaPartida) return;
+    if (VendaEscritasTela.Acertada) VendaEscritasTela.Acertada(a.enviado);
     // The finishing changes no line: its lists stand.
     if (a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Finalizacao) return;
     // The cancel stopped the open-sale signal; not written, the sale is open.
@@ -208,7 +211,9 @@ VendaFormularioVigia::VendaFormularioVigia() : registro_(VendaEscritaRegistro(Se
 
 VendaFormularioVigia::~VendaFormularioVigia()
 {
-    if (!antes_) return;
+    // None, or one the start told (the screen read the sale after it; its
+    // follow-up ran where it was settled).
+    if (!antes_ || antes_->achada) return;
     // Still pending with what it sent: nothing was settled. Gone, or another
     // write pending in its place: the earlier one was settled in the form.
     const std::optional<Db::Pendente> agora = Db::PendenteLer(registro_);

@@ -78,8 +78,11 @@ QString VendaEscritaRegistro(int empresa, const QString& pedido);
 
 // Settles whatever the sale holds: nothing pending gives nullopt; otherwise
 // the earlier write's outcome (what it sent in `enviado`, "escrita" its kind),
-// already told to the operator, the screen's lists marked. Throws DbError
-// (incerto) with Db::MensagemAindaDesconhecido while the server cannot tell.
+// already told to the operator, the screen's lists marked. One the program's
+// start told gives nullopt too, unless it ended the sale: the screen read the
+// sale after it, so the move goes on (its follow-up, a payment found recorded,
+// done). Throws DbError (incerto) with Db::MensagemAindaDesconhecido while the
+// server cannot tell.
 std::optional<Db::Anterior> VendaAcertar(int empresa, const QString& pedido);
 // The sale of the session.
 std::optional<Db::Anterior> VendaAcertar();

@@ -18,6 +18,7 @@
 #include "tests/support/ModulosTeste.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/Varredura.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -622,6 +623,92 @@ TEST(ExcItemConsignaTela, ConfirmarWhoseAnswerWasLostIsReadBackAndAppliedOnce)
         EXPECT_EQ(servidor.pendentes(), 0);
         EXPECT_EQ(servidor.aplicadas(), descartadas ? 0 : 2);
         for (const auto& [qtroc, l] : servidor.atuais()) EXPECT_EQ(l.aplicacoes, 1) << qtroc;
+    }
+}
+
+// A scan whose answer was lost and whose check failed, then the program
+// stopped: the dialog destroyed, the journal read again and settled by the
+// start, the dialog opened fresh on the list as the server holds it. What the
+// start told is not told again, and the first Confirmar applies the list it
+// shows; one the start could not ask is settled by that Confirmar: found only
+// now it is told and the list read again for a second look; still unknown,
+// nothing is applied.
+TEST(ExcItemConsignaTela, AScanTheStartToldDoesNotHoldBackTheFirstConfirmar)
+{
+    const QString oQue = QString::fromUtf8("a devolução do item 12");
+    enum class Partida { Contou, NaoPode };
+    enum class Desfecho { Aplica, DitaRelida, Incerta };
+    struct Caso {
+        const char* nome;
+        Partida partida;
+        bool conferenciaFalhaDeNovo;   // Confirmar's check fails too
+        Desfecho desfecho;
+    };
+    const Caso casos[] = {
+        {"the start told it written", Partida::Contou, false, Desfecho::Aplica},
+        {"the start could not ask, Confirmar finds it", Partida::NaoPode, false, Desfecho::DitaRelida},
+        {"neither the start nor Confirmar could ask", Partida::NaoPode, true, Desfecho::Incerta},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        Cena t;
+        FakeDatabase& db = t.db;
+        ScriptedResponder& operador = t.operador;
+        Devolucoes& servidor = t.servidor;
+        operador.setDefaultAnswer(true);
+        auto f = abrir();
+        servidor.respostaPerdida = true;
+        db.on(kChecagemToken).dropped().once();
+        escanear(*f, "12");
+        ASSERT_EQ(operador.last(), Db::MensagemDesfechoDesconhecido(oQue));
+        ASSERT_TRUE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
+
+        // The program stopped and started again.
+        f.reset();
+        ExcItemConsignaReiniciar();
+        Db::DiarioRecarregar();
+        operador.clear();
+        if (c.partida == Partida::NaoPode) db.on(kChecagemToken).dropped().once();
+        Db::DiarioAcertar();
+        EXPECT_EQ(operador.texts().join('|').contains(Db::MensagemAnterior(oQue, {}, true)), c.partida == Partida::Contou)
+            << operador.texts().join('|').toStdString();
+
+        operador.clear();
+        f = abrir();
+        ASSERT_EQ(linhas(*f), 3) << "the scan the server holds is listed";
+        if (c.conferenciaFalhaDeNovo) db.on(kChecagemToken).dropped().once();
+        botao(*f, "cxButton1")->click();
+        const QString dito = operador.texts().join('|');
+        switch (c.desfecho) {
+        case Desfecho::Aplica:
+            EXPECT_FALSE(dito.contains(oQue, Qt::CaseInsensitive)) << "told at the start, never again: " << dito.toStdString();
+            EXPECT_FALSE(dito.contains(QString::fromUtf8("lida de novo"))) << dito.toStdString();
+            break;
+        case Desfecho::DitaRelida:
+            EXPECT_TRUE(dito.contains(Db::MensagemAnterior(oQue, {}, true))) << dito.toStdString();
+            EXPECT_TRUE(dito.contains(QString::fromUtf8("A lista de devoluções foi lida de novo do servidor"))) << dito.toStdString();
+            EXPECT_EQ(t.lotes(), 0u);
+            EXPECT_TRUE(f->isVisible());
+            // The operator looked at the list: the next Confirmar applies it.
+            operador.clear();
+            botao(*f, "cxButton1")->click();
+            break;
+        case Desfecho::Incerta:
+            EXPECT_EQ(operador.last(), Db::MensagemAindaDesconhecido(oQue)) << dito.toStdString();
+            EXPECT_EQ(t.lotes(), 0u);
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_TRUE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
+            EXPECT_EQ(servidor.pendentes(), 3);
+            continue;
+        }
+        EXPECT_FALSE(f->isVisible()) << operador.texts().join('|').toStdString();
+        EXPECT_TRUE(ExcItemConsigna.ExcluirItemConsignaConfirmado);
+        EXPECT_EQ(t.lotes(), 1u);
+        EXPECT_EQ(t.envios(), 1u) << "the scan is never sent again";
+        EXPECT_EQ(servidor.pendentes(), 0);
+        EXPECT_EQ(servidor.aplicadas(), 3);
+        EXPECT_FALSE(Db::HaPendente(ConsignaDevolucaoRegistro(1, 1500)));
     }
 }
 

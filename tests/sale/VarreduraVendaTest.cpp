@@ -25,6 +25,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
+#include "tests/support/RespostaPerdida.h"
 
 #include <QFocusEvent>
 #include <QComboBox>
@@ -1745,6 +1746,91 @@ TEST(VarreduraVenda, APickedSaleClosedElsewhereAfterItsReadIsNotOpenedAgain)
         EXPECT_FALSE(Venda.VendaAberta) << falas.toStdString();
         EXPECT_EQ(Sessao.VendaPedido.trimmed(), "0");
         EXPECT_EQ(vvOutraProibido(m, escritas), "");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The payment "1X" whose answer was lost and whose check failed, then the
+// program stopped and started again, the start settling the journal, and the
+// sale picked in the sales search. What the start told stops nothing: F10 of
+// the items and F10 of the payment each go on at the first press, nothing is
+// told again and the payment counts as recorded. One the start could not ask
+// is settled by the pick: found, told, and the lists it loads are the
+// server's; still unknown, the sale is not loaded and nothing goes.
+TEST(VarreduraVenda, APaymentTheStartToldHoldsBackNoKeyOfTheSalePickedAgain)
+{
+    enum class Partida { Contou, NaoPode };
+    struct Caso {
+        const char* nome;
+        Partida partida;
+        bool conferenciaFalhaDeNovo;   // the pick's check fails too
+    };
+    const Caso casos[] = {
+        {"the start told it written", Partida::Contou, false},
+        {"the start could not ask, the pick finds it", Partida::NaoPode, false},
+        {"neither the start nor the pick could ask", Partida::NaoPode, true},
+    };
+    const QString oQue = QStringLiteral("o pagamento da venda 15");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        MundoPagamento m;
+        FakeDatabase& db = m.t.db;
+        m.codigo("789");
+        m.paraOPagamento();
+        ASSERT_TRUE(m.naPagina(m.f().cxTabSheet4)) << m.t.operador.texts().join('|').toStdString();
+        db.on("exec sp_venda_pagamento_json").lost().once();
+        db.on(kChecagemToken).dropped().once();
+        m.pagar("1X");
+        ASSERT_TRUE(Db::HaPendente(Db::VendaRegistro(2, 15))) << m.t.operador.texts().join('|').toStdString();
+        ASSERT_EQ(vvParcelas(m.modelo, 15).size(), 1u);
+
+        // The program stopped and started again.
+        m.t.reiniciar();
+        Db::DiarioRecarregar();
+        PesqVReiniciar();
+        m.t.operador.clear();
+        if (c.partida == Partida::NaoPode) db.on(kChecagemToken).dropped().once();
+        m.t.iniciar();
+        const auto falas = [&m] { return m.t.operador.texts().join('|'); };
+        const auto contado = [&](const QString& f) { return f.contains(oQue, Qt::CaseInsensitive) && f.contains(QStringLiteral("foi gravado")); };
+        EXPECT_EQ(contado(falas()), c.partida == Partida::Contou) << falas().toStdString();
+
+        // The sale picked in the sales search.
+        m.t.operador.clear();
+        if (c.conferenciaFalhaDeNovo) db.on(kChecagemToken).dropped().once();
+        m.t.operador.onModal("TFPesqV", [](QDialog&) {
+            PesqV.PesqVSelecionou = true;
+            PesqV.PesqVPedido = 15;
+            return 0;
+        });
+        m.f().SBPesqVend->click();
+        if (c.conferenciaFalhaDeNovo) {
+            EXPECT_TRUE(falas().contains(Db::MensagemAindaDesconhecido(oQue))) << falas().toStdString();
+            EXPECT_FALSE(Venda.VendaAberta);
+            EXPECT_TRUE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+            EXPECT_EQ(vvParcelas(m.modelo, 15).size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(contado(falas()), c.partida == Partida::NaoPode) << falas().toStdString();
+        ASSERT_TRUE(Venda.VendaAberta) << falas().toStdString();
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 15)));
+        EXPECT_TRUE(Venda.PagamentoGravado) << "a payment found recorded is recorded";
+
+        // F10 of the items, then F10 of the payment: each at the first press.
+        m.t.operador.clear();
+        m.paraOPagamento();
+        EXPECT_TRUE(m.naPagina(m.f().cxTabSheet4)) << falas().toStdString();
+        EXPECT_EQ(m.f().cxGrid1TableView2->rowCount(), 1);
+        m.tecla(Qt::Key_F10);
+        EXPECT_TRUE(m.naPagina(m.f().cxTabSheet5)) << falas().toStdString();
+        EXPECT_FALSE(contado(falas())) << "told once: " << falas().toStdString();
+        EXPECT_FALSE(falas().contains(QStringLiteral("lida de novo"))) << falas().toStdString();
+        EXPECT_EQ(db.callsWith("exec sp_venda_pagamento_json").size(), 1u) << "the payment is never sent again";
+        EXPECT_EQ(vvParcelas(m.modelo, 15).size(), 1u);
     }
 }
 
