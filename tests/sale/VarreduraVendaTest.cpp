@@ -112,7 +112,8 @@ void VvServidorModelar(ServidorModelo& s)
         const int pedido = vvNumero(c, "\"codven\": (\\d+)");
         const int qtd = std::max(1, vvNumero(c, "\"qtdpar\": (\\d+)"));
         const Money valor = Money::fromString(QRegularExpression("\"valor\": ([0-9.]+)").match(c.sql).captured(1));
-        const Money parcela = valor / Money(qtd);
+        // In cents, the last one taking what is left, as the procedure spreads it.
+        const Money parcela = (valor / Money(qtd)).rounded(2);
         for (int i = 0; i < qtd; ++i)
             t["PARCELSAIDA"].inserir({{"EMPCODIGO", 2}, {"PEDIDO", pedido}, {"PARCVAL", (i + 1 < qtd ? parcela : valor - parcela * Money(qtd - 1)).toSql()},
                                       {"VALDES", "0.00"}, {"VALJUR", "0.00"}, {"FROMPAG", vvNumero(c, "\"forpag\": (\\d+)")}});

@@ -71,7 +71,7 @@ inline std::vector<std::pair<int, Money>> VendaServidorParcelas(const FakeDataba
             if (numero(s, QStringLiteral("\"codven\": (\\d+)")).toInt() != pedido) continue;
             const int qtd = std::max(1, numero(s, QStringLiteral("\"qtdpar\": (\\d+)")).toInt());
             const Money valor = Money::fromString(numero(s, QStringLiteral("\"valor\": ([0-9.]+)")));
-            const Money parte = valor / Money(qtd);
+            const Money parte = (valor / Money(qtd)).rounded(2);
             for (int i = 0; i < qtd; ++i) ps.push_back({proxima++, i + 1 < qtd ? parte : valor - parte * Money(qtd - 1)});
         }
     }
