@@ -83,7 +83,7 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     if (!a) return std::nullopt;
     // Told at the start, it is over: whatever comes now is a new move.
     if (a->gravada && !contado && mesmaTentativa(*a, enviado, abertura)) {
-        if (!contado) ui::Informar(MensagemGravadaAposQueda(a->oQue));
+        ui::Informar(MensagemGravadaAposQueda(a->oQue));
         return Conferencia{true, a->valor};
     }
     // Found written only now, of the same values, by another attempt: the
