@@ -223,19 +223,18 @@ public:
 private:
     Anterior anterior_;
 };
-// The earlier write an error carries (AnteriorIgualErro), or null.
+// Whether `e` is that refusal (the earlier write of these values is on the
+// server): the earlier write it carries, or null. The one test for it.
 inline const Anterior* AnteriorIgualDe(const std::exception& e)
 {
     const auto* a = dynamic_cast<const AnteriorIgualErro*>(&e);
     return a ? &a->anterior() : nullptr;
 }
-// Whether `e` is that refusal: the earlier write of these values is on the server.
-bool AnteriorIgual(const DbError& e);
 
 struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
     QVariant valor;           // what the write made
-    bool respostaPerdida = false;   // the answer was lost and the read-back found the write
+    bool respostaPerdida = false;   // the answer was lost and the token's check found the write
     bool nadaMudou = false;   // the rows already held every value: nothing was sent (the operator was told)
 };
 
