@@ -137,11 +137,14 @@ QString GravacaoValorSql(const QString& token);
 QString GravacaoAnterioresSql(const QDateTime& momento);
 inline constexpr int kGravacaoFolgaSegundos = 3600;
 // The server answered, but its token table cannot tell the outcome any more:
-// the token is missing and the table keeps none older than the write. The
-// outcome is unknown for good: no later check can tell it either.
+// the token is missing and the table keeps none older than the write (or it
+// is older than the tokens kept). Unknown for good: no later check can tell it.
 class GravacaoTokenApagado : public DbError {
 public:
-    GravacaoTokenApagado() : DbError(QStringLiteral("O token da gravação não está mais no servidor, que não guarda nenhum mais antigo que ela."), {}, {}, true) {}
+    GravacaoTokenApagado()
+        : DbError(QStringLiteral("O token da gravação pode não estar mais no servidor: nada lá diz se ela foi gravada."), {}, {}, true)
+    {
+    }
 };
 // Whether the token is on the server: a key violation on the blocked insert
 // means written (with VALOR), or refused by its verdict (recusada, with the
