@@ -410,17 +410,20 @@ int ClienteNovoDevidoNumerar(const ClienteNovoDevido& d)
     if (d.codigo > 0) return d.codigo;
     const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoNovo, novoEnvioRegistro(d.abertura));
     if (!p) return 0;
-    // A write the journal still holds is its record's to settle (the next new
-    // customer of that user and level), which takes the step with it.
-    const QString token = p->dados.value(kNovoToken).toString();
-    const std::optional<Db::Pendente> pendente = Db::PendenteLer(novoRegistro(d.usuario, p->dados.value(QStringLiteral("NIVEL")).toInt()));
-    if (pendente && pendente->token == token) return 0;
-    const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p->dados, kNovoToken);
-    if (!c)
-        ui::Avisar(PassosDevidos::MensagemTokenVelho(QStringLiteral("A inclusão de um cliente novo"), p->dados, kNovoToken)
-                   + QString::fromUtf8("\nConfira na pesquisa de clientes se ficou um cliente começado nesta estação sem o cadastro "
-                                       "concluído, e conclua-o ou exclua-o."));
-    const int codigo = c && c->gravada ? c->valor.toInt() : 0;
+    // The journal still holding that write settles it here, as its record's next move would.
+    using PassosDevidos::Desfecho;
+    const Desfecho fim = PassosDevidos::DesfechoLer(*p, kNovoToken, novoRegistro(d.usuario, p->dados.value(QStringLiteral("NIVEL")).toInt()),
+                                                    QString::fromUtf8("A inclusão de um cliente novo"));
+    if (fim.estado == Desfecho::Desconhecida) {
+        // It stays owed for the next opening.
+        ui::Erro(fim.texto(QString::fromUtf8("Um cliente novo começado nesta estação será oferecido quando o servidor puder dizer se ele "
+                                             "foi gravado.")));
+        return 0;
+    }
+    if (fim.estado == Desfecho::Velha)
+        ui::Erro(fim.texto(QString::fromUtf8("Confira na pesquisa de clientes se ficou um cliente começado nesta estação sem o cadastro "
+                                             "concluído, e conclua-o ou exclua-o.")));
+    const int codigo = fim.estado == Desfecho::Gravada ? fim.valor.toInt() : 0;
     ClienteNovoEnvioAcertado(codigo, d.abertura, d.usuario);
     return codigo;
 }

@@ -119,11 +119,12 @@ void ClienteNovoDevidoGuardar(int codigo, const QString& abertura);
 void ClienteNovoDevidoRemover(int codigo);
 // This company's, oldest first.
 std::vector<ClienteNovoDevido> ClienteNovoDevidos();
-// The code of a step kept as its first write went: asked of the server by
-// that write's token, and then kept under it; 0 when the write made no
-// customer (the step leaves), when its token is too old to tell (told, the
-// step leaves) or when the journal still holds that write (its record's next
-// move settles it). Throws DbError when the server cannot tell.
+// The code of a step kept as its first write went (PassosDevidos::DesfechoLer:
+// the journal's entry of that write, if still there, settled as its record's
+// next move; else the server asked by its token), then kept under it; 0 when
+// the write made no customer (the step leaves), when its token is too old to
+// tell (told, the step leaves) or when the server cannot tell now (told, the
+// step stays for the next opening).
 int ClienteNovoDevidoNumerar(const ClienteNovoDevido& d);
 
 // A customer's side row (a contact, a reference, an alert, an observation, a

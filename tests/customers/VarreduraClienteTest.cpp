@@ -8,6 +8,7 @@
 #include "customers/UCadClieGravar.h"
 #include "finance/PassosDevidos.h"
 #include "platform/money/Money.h"
+#include "tests/support/PassosEspera.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 
@@ -411,6 +412,34 @@ TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProxi
         }
 }
 
+// A new customer stopped the instant its provisional row was answered, and
+// the server unable to say at the next opening what became of that write:
+// the operator reads so, nothing is asked or removed, and the step stays; the
+// opening after that, the server answering, offers the customer.
+TEST(VarreduraCliente, OClienteNovoQueOServidorNaoSabeDizerFicaParaAAberturaSeguinte)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoCliente m(true, pasta.path());
+    m.abrir();
+    ClienteParadoNaResposta(m, 0, QStringLiteral("INSERT INTO CLIENTE("));
+    m.banco.on("/*conferencia*/").once().dropped();
+    m.abrir();
+    EXPECT_TRUE(m.op.questions().empty()) << m.op.questions().front().toStdString();
+    EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("será oferecido quando o servidor puder dizer se ele foi gravado")))
+        << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
+    EXPECT_EQ(ClienteLinhas(m.modelo.estado()), (QStringList{"CLIENTE 20", "CLIENTE 21"}));
+
+    m.op.clear();
+    m.op.answerTo("O programa parou", true);
+    m.abrir();
+    ASSERT_EQ(m.op.questions().size(), 1u) << m.op.texts().join('\n').toStdString();
+    EXPECT_TRUE(m.op.questions().front().contains(QString::fromUtf8("cadastro do cliente 21 - ANA D'AVILA")));
+    EXPECT_EQ(ClienteLinhas(m.modelo.estado()), QStringList{"CLIENTE 20"});
+    EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
+}
+
 // A new customer's first write (the provisional row as its address is
 // confirmed, or the first save, F3) owes the customer from before it goes.
 // When the workstation cannot keep that (its owed-steps file unreadable)
@@ -554,6 +583,7 @@ TEST(VarreduraCliente, AGravacaoCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
     const Varredura::Diario diario;
     MundoCliente m(false, pasta.path());
     m.abrir();
+    const PassosEsperaCurta espera;
     auto outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
     ASSERT_TRUE(outra->tryLock(0));
     m.op.clear();
