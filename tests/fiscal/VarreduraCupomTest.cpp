@@ -118,38 +118,79 @@ TEST(VarreduraCupom, OCancelamentoParadoEntreDuasEscritasTerminaNaAberturaSeguin
 
 // An unissued coupon's items and payments edited in their grids: the rows the
 // posts and deletions change; the recomputations as nothing compared.
+// Two unissued coupons, each of its receipt: the road's (123, receipt 88)
+// and the next day's sale's (124, receipt 89), each with two items and one
+// payment. The grids read the rows of the note they name.
 struct MundoEdicao : MundoCupom {
     MundoEdicao()
     {
         using T = ServidorModelo::Tabelas;
-        const QVariantMap nota{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}};
-        QVariantMap item = nota, parcela = nota;
-        item.insert({{"TIPLAN", "P"}, {"ITEM", 1}, {"DESCRI", "PARAFUSO"}, {"NFVALTOT", "10.00"}});
-        QVariantMap segundo = item;
-        segundo.insert("ITEM", 2);
-        parcela.insert({{"PARCEL", 1}, {"NFVAL", "20.00"}});
-        modelo->tabela("NOTA_FISCAL_PROD", item.keys(), {}, {item, segundo});
-        modelo->tabela("NOTA_FISCAL_PARCEL", parcela.keys(), {}, {parcela});
-        modelo->escrita("Update NOTA_FISCAL_PROD set DESCRI", [](T& t, const FakeCall& c) {
-            t["NOTA_FISCAL_PROD"].alterar([&](const QVariantMap& l) { return l.value("ITEM") == c.binds.value(2); },
+        std::vector<QVariantMap> notas, itens, parcelas;
+        for (const auto& [nf, recebimento] : {std::pair{123, 88}, std::pair{124, 89}}) {
+            const QVariantMap nota{{"EMPCODIGO", 7}, {"NF", nf}, {"MODELO", "65"}, {"SERIE", "1"}};
+            QVariantMap cab = nota, item = nota, parcela = nota;
+            cab.insert({{"CANCELADA", "N"}, {"CAIREC", recebimento}});
+            item.insert({{"TIPLAN", "P"}, {"ITEM", 1}, {"DESCRI", "PARAFUSO"}, {"NFVALTOT", "10.00"}});
+            QVariantMap segundo = item;
+            segundo.insert("ITEM", 2);
+            parcela.insert({{"PARCEL", 1}, {"NFVAL", "20.00"}});
+            notas.push_back(cab);
+            itens.insert(itens.end(), {item, segundo});
+            parcelas.push_back(parcela);
+        }
+        modelo->tabela("NOTA_FISCAL", notas.front().keys(), {}, notas);
+        modelo->tabela("NOTA_FISCAL_PROD", itens.front().keys(), {}, itens);
+        modelo->tabela("NOTA_FISCAL_PARCEL", parcelas.front().keys(), {}, parcelas);
+        // A row of the note the statement names.
+        const auto daNota = [](const FakeCall& c) {
+            return [nf = cupomNotaNomeada(c)](const QVariantMap& l) { return l.value("NF").toInt() == nf; };
+        };
+        modelo->escrita("Update NOTA_FISCAL_PROD set DESCRI", [daNota](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PROD"].alterar([&, nota = daNota(c)](const QVariantMap& l) { return nota(l) && l.value("ITEM") == c.binds.value(2); },
                                           {{"DESCRI", c.binds.value(0)}, {"NFVALTOT", c.binds.value(1)}});
         });
-        modelo->escrita("Update NOTA_FISCAL_PARCEL set NFVAL", [](T& t, const FakeCall& c) {
-            t["NOTA_FISCAL_PARCEL"].alterar([&](const QVariantMap& l) { return l.value("PARCEL") == c.binds.value(1); },
+        modelo->escrita("Update NOTA_FISCAL_PARCEL set NFVAL", [daNota](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PARCEL"].alterar([&, nota = daNota(c)](const QVariantMap& l) { return nota(l) && l.value("PARCEL") == c.binds.value(1); },
                                             {{"NFVAL", c.binds.value(0)}});
         });
         // The deletions name their row's number in the statement.
         auto numero = [](const FakeCall& c, const char* coluna) {
             return QRegularExpression(QLatin1String(coluna) + QStringLiteral("=(\\d+)")).match(c.sql).captured(1).toLongLong();
         };
-        modelo->escrita("DELETE FROM NOTA_FISCAL_PROD", [numero](T& t, const FakeCall& c) {
-            t["NOTA_FISCAL_PROD"].excluir([&](const QVariantMap& l) { return l.value("ITEM").toLongLong() == numero(c, "ITEM"); });
+        modelo->escrita("DELETE FROM NOTA_FISCAL_PROD", [numero, daNota](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PROD"].excluir([&, nota = daNota(c)](const QVariantMap& l) { return nota(l) && l.value("ITEM").toLongLong() == numero(c, "ITEM"); });
         });
-        modelo->escrita("DELETE FROM NOTA_FISCAL_PARCEL", [numero](T& t, const FakeCall& c) {
-            t["NOTA_FISCAL_PARCEL"].excluir([&](const QVariantMap& l) { return l.value("PARCEL").toLongLong() == numero(c, "PARCEL"); });
+        modelo->escrita("DELETE FROM NOTA_FISCAL_PARCEL", [numero, daNota](T& t, const FakeCall& c) {
+            t["NOTA_FISCAL_PARCEL"].excluir(
+                [&, nota = daNota(c)](const QVariantMap& l) { return nota(l) && l.value("PARCEL").toLongLong() == numero(c, "PARCEL"); });
         });
         modelo->escrita("exec sp_nota_fiscal_totaliza", [](T&, const FakeCall&) {});
         modelo->escrita("Update NOTA_FISCAL_PROD set NFVALTOT=(NFQUANT*NFVALUN)", [](T&, const FakeCall&) {});
+        // The receipt's live note, as an opening that names the receipt (bound last) looks for it.
+        modelo->maximo("select max(NF) NF from NOTA_FISCAL where EMPCODIGO=", "NOTA_FISCAL", "NF", "NF", [](const QVariantMap& l, const FakeCall& c) {
+            return l.value("CANCELADA").toString() == u"N" && l.value("CAIREC").toInt() == c.binds.value(c.binds.size() - 1).toInt();
+        });
+        // The grids' reads: the rows of the note they name, as the server holds them.
+        CupomAutoridadeTela::db.on("from NOTA_FISCAL_PROD").reply([this, daNota](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = kItens;
+            const auto nota = daNota(c);
+            const ServidorModelo::Tabelas t = modelo->estado();
+            for (const QVariantMap& l : t.at("NOTA_FISCAL_PROD").linhas)
+                if (nota(l))
+                    a.rows.push_back({l.value("ITEM"), "7891000100103", l.value("DESCRI"), "2.0000", "5.0000", "0.00", "0.00", l.value("NFVALTOT"),
+                                      "73181500", "5102", "102"});
+            return a;
+        });
+        CupomAutoridadeTela::db.on("From NOTA_FISCAL_PARCEL,FORMA_PAGTO").reply([this, daNota](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = kPagamentos;
+            const auto nota = daNota(c);
+            const ServidorModelo::Tabelas t = modelo->estado();
+            for (const QVariantMap& l : t.at("NOTA_FISCAL_PARCEL").linhas)
+                if (nota(l)) a.rows.push_back({7, l.value("NF"), "65", "1", l.value("PARCEL"), l.value("NFVAL"), "1", 1, "DINHEIRO", "A"});
+            return a;
+        });
     }
 
     // The first item's description and the payment's value typed; the
@@ -161,7 +202,9 @@ struct MundoEdicao : MundoCupom {
             auto digitar = [](Grade* grade, int coluna, const QString& texto) {
                 grade->tabela()->setFocus();
                 grade->tabela()->setCurrentIndex(grade->modelo()->index(0, coluna));
-                QTest::keyClicks(grade->tabela(), texto);
+                // The first key opens the cell's editor; the rest go to it.
+                QTest::keyClicks(grade->tabela(), texto.left(1));
+                QTest::keyClicks(QApplication::focusWidget(), texto.mid(1));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                 QCoreApplication::processEvents();
             };
@@ -199,7 +242,19 @@ TEST(VarreduraCupom, AEdicaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
 {
     Varredura v{QStringLiteral("item do cupom, programa parado"), [] { return std::make_unique<MundoEdicao>(); }};
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
-    cupomParadaVarrer(v, "item do cupom", QStringLiteral("a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); }, 2);
+    cupomParadaVarrer(v, "item do cupom", QStringLiteral("a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); }, 2,
+                      {QStringLiteral("o cupom de outra venda no dia seguinte, as mesmas edições"), [](Varredura::Execucao& e) { e.percorrer(); },
+                       [](MundoCupom& m) -> QString {
+                           // The next day's coupon: its first item described anew, its payment and second item gone.
+                           const ServidorModelo::Tabelas t = m.modelo->estado();
+                           QStringList itens, parcelas;
+                           for (const QVariantMap& l : t.at("NOTA_FISCAL_PROD").linhas)
+                               if (l.value("NF").toInt() == 124) itens << l.value("ITEM").toString() + " " + l.value("DESCRI").toString();
+                           for (const QVariantMap& l : t.at("NOTA_FISCAL_PARCEL").linhas)
+                               if (l.value("NF").toInt() == 124) parcelas << l.value("PARCEL").toString();
+                           if (itens == QStringList{"1 PARAFUSO ZINCADO"} && parcelas.isEmpty()) return {};
+                           return QStringLiteral("itens [%1], parcelas [%2]").arg(itens.join(QStringLiteral(", ")), parcelas.join(QStringLiteral(", ")));
+                       }});
 }
 
 // Another workstation issues the note while the road's questions are open
