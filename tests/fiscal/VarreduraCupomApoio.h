@@ -57,6 +57,15 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
     {
         SetUp();
         modelo = std::make_unique<ServidorModelo>(CupomAutoridadeTela::db);
+        // The receipt's sales: 501 paid by receipt 88 (the road's), 502 by 89 (the next day's).
+        CupomAutoridadeTela::db.on("From SAIDA S").reply([](const FakeCall& c) {
+            static const QRegularExpression recebimento(QStringLiteral(R"(CODIGO=(\d+))"));
+            const int pedido = 501 + recebimento.match(c.sql).captured(1).toInt() - 88;
+            FakeAnswer a;
+            a.columns = QStringList{"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"};
+            if (pedido == 501 || pedido == 502) a.rows.push_back({pedido, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"});
+            return a;
+        });
     }
     ~MundoCupom() override
     {

@@ -124,6 +124,13 @@ struct MundoCancelamento : MundoCupom {
                 if (l.value("CODNF").toInt() == cupomNotaNomeada(c)) a.rows.push_back({cancelada(c), l.value("PROTOCOCAN")});
             return a;
         });
+        d.on("select N.NFIMP as EMITIDA").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
+            if (const CancelamentoEmitida* n = nomeada(c))
+                a.rows.push_back({"S", QStringLiteral("NFe") + n->chave, n->arquivo, QVariant(), QVariant(), n->protocolo});
+            return a;
+        });
         cancelamentoConfirmar(QStringLiteral("Cupom emitido para o cliente errado"));
     }
 
