@@ -59,11 +59,12 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
         modelo = std::make_unique<ServidorModelo>(CupomAutoridadeTela::db);
         // The receipt's sales: 501 paid by receipt 88 (the road's), 502 by 89 (the next day's).
         CupomAutoridadeTela::db.on("From SAIDA S").reply([](const FakeCall& c) {
-            static const QRegularExpression recebimento(QStringLiteral(R"(CODIGO=(\d+))"));
-            const int pedido = 501 + recebimento.match(c.sql).captured(1).toInt() - 88;
+            static const QRegularExpression codigo(QStringLiteral(R"(CODIGO=(\d+))"));
+            const int recebimento = codigo.match(c.sql).captured(1).toInt();
+            const int pedido = recebimento == 88 ? 501 : recebimento == 89 ? 502 : 0;
             FakeAnswer a;
             a.columns = QStringList{"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"};
-            if (pedido == 501 || pedido == 502) a.rows.push_back({pedido, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"});
+            if (pedido) a.rows.push_back({pedido, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"});
             return a;
         });
     }
@@ -140,13 +141,13 @@ struct CupomDepois {
 // move on it (`nome`); later, the next day, `depois` on another sale's
 // coupon. `caminho` names the road in what the run prints.
 inline void cupomParadaVarrer(Varredura& v, const char* caminho, const QString& nome, const Varredura::Passo& proximo, int minimo,
-                              const CupomDepois& depois = {})
+                              const CupomDepois& depois)
 {
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.reabertura([](Varredura::Execucao& e) { static_cast<MundoCupom&>(e).reabrir(); });
     p.proximo(nome, proximo);
     // Nothing of the stopped coupon stands for the next day's: it is made whole, whatever the start told.
-    if (depois.passo) p.depois(depois.nome, [depois](Varredura::Execucao& e) {
+    p.depois(depois.nome, [depois](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCupom&>(e);
         const DiaSeguinte dia;
         m.outroCupomPreparar();
