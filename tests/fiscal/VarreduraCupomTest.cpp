@@ -329,11 +329,13 @@ TEST(VarreduraCupom, AEdicaoDoItemTerminaComoAEstradaRetaOuOOperadorSabe)
 
 // The grids' edits stopped between their writes: the coupon opened again
 // shows the rows as the server holds them, and the operator types the
-// description again.
-TEST(VarreduraCupom, AEdicaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+// description again; the next day another sale's coupon is edited the same
+// way. Split in two parts (the first four writes; the rest).
+void edicaoParadaVarrer(int primeira, int fim)
 {
     Varredura v{QStringLiteral("item do cupom, programa parado"), [] { return std::make_unique<MundoEdicao>(); }};
     v.avisoAceito(QStringLiteral("A janela foi fechada"));
+    v.trecho(primeira, fim);
     cupomParadaVarrer(v, "item do cupom", QStringLiteral("a descrição digitada de novo"), [](Varredura::Execucao& e) { e.percorrer(); }, 2,
                       {QStringLiteral("o cupom de outra venda no dia seguinte, as mesmas edições"), [](Varredura::Execucao& e) { e.percorrer(); },
                        [](MundoCupom& m) -> QString {
@@ -348,6 +350,8 @@ TEST(VarreduraCupom, AEdicaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
                            return QStringLiteral("itens [%1], parcelas [%2]").arg(itens.join(QStringLiteral(", ")), parcelas.join(QStringLiteral(", ")));
                        }});
 }
+TEST(VarreduraCupom, AEdicaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte) { edicaoParadaVarrer(0, 4); }
+TEST(VarreduraCupom, AEdicaoParadaDaQuintaEscritaEmDianteTerminaNaAberturaSeguinte) { edicaoParadaVarrer(4, -1); }
 
 // Another workstation issues the note while the road's questions are open
 // (before each deletion's write), or after any of their outcomes: nothing of
