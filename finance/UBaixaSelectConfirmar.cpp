@@ -488,61 +488,55 @@ std::optional<PassosDevidos::Passo> InicioNumerar(const PassosDevidos::Passo& in
     return b;
 }
 
-// What became of a batch start a stopped form left kept with its token: the
-// journal's outcome first (settled here, a later start never takes it up),
-// else the server's by the token. The batch it made, as a step of its own;
-// nullopt when none was made (the step goes), or when that is not known yet
-// (told; the step waits for the next opening).
+// What became of a batch start a stopped form left kept with its token (the
+// journal's entry of that very write settled first: a later start never takes
+// it up). The batch it made, as a step of its own; nullopt when none was made
+// (the step goes), or when that is not known yet (told; the step waits for the
+// next opening).
 std::optional<PassosDevidos::Passo> InicioAcertar(const PassosDevidos::Passo& p)
 {
-    qint64 cod = 0;
-    try {
-        if (Db::HaPendente(p.registro)) {
-            const std::optional<Db::Anterior> a = Db::Acertar(p.registro);
-            if (a && a->gravada) cod = a->valor.toLongLong();
-        } else {
-            const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p.dados, kInicioToken);
-            if (!c)
-                ui::Avisar(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("A criação de uma baixa do cliente %1")
-                                                                 .arg(p.dados.value(QStringLiteral("CLIENOME")).toString()),
-                                                             p.dados, kInicioToken)
-                           + QString::fromUtf8("\nConfira no servidor se ficou aberta uma baixa desse cliente sem ser finalizada e desfaça-a."));
-            if (c && c->gravada) cod = c->valor.toLongLong();
-        }
-    } catch (const DbError& e) {
-        ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa começada para o cliente %1 foi criada:\n")
-                     .arg(p.dados.value(QStringLiteral("CLIENOME")).toString())
-                 + e.mensagem() + QString::fromUtf8("\nIsso será conferido de novo na próxima abertura da baixa de títulos."));
+    const QString nome = p.dados.value(QStringLiteral("CLIENOME")).toString();
+    const PassosDevidos::Desfecho d =
+        PassosDevidos::DesfechoLer(p, kInicioToken, p.registro, QString::fromUtf8("A criação de uma baixa do cliente %1").arg(nome));
+    switch (d.estado) {
+    case PassosDevidos::Desfecho::Desconhecida:
+        ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa começada para o cliente %1 foi criada:\n").arg(nome)
+                 + d.texto(QString::fromUtf8("Isso será conferido de novo na próxima abertura da baixa de títulos.")));
         return std::nullopt;
+    case PassosDevidos::Desfecho::Velha:
+        ui::Avisar(d.texto(QString::fromUtf8("Confira no servidor se ficou aberta uma baixa desse cliente sem ser finalizada e desfaça-a.")));
+        break;
+    case PassosDevidos::Desfecho::Gravada:
+        if (const qint64 cod = d.valor.toLongLong(); cod > 0) return InicioNumerar(p, cod);
+        break;
+    case PassosDevidos::Desfecho::NaoGravada: break;
     }
-    if (cod <= 0) {
-        PassosDevidos::Remover(p.tipo, p.registro);
-        return std::nullopt;
-    }
-    return InicioNumerar(p, cod);
+    PassosDevidos::Remover(p.tipo, p.registro);
+    return std::nullopt;
 }
 
-// A new bank movement a stopped form kept by its token, joined to the
-// batch's undo when it was made. False (told) when that is not known yet:
-// nothing is undone until it is. One the journal holds is the undo's own to settle.
-bool MovimentoDevidoJuntar(const QVariantMap& d, BaixaDesfazerDados& u, const QString& codigo)
+// A new bank movement a stopped form kept by its token (the journal's entry
+// of that very write settled first), joined to the batch's undo when it was
+// made. False (told) when that is not known yet: nothing is undone until it is.
+bool MovimentoDevidoJuntar(const PassosDevidos::Passo& p, BaixaDesfazerDados& u, const QString& codigo)
 {
-    if (!d.contains(kMovimentoToken) || Db::HaPendente(MovimentoRegistro(int(u.empresa), QStringLiteral("R"), int(u.baixa)))) return true;
-    std::optional<Db::Conferencia> c;
-    try {
-        c = PassosDevidos::TokenConferir(d, kMovimentoToken);
-    } catch (const DbError& e) {
+    if (!p.dados.contains(kMovimentoToken)) return true;
+    const PassosDevidos::Desfecho d =
+        PassosDevidos::DesfechoLer(p, kMovimentoToken, MovimentoRegistro(int(u.empresa), QStringLiteral("R"), int(u.baixa)),
+                                   QString::fromUtf8("O movimento bancário da baixa %1").arg(codigo));
+    switch (d.estado) {
+    case PassosDevidos::Desfecho::Desconhecida:
         ui::Erro(QString::fromUtf8("Não foi possível saber se o movimento bancário da baixa %1, deixada aberta, foi gravado:\n").arg(codigo)
-                 + e.mensagem() + QString::fromUtf8("\nNada foi desfeito; ela será desfeita na próxima abertura da baixa de títulos."));
+                 + d.texto(QString::fromUtf8("Nada foi desfeito; ela será desfeita na próxima abertura da baixa de títulos.")));
         return false;
-    }
-    if (!c) {
-        ui::Avisar(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("O movimento bancário da baixa %1").arg(codigo), d, kMovimentoToken)
-                   + QString::fromUtf8("\nConfira os movimentos bancários da baixa %1 e exclua o que ficou sem recebimento.").arg(codigo));
+    case PassosDevidos::Desfecho::Velha:
+        ui::Avisar(d.texto(QString::fromUtf8("Confira os movimentos bancários da baixa %1 e exclua o que ficou sem recebimento.").arg(codigo)));
         return true;
+    case PassosDevidos::Desfecho::NaoGravada: return true;
+    case PassosDevidos::Desfecho::Gravada: break;
     }
-    const std::pair<qint64, qint64> m{Numero(d, "MOVIMENTOEMPRESA"), c->valor.toLongLong()};
-    if (c->gravada && m.second > 0 && std::find(u.movimentos.begin(), u.movimentos.end(), m) == u.movimentos.end()) u.movimentos.push_back(m);
+    const std::pair<qint64, qint64> m{Numero(p.dados, "MOVIMENTOEMPRESA"), d.valor.toLongLong()};
+    if (m.second > 0 && std::find(u.movimentos.begin(), u.movimentos.end(), m) == u.movimentos.end()) u.movimentos.push_back(m);
     return true;
 }
 
@@ -698,7 +692,7 @@ std::optional<PassosDevidos::Passo> TFBaixaSelect::BaixasDevidasConcluir()
                              !Money::fromString(d.value(QStringLiteral("COMISSAO")).toString()).isZero(), {}};
         for (const QVariant& m : d.value(QStringLiteral("MOVIMENTOS")).toList())
             u.movimentos.emplace_back(m.toList().value(0).toLongLong(), m.toList().value(1).toLongLong());
-        if (!MovimentoDevidoJuntar(d, u, codigo)) continue;
+        if (!MovimentoDevidoJuntar(p, u, codigo)) continue;
         try {
             // The money of a paid PIX must end in a finished batch: the
             // operator may take it up in this form (the first one taken); one
