@@ -128,19 +128,24 @@ TEST(CabecalhoComoLido, TheNoteWrittenHereIsWhatTheFinishedSaleHoldsAndOnlyAnoth
         CabResposta resposta;
         bool outra;           // another workstation writes its note before the finishing's header write
         const char* dito;     // a piece of what the operator reads on the way
+        const char* lido;     // the note the last header write compared as read
         QString final = kCabNota;   // the note of the finished sale
     };
     const Caso casos[] = {
-        {"F1 answered", Origem::F1, CabResposta::Respondida, false, ""},
-        {"F1 lost, found written", Origem::F1, CabResposta::PerdidaGravada, false, "foi gravado"},
-        {"F1 lost, its check failing", Origem::F1, CabResposta::PerdidaIncerta, false, "A observação da venda anterior foi gravado(a)."},
-        {"F1 failing", Origem::F1, CabResposta::Erro, false, "Lock request time out", QString()},
-        {"F1 answered, another workstation's note after it", Origem::F1, CabResposta::Respondida, true, "Gravado lá: observação \"Portão azul\""},
-        {"memo, answered", Origem::Memo, CabResposta::Respondida, false, ""},
-        {"memo, lost and found written", Origem::Memo, CabResposta::PerdidaGravada, false, "foi gravado"},
-        {"memo, lost and its check failing", Origem::Memo, CabResposta::PerdidaIncerta, false, "A observação da venda anterior foi gravado(a)."},
-        {"memo, failing once", Origem::Memo, CabResposta::Erro, false, "Lock request time out"},
-        {"memo, another workstation's note before it", Origem::Memo, CabResposta::Respondida, true, "Gravado lá: observação \"Portão azul\""},
+        {"F1 answered", Origem::F1, CabResposta::Respondida, false, "", "Entregar de tarde"},
+        {"F1 lost, found written", Origem::F1, CabResposta::PerdidaGravada, false, "foi gravado", "Entregar de tarde"},
+        {"F1 lost, its check failing", Origem::F1, CabResposta::PerdidaIncerta, false, "A observação da venda anterior foi gravado(a).",
+         "Entregar de tarde"},
+        {"F1 failing", Origem::F1, CabResposta::Erro, false, "Lock request time out", "", QString()},
+        {"F1 answered, another workstation's note after it", Origem::F1, CabResposta::Respondida, true,
+         "Gravado lá: observação \"Portão azul\"", "Portão azul"},
+        {"memo, answered", Origem::Memo, CabResposta::Respondida, false, "", ""},
+        {"memo, lost and found written", Origem::Memo, CabResposta::PerdidaGravada, false, "foi gravado", ""},
+        {"memo, lost and its check failing", Origem::Memo, CabResposta::PerdidaIncerta, false, "A observação da venda anterior foi gravado(a).",
+         "Entregar de tarde"},
+        {"memo, failing once", Origem::Memo, CabResposta::Erro, false, "Lock request time out", ""},
+        {"memo, another workstation's note before it", Origem::Memo, CabResposta::Respondida, true, "Gravado lá: observação \"Portão azul\"",
+         "Portão azul"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -164,5 +169,10 @@ TEST(CabecalhoComoLido, TheNoteWrittenHereIsWhatTheFinishedSaleHoldsAndOnlyAnoth
         EXPECT_EQ(v.observacao(), c.final) << dito.toStdString();
         EXPECT_TRUE(dito.contains(QString::fromUtf8(c.dito))) << dito.toStdString();
         EXPECT_EQ(dito.contains(QString::fromUtf8("outra estação")), c.outra) << dito.toStdString();
+        const auto cabecalhos = v.t.db.callsWith(",ENDENTREGA=");
+        ASSERT_FALSE(cabecalhos.empty());
+        const QString ultima = cabecalhos.back().sql;
+        EXPECT_TRUE(ultima.contains(QString::fromUtf8("AND SAIDOBS<>'%1') THROW").arg(QString::fromUtf8(c.lido)))) << ultima.toStdString();
+        EXPECT_TRUE(ultima.contains(QStringLiteral("Update SAIDA set SAIDOBS='%1',ENDENTREGA=0").arg(c.final))) << ultima.toStdString();
     }
 }
