@@ -24,6 +24,7 @@
 #include "core/ULogin.h"
 #include "finance/URetiradaCaix.h"
 #include "history/UEntragaVendaFutura.h"
+#include "history/UMultFunct.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
@@ -346,8 +347,10 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
     // ...the vouchers of its cash movements...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
-    // ...and the papers of its future deliveries.
+    // ...the papers of its future deliveries...
     if (!Venda.VendaAberta) ui::Protegido([] { EntregasDevidasImprimir(Sessao.EmpresaCodigo); });
+    // ...and the documents of its cancelled sales.
+    if (!Venda.VendaAberta) ui::Protegido([this] { CancelamentosDevidosImprimir(Sessao.EmpresaCodigo, this); });
 }
 
 void TFPrincipal::TipoSaidaCarregar()
