@@ -1,6 +1,7 @@
 #include "UCaixaMenu.h"
 
 #include "UDMPE.h"
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -179,21 +180,78 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
 
 namespace {
 
+const QString kFechamentoOQue = QStringLiteral("o fechamento do caixa");
+
 // The report of the till's closing numbered `codigo`; `texto` heads it.
-void FechamentoRelatorioImprimir(const QString& codigo, const QString& texto)
+void FechamentoRelatorioImprimir(const QString& codigo, const QString& texto, const QString& caixaNumero)
 {
-    ImpParam.ImpFechamentoCodigo = codigo;
-    ImpParam.ImpCaixaUsuario = QString::number(Sessao.UsuarioCodigo);
-    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
-    ImpParam.ImpCaixaNumero = Sessao.CaixaNumero;
-    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
-    ImpParam.ImpFechamentoTexto = texto;
-    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
-    ImpParam.ImpDireto = false;
+    FechamentoRelatorioParametros(codigo, texto, caixaNumero);
     ImpressaoExecutar(ImpressaoMetodo::CaixaFechamento);
 }
 
 } // namespace
+
+void FechamentosDevidosImprimir(bool inicio, const QString& dito)
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoFechamentoRelatorio)) {
+        const QVariantMap& d = p.dados;
+        // The report names the till's user and company of the session.
+        if (d.value(QStringLiteral("EMPCODIGO")).toLongLong() != Sessao.EmpresaCodigo
+            || d.value(QStringLiteral("USUCOD")).toLongLong() != Sessao.UsuarioCodigo)
+            continue;
+        const QString token = d.value(kFechamentoDevidoToken).toString();
+        const QString reg = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+        // Whether the operator still has to read that the closing was written.
+        bool dizer = token != dito;
+        std::optional<Db::Conferencia> c;
+        try {
+            const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
+            if (pendente && pendente->token == token) {
+                // Still the record's in the journal: an outcome not known yet is
+                // settled by the closing's next move, which prints the report
+                // itself; one the start settled (and told) is taken here, at
+                // the closing's next choice.
+                if (inicio || !pendente->achada) continue;
+                const std::optional<Db::Anterior> a = Db::Acertar(reg);
+                c = a ? Db::Conferencia{a->gravada, a->valor} : Db::Conferencia{};
+                dizer = false;
+            } else {
+                c = PassosDevidos::TokenConferir(d, kFechamentoDevidoToken);
+                if (!c) {
+                    ui::Erro(PassosDevidos::MensagemTokenVelho(QStringLiteral("O fechamento do caixa"), d, kFechamentoDevidoToken)
+                             + QString::fromUtf8("\nO relatório dele não é impresso: confira os fechamentos do caixa."));
+                    c = Db::Conferencia{};
+                    dizer = false;
+                }
+            }
+        } catch (const DbError& e) {
+            // The server cannot tell it now: it stays owed for the next start or choice.
+            ui::Erro(e.mensagem().trimmed()
+                     + QString::fromUtf8("\nO relatório do fechamento do caixa será impresso quando o servidor puder dizer se "
+                                         "ele foi gravado."));
+            continue;
+        }
+        const QString codigo = c->valor.toString().trimmed();
+        if (!c->gravada || codigo.isEmpty() || codigo == u"0") {
+            // Not recorded: nothing is owed. Recorded without its code: nothing to print it by.
+            if (c->gravada) {
+                FechamentoContagemConcluida(token);
+                ui::Erro(QString::fromUtf8("O fechamento do caixa foi gravado, mas o código dele não chegou do servidor: o "
+                                           "relatório do fechamento não foi impresso."));
+            }
+            FechamentoRelatorioDevidoRemover(token);
+            continue;
+        }
+        if (dizer) ui::Informar(Db::MensagemAnterior(kFechamentoOQue, {}, true));
+        const QString texto = QString::fromUtf8("Fechamento anterior nº ") + codigo;
+        const QString caixa = d.value(QStringLiteral("CAIXA")).toString();
+        if (d.value(QStringLiteral("CONTAGEM")).toBool()) FechamentoRelatoriosImprimir(codigo, texto, caixa);
+        else FechamentoRelatorioImprimir(codigo, texto, caixa);
+        // Only once printed; the count kept for that closing owes nothing now.
+        FechamentoContagemConcluida(token);
+        FechamentoRelatorioDevidoRemover(token);
+    }
+}
 
 QString CaixaFechar(const CaixaMenuContexto& c)
 {
@@ -218,6 +276,8 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         // there as the earlier one.
         FechamentoCaixa.FechamentoConferido = false;
         FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
+        // The report of an earlier closing a stopped program owes comes first.
+        FechamentosDevidosImprimir(false);
         {
             TFFechamentoCaixa d(c.dono);
             ui::ModalExecutar(d);
@@ -227,7 +287,7 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         return FechamentoCaixa.FechamentoConferido ? FechamentoCaixa.FechamentoCodigo : QStringLiteral("0");
     }
 
-    const QString oQue = QStringLiteral("o fechamento do caixa");
+    const QString& oQue = kFechamentoOQue;
     const int emp = Sessao.EmpresaCodigo, usu = Sessao.UsuarioCodigo;
     const QString registro = Db::Registro(QStringLiteral("caixa.fechamento"), {emp, usu});
     if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
@@ -239,6 +299,8 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     // reads it; the next choice closes what the till holds then. That
     // closing's report was never printed: it is, once, under its own code and
     // headed as the earlier closing's.
+    const std::optional<Db::Pendente> pendente = Db::PendenteLer(registro);
+    const QString tokenAntes = pendente ? pendente->token : QString();
     try {
         Db::JaGravada(registro, enviado, escolha);
     } catch (const DbError& e) {
@@ -247,9 +309,13 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         ui::ExcecaoMostrar(e);
         const QString anterior = a->valor.toString().trimmed();
         if (!anterior.isEmpty() && anterior != QLatin1String("0"))
-            FechamentoRelatorioImprimir(anterior, QString::fromUtf8("Fechamento anterior nº ") + anterior);
+            FechamentoRelatorioImprimir(anterior, QString::fromUtf8("Fechamento anterior nº ") + anterior, Sessao.CaixaNumero);
+        FechamentoRelatorioDevidoRemover(tokenAntes);
         return QStringLiteral("0");
     }
+    // An earlier closing settled just now (told there) or before, whose
+    // report a stopped program never printed, is printed before this one goes.
+    FechamentosDevidosImprimir(false, tokenAntes);
     // The pending transfers are closed first, as they always were. An earlier
     // choice's close of them, found written only now with the till as it was
     // then, closed these same transfers: told, not sent again, and this
@@ -273,24 +339,42 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     Db::Envio envio{enviado, QString(), {}};
     envio.valor = QStringLiteral("@COD");
     envio.abertura = escolha;
-    const Db::Gravacao g = Db::Gravar(
-        registro, oQue, envio,
-        [&lote]() -> QVariant {
-            SqlQuery& q = DM1->Abrir(lote);
-            const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
-            q.close();
-            return cod;
-        },
-        Db::Leitura{});
+    // The closing's report is owed from before it goes: a program stopped once
+    // it committed prints it at the next start or choice. Not kept, nothing goes.
+    QString token;
+    envio.aoEnviar = [&token](const QString& t) {
+        FechamentoRelatorioDevidoGuardar(t, Sessao.CaixaNumero, false);
+        token = t;
+    };
+    Db::Gravacao g;
+    try {
+        g = Db::Gravar(
+            registro, oQue, envio,
+            [&lote]() -> QVariant {
+                SqlQuery& q = DM1->Abrir(lote);
+                const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
+                q.close();
+                return cod;
+            },
+            Db::Leitura{});
+    } catch (const DbError& e) {
+        // Refused: nothing recorded, no report owed. Unknown: it stays owed with its token.
+        if (!e.incerto()) FechamentoRelatorioDevidoRemover(token);
+        throw;
+    }
+    // This same closing sent before and found now: its report is the one owed.
+    if (g.jaGravada) token = tokenAntes;
     const QString codigo = g.valor.toString();
     if (codigo.isEmpty() || codigo == QLatin1String("0")) {
         // Written (its batch committed), but its code did not come: nothing to print it by.
+        FechamentoRelatorioDevidoRemover(token);
         ui::Avisar(QString::fromUtf8("O fechamento do caixa foi gravado, mas o código dele não chegou do servidor: o relatório "
                                      "do fechamento não foi impresso."));
         return QStringLiteral("0");
     }
     FechamentoCaixa.FechamentoCodigo = codigo;
-    FechamentoRelatorioImprimir(codigo, FechamentoCaixa.FechamentoTexto);
+    FechamentoRelatorioImprimir(codigo, FechamentoCaixa.FechamentoTexto, Sessao.CaixaNumero);
+    FechamentoRelatorioDevidoRemover(token);
     return codigo;
 }
 
