@@ -107,33 +107,27 @@ void ChequeNotasDevidasConcluir(int empresa)
         const QString cheque = d.value(QStringLiteral("CHEQUE")).toString();
         const std::optional<qint64> nota =
             d.contains(QStringLiteral("NOTA")) ? std::optional<qint64>(d.value(QStringLiteral("NOTA")).toLongLong()) : std::nullopt;
-        try {
-            std::optional<Db::Conferencia> c;
-            const std::optional<Db::Pendente> pendente = Db::PendenteLer(cheque);
-            if (pendente && pendente->token == token) {
-                // The journal still holds the cheque's write: settled (and told,
-                // unless the start told it) as its record's next move.
-                const std::optional<Db::Anterior> a = Db::Acertar(cheque);
-                c = a ? Db::Conferencia{a->gravada, a->valor} : Db::Conferencia{};
-            } else {
-                c = PassosDevidos::TokenConferir(d, kNotaToken);
-                if (!c) {
-                    ui::Erro(PassosDevidos::MensagemTokenVelho(QStringLiteral("O cheque"), d, kNotaToken)
-                             + QString::fromUtf8("\nA nota fiscal dele não foi gravada: confira o cheque na baixa."));
-                    c = Db::Conferencia{};
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kNotaToken, cheque, QStringLiteral("O cheque"));
+        const QString depois = QString::fromUtf8("A nota fiscal do cheque será gravada na próxima abertura do cadastro de cheques "
+                                                 "ou da baixa.");
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) {
+            ui::Erro(fim.texto(depois));
+            continue;
+        }
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Erro(fim.texto(QString::fromUtf8("A nota fiscal dele não foi gravada: confira o cheque na baixa.")));
+        const qint64 lancamento = fim.valor.toLongLong();
+        if (fim.estado == PassosDevidos::Desfecho::Gravada && lancamento <= 0) ui::Erro(kChequeSemNumero);
+        if (fim.estado == PassosDevidos::Desfecho::Gravada && lancamento > 0) {
+            try {
+                NotaGravar(empresa, lancamento, nota);
+            } catch (const DbError& e) {
+                // The same note found set by an earlier attempt: nothing is
+                // owed. Not set now: it stays owed for the next opening.
+                if (!Db::AnteriorIgualDe(e)) {
+                    ui::Erro(e.mensagem().trimmed() + u'\n' + depois);
+                    continue;
                 }
-            }
-            const qint64 lancamento = c->valor.toLongLong();
-            if (c->gravada && lancamento > 0) NotaGravar(empresa, lancamento, nota);
-            else if (c->gravada) ui::Erro(kChequeSemNumero);
-        } catch (const DbError& e) {
-            // The same note found set by an earlier attempt: nothing is owed.
-            if (!Db::AnteriorIgualDe(e)) {
-                // Not set now: it stays owed for the next opening.
-                ui::Erro(e.mensagem().trimmed()
-                         + QString::fromUtf8("\nA nota fiscal do cheque será gravada na próxima abertura do cadastro de cheques "
-                                             "ou da baixa."));
-                continue;
             }
         }
         NotaDevidaRemover(token);

@@ -201,40 +201,26 @@ void FechamentosDevidosImprimir(bool inicio, const QString& dito)
             continue;
         const QString token = d.value(kFechamentoDevidoToken).toString();
         const QString reg = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
-        // Whether the operator still has to read that the closing was written.
-        bool dizer = token != dito;
-        std::optional<Db::Conferencia> c;
-        try {
-            const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
-            if (pendente && pendente->token == token) {
-                // Still the record's in the journal: an outcome not known yet is
-                // settled by the closing's next move, which prints the report
-                // itself; one the start settled (and told) is taken here, at
-                // the closing's next choice.
-                if (inicio || !pendente->achada) continue;
-                const std::optional<Db::Anterior> a = Db::Acertar(reg);
-                c = a ? Db::Conferencia{a->gravada, a->valor} : Db::Conferencia{};
-                dizer = false;
-            } else {
-                c = PassosDevidos::TokenConferir(d, kFechamentoDevidoToken);
-                if (!c) {
-                    ui::Erro(PassosDevidos::MensagemTokenVelho(QStringLiteral("O fechamento do caixa"), d, kFechamentoDevidoToken)
-                             + QString::fromUtf8("\nO relatório dele não é impresso: confira os fechamentos do caixa."));
-                    c = Db::Conferencia{};
-                    dizer = false;
-                }
-            }
-        } catch (const DbError& e) {
-            // The server cannot tell it now: it stays owed for the next start or choice.
-            ui::Erro(e.mensagem().trimmed()
-                     + QString::fromUtf8("\nO relatório do fechamento do caixa será impresso quando o servidor puder dizer se "
-                                         "ele foi gravado."));
+        // Still the record's in the journal: an outcome not known yet is
+        // settled by the closing's next move, which prints the report itself;
+        // one the start settled (and told) is taken at the closing's next choice.
+        const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
+        const bool doDiario = pendente && pendente->token == token;
+        if (doDiario && (inicio || !pendente->achada)) continue;
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kFechamentoDevidoToken, reg, QStringLiteral("O fechamento do caixa"));
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) {
+            // It stays owed for the next start or choice.
+            ui::Erro(fim.texto(QString::fromUtf8("O relatório do fechamento do caixa será impresso quando o servidor puder dizer se "
+                                                 "ele foi gravado.")));
             continue;
         }
-        const QString codigo = c->valor.toString().trimmed();
-        if (!c->gravada || codigo.isEmpty() || codigo == u"0") {
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Erro(fim.texto(QString::fromUtf8("O relatório dele não é impresso: confira os fechamentos do caixa.")));
+        const bool gravada = fim.estado == PassosDevidos::Desfecho::Gravada;
+        const QString codigo = fim.valor.toString().trimmed();
+        if (!gravada || codigo.isEmpty() || codigo == u"0") {
             // Not recorded: nothing is owed. Recorded without its code: nothing to print it by.
-            if (c->gravada) {
+            if (gravada) {
                 FechamentoContagemConcluida(token);
                 ui::Erro(QString::fromUtf8("O fechamento do caixa foi gravado, mas o código dele não chegou do servidor: o "
                                            "relatório do fechamento não foi impresso."));
@@ -242,6 +228,8 @@ void FechamentosDevidosImprimir(bool inicio, const QString& dito)
             FechamentoRelatorioDevidoRemover(token);
             continue;
         }
+        // Told already by the start, by the journal's settling or by the choice's own.
+        const bool dizer = !doDiario && !fim.dito && token != dito;
         if (dizer) ui::Informar(Db::MensagemAnterior(kFechamentoOQue, {}, true));
         const QString texto = QString::fromUtf8("Fechamento anterior nº ") + codigo;
         const QString caixa = d.value(QStringLiteral("CAIXA")).toString();
