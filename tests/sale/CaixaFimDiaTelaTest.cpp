@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -355,14 +356,18 @@ struct MundoFimDia : Varredura::Execucao {
     TelaVenda t;
     ServidorModelo modelo{t.db};
     QString dia = QStringLiteral("20261216");   // the server's day, as the closing's identity reads it
+    // The closing reports printed, by closing code, the stopped program's and the started one's.
+    std::map<QString, int> relatorios;
 
     MundoFimDia()
     {
         using Tabelas = ServidorModelo::Tabelas;
         Db::PendentesLimpar();
         ImpParamReiniciar();
-        // Nothing is printed: the report's call is the program's, not the server's.
-        ImpressaoExecutar = [](ImpressaoMetodo) {};
+        // The report's call is the program's, not the server's: only counted.
+        ImpressaoExecutar = [this](ImpressaoMetodo m) {
+            if (m == ImpressaoMetodo::CaixaFechamento) ++relatorios[ImpParam.ImpFechamentoCodigo];
+        };
         t.chaves({{"CAIXA", "S"}});
         Chave(t.db, 357, "S");
         modelo.tabela("CAIXA_FRENTE", {"CAICOD", "SITUA", "CODFECH"}, "CAICOD", {{{"CAICOD", 800}, {"SITUA", "A"}}});
@@ -478,6 +483,21 @@ TEST(FimDiaDireto, AClosingFromTheMenuStoppedBetweenItsWritesEndsOnceAtTheNextCh
         m.t.reiniciar();
         m.abrir();
         m.fechar();
+    });
+    // Every closing on the server has its report printed once, by the program
+    // that made it or, after a stop, at the next start or choice; no other.
+    v.condicao([](Varredura::Execucao& e) -> QString {
+        auto& m = static_cast<MundoFimDia&>(e);
+        std::map<QString, int> devidos;
+        const ServidorModelo::Tabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at("CAIXA_FECHAMENTO").linhas) devidos[l.value("COD").toString()] = 1;
+        if (m.relatorios == devidos) return {};
+        const auto listar = [](const std::map<QString, int>& c) {
+            QStringList l;
+            for (const auto& [codigo, vezes] : c) l << QStringLiteral("%1×%2").arg(codigo).arg(vezes);
+            return l.join(QLatin1Char(' '));
+        };
+        return QStringLiteral("relatórios impressos: [%1]; fechamentos no servidor: [%2]").arg(listar(m.relatorios), listar(devidos));
     });
     const Varredura::Relatorio r = p.rodar();
     // The transfers' close, then the closing's batch.
