@@ -488,16 +488,9 @@ TEST(FimDiaDireto, AClosingFromTheMenuStoppedBetweenItsWritesEndsOnceAtTheNextCh
     // that made it or, after a stop, at the next start or choice; no other.
     v.condicao([](Varredura::Execucao& e) -> QString {
         auto& m = static_cast<MundoFimDia&>(e);
-        std::map<QString, int> devidos;
-        const ServidorModelo::Tabelas t = m.modelo.estado();
-        for (const QVariantMap& l : t.at("CAIXA_FECHAMENTO").linhas) devidos[l.value("COD").toString()] = 1;
-        if (m.relatorios == devidos) return {};
-        const auto listar = [](const std::map<QString, int>& c) {
-            QStringList l;
-            for (const auto& [codigo, vezes] : c) l << QStringLiteral("%1×%2").arg(codigo).arg(vezes);
-            return l.join(QLatin1Char(' '));
-        };
-        return QStringLiteral("relatórios impressos: [%1]; fechamentos no servidor: [%2]").arg(listar(m.relatorios), listar(devidos));
+        std::vector<QString> fechamentos;
+        for (const QVariantMap& l : VarrCaixaLinhas(m.modelo, "CAIXA_FECHAMENTO")) fechamentos.push_back(l.value("COD").toString());
+        return VarrCaixaRelatoriosConferir(m.relatorios, fechamentos);
     });
     const Varredura::Relatorio r = p.rodar();
     // The transfers' close, then the closing's batch.
