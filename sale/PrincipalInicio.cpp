@@ -16,6 +16,7 @@
 #include "UVendaVida.h"
 #include "UVendaTotais.h"
 #include "UVendedor.h"
+#include "UCaixaMenu.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
@@ -347,6 +348,8 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
     // ...the vouchers of its cash movements...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
+    // ...the reports of its till closings...
+    ui::Protegido([] { FechamentosDevidosImprimir(true); });
     // ...the papers of its future deliveries...
     if (!Venda.VendaAberta) ui::Protegido([] { EntregasDevidasImprimir(Sessao.EmpresaCodigo); });
     // ...and the documents of its cancelled sales.
