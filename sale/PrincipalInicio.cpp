@@ -16,6 +16,7 @@
 #include "UVendaVida.h"
 #include "UVendaTotais.h"
 #include "UVendedor.h"
+#include "UCaixaMenu.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
@@ -24,6 +25,7 @@
 #include "core/ULogin.h"
 #include "finance/URetiradaCaix.h"
 #include "history/UEntragaVendaFutura.h"
+#include "history/UMultFunct.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
@@ -346,8 +348,12 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
     // ...the vouchers of its cash movements...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
-    // ...and the papers of its future deliveries.
+    // ...the reports of its till closings...
+    ui::Protegido([] { FechamentosDevidosImprimir(true); });
+    // ...the papers of its future deliveries...
     if (!Venda.VendaAberta) ui::Protegido([] { EntregasDevidasImprimir(Sessao.EmpresaCodigo); });
+    // ...and the documents of its cancelled sales.
+    if (!Venda.VendaAberta) ui::Protegido([this] { CancelamentosDevidosImprimir(Sessao.EmpresaCodigo, this); });
 }
 
 void TFPrincipal::TipoSaidaCarregar()
