@@ -707,19 +707,20 @@ void TFTransfCaixa::CabecalhoDeixadoDesfazer()
     const bool semNumero = cod <= 0;
     if (semNumero) {
         // Stopped before the header's number was kept. One still in the
-        // journal is this dialog's to take up (CabecalhoAnteriorAcertar); else
-        // its token says whether it was made, and its number.
+        // journal is this dialog's to take up (CabecalhoAnteriorAcertar), which
+        // goes on with it when it was made; else what became of it, and its number.
         if (Db::HaPendente(reg)) return;
-        const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p->dados, kCabecalhoToken);
-        if (!c)
-            ui::Avisar(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("A abertura de uma transferência deste caixa"), p->dados,
-                                                         kCabecalhoToken)
-                       + QString::fromUtf8("\nConfira no servidor se ficou aberta uma transferência deste caixa sem valor e desfaça-a."));
-        if (!c || !c->gravada || c->valor.toLongLong() <= 0) {
+        const PassosDevidos::Desfecho fim =
+            PassosDevidos::DesfechoLer(*p, kCabecalhoToken, reg, QString::fromUtf8("A abertura de uma transferência deste caixa"));
+        // Not known yet: the opening stops there, and the next one asks again.
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) throw DbError(fim.mensagem);
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Avisar(fim.texto(QString::fromUtf8("Confira no servidor se ficou aberta uma transferência deste caixa sem valor e desfaça-a.")));
+        if (fim.estado != PassosDevidos::Desfecho::Gravada || fim.valor.toLongLong() <= 0) {
             PassosDevidos::Remover(kPassoCabecalho, reg);
             return;
         }
-        cod = c->valor.toLongLong();
+        cod = fim.valor.toLongLong();
     }
     // Found finished, the undo is refused and that told: by this workstation
     // when its own final step was on its way as the program stopped, else by another.

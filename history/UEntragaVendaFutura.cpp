@@ -259,7 +259,7 @@ void TFEntragaVendaFutura::FormShow()
     EntregaVendaFutura.EntregaGravada = false;
     passo_.reset();
     // Papers an earlier delivery of this shop still owes (a program stopped before printing them).
-    EntregasDevidasImprimir(Sessao.EmpresaCodigo);
+    EntregasDevidasImprimir(Sessao.EmpresaCodigo, pedido());
     ADOQProduto.definirConexao(&DM1->ADOConnection1);
     ADOSPEntrega.definirConexao(&DM1->ADOCExecut);
     EditRetirado->clear();
@@ -498,36 +498,35 @@ bool PapeisImprimir(PassosDevidos::Passo p, qint64 numero)
 }
 
 // A step a stopped program (or another opening) left: its delivery's number
-// from its token, then its papers. A delivery not recorded owes nothing.
-// `avisar`: the operator is told the delivery first (not when its settling just told it).
+// from what became of its write (settled in the journal, if it still holds
+// it, or asked by its token), then its papers. A delivery not recorded owes
+// nothing. `avisar`: the operator is told the delivery first (not when its
+// settling just told it).
 void DevidaImprimir(const PassosDevidos::Passo& p, bool avisar)
 {
     const QVariantMap& d = p.dados;
     const qint64 pedido = DadoNumero(d, "PEDIDO");
     qint64 numero = DadoNumero(d, "NUMERO");
     if (numero == 0) {
-        std::optional<Db::Conferencia> c;
-        try {
-            c = PassosDevidos::TokenConferir(d, kToken);
-        } catch (const DbError& e) {
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kToken, Db::VendaRegistro(int(DadoNumero(d, "EMPRESA")), pedido),
+                                                                      QString::fromUtf8("A entrega da venda %1").arg(pedido));
+        switch (fim.estado) {
+        case PassosDevidos::Desfecho::Desconhecida:
             ui::Erro(QString::fromUtf8("Não foi possível consultar no servidor se a entrega da venda %1 foi gravada, para imprimir os "
                                        "comprovantes dela: %2\nEla será consultada de novo %3.")
                          .arg(pedido)
-                         .arg(e.mensagem().trimmed(), kDeNovo));
+                         .arg(fim.mensagem, kDeNovo));
             return;
-        }
-        if (!c) {
-            // Its token may be gone from the server: "not recorded" could be false.
-            ui::Erro(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("A entrega da venda %1").arg(pedido), d, kToken)
-                     + QString::fromUtf8("\nOs comprovantes dela não são impressos: confira no servidor se ela foi gravada."));
+        case PassosDevidos::Desfecho::Velha:
+            ui::Erro(fim.texto(QString::fromUtf8("Os comprovantes dela não são impressos: confira no servidor se ela foi gravada.")));
             PassosDevidos::Remover(p.tipo, p.registro);
             return;
-        }
-        if (!c->gravada) {
+        case PassosDevidos::Desfecho::NaoGravada:
             PassosDevidos::Remover(p.tipo, p.registro);
             return;
+        case PassosDevidos::Desfecho::Gravada: break;
         }
-        numero = c->valor.toLongLong();
+        numero = fim.valor.toLongLong();
         if (avisar && numero != 0)
             ui::Informar(QString::fromUtf8("A entrega nº %1 da venda %2 foi gravada, mas os comprovantes dela não foram impressos: "
                                            "eles são impressos agora.")
@@ -537,23 +536,26 @@ void DevidaImprimir(const PassosDevidos::Passo& p, bool avisar)
     PapeisImprimir(p, numero);
 }
 
-// The papers the company's deliveries owe (`pedido` > 0: that sale's only).
-void DevidasImprimir(int empresa, qint64 pedido, bool avisar)
+// The papers the company's deliveries owe (`pedido` > 0: that sale's only;
+// `aConfirmar`: see EntregasDevidasImprimir).
+void DevidasImprimir(int empresa, qint64 pedido, bool avisar, qint64 aConfirmar = 0)
 {
     for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoEntrega)) {
         const qint64 ped = DadoNumero(p.dados, "PEDIDO");
         if (DadoNumero(p.dados, "EMPRESA") != empresa || (pedido > 0 && ped != pedido)) continue;
-        // Its write still unknown in the journal is the settling's: the
-        // record's next move, or a later start, tells it first.
-        const std::optional<Db::Pendente> pendente = Db::PendenteLer(Db::VendaRegistro(empresa, ped));
-        if (pendente && !pendente->achada && pendente->token == p.dados.value(kToken).toString()) continue;
+        if (ped == aConfirmar) {
+            // Still unknown (nothing told of it yet), the same bags typed again
+            // are found to be it at Confirmar, and never delivered twice.
+            const std::optional<Db::Pendente> pendente = Db::PendenteLer(Db::VendaRegistro(empresa, ped));
+            if (pendente && !pendente->achada && pendente->token == p.dados.value(kToken).toString()) continue;
+        }
         ui::Protegido([&] { DevidaImprimir(p, avisar); });
     }
 }
 
 } // namespace
 
-void EntregasDevidasImprimir(int empresa) { DevidasImprimir(empresa, 0, true); }
+void EntregasDevidasImprimir(int empresa, qint64 aConfirmar) { DevidasImprimir(empresa, 0, true, aConfirmar); }
 
 void TFEntragaVendaFutura::SBConfirmarClick()
 {

@@ -78,10 +78,14 @@ std::unique_ptr<report::Report> EntregaRelatorio(int numero, qint64 pedido, cons
 inline const QString kPassoEntrega = QStringLiteral("entrega.comprovantes");
 // The papers the company's deliveries still owe, each told and printed once,
 // without the dialog (the counter's start, a delivery's opening): the number
-// asked of the server by the delivery's token (one still unknown in the
-// journal is left to its settling), a delivery found not recorded owes
-// nothing, and a paper that fails stays owed and is told. Throws nothing.
-void EntregasDevidasImprimir(int empresa);
+// from what became of the delivery's write (PassosDevidos::DesfechoLer: one
+// still unknown in the journal is settled there and told, one the server
+// cannot tell yet stays owed and is told), a delivery found not recorded owes
+// nothing, and a paper that fails stays owed and is told. `aConfirmar`: the
+// sale whose delivery dialog opens; its delivery still unknown in the journal,
+// never told, is left to that dialog's Confirmar, whose settling keeps the
+// same bags typed again from going twice, and prints them then. Throws nothing.
+void EntregasDevidasImprimir(int empresa, qint64 aConfirmar = 0);
 
 class TFEntragaVendaFutura : public QDialog {
     Q_OBJECT

@@ -1719,20 +1719,20 @@ void TFCadProd::conclusoesDevidas()
                 // A posting whose answer was lost is read back by its own token, never posted twice.
                 const qint64 deposito = p.dados.value(QStringLiteral("DEPOSITO")).toLongLong();
                 const QString estoque = EstoqueInicialRegistro(produto, deposito);
-                std::optional<Db::Anterior> a;
-                if (Db::HaPendente(estoque)) a = Db::Acertar(estoque);
-                bool lancado = a && a->gravada;
-                // Its answer come and the program stopped before it was marked: its token says.
-                if (!a && p.dados.contains(kEstoqueToken)) {
-                    const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p.dados, kEstoqueToken);
-                    if (!c) {
+                // Sent before (its token kept as it went): what became of it,
+                // settled in the journal if it still holds it, or asked by its token.
+                bool lancado = false;
+                if (p.dados.contains(kEstoqueToken)) {
+                    const PassosDevidos::Desfecho fim =
+                        PassosDevidos::DesfechoLer(p, kEstoqueToken, estoque, QStringLiteral("O estoque inicial do produto %1").arg(produto));
+                    // Not known yet: kept, and told below.
+                    if (fim.estado == PassosDevidos::Desfecho::Desconhecida) throw DbError(fim.mensagem);
+                    if (fim.estado == PassosDevidos::Desfecho::Velha) {
                         PassosDevidos::Remover(kPassoConclusao, p.registro);
-                        ui::Erro(PassosDevidos::MensagemTokenVelho(QStringLiteral("O estoque inicial do produto %1").arg(produto), p.dados,
-                                                                   kEstoqueToken)
-                                 + QString::fromUtf8("\nEle não é lançado de novo: confira o estoque do produto antes de lançá-lo."));
+                        ui::Erro(fim.texto(QString::fromUtf8("Ele não é lançado de novo: confira o estoque do produto antes de lançá-lo.")));
                         continue;
                     }
-                    lancado = c->gravada;
+                    lancado = fim.estado == PassosDevidos::Desfecho::Gravada;
                 }
                 if (!lancado) {
                     try {
@@ -1901,24 +1901,15 @@ qint64 TFCadProd::placeholderDeixado()
         if (token.isEmpty() || p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo ||
             p.dados.value(QStringLiteral("USUARIO")).toInt() != Sessao.UsuarioCodigo)
             continue;
-        qint64 produto = 0;
-        try {
-            if (Db::HaPendente(registro)) {
-                const std::optional<Db::Anterior> a = Db::Acertar(registro);
-                if (a && a->gravada) produto = a->valor.toLongLong();
-            } else if (const std::optional<Db::Conferencia> c = PassosDevidos::TokenConferir(p.dados, QStringLiteral("TOKEN")); !c) {
-                // Its token may be gone from the server: its number cannot be known any more.
-                ui::Avisar(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("O produto novo começado nesta estação pelo usuário %1")
-                                                                 .arg(Sessao.UsuarioCodigo),
-                                                             p.dados, QStringLiteral("TOKEN"))
-                           + QString::fromUtf8("\nSe ele foi gravado, ficou um produto sem descrição desse dia: confira no cadastro de "
-                                               "produtos e exclua-o."));
-            } else if (c->gravada) {
-                produto = c->valor.toLongLong();
-            }
-        } catch (const DbError&) {
-            continue;
-        }
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(
+            p, QStringLiteral("TOKEN"), registro, QString::fromUtf8("O produto novo começado nesta estação pelo usuário %1").arg(Sessao.UsuarioCodigo));
+        // Still unknown: kept for the next opening (this one's own settling tells it).
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) continue;
+        // Its number cannot be known any more.
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Avisar(fim.texto(QString::fromUtf8("Se ele foi gravado, ficou um produto sem descrição desse dia: confira no cadastro de "
+                                                   "produtos e exclua-o.")));
+        const qint64 produto = fim.estado == PassosDevidos::Desfecho::Gravada ? fim.valor.toLongLong() : 0;
         PassosDevidos::Remover(kPassoPlaceholder, p.registro);
         if (produto > 0) passoPlaceholderGuardar(produto);
     }

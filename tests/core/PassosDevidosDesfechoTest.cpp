@@ -67,7 +67,7 @@ protected:
 };
 
 // How the write ended, the program stopped right after it.
-enum class Escrita {
+enum class DesfechoEscrita {
     Respondida,            // answered (the stop came before the step was done)
     Derrubada,             // the link dropped before its commit; the check said so
     PerdidaSemConferir,    // committed, answer lost, check failed: the journal holds it
@@ -76,15 +76,17 @@ enum class Escrita {
     OutraNoJornal,         // answered; a later write of the record is in the journal, unknown
 };
 // What the start did with the journal.
-enum class Partida { Nenhuma, Conferiu, NaoConferiu };
+enum class DesfechoPartida { Nenhuma, Conferiu, NaoConferiu };
 
 TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
 {
     using E = PassosDevidos::Desfecho::Estado;
+    using W = DesfechoEscrita;
+    using P = DesfechoPartida;
     struct Caso {
         const char* nome;
-        Escrita escrita;
-        Partida partida;
+        DesfechoEscrita escrita;
+        DesfechoPartida partida;
         bool servidorCai;   // the check asked now fails
         int dias;           // how long ago the step's token was made
         E estado;
@@ -95,27 +97,29 @@ TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
     };
     const QString aindaNao = Db::MensagemAindaDesconhecido(QStringLiteral("o lançamento de caixa"));
     const QString velhaNoJornal = Db::MensagemVelha(QStringLiteral("o lançamento de caixa"), QStringLiteral("documento 12"));
+    const QString gravado = Db::MensagemAnterior(QStringLiteral("o lançamento de caixa"), QStringLiteral("documento 12"), true);
+    const QString naoGravado = Db::MensagemAnterior(QStringLiteral("o lançamento de caixa"), QStringLiteral("documento 12"), false);
     const Caso casos[] = {
-        {"answered, stopped before the step", Escrita::Respondida, Partida::Conferiu, false, 0, E::Gravada, false, {}, true, false},
-        {"dropped before commit, told then", Escrita::Derrubada, Partida::Conferiu, false, 0, E::NaoGravada, false, {}, true, false},
+        {"answered, stopped before the step", W::Respondida, P::Conferiu, false, 0, E::Gravada, false, {}, true, false},
+        {"dropped before commit, told then", W::Derrubada, P::Conferiu, false, 0, E::NaoGravada, false, {}, true, false},
         // The start could not settle it: the step does, and the record no longer waits for a move.
-        {"committed, unknown, the start could not tell", Escrita::PerdidaSemConferir, Partida::NaoConferiu, false, 0, E::Gravada, true,
-         "foi gravado(a)", true, false},
-        {"dropped, unknown, the start could not tell", Escrita::DerrubadaSemConferir, Partida::NaoConferiu, false, 0, E::NaoGravada, true,
-         "não foi gravado(a)", true, false},
+        {"committed, unknown, the start could not tell", W::PerdidaSemConferir, P::NaoConferiu, false, 0, E::Gravada, true,
+         gravado, true, false},
+        {"dropped, unknown, the start could not tell", W::DerrubadaSemConferir, P::NaoConferiu, false, 0, E::NaoGravada, true,
+         naoGravado, true, false},
         // The start told it: taken as settled, nothing asked or told again.
-        {"committed, unknown, the start told it", Escrita::PerdidaSemConferir, Partida::Conferiu, false, 0, E::Gravada, false, {}, false,
+        {"committed, unknown, the start told it", W::PerdidaSemConferir, P::Conferiu, false, 0, E::Gravada, false, {}, false,
          false},
-        {"committed, unknown, the server still cannot tell", Escrita::PerdidaSemConferir, Partida::NaoConferiu, true, 0, E::Desconhecida,
+        {"committed, unknown, the server still cannot tell", W::PerdidaSemConferir, P::NaoConferiu, true, 0, E::Desconhecida,
          false, {}, true, true},
-        {"answered, the server cannot answer its check", Escrita::Respondida, Partida::Conferiu, true, 0, E::Desconhecida, false, {}, true,
+        {"answered, the server cannot answer its check", W::Respondida, P::Conferiu, true, 0, E::Desconhecida, false, {}, true,
          false},
-        {"answered, its token older than the server keeps", Escrita::Respondida, Partida::Conferiu, false, Db::kGravacaoDias, E::Velha,
+        {"answered, its token older than the server keeps", W::Respondida, P::Conferiu, false, Db::kGravacaoDias, E::Velha,
          false, {}, false, false},
-        {"unknown in the journal longer than the server keeps", Escrita::JornalVelho, Partida::Nenhuma, false, Db::kGravacaoDias, E::Velha,
+        {"unknown in the journal longer than the server keeps", W::JornalVelho, P::Nenhuma, false, Db::kGravacaoDias, E::Velha,
          true, velhaNoJornal, false, false},
         // Another write of the record is that record's move's to settle.
-        {"answered, a later write of the record unknown", Escrita::OutraNoJornal, Partida::NaoConferiu, false, 0, E::Gravada, false, {},
+        {"answered, a later write of the record unknown", W::OutraNoJornal, P::NaoConferiu, false, 0, E::Gravada, false, {},
          true, true},
     };
     for (const Caso& c : casos) {
@@ -125,19 +129,19 @@ TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
         db.clearRules();
         db.on("exec SP_LANCAMENTO").valor(981);
         switch (c.escrita) {
-        case Escrita::Respondida: lancar(true, c.dias); break;
-        case Escrita::Derrubada:
+        case DesfechoEscrita::Respondida: lancar(true, c.dias); break;
+        case DesfechoEscrita::Derrubada:
             db.on("exec SP_LANCAMENTO").dropped(QStringLiteral("HYT00")).once();
             lancar(true);
             break;
-        case Escrita::PerdidaSemConferir:
-        case Escrita::DerrubadaSemConferir:
-            if (c.escrita == Escrita::PerdidaSemConferir) db.on("exec SP_LANCAMENTO").valor(981).lost().once();
+        case DesfechoEscrita::PerdidaSemConferir:
+        case DesfechoEscrita::DerrubadaSemConferir:
+            if (c.escrita == DesfechoEscrita::PerdidaSemConferir) db.on("exec SP_LANCAMENTO").valor(981).lost().once();
             else db.on("exec SP_LANCAMENTO").dropped(QStringLiteral("HYT00")).once();
             db.on(kChecagemToken).dropped().once();
             lancar(true);
             break;
-        case Escrita::JornalVelho: {
+        case DesfechoEscrita::JornalVelho: {
             lancar(true, c.dias);
             Db::Pendente p{QStringLiteral("o lançamento de caixa"), {{"DOC", 12}}, {}, {}, QStringLiteral("documento 12"), {}, false, {}};
             p.token = PassosDevidos::Ler(kDesfechoTipo, kDesfechoRegistro)->dados.value(kDesfechoChave).toString();
@@ -145,7 +149,7 @@ TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
             Db::PendenteGuardar(kDesfechoRegistro, p);
             break;
         }
-        case Escrita::OutraNoJornal:
+        case DesfechoEscrita::OutraNoJornal:
             lancar(true);
             db.on("exec SP_LANCAMENTO").lost().once();
             db.on(kChecagemToken).dropped().once();
@@ -159,8 +163,8 @@ TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
 
         // The program starts again: the journal read from its file.
         Db::DiarioRecarregar();
-        if (c.partida != Partida::Nenhuma) {
-            if (c.partida == Partida::NaoConferiu) db.on(kChecagemToken).dropped().once();
+        if (c.partida != DesfechoPartida::Nenhuma) {
+            if (c.partida == DesfechoPartida::NaoConferiu) db.on(kChecagemToken).dropped().once();
             Db::DiarioAcertar();
         }
         if (c.servidorCai) db.on(kChecagemToken).dropped().once();

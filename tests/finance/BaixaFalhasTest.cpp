@@ -6,6 +6,7 @@
 #include "finance/PassosDevidos.h"
 #include "platform/db/Escrita.h"
 #include "platform/db/Pendencia.h"
+#include "tests/support/PassosEspera.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 
@@ -435,6 +436,7 @@ TEST_F(BaixaFalhas, AFinishOrPayoutWhoseOwedStepCannotBeKeptIsNotSent)
     CentralPix central;
     ServicosImpressaoDefinir(&central);
     db.on("EXEC SP_COMISSAO_INICADOR_BAIXA_JSON").row({"CODCOM"}, {32});
+    const PassosEsperaCurta espera;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         QTemporaryDir pasta;

@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/PassosEspera.h"
 #include "tests/support/ScriptedResponder.h"
 
 #include <QDir>
@@ -129,6 +130,7 @@ TEST_F(PassosDevidosArquivo, AStepThatCannotBeKeptStopsTheWriteThatOwesIt)
          },
          [](const QString& a) { ASSERT_TRUE(QDir().rmdir(a)); }},
     };
+    const PassosEsperaCurta espera;
     const QString registro = QStringLiteral("baixa.pagamento|3|55");
     const auto pagar = [&] {
         Db::Envio envio{{{QStringLiteral("VALOR"), 10}}, {}, {}};

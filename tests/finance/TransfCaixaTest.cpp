@@ -10,6 +10,7 @@
 #include "platform/widgets/TabelaModelo.h"
 #include "platform/widgets/ValorEdit.h"
 #include "tests/support/FakeDatabase.h"
+#include "tests/support/PassosEspera.h"
 #include "tests/support/PdfTexto.h"
 #include "tests/support/RespostaPerdida.h"
 #include "platform/db/Escrita.h"
@@ -1141,6 +1142,7 @@ TEST_F(Transferencia, AWriteWhoseOwedStepCannotBeKeptIsNotSent)
         {"final step", "SP_API_CAIXA_TRANSFERENCIA_INCLUIR_FORMA", "SP_API_CAIXA_TRANSFERENCIA_FINAL"},
     };
     operador.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });   // the voucher is not what is tested
+    const PassosEsperaCurta espera;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         recomecar();

@@ -378,7 +378,9 @@ void EntregaPastaCopiar(const QString& de, const QString& para)
 // program's, taken when it stopped): its forms gone, memory forgotten, the
 // journal and the owed steps read back, the start's settling, then the
 // counter's start offering what the steps owe.
-void EntregaPartir(MundoEntrega& m, const Varredura::Diario& diario, const QTemporaryDir& copia)
+// `semConferir`: the start's own check of the journal fails (the server
+// answers again by the time the counter offers what is owed).
+void EntregaPartir(MundoEntrega& m, const Varredura::Diario& diario, const QTemporaryDir& copia, bool semConferir = false)
 {
     m.f.reset();
     EntregaVendaFuturaReiniciar();
@@ -388,6 +390,7 @@ void EntregaPartir(MundoEntrega& m, const Varredura::Diario& diario, const QTemp
     PassosDevidos::Acolher();
     m.op.clear();
     m.papeis.clear();
+    if (semConferir) m.banco.on(kChecagemToken).dropped().once();
     Db::DiarioAcertar();
     EntregasDevidasImprimir(2);
 }
@@ -398,7 +401,9 @@ void EntregaPartir(MundoEntrega& m, const Varredura::Diario& diario, const QTemp
 // without the dialog; a second start and the delivery opened again print
 // nothing more. A delivery the server does not hold owes nothing. The
 // printer failing at the start leaves the papers owed, told, and the next
-// opening of a delivery prints them once.
+// opening of a delivery prints them once. A start that could not check the
+// journal's entry leaves it to the papers, which settle it themselves and
+// print: they never wait for a move on the sale that may never come.
 TEST(EntregaParada, TheDeliverysPapersAreOwedFromBeforeItsWriteAndPrintedOnceAfterAStop)
 {
     enum class Parada {
@@ -412,10 +417,13 @@ TEST(EntregaParada, TheDeliverysPapersAreOwedFromBeforeItsWriteAndPrintedOnceAft
         Parada parada;
         bool gravada;
         bool impressoraFalha;   // the document's read fails at the start
+        bool partidaSemConferir = false;   // the start's check of the journal fails
     };
     const Caso casos[] = {
         {"answer lost, check failing", Parada::SemResposta, true, false},
         {"answer lost, check failing, the printer failing at the start", Parada::SemResposta, true, true},
+        {"answer lost, check failing, the start's check failing too", Parada::SemResposta, true, false, true},
+        {"dropped before the commit, check failing, the start's check failing too", Parada::DerrubadaSemResposta, false, false, true},
         {"killed after the answer, before the papers", Parada::DepoisDaResposta, true, false},
         {"killed with the batch journalled, never sent", Parada::AntesDoEnvio, false, false},
         {"dropped before the commit, check failing", Parada::DerrubadaSemResposta, false, false},
@@ -464,7 +472,7 @@ TEST(EntregaParada, TheDeliverysPapersAreOwedFromBeforeItsWriteAndPrintedOnceAft
 
         if (c.impressoraFalha) m.banco.on("VENDSTAT='S'").error("Timeout expired").once();
         const size_t documentos = m.banco.callsWith("SELECT @PED=1,@EMP=2").size();
-        EntregaPartir(m, diario, copia);
+        EntregaPartir(m, diario, copia, c.partidaSemConferir);
         const QString dito = m.op.texts().join('\n');
         EXPECT_EQ(VarreduraParada::ditoGravado(m.op, QStringLiteral("A entrega")), c.gravada && c.parada == Parada::SemResposta) << dito.toStdString();
         if (!c.gravada) {
@@ -493,6 +501,7 @@ TEST(EntregaParada, TheDeliverysPapersAreOwedFromBeforeItsWriteAndPrintedOnceAft
             EXPECT_EQ(m.banco.callsWith("SELECT @PED=1,@EMP=2").size(), documentos + 1);
         }
         EXPECT_TRUE(PassosDevidos::Listar(kPassoEntrega).empty());
+        EXPECT_FALSE(Db::HaPendente(Db::VendaRegistro(2, 1501))) << "the sale waits for no move";
 
         // Started once more, and the delivery opened: nothing is owed, printed or told.
         const QTemporaryDir agora{Varredura::Diario::modelo()};

@@ -3,6 +3,7 @@
 // write is lost, dropped or refused in turn, then the operator presses F10
 // again, or closes the record and types it again in a new form.
 #include "VarreduraProdutoMundo.h"
+#include "tests/support/PassosEspera.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/VarreduraParada.h"
 #include "core/PassosDevidos.h"
@@ -829,6 +830,7 @@ TEST(VarreduraProduto, UmaEscritaCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
         {"placeholder", true, "SP_PRODUTO_INCLUIR"},
         {"document", false, "exec sp_produto_json"},
     };
+    const PassosEsperaCurta espera;
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
         QTemporaryDir pasta;
