@@ -263,7 +263,12 @@ std::optional<Db::Conferencia> TokenConferir(const QVariantMap& dados, const QSt
 {
     const QDateTime momento = TokenMomento(dados, chave);
     if (!momento.isValid() || Db::GravacaoTokenVencido(momento)) return std::nullopt;
-    return Db::GravacaoConferir(dados.value(chave).toString());
+    try {
+        return Db::GravacaoConferir(dados.value(chave).toString(), momento);
+    } catch (const Db::GravacaoTokenApagado&) {
+        // Removed from the server before its age: "not written" could be false.
+        return std::nullopt;
+    }
 }
 
 QString MensagemTokenVelho(const QString& oQue, const QVariantMap& dados, const QString& chave)
@@ -273,6 +278,10 @@ QString MensagemTokenVelho(const QString& oQue, const QVariantMap& dados, const 
         return QStringLiteral("%1 ficou sem resposta numa data que esta estação não anotou, e o servidor pode não guardar mais "
                               "como conferi-lo: não se sabe se foi gravado(a).")
             .arg(oQue);
+    if (!Db::GravacaoTokenVencido(momento))
+        return QStringLiteral("%1, enviado(a) em %2, não tem mais no servidor como ser conferido(a): não se sabe se foi "
+                              "gravado(a).")
+            .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")));
     return QStringLiteral("%1, enviado(a) em %2, ficou sem resposta há mais de %3 dias, e o servidor não guarda mais como "
                           "conferi-lo: não se sabe se foi gravado(a).")
         .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")))
@@ -302,14 +311,15 @@ Desfecho DesfechoLer(const Passo& p, const QString& chave, const QString& regist
                 d.dito = !pendente->achada;
                 return d;
             }
-            if (velha) {
-                // Told by the frame, and dropped from the journal.
+            if (velha || !Db::PendenteLer(registro)) {
+                // Told by the frame, and dropped from the journal: too old, or
+                // its token gone from the server before its age.
                 d.estado = Desfecho::Velha;
                 d.mensagem = MensagemTokenVelho(oQue, p.dados, chave);
                 d.dito = true;
                 return d;
             }
-            // Another thread settled it meanwhile: its token still tells.
+            // Still held (the server could not answer): its token is asked.
         }
         const std::optional<Db::Conferencia> c = TokenConferir(p.dados, chave);
         if (!c) {

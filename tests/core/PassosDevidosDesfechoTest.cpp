@@ -94,10 +94,12 @@ TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
         QString texto;      // what the operator was told now (contained; empty: nothing)
         bool perguntado;    // the server was asked now, by the step's token
         bool ficaNoJornal;  // the record still holds an unknown write after it
+        bool apagado = false;  // the server's token table emptied (an administrator) before the step is read
     };
     const QString aindaNao = Db::MensagemAindaDesconhecido(QStringLiteral("o lançamento de caixa"));
     const QString velhaNoJornal = Db::MensagemVelha(QStringLiteral("o lançamento de caixa"), QStringLiteral("documento 12"));
     const QString gravado = Db::MensagemAnterior(QStringLiteral("o lançamento de caixa"), QStringLiteral("documento 12"), true);
+    const QString apagadoNoJornal = Db::MensagemTokenApagado(QStringLiteral("o lançamento de caixa"), QStringLiteral("documento 12"));
     const QString naoGravado = Db::MensagemAnterior(QStringLiteral("o lançamento de caixa"), QStringLiteral("documento 12"), false);
     const Caso casos[] = {
         {"answered, stopped before the step", W::Respondida, P::Conferiu, false, 0, E::Gravada, false, {}, true, false},
@@ -121,6 +123,11 @@ TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
         // Another write of the record is that record's move's to settle.
         {"answered, a later write of the record unknown", W::OutraNoJornal, P::NaoConferiu, false, 0, E::Gravada, false, {},
          true, true},
+        // Its token gone from the server before its age: never "not written".
+        {"answered, its token removed from the server early", W::Respondida, P::Conferiu, false, 0, E::Velha, false, {}, true,
+         false, true},
+        {"committed, unknown, its token removed from the server early", W::PerdidaSemConferir, P::NaoConferiu, false, 0,
+         E::Velha, true, apagadoNoJornal, true, false, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -168,6 +175,7 @@ TEST_F(DesfechoDoPasso, EachAnswerOfTheWriteAStepWaitsOn)
             Db::DiarioAcertar();
         }
         if (c.servidorCai) db.on(kChecagemToken).dropped().once();
+        if (c.apagado) db.tokensExpurgar();
         operador.clear();
         db.clearCalls();
         const PassosDevidos::Desfecho d = PassosDevidos::DesfechoLer(*passo, kDesfechoChave, kDesfechoRegistro, kDesfechoOQue);
