@@ -22,6 +22,7 @@
 #include "tests/support/Relogio.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/fiscal/CertificadosTeste.h"
+#include "tests/support/PassosEspera.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -632,6 +633,7 @@ TEST_F(Pix, NoCardNoSend)
 // records the charge, leaving nothing owed.
 TEST_F(Pix, AChargeWhoseRequestCannotBeKeptIsNotAskedOfTheBank)
 {
+    const PassosEsperaCurta espera;
     QTemporaryDir pasta;
     cobrancaComDiario(pasta);
     auto outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");

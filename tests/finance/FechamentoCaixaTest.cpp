@@ -13,6 +13,7 @@
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/SegundaExibicao.h"
 #include "tests/support/ServidorModelo.h"
+#include "tests/support/PassosEspera.h"
 #include "FechamentoServidor.h"
 
 #include <QDir>
@@ -691,6 +692,7 @@ TEST_F(Fechamento, AFinalCountWhoseClosingIsOwedIsOfferedAloneAfterAReopeningOrA
 // "Confirmar"; once the file is free, "Confirmar" closes the till once.
 TEST_F(Fechamento, AClosingWhoseFinalCountCannotBeKeptIsNotSent)
 {
+    const PassosEsperaCurta espera;
     saldos({"100", "0", "0", "0", "0", "0"});
     QTemporaryDir pasta;
     Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
