@@ -12,10 +12,12 @@
 #include "UTabelaModelo.h"
 #include "UTimers.h"
 #include "UTransferencias.h"
+#include "UVendaDeixada.h"
 #include "UVendaEstado.h"
 #include "UVendaVida.h"
 #include "UVendaTotais.h"
 #include "UVendedor.h"
+#include "UBarraFerramentas.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
@@ -344,6 +346,13 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     // What a stopped program left owed by this shop's finished sales, now that
     // its coupon settings are known.
     if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
+    // ...the sales it left open, told once on this screen...
+    if (!Venda.VendaAberta && !deixadasOferecidas_.contains(Sessao.EmpresaCodigo)) {
+        deixadasOferecidas_.insert(Sessao.EmpresaCodigo);
+        ui::Protegido([this] {
+            VendasDeixadasOferecer(Sessao.EmpresaCodigo, [this](int pedido) { return barra && barra->VendaDeixadaContinuar(pedido); });
+        });
+    }
     // ...the vouchers of its cash movements...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
     // ...and the papers of its future deliveries.

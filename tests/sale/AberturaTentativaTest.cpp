@@ -30,6 +30,7 @@
 namespace {
 
 const QString kAtOQue = QStringLiteral("a abertura da venda");
+const QString kAtDeixada = QStringLiteral("ficou aberta quando o programa foi fechado");
 
 // The server of the sale screen's first codes: VENDA_INICIO numbers a sale
 // after those there (14 is another user's), dated the server's day when it
@@ -208,7 +209,14 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
             Db::DiarioRecarregar();
             if (c.partida == AtPartida::NaoPode) db.on(kChecagemToken).dropped().once();
             t.operador.clear();
+            // The start tells the sale the stopped program left open; the
+            // operator does not continue it, and it is cancelled as the close would.
+            t.operador.answerTo(kAtDeixada, false);
             abrir();
+            EXPECT_EQ(std::count_if(t.operador.questions().begin(), t.operador.questions().end(),
+                                    [](const QString& q) { return q.startsWith(QString::fromUtf8("A venda nº 15 ") + kAtDeixada); }),
+                      1);
+            EXPECT_EQ(db.callsWith("VENDA_CANCELAR 15,2").size(), 1u);
             const QString partida = falas();
             if (c.partida == AtPartida::Contou)
                 EXPECT_TRUE(partida.contains(Db::MensagemAnterior(kAtOQue, {}, true))) << partida.toStdString();
@@ -224,8 +232,8 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
             EXPECT_TRUE(t.f().close()) << falas().toStdString();
             EXPECT_TRUE(t.operador.questions().empty()) << t.operador.questions().front().toStdString();
             EXPECT_TRUE(falas().contains(Db::MensagemAnterior(kAtOQue, {}, true))) << falas().toStdString();
-            EXPECT_TRUE(db.callsWith("VENDA_CANCELAR").empty());
-            EXPECT_EQ(servidor.venda(15).value_or(QVariantMap()).value("VENDSTAT"), "A");
+            // Cancelled only at the start, by the operator's No.
+            EXPECT_EQ(db.callsWith("VENDA_CANCELAR").size(), 1u);
             EXPECT_EQ(db.callsTo("VENDA_INICIO").size(), 1u);
             EXPECT_FALSE(Db::HaPendente(VendaInicioRegistro(2, 7)));
             continue;
@@ -275,11 +283,12 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
         EXPECT_EQ(servidor.linhas(esperada).size(), 1u);
         EXPECT_EQ(servidor.venda(esperada).value_or(QVariantMap()).value("DATA").toDate(),
                   primeiroDia.addDays(esperada == 15 ? 0 : servidor.dia));
-        // The earlier sale, when not taken, stays as the server holds it: open, empty, never cancelled.
+        // The earlier sale, when not taken, stays empty: open as the server holds it, or, after a
+        // restart, cancelled once by the operator's No at the start.
         if (esperada == 16) {
             EXPECT_TRUE(servidor.linhas(15).empty());
-            EXPECT_EQ(servidor.venda(15)->value("VENDSTAT"), "A");
-            EXPECT_TRUE(db.callsWith("VENDA_CANCELAR").empty());
+            EXPECT_EQ(db.callsWith("VENDA_CANCELAR").size(), c.depois == AtDepois::Reiniciado ? 1u : 0u);
+            if (c.depois == AtDepois::MesmaExecucao) EXPECT_EQ(servidor.venda(15)->value("VENDSTAT"), "A");
         }
         EXPECT_FALSE(Db::HaPendente(VendaInicioRegistro(2, 7)));
     }
