@@ -5,6 +5,7 @@
 
 #include "tests/support/LojaTeste.h"
 
+#include "history/UPesqV.h"
 #include "products/UPesqProd.h"
 #include "sale/UClienteStatus.h"
 #include "sale/UEntrega.h"
@@ -254,6 +255,16 @@ void TelaVenda::cargaResponder()
     db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
     db.on("declare @CLI").row({"saldo"}, {"0"});
     db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
+}
+
+void TelaVenda::vendaEscolher(int pedido)
+{
+    operador.onModal("TFPesqV", [pedido](QDialog&) {
+        PesqV.PesqVSelecionou = true;
+        PesqV.PesqVPedido = pedido;
+        return 0;
+    });
+    tela->SBPesqVend->click();
 }
 
 void TelaVenda::clienteEscolher(const QString& codigo, const QString& nome)

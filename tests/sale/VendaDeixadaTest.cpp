@@ -58,12 +58,7 @@ struct BalcaoDeixado {
     {
         // (Its reads answer what an opening's batch also holds: they come once a sale is open.)
         t.cargaResponder();
-        t.operador.onModal("TFPesqV", [pedido](QDialog&) {
-            PesqV.PesqVSelecionou = true;
-            PesqV.PesqVPedido = pedido;
-            return 0;
-        });
-        f().SBPesqVend->click();
+        t.vendaEscolher(pedido);
     }
     // The program killed and started again: the screen gone without its
     // close, the workstation's folder read back, the start-up run.

@@ -96,12 +96,7 @@ struct Vida15 {
     // The sales search picks a sale.
     void escolher(int pedido)
     {
-        t.operador.onModal("TFPesqV", [pedido](QDialog&) {
-            PesqV.PesqVSelecionou = true;
-            PesqV.PesqVPedido = pedido;
-            return 0;
-        });
-        f().SBPesqVend->click();
+        t.vendaEscolher(pedido);
     }
     // The program started again: the screen destroyed without its close
     // handlers, what the workstation kept on disk read back, the start-up run.
