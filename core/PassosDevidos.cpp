@@ -16,11 +16,14 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <atomic>
 #include <vector>
 
 namespace PassosDevidos {
 
 namespace {
+
+std::atomic<int> travaEspera{kTravaEsperaPadrao};
 
 // The server and database the session writes to: a step belongs to them.
 QString Banco()
@@ -90,7 +93,7 @@ QString Alterar(F alterar)
     const QString arquivo = Arquivo();
     if (arquivo.isEmpty()) return {};
     QLockFile trava(arquivo + QStringLiteral(".lock"));
-    if (!trava.tryLock(5000))
+    if (!trava.tryLock(travaEspera))
         return QString::fromUtf8("Os passos pendentes desta estação estão em uso por outra cópia do programa (%1).").arg(arquivo);
     Lista l = LerArquivo(arquivo);
     if (!l.erro.isEmpty()) return l.erro;
@@ -134,6 +137,9 @@ std::vector<Copia> outrasCopias(const QString& meu)
 
 } // namespace
 
+void TravaEsperaDefinir(int milissegundos) { travaEspera = milissegundos; }
+int TravaEspera() { return travaEspera; }
+
 void Acolher()
 {
     const QString arquivo = Arquivo();
@@ -146,7 +152,7 @@ void Acolher()
         if (!diario.tryLock(0)) continue;
         QLockFile deles(c.passos + QStringLiteral(".lock"));
         QLockFile nossa(arquivo + QStringLiteral(".lock"));
-        if (!deles.tryLock(5000) || !nossa.tryLock(5000)) {
+        if (!deles.tryLock(travaEspera) || !nossa.tryLock(travaEspera)) {
             ui::Erro(QString::fromUtf8("Os passos pendentes de uma cópia do programa que terminou (%1) não puderam ser lidos agora; "
                                        "eles serão oferecidos numa próxima abertura.")
                          .arg(c.passos));
@@ -271,6 +277,54 @@ QString MensagemTokenVelho(const QString& oQue, const QVariantMap& dados, const 
                           "conferi-lo: não se sabe se foi gravado(a).")
         .arg(oQue, momento.toString(QStringLiteral("dd/MM/yyyy 'às' HH:mm")))
         .arg(Db::kGravacaoDias - 1);
+}
+
+QString Desfecho::texto(const QString& depois) const
+{
+    if (dito || mensagem.isEmpty()) return depois;
+    return mensagem + u'\n' + depois;
+}
+
+Desfecho DesfechoLer(const Passo& p, const QString& chave, const QString& registro, const QString& oQue)
+{
+    Desfecho d;
+    const QString token = p.dados.value(chave).toString();
+    try {
+        const std::optional<Db::Pendente> pendente = token.isEmpty() ? std::nullopt : Db::PendenteLer(registro);
+        if (pendente && pendente->token == token) {
+            // Settled as the record's next move settles it: told once, and it no
+            // longer holds the record (nor waits for a move that may never come).
+            const bool velha = !pendente->achada && pendente->momento.isValid() && Db::GravacaoTokenVencido(pendente->momento);
+            if (const std::optional<Db::Anterior> a = Db::Acertar(registro)) {
+                d.estado = a->gravada ? Desfecho::Gravada : Desfecho::NaoGravada;
+                d.valor = a->valor;
+                // One the start settled was told by the start, not now.
+                d.dito = !pendente->achada;
+                return d;
+            }
+            if (velha) {
+                // Told by the frame, and dropped from the journal.
+                d.estado = Desfecho::Velha;
+                d.mensagem = MensagemTokenVelho(oQue, p.dados, chave);
+                d.dito = true;
+                return d;
+            }
+            // Another thread settled it meanwhile: its token still tells.
+        }
+        const std::optional<Db::Conferencia> c = TokenConferir(p.dados, chave);
+        if (!c) {
+            d.estado = Desfecho::Velha;
+            d.mensagem = MensagemTokenVelho(oQue, p.dados, chave);
+            return d;
+        }
+        d.estado = c->gravada ? Desfecho::Gravada : Desfecho::NaoGravada;
+        d.valor = c->valor;
+    } catch (const DbError& e) {
+        // Nothing done: the step stays for the next offer.
+        d = Desfecho{};
+        d.mensagem = e.mensagem().trimmed();
+    }
+    return d;
 }
 
 std::optional<Passo> Ler(const QString& tipo, const QString& registro)

@@ -17,6 +17,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <QVariantMap>
 #include <optional>
 #include <vector>
@@ -29,8 +30,15 @@ struct Passo {
     QVariantMap dados;   // what the step needs to be done without its form
 };
 
+// How long a change of the store waits for another copy's lock before it is
+// told as not made: 5 s in the program. Tests that hold the lock on purpose
+// shorten it (tests/support/PassosEspera.h).
+inline constexpr int kTravaEsperaPadrao = 5000;
+void TravaEsperaDefinir(int milissegundos);
+int TravaEspera();
+
 // Keeps the step (replacing the one of the same kind and record). A store that
-// cannot keep it (its lock held by another copy for 5 s, the file unreadable
+// cannot keep it (its lock held by another copy for TravaEspera, the file unreadable
 // or not written) is told to the operator, and false: the step lives only in
 // the form. Called from a write's Db::Envio::aoEnviar, for a step that write
 // makes owed, it throws DbError instead (MensagemPassoSemArquivo, nothing
@@ -71,5 +79,42 @@ std::optional<Db::Conferencia> TokenConferir(const QVariantMap& dados, const QSt
 // 29 dias, e o servidor não guarda mais como conferi-lo: ..." (the caller
 // adds what the operator checks before doing it again).
 QString MensagemTokenVelho(const QString& oQue, const QVariantMap& dados, const QString& chave);
+
+// What became of the write a step waits on: the one answer every place that
+// offers a step left after a stop takes, so that each only says what its own
+// kind does for each.
+struct Desfecho {
+    enum Estado {
+        Gravada,        // the server holds it; `valor` what it made (a code), when known
+        NaoGravada,     // nothing of it stayed (refused, or never arrived)
+        Desconhecida,   // the server could not answer: nothing done, the step stays
+        Velha,          // its token may be gone from the server: it cannot be told any more
+    };
+    Estado estado = Desconhecida;
+    QVariant valor;
+    // Desconhecida: why (the server's words, or the journal's "ainda não é
+    // conhecido"). Velha: "<oQue>, enviado(a) em ..., ... não se sabe se foi
+    // gravado(a)." (MensagemTokenVelho), to which the caller adds what the
+    // operator checks before doing it again.
+    QString mensagem;
+    // The operator was told the outcome just now, in the frame's words: the
+    // journal still held that write and settling it told it ("... anterior foi
+    // gravado(a)", or an outcome too old, "confira no servidor antes de
+    // repetir"). The caller then tells no more of the write itself.
+    bool dito = false;
+    // What the operator reads of a Velha or Desconhecida one: `mensagem`, and
+    // on a line of its own `depois` (what the caller's kind does, what to
+    // check); `depois` alone when the frame already told it.
+    QString texto(const QString& depois) const;
+};
+// The journal still holding that very write (the token kept under `chave`,
+// on `registro`) settles it there, as the record's next move would
+// (Db::Acertar: told once, even when the start already settled it, and it no
+// longer holds the record); a journal entry of another write of the record
+// is left to that record's move. Otherwise the server is asked by the token
+// (TokenConferir), nothing told. `oQue` names the write in Velha's text ("O
+// lançamento de caixa do documento 12"). Never throws for the server: a check
+// that cannot run answers Desconhecida.
+Desfecho DesfechoLer(const Passo& p, const QString& chave, const QString& registro, const QString& oQue);
 
 } // namespace PassosDevidos

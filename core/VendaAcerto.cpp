@@ -2,10 +2,10 @@
 
 #include "VendaAberta.h"
 
-std::function<void(const Db::Anterior&, bool)>& VendaAcertoSeguir()
+std::function<void(const Db::Anterior&, bool, const QString&)>& VendaAcertoSeguir()
 {
     // Built on first use: the sale's road sets it while the program starts.
-    static std::function<void(const Db::Anterior&, bool)> seguir;
+    static std::function<void(const Db::Anterior&, bool, const QString&)> seguir;
     return seguir;
 }
 
@@ -17,7 +17,7 @@ std::optional<Db::Anterior> VendaAcertoFazer(int empresa, qint64 pedido)
     if (!a) return a;
     // The very outcome the start settled (not one another thread kept since).
     const bool dito = antes && antes->achada && antes->enviado == a->enviado && antes->tentativa == a->tentativa;
-    if (VendaAcertoSeguir()) VendaAcertoSeguir()(*a, dito);
+    if (VendaAcertoSeguir()) VendaAcertoSeguir()(*a, dito, registro);
     if (dito && !VendaEncerrada(*a)) return std::nullopt;
     return a;
 }

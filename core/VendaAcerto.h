@@ -18,8 +18,8 @@
 #include <optional>
 
 // What follows a settle of a sale's earlier write (set once by the sale's road):
-// the outcome, and whether the program's start told it already.
-std::function<void(const Db::Anterior&, bool ditoNaPartida)>& VendaAcertoSeguir();
+// the outcome, whether the program's start told it already, and the sale's record.
+std::function<void(const Db::Anterior&, bool ditoNaPartida, const QString& registro)>& VendaAcertoSeguir();
 
 // Settles the sale's pending write: nullopt when there was none, or when the
 // start told it and it left the sale open. Throws DbError (incerto) while the

@@ -1200,8 +1200,10 @@ void TFCadClie::novoTomar(int codigo)
 
 void TFCadClie::novoDevidoOferecer()
 {
-    for (const ClienteNovoDevido& d : ClienteNovoDevidos()) {
+    for (ClienteNovoDevido d : ClienteNovoDevidos()) {
         if (aberturasVivas.contains(d.abertura)) continue;
+        // Stopped before its code was kept: the write's token tells whether it made the customer, and which.
+        if ((d.codigo = ClienteNovoDevidoNumerar(d)) <= 0) continue;
         // Only a row still there, of the user who began it, is this step's:
         // gone, its code may be another's now.
         const auto r = consultar(QStringLiteral("SELECT CLIENOME,USUCOD FROM CLIENTE WHERE CLIECODIGO=:CLI"), {{QStringLiteral("CLI"), d.codigo}});

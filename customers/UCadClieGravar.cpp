@@ -18,6 +18,10 @@
 
 namespace {
 QString q(const QString& t) { return SqlTexto(t); }
+// A new customer's step kept as its first write goes (its token), and that
+// step once the write's outcome is known: under the code it made, or gone.
+void ClienteNovoEnvioGuardar(int nivel, const QString& abertura, const QString& token);
+void ClienteNovoEnvioAcertado(int codigo, const QString& abertura, int usuario);
 QString codigoTexto(const QString& c)
 {
     // Lookup codes come from the database; a blank one is "none".
@@ -170,10 +174,11 @@ bool ChaveDuplicada(const DbError& e)
            e.mensagem().contains(QLatin1String("duplicate key"), Qt::CaseInsensitive);
 }
 
-QString ClienteNovoRegistro(int nivel)
-{
-    return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, Sessao.UsuarioCodigo, nivel});
-}
+namespace {
+QString novoRegistro(int usuario, int nivel) { return Db::Registro(QStringLiteral("cliente.novo"), {Sessao.EmpresaCodigo, usuario, nivel}); }
+} // namespace
+
+QString ClienteNovoRegistro(int nivel) { return novoRegistro(Sessao.UsuarioCodigo, nivel); }
 
 QString ClienteNovoAbertura() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -263,6 +268,8 @@ std::optional<ClienteNovoAnterior> ClienteNovoAcertar(int nivel)
     if (r.exclusao) r.codigo = a->gravada ? 0 : a->enviado.value(QStringLiteral("CLIECODIGO")).toInt();
     else r.codigo = a->gravada ? a->valor.toInt() : 0;
     if (r.codigo > 0 && !r.exclusao) r.colunas = ClienteNovoColunas(a->enviado);
+    // The customer it made is owed under its code from now on; none made, nothing is.
+    if (!r.exclusao) ClienteNovoEnvioAcertado(r.codigo, r.abertura, Sessao.UsuarioCodigo);
     return r;
 }
 
@@ -280,8 +287,26 @@ int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertur
     envio.valor = codigoSql;
     // Its next move offers to remove a half-made customer: the start leaves it to that move.
     envio.acertarNoProximo = true;
-    const Db::Gravacao g = Db::Gravar(ClienteNovoRegistro(nivel), oQue, envio, [&] { return QVariant(escrever()); }, Db::Leitura{});
-    return g.valor.toInt();
+    // The customer is owed from the moment its row may exist, kept with the
+    // write's token before the batch goes (not kept, it does not go): its code
+    // comes only with the answer, and a stop before that code is kept leaves
+    // the token, which finds the customer at the next opening.
+    bool guardado = false;
+    envio.aoEnviar = [&](const QString& token) {
+        ClienteNovoEnvioGuardar(nivel, abertura, token);
+        guardado = true;
+    };
+    int codigo = 0;
+    try {
+        codigo = Db::Gravar(ClienteNovoRegistro(nivel), oQue, envio, [&] { return QVariant(escrever()); }, Db::Leitura{}).valor.toInt();
+    } catch (const DbError& e) {
+        // Known not written, nothing is owed; unknown, the journal's settling takes the step with the write.
+        if (guardado && !e.incerto()) ClienteNovoEnvioAcertado(0, abertura, Sessao.UsuarioCodigo);
+        throw;
+    }
+    // Without its code (no answer of it), the token still finds it.
+    if (codigo > 0) ClienteNovoEnvioAcertado(codigo, abertura, Sessao.UsuarioCodigo);
+    return codigo;
 }
 
 namespace {
@@ -340,18 +365,68 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais)
 namespace {
 const QString kPassoNovo = QStringLiteral("cliente.novo");
 QString novoDevidoRegistro(int codigo) { return Db::Registro(QStringLiteral("cliente"), {Sessao.EmpresaCodigo, codigo}); }
+// The step kept as a new customer's first write goes, before its code is
+// known: one per opening (a try numbered anew replaces it), with that write's token.
+QString novoEnvioRegistro(const QString& abertura)
+{
+    return Db::Registro(QStringLiteral("cliente.abertura"), {Sessao.EmpresaCodigo, abertura});
+}
+const QString kNovoToken = QStringLiteral("TOKEN");
+
+bool novoDevidoGuardar(int codigo, const QString& abertura, int usuario)
+{
+    return PassosDevidos::Guardar({kPassoNovo, novoDevidoRegistro(codigo),
+                                   {{QStringLiteral("CLIECODIGO"), codigo},
+                                    {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+                                    {QStringLiteral("USUCOD"), usuario},
+                                    {QStringLiteral("ABERTURA"), abertura}}});
 }
 
-void ClienteNovoDevidoGuardar(int codigo, const QString& abertura)
+void ClienteNovoEnvioGuardar(int nivel, const QString& abertura, const QString& token)
 {
-    PassosDevidos::Guardar({kPassoNovo, novoDevidoRegistro(codigo),
-                            {{QStringLiteral("CLIECODIGO"), codigo},
-                             {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
-                             {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
-                             {QStringLiteral("ABERTURA"), abertura}}});
+    QVariantMap d{{QStringLiteral("CLIECODIGO"), 0},
+                  {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+                  {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                  {QStringLiteral("ABERTURA"), abertura},
+                  {QStringLiteral("NIVEL"), nivel}};
+    PassosDevidos::TokenAnotar(d, kNovoToken, token);
+    PassosDevidos::Guardar({kPassoNovo, novoEnvioRegistro(abertura), d});
 }
+
+void ClienteNovoEnvioAcertado(int codigo, const QString& abertura, int usuario)
+{
+    // Kept under its code first: a stop between the two leaves both, and the code's stands.
+    if (codigo > 0 && !novoDevidoGuardar(codigo, abertura, usuario)) return;
+    PassosDevidos::Remover(kPassoNovo, novoEnvioRegistro(abertura));
+}
+} // namespace
+
+void ClienteNovoDevidoGuardar(int codigo, const QString& abertura) { novoDevidoGuardar(codigo, abertura, Sessao.UsuarioCodigo); }
 
 void ClienteNovoDevidoRemover(int codigo) { PassosDevidos::Remover(kPassoNovo, novoDevidoRegistro(codigo)); }
+
+int ClienteNovoDevidoNumerar(const ClienteNovoDevido& d)
+{
+    if (d.codigo > 0) return d.codigo;
+    const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoNovo, novoEnvioRegistro(d.abertura));
+    if (!p) return 0;
+    // The journal still holding that write settles it here, as its record's next move would.
+    using PassosDevidos::Desfecho;
+    const Desfecho fim = PassosDevidos::DesfechoLer(*p, kNovoToken, novoRegistro(d.usuario, p->dados.value(QStringLiteral("NIVEL")).toInt()),
+                                                    QString::fromUtf8("A inclusão de um cliente novo"));
+    if (fim.estado == Desfecho::Desconhecida) {
+        // It stays owed for the next opening.
+        ui::Erro(fim.texto(QString::fromUtf8("Um cliente novo começado nesta estação será oferecido quando o servidor puder dizer se ele "
+                                             "foi gravado.")));
+        return 0;
+    }
+    if (fim.estado == Desfecho::Velha)
+        ui::Erro(fim.texto(QString::fromUtf8("Confira na pesquisa de clientes se ficou um cliente começado nesta estação sem o cadastro "
+                                             "concluído, e conclua-o ou exclua-o.")));
+    const int codigo = fim.estado == Desfecho::Gravada ? fim.valor.toInt() : 0;
+    ClienteNovoEnvioAcertado(codigo, d.abertura, d.usuario);
+    return codigo;
+}
 
 namespace {
 const QString kPassoGravacao = QStringLiteral("cliente.gravacao");
@@ -384,11 +459,19 @@ std::optional<CadCliePix> ClienteGravacaoDevida(int codigo)
 std::vector<ClienteNovoDevido> ClienteNovoDevidos()
 {
     std::vector<ClienteNovoDevido> r;
+    QSet<QString> numeradas;
     for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoNovo)) {
         if (p.dados.value(QStringLiteral("EMPRESA")).toInt() != Sessao.EmpresaCodigo) continue;
         r.push_back({p.dados.value(QStringLiteral("CLIECODIGO")).toInt(), p.dados.value(QStringLiteral("ABERTURA")).toString(),
                      p.dados.value(QStringLiteral("USUCOD")).toInt()});
+        if (r.back().codigo > 0) numeradas.insert(r.back().abertura);
     }
+    // An opening's step kept under its code stands for the one its write kept as it went.
+    std::erase_if(r, [&](const ClienteNovoDevido& d) {
+        if (d.codigo > 0 || !numeradas.contains(d.abertura)) return false;
+        PassosDevidos::Remover(kPassoNovo, novoEnvioRegistro(d.abertura));
+        return true;
+    });
     return r;
 }
 

@@ -107,8 +107,11 @@ void ClienteNovoExcluir(int codigo, int nivel, bool laterais);
 // step owed by this workstation: kept beside the journal, so that a program
 // stopped in between leaves it for the next opening of a new customer, which
 // offers to continue it or remove it.
+// It is kept from before its first write goes (the provisional row or the
+// first save), with that write's token, since the code comes only with the
+// answer; the code replaces the token once known.
 struct ClienteNovoDevido {
-    int codigo = 0;
+    int codigo = 0;     // 0: kept as its first write went, the code not known here (ClienteNovoDevidoNumerar)
     QString abertura;   // the opening working on it
     int usuario = 0;    // who began it
 };
@@ -116,6 +119,13 @@ void ClienteNovoDevidoGuardar(int codigo, const QString& abertura);
 void ClienteNovoDevidoRemover(int codigo);
 // This company's, oldest first.
 std::vector<ClienteNovoDevido> ClienteNovoDevidos();
+// The code of a step kept as its first write went (PassosDevidos::DesfechoLer:
+// the journal's entry of that write, if still there, settled as its record's
+// next move; else the server asked by its token), then kept under it; 0 when
+// the write made no customer (the step leaves), when its token is too old to
+// tell (told, the step leaves) or when the server cannot tell now (told, the
+// step stays for the next opening).
+int ClienteNovoDevidoNumerar(const ClienteNovoDevido& d);
 
 // A customer's side row (a contact, a reference, an alert, an observation, a
 // contract), written under its record `registro`. `linha` names the row: its

@@ -126,36 +126,21 @@ void LancamentosDevidosOferecer()
         const QString token = d.value(kComprovanteToken).toString();
         const QString documento = QStringLiteral("documento ") + d.value(QStringLiteral("DOCUMENTO")).toString();
         const QString reg = LancamentoRegistro(d.value(QStringLiteral("EMPCODIGO")).toString(), d.value(QStringLiteral("USUCOD")).toString());
-        std::optional<Db::Conferencia> c;
-        try {
-            const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
-            if (pendente && pendente->token == token) {
-                // The journal still holds that write: settled (and told, unless
-                // the start told it) as its record's next move, so no dialog
-                // takes it again.
-                const std::optional<Db::Anterior> a = Db::Acertar(reg);
-                // Nothing can tell it any more (told): no code to offer.
-                c = a ? Db::Conferencia{a->gravada, a->valor} : Db::Conferencia{};
-            } else {
-                c = PassosDevidos::TokenConferir(d, kComprovanteToken);
-                if (!c) {
-                    ui::Erro(PassosDevidos::MensagemTokenVelho(QString::fromUtf8("O lançamento de caixa do ") + documento, d, kComprovanteToken)
-                             + QString::fromUtf8("\nO comprovante dele não é oferecido: confira os lançamentos do caixa antes de lançar de novo."));
-                    c = Db::Conferencia{};
-                }
-            }
-        } catch (const DbError& e) {
-            // The server cannot tell it now: it stays owed for the next opening.
-            ui::Erro(e.mensagem().trimmed()
-                     + QString::fromUtf8("\nO comprovante do lançamento de caixa, %1, será oferecido quando o servidor puder dizer se ele foi gravado.")
-                           .arg(documento));
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kComprovanteToken, reg, QString::fromUtf8("O lançamento de caixa do ") + documento);
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) {
+            // It stays owed for the next opening.
+            ui::Erro(fim.texto(QString::fromUtf8("O comprovante do lançamento de caixa, %1, será oferecido quando o servidor puder dizer se ele foi gravado.")
+                                   .arg(documento)));
             continue;
         }
-        const QString codigo = c->valor.toString().trimmed();
-        if (!c->gravada || codigo.isEmpty() || codigo == u"0") {
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Erro(fim.texto(QString::fromUtf8("O comprovante dele não é oferecido: confira os lançamentos do caixa antes de lançar de novo.")));
+        const bool gravada = fim.estado == PassosDevidos::Desfecho::Gravada;
+        const QString codigo = fim.valor.toString().trimmed();
+        if (!gravada || codigo.isEmpty() || codigo == u"0") {
             // Not recorded: nothing is owed. Recorded without its code: nothing to print it by.
             ComprovanteDevidoRemover(token);
-            if (c->gravada)
+            if (gravada)
                 ui::Erro(QString::fromUtf8("O lançamento de caixa do %1 foi gravado, mas o código dele não chegou do servidor: "
                                            "o comprovante não será impresso.")
                              .arg(documento));

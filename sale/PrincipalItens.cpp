@@ -187,11 +187,15 @@ void ItensVendaLigar(TFPrincipal& f)
         TintometriaGanchos = {};
         VendaEscritasTela.ItensMarcar = nullptr;
         VendaEscritasTela.Acertada = nullptr;
+        VendaEscritasTela.ObservacaoMostrar = nullptr;
         delete t;
     });
     // A write of the sale settled by any move: the list and totals are read again before finishing.
     VendaEscritasTela.ItensMarcar = [t](const QString& motivo) { ListaDesatualizadaMarcar(t->cxGrid2, motivo); };
     VendaEscritasTela.Acertada = [t](const QVariantMap& enviado) { CodigoAcertadoLimpar(*t, enviado); };
+    VendaEscritasTela.ObservacaoMostrar = [t](const QString& observacao) {
+        if (t->cxMemo3) t->cxMemo3->setPlainText(observacao);
+    };
     t->Edit1 = f.Edit1, t->Label1 = f.Label1, t->Edit2 = f.Edit2, t->Edit3 = f.Edit3;
     t->Edit4 = f.Edit4, t->Edit5 = f.Edit5, t->Edit6 = f.Edit6;
     t->cxImageComboBox1 = f.cxImageComboBox1, t->ComboBox2 = f.ComboBox2, t->cxComboBox1 = f.cxComboBox1;

@@ -89,7 +89,8 @@ Db::Leitura LinhaRemovida(int empresa, qint64 pedido, const ItemLinha& linha)
 }
 } // namespace
 
-bool ItemExcluir(const ItemLinha& linha)
+namespace {
+bool itemExcluir(const ItemLinha& linha)
 {
     const QVariantMap enviado{{QStringLiteral("tipo"), linha.tipo}, {QStringLiteral("item"), linha.item}, {QStringLiteral("produto"), linha.produto}};
     // The same removal again after its answer was lost is that removal: found
@@ -126,6 +127,8 @@ bool ItemExcluir(const ItemLinha& linha)
             Venda.ProcMensagem = e.mensagem();
             throw;
         }
+        // This removal, sent by an earlier attempt, is on the server: handled below.
+        if (Db::AnteriorIgual(e)) throw;
         // The list and totals show what the server holds, whatever became of
         // the removal; the payment is left as it is (nothing is written here).
         ui::Protegido([] {
@@ -140,4 +143,18 @@ bool ItemExcluir(const ItemLinha& linha)
         if (!Venda.ProcMensagem.trimmed().isEmpty()) ui::Informar(Venda.ProcMensagem);
     }
     return linhaRemovidaMostrar(linha);
+}
+} // namespace
+
+bool ItemExcluir(const ItemLinha& linha)
+{
+    try {
+        return itemExcluir(linha);
+    } catch (const Db::AnteriorIgualErro&) {
+        // This removal, sent by an earlier attempt, was found on the server:
+        // nothing went now (told by the caller), and the line leaves the
+        // screen whether or not the list can be read again.
+        ui::Protegido([&linha] { linhaRemovidaMostrar(linha); });
+        throw;
+    }
 }

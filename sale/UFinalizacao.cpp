@@ -117,11 +117,50 @@ QString CaixaInicioVendaJson(const QString& pedido)
     return linhas.join(QLatin1Char('\r'));
 }
 
+namespace {
+const QString kSaidObs = QStringLiteral("SAIDOBS");
+const QString kEndEntrega = QStringLiteral("ENDENTREGA");
+
+QVariantMap cabecalhoChave(int empresa, const QString& pedido)
+{
+    return {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), CodigoNumero(pedido)}};
+}
+
+// The address as read: a number, an amount once a write of it was followed.
+int enderecoLido(const ComoLidoLinha& l) { return int(Money::fromVariant(l.valor(kEndEntrega)).inteiro()); }
+
+// The header of the sale as read, as the load reads it: a NULL observation is none, a NULL address 0.
+void cabecalhoLer(int empresa, const QString& pedido, const QString& observacao, int endereco)
+{
+    Finalizacao.Cabecalho = ComoLidoLinha(QStringLiteral("SAIDA"), cabecalhoChave(empresa, pedido),
+                                          {{kSaidObs, ComoLidoColuna::Texto, -1, -1, QString()}, {kEndEntrega, ComoLidoColuna::Numero, -1, 0, 0}});
+    Finalizacao.Cabecalho.ler({{kSaidObs, observacao}, {kEndEntrega, endereco}});
+    Finalizacao.CabecalhoRegistro = VendaEscritaRegistro(empresa, pedido);
+}
+} // namespace
+
 void FinalizacaoCabecalhoLido(const QString& pedido, const QString& observacao, int endereco)
 {
-    Finalizacao.CabecalhoPedido = QString::number(CodigoNumero(pedido));
-    Finalizacao.ObservacaoLida = observacao;
-    Finalizacao.EnderecoEntregaLido = endereco;
+    cabecalhoLer(Sessao.EmpresaCodigo, pedido, observacao, endereco);
+}
+
+ComoLidoLinha& FinalizacaoCabecalho(int empresa, const QString& pedido)
+{
+    if (!Finalizacao.Cabecalho.mesmaChave(cabecalhoChave(empresa, pedido))) cabecalhoLer(empresa, pedido, QString(), 0);
+    return Finalizacao.Cabecalho;
+}
+
+void FinalizacaoCabecalhoAcertado(const Db::Anterior& a, const QString& registro)
+{
+    // Another sale's write: this header never read that sale.
+    if (registro.isEmpty() || registro != Finalizacao.CabecalhoRegistro) return;
+    if (!a.gravada) {
+        Finalizacao.Cabecalho.acertada(registro);
+        return;
+    }
+    Finalizacao.Cabecalho.anteriorGravada(registro);
+    if (a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Observacao && VendaEscritasTela.ObservacaoMostrar)
+        VendaEscritasTela.ObservacaoMostrar(a.enviado.value(kSaidObs).toString());
 }
 
 void FinalizacaoVendaAberta()
@@ -742,38 +781,36 @@ void finalizadaConcluir(TelaFinalizacao& t, const QString& tipoNome)
 }
 
 // The observation and delivery address written on the header before the
-// finishing, over the header as this screen knows it: another workstation's
-// since is told, shown, and the next F10 writes over it.
+// finishing, over the header as this screen read it (its own writes
+// included): another workstation's since is told, shown, and the next F10
+// writes over it.
 bool cabecalhoGravar(TelaFinalizacao& t, const QString& pedido, const QString& tipoNome)
 {
     const int empresa = Sessao.EmpresaCodigo;
     const QString observacao = t.observacao.trimmed();
     const int endereco = Finalizacao.VendaEnderecoEntrega;
-    if (Finalizacao.CabecalhoPedido != QString::number(CodigoNumero(pedido))) FinalizacaoCabecalhoLido(pedido, QString(), 0);
-    const QString obsLida = Finalizacao.ObservacaoLida;
-    const int endLido = Finalizacao.EnderecoEntregaLido;
-    const QVariantMap chave{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido.toLongLong()}};
-    const Db::Linha linha{QStringLiteral("SAIDA"), chave, {{QStringLiteral("SAIDOBS"), observacao}, {QStringLiteral("ENDENTREGA"), endereco}}};
+    ComoLidoLinha& lido = FinalizacaoCabecalho(empresa, pedido);
+    const Db::Linha linha{QStringLiteral("SAIDA"), cabecalhoChave(empresa, pedido), {{kSaidObs, observacao}, {kEndEntrega, endereco}}};
     // What the batch compared is part of what it sent: the same values over
     // another reading are another write.
     QVariantMap enviado = linha.enviado;
-    enviado.insert(QStringLiteral("LIDA"), obsLida);
-    enviado.insert(QStringLiteral("ENDLIDO"), endLido);
-    VendaEnvio envio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), enviado, QString(), {}};
-    envio.comoLido = {ComoLido{QStringLiteral("SAIDA"), chave,
-                               {{QStringLiteral("SAIDOBS"), obsLida}, {QStringLiteral("ENDENTREGA"), endLido}},
-                               {QStringLiteral("ENDENTREGA")}}};
+    enviado.insert(QStringLiteral("LIDA"), lido.valor(kSaidObs).toString());
+    enviado.insert(QStringLiteral("ENDLIDO"), enderecoLido(lido));
+    VendaEnvio envio{VendaEscrita::Cabecalho, QStringLiteral("a observação da venda"), enviado, QString(), {}};
+    envio.comoLido = lido.condicao();
     try {
-        VendaGravar(empresa, pedido, envio,
-                    [&]() -> QVariant {
-                        DM1->Executar(QStringList{
-                            QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(observacao) + QStringLiteral(",ENDENTREGA=")
-                                + QString::number(endereco),
-                            QStringLiteral("Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + QString::number(empresa),
-                        });
-                        return {};
-                    },
-                    linha);
+        ComoLidoSeguir(lido, VendaEscritaRegistro(empresa, pedido), linha.enviado, [&] {
+            return VendaGravar(empresa, pedido, envio,
+                               [&]() -> QVariant {
+                                   DM1->Executar(QStringList{
+                                       QStringLiteral("Update SAIDA set SAIDOBS=") + SqlTexto(observacao) + QStringLiteral(",ENDENTREGA=")
+                                           + QString::number(endereco),
+                                       QStringLiteral("Where PEDIDO=") + pedido + QStringLiteral(" and EMPCODIGO=") + QString::number(empresa),
+                                   });
+                                   return {};
+                               },
+                               linha);
+        });
     } catch (const DbError& e) {
         if (!ComoLidoAlterado(e)) throw;
         QString texto = QStringLiteral("A observação ou o endereço de entrega de %1 foi alterado em outra estação depois de lido aqui: nada foi gravado.")
@@ -783,16 +820,16 @@ bool cabecalhoGravar(TelaFinalizacao& t, const QString& pedido, const QString& t
             SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS,ISNULL(ENDENTREGA,0) ENDENTREGA From SAIDA Where EMPCODIGO=")
                                      + QString::number(empresa) + QStringLiteral(" and PEDIDO=") + pedido);
             if (q.isEmpty()) return;
-            FinalizacaoCabecalhoLido(pedido, q.field(QStringLiteral("SAIDOBS")).asString(),
-                                     int(q.field(QStringLiteral("ENDENTREGA")).asInt()));
+            lido.ler({{kSaidObs, q.field(kSaidObs).asString()}, {kEndEntrega, int(q.field(kEndEntrega).asInt())}});
+            const QString obs = lido.valor(kSaidObs).toString().trimmed();
+            const int end = enderecoLido(lido);
             texto += QStringLiteral("\nGravado lá: observação \"%1\", endereço de entrega %2.")
-                         .arg(Finalizacao.ObservacaoLida.trimmed().isEmpty() ? QStringLiteral("(nenhuma)") : Finalizacao.ObservacaoLida.trimmed())
-                         .arg(Finalizacao.EnderecoEntregaLido == 0 ? QStringLiteral("(nenhum)") : QString::number(Finalizacao.EnderecoEntregaLido));
+                         .arg(obs.isEmpty() ? QStringLiteral("(nenhuma)") : obs)
+                         .arg(end == 0 ? QStringLiteral("(nenhum)") : QString::number(end));
         });
         ui::Informar(texto + QStringLiteral("\nConfira e tecle F10 de novo para gravar os desta tela."));
         return false;
     }
-    FinalizacaoCabecalhoLido(pedido, observacao, endereco);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // reset and the print dialog.
 #include "UTeclado.h"
 #include "UVendaVida.h"
+#include "core/ComoLido.h"
 #include "platform/money/Money.h"
 
 #include <QDateTime>
@@ -19,17 +20,24 @@ struct FinalizacaoEstado {
     int CaixaReceberCodigo = 0;       // "cod" of the coupon start
     int VendaEnderecoEntrega = 0;     // delivery address (its number) of the sale
     int ClienteCondicaoDia = 0;       // due day of the customer's standing terms
-    // The header's observation and delivery address as this screen knows them
-    // (the sale's load, then its own writes), for sale `CabecalhoPedido`; a
-    // sale never loaded here is a new one, holding neither.
-    QString CabecalhoPedido;
-    QString ObservacaoLida;
-    int EnderecoEntregaLido = 0;
+    // The header's observation and delivery address as this screen read them
+    // (the sale's load), following every write of them from this screen (F1's
+    // observation, the finishing's header, an earlier one of them settled),
+    // for the sale of record `CabecalhoRegistro`.
+    ComoLidoLinha Cabecalho;
+    QString CabecalhoRegistro;
 };
 extern FinalizacaoEstado Finalizacao;
-// What this screen read, or its own write left, of the header's observation
-// and delivery address of sale `pedido`.
+// The header of sale `pedido` as read from the server (its load).
 void FinalizacaoCabecalhoLido(const QString& pedido, const QString& observacao, int endereco);
+// The header of sale `pedido` as this screen read it. A sale it never read
+// was opened here: its opening made the header with neither.
+ComoLidoLinha& FinalizacaoCabecalho(int empresa, const QString& pedido);
+// An earlier write of the header of the sale of record `registro`, settled
+// by any move on the sale: what the screen read of it follows it, and an
+// observation of F1 found written shows on the payment page
+// (VendaEscritasTela.ObservacaoMostrar).
+void FinalizacaoCabecalhoAcertado(const Db::Anterior& a, const QString& registro);
 inline void FinalizacaoReiniciar()
 {
     Finalizacao = FinalizacaoEstado{};

@@ -70,28 +70,38 @@ void TFObserv::BBConfirmarClick()
     // and written only while the sale is still open on the server.
     const QString texto = cxMemo1->toPlainText();
     const int empresa = Sessao.EmpresaCodigo;
-    const qint64 pedido = Observ.ObservVendaPedido.trimmed().toLongLong();
-    const Db::Linha linha{QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido}},
-                          {{QStringLiteral("SAIDOBS"), texto}}};
+    const QString pedido = QString::number(Observ.ObservVendaPedido.trimmed().toLongLong());
+    const QVariantMap colunas{{QStringLiteral("SAIDOBS"), texto}};
+    const Db::Linha linha{QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), pedido.toLongLong()}}, colunas};
     // Confirmed as the server holds it, nothing goes: a lost answer could never tell.
     Db::Leitura lida = Db::ConferirLinhaAcima(linha);
     lida.lerAntes = true;
+    // What the screen read of the header follows this write (the finishing
+    // writes the header over it as it stands then), and so does the payment
+    // page's memo, which the finishing writes.
+    const auto mostrar = [&texto] {
+        if (VendaEscritasTela.ObservacaoMostrar) VendaEscritasTela.ObservacaoMostrar(texto);
+    };
     try {
-        VendaGravar(empresa, QString::number(pedido),
-                VendaEnvio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), linha.enviado, QString(), {}},
-                [&]() -> QVariant {
-                    DM1->Executar(QStringLiteral("update SAIDA Set SAIDOBS=") + SqlTexto(texto) + condicao());
-                    return {};
-                },
-                lida);
+        ComoLidoSeguir(FinalizacaoCabecalho(empresa, pedido), VendaEscritaRegistro(empresa, pedido), colunas, [&] {
+            return VendaGravar(empresa, pedido,
+                               VendaEnvio{VendaEscrita::Observacao, QStringLiteral("a observação da venda"), linha.enviado, QString(), {}},
+                               [&]() -> QVariant {
+                                   DM1->Executar(QStringLiteral("update SAIDA Set SAIDOBS=") + SqlTexto(texto) + condicao());
+                                   return {};
+                               },
+                               lida);
+        });
     } catch (const ui::Abort&) {
         // The sale is no longer open (told, the screen reset): nothing is left to note.
         reject();
         throw;
+    } catch (const DbError& e) {
+        // This observation, sent by an earlier opening, is on the server: nothing went now.
+        if (Db::AnteriorIgual(e)) mostrar();
+        throw;
     }
-    // The finishing writes its own observation over this one, as now written.
-    if (Finalizacao.CabecalhoPedido == QString::number(pedido))
-        FinalizacaoCabecalhoLido(QString::number(pedido), texto, Finalizacao.EnderecoEntregaLido);
+    mostrar();
     accept();
 }
 

@@ -1,5 +1,6 @@
 #include "UVendaEscritas.h"
 
+#include "UFinalizacao.h"
 #include "UItemEdicao.h"
 #include "UVendaEstado.h"
 #include "UVendaVida.h"
@@ -18,18 +19,21 @@ void VendaListasMarcar(const QString& motivo)
 }
 
 namespace {
-void marcar(const Db::Anterior& a, bool ditoNaPartida)
+void marcar(const Db::Anterior& a, bool ditoNaPartida, const QString& registro)
 {
+    const QString escrita = a.enviado.value(QStringLiteral("escrita")).toString();
     // A payment found recorded is recorded: a change of the total records it again.
-    if (a.gravada && a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Pagamento) Venda.PagamentoGravado = true;
+    if (a.gravada && escrita == VendaEscrita::Pagamento) Venda.PagamentoGravado = true;
     // Told at the program's start, before this screen read the sale: its
     // lists show it already and it kept no retry of it.
     if (ditoNaPartida) return;
+    // The header as read follows its own earlier write, whichever move settled it.
+    if (escrita == VendaEscrita::Observacao || escrita == VendaEscrita::Cabecalho) FinalizacaoCabecalhoAcertado(a, registro);
     if (VendaEscritasTela.Acertada) VendaEscritasTela.Acertada(a.enviado);
     // The finishing changes no line: its lists stand.
-    if (a.enviado.value(QStringLiteral("escrita")).toString() == VendaEscrita::Finalizacao) return;
+    if (escrita == VendaEscrita::Finalizacao) return;
     // The cancel stopped the open-sale signal; not written, the sale is open.
-    if (!a.gravada && a.enviado.value(QStringLiteral("escrita")).toString() == kVendaCancelamento && VendaEscritasTela.AbertaDeNovo)
+    if (!a.gravada && escrita == kVendaCancelamento && VendaEscritasTela.AbertaDeNovo)
         VendaEscritasTela.AbertaDeNovo();
     VendaListasMarcar(QStringLiteral("%1 foi conferido(a) no servidor depois da última leitura.").arg(a.oQue));
 }

@@ -45,7 +45,8 @@ inline const QString Devolucao = QStringLiteral("consignacao.devolucao");    // 
 inline const QString Consignacao = QStringLiteral("consignacao.confirmacao"); // the returns applied
 inline const QString Cliente = QStringLiteral("cliente");              // the sale header's customer
 inline const QString Vendedor = QStringLiteral("vendedor");            // the sale header's seller
-inline const QString Observacao = QStringLiteral("observacao");        // the sale header's observation
+inline const QString Observacao = QStringLiteral("observacao");        // the sale header's observation (F1)
+inline const QString Cabecalho = QStringLiteral("cabecalho");          // the observation and delivery address before the finishing
 inline const QString Entrega = QStringLiteral("entrega");              // the programmed delivery date (F10 of the items)
 inline const QString Finalizacao = QStringLiteral("finalizacao");      // VENDA_FINAL
 inline const QString DevolucaoLiberacao = QStringLiteral("devolucao.liberacao");  // a return line released by a supervisor
@@ -68,6 +69,9 @@ struct VendaEscritasGanchos {
     // "escrita" its kind): the screen clears what it left for a retry, so
     // the retry never goes out beside it.
     std::function<void(const QVariantMap& enviado)> Acertada;
+    // F1's observation is on the server: the payment page's memo, which the
+    // finishing writes to the header, shows it.
+    std::function<void(const QString& observacao)> ObservacaoMostrar;
 };
 extern VendaEscritasGanchos VendaEscritasTela;
 // Marks both lists as not current, with the reason shown on them.

@@ -8,13 +8,17 @@
 #include "customers/UCadClieGravar.h"
 #include "finance/PassosDevidos.h"
 #include "platform/money/Money.h"
+#include "tests/support/PassosEspera.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <iostream>
+#include <optional>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -274,10 +278,68 @@ QStringList ClienteLinhas(const Tabelas& t)
     return r;
 }
 
-// A new customer stopped after its first write (the provisional row, with its
-// address) is offered at the next opening of a new customer: removed, the
-// customer typed again takes its code once; continued, the record shows it and
-// its save ends it. Either way nothing is held twice and nothing stays owed.
+// What a stopped program's folder holds of a file: its bytes, or nothing.
+using ClienteArquivo = std::optional<QByteArray>;
+ClienteArquivo ClienteArquivoLer(const QString& caminho)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+void ClienteArquivoPor(const QString& caminho, const ClienteArquivo& a)
+{
+    QFile::remove(caminho);
+    if (!a) return;
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(*a);
+}
+
+// The operator of a program that no longer runs: hears nothing, says no, closes every dialog.
+struct ClienteOperadorAusente : ui::Responder {
+    void mensagem(ui::Icone, const QString&, const QString&) override {}
+    bool pergunta(const QString&, const QString&) override { return false; }
+    int modal(QDialog&) override { return 0; }
+};
+
+// The program killed the instant a new customer's first write was answered,
+// before the record's next line: the journal has let that write go (as it
+// stood before it), and the steps owed are as they stood when its batch went;
+// nothing it does after reaches the server.
+void ClienteParadoNaResposta(MundoCliente& m, int passo, const QString& escrita)
+{
+    const QString diario = Db::DiarioArquivo(), passos = PassosDevidos::Arquivo();
+    const ClienteArquivo diarioAntes = ClienteArquivoLer(diario);
+    std::optional<ClienteArquivo> passosNaEscrita;
+    ClienteOperadorAusente ausente;
+    m.banco.intercept([&](const FakeCall& c, FakeAnswer& a) {
+        if (passosNaEscrita) {
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+            ui::definirResponder(&ausente);
+        } else if (c.contains(escrita) && m.modelo.escreve(c)) {
+            passosNaEscrita = ClienteArquivoLer(passos);
+        }
+    });
+    m.passo(passo);
+    m.banco.intercept({});
+    ui::definirResponder(&m.op);
+    ASSERT_TRUE(passosNaEscrita) << escrita.toStdString();
+    m.f.reset();
+    ClienteArquivoPor(diario, diarioAntes);
+    ClienteArquivoPor(passos, *passosNaEscrita);
+    m.op.clear();
+    ProgramaParado(m);
+}
+
+// A new customer stopped after its first write is offered at the next opening
+// of a new customer: removed, the customer typed again takes its code once;
+// continued, the record shows it and its save ends it (its server check and
+// PIX data done then, once). Either way nothing is held twice and nothing
+// stays owed. Stopped once its address was confirmed, or the instant the
+// server answered the provisional row or the first save (F3 with nothing
+// else), before the record kept the code: the step kept as that write went
+// finds the customer by its token.
 TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProximaAbertura)
 {
     QTemporaryDir pasta;
@@ -289,45 +351,156 @@ TEST(VarreduraCliente, OClienteNovoQueOProgramaDeixouPelaMetadeEOferecidoNaProxi
         ASSERT_EQ(m.feitos, 4);
         reta = ClienteLinhas(m.modelo.estado());
     }
-    for (const bool excluir : {true, false}) {
-        SCOPED_TRACE(excluir ? "removed" : "continued");
-        const Varredura::Diario diario;
-        MundoCliente m(true, pasta.path());
-        m.abrir();
-        ASSERT_TRUE(m.passo(0));
-        ASSERT_EQ(ClienteLinhas(m.modelo.estado()), (QStringList{"CLIENTE 20", "CLIENTE 21", "CLIENTE_ENDERECO 21"}));
-        ProgramaParado(m);
-        ASSERT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
-
-        m.op.answerTo("O programa parou", excluir);
-        m.feitos = 0;
-        if (excluir) {
+    struct Caso {
+        const char* nome;
+        int passo;                 // the road's step that makes the customer
+        const char* naResposta;    // stopped at this write's answer (null: once the step ended)
+        QStringList naParada;      // the rows the stopped program left
+        int feitos;                // the road's steps the continued record still has done
+    };
+    const Caso casos[] = {
+        {"parado depois do endereço", 0, nullptr, {"CLIENTE 20", "CLIENTE 21", "CLIENTE_ENDERECO 21"}, 1},
+        {"parado na resposta da linha provisória", 0, "INSERT INTO CLIENTE(", {"CLIENTE 20", "CLIENTE 21"}, 0},
+        {"parado na resposta da primeira gravação", 3, "SP_CLIENTE_CADASTRO", {"CLIENTE 20", "CLIENTE 21"}, 0},
+    };
+    for (const Caso& caso : casos)
+        for (const bool excluir : {true, false}) {
+            SCOPED_TRACE(std::string(caso.nome) + (excluir ? ", removed" : ", continued"));
+            const Varredura::Diario diario;
+            MundoCliente m(true, pasta.path());
             m.abrir();
-        } else {
-            m.f = std::make_unique<TFCadClie>();
-            CadClie.CadClieInclusao = true;
-            CadClie.CadClieChamadaExterna = true;
-            CadClie.CadClieCodigo = 0;
-            CadClie.CadClieTipoPessoa = "F";
-            m.f->show();
-            QApplication::processEvents();
+            if (caso.naResposta) {
+                ClienteParadoNaResposta(m, caso.passo, QString::fromUtf8(caso.naResposta));
+            } else {
+                ASSERT_TRUE(m.passo(caso.passo));
+                ProgramaParado(m);
+            }
+            ASSERT_EQ(ClienteLinhas(m.modelo.estado()), caso.naParada);
+            EXPECT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
+
+            m.op.answerTo("O programa parou", excluir);
+            m.feitos = 0;
+            if (excluir) {
+                m.abrir();
+            } else {
+                m.f = std::make_unique<TFCadClie>();
+                CadClie.CadClieInclusao = true;
+                CadClie.CadClieChamadaExterna = true;
+                CadClie.CadClieCodigo = 0;
+                CadClie.CadClieTipoPessoa = "F";
+                m.f->show();
+                QApplication::processEvents();
+            }
+            ASSERT_EQ(m.op.questions().size(), 1u) << m.op.texts().join('\n').toStdString();
+            EXPECT_TRUE(m.op.questions().front().contains(QString::fromUtf8("cadastro do cliente 21 - ANA D'AVILA")))
+                << m.op.questions().front().toStdString();
+            if (excluir) {
+                EXPECT_EQ(m.banco.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=21"), 1);
+                EXPECT_EQ(ClienteLinhas(m.modelo.estado()), QStringList{"CLIENTE 20"});
+            } else {
+                EXPECT_EQ(m.f->EditNome->text(), QStringLiteral("ANA D'AVILA"));
+                EXPECT_EQ(m.f->Painel[0]->text(), QString::fromUtf8("Código 21"));
+                EXPECT_TRUE(m.banco.callsWith("DELETE FROM CLIENTE").empty());
+                m.feitos = caso.feitos;
+            }
+            m.seguir();
+            EXPECT_EQ(m.feitos, 4) << m.op.texts().join('\n').toStdString();
+            EXPECT_EQ(ClienteLinhas(m.modelo.estado()), reta);
+            // The save's check ran once for the customer its end left.
+            EXPECT_EQ(m.banco.committed("SP_CLIENTE_CADASTRO_1"), 1);
+            EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
         }
-        ASSERT_EQ(m.op.questions().size(), 1u) << m.op.texts().join('\n').toStdString();
-        EXPECT_TRUE(m.op.questions().front().contains(QString::fromUtf8("cadastro do cliente 21 - ANA D'AVILA")))
-            << m.op.questions().front().toStdString();
-        if (excluir) {
-            EXPECT_EQ(m.banco.committed("DELETE FROM CLIENTE WHERE CLIECODIGO=21"), 1);
+}
+
+// A new customer stopped the instant its provisional row was answered, and
+// the server unable to say at the next opening what became of that write:
+// the operator reads so, nothing is asked or removed, and the step stays; the
+// opening after that, the server answering, offers the customer.
+TEST(VarreduraCliente, OClienteNovoQueOServidorNaoSabeDizerFicaParaAAberturaSeguinte)
+{
+    QTemporaryDir pasta;
+    const Varredura::Diario diario;
+    MundoCliente m(true, pasta.path());
+    m.abrir();
+    ClienteParadoNaResposta(m, 0, QStringLiteral("INSERT INTO CLIENTE("));
+    m.banco.on("/*conferencia*/").once().dropped();
+    m.abrir();
+    EXPECT_TRUE(m.op.questions().empty()) << m.op.questions().front().toStdString();
+    EXPECT_TRUE(m.op.texts().join('\n').contains(QString::fromUtf8("será oferecido quando o servidor puder dizer se ele foi gravado")))
+        << m.op.texts().join('\n').toStdString();
+    EXPECT_EQ(PassosDevidos::Listar("cliente.novo").size(), 1u);
+    EXPECT_EQ(ClienteLinhas(m.modelo.estado()), (QStringList{"CLIENTE 20", "CLIENTE 21"}));
+
+    m.op.clear();
+    m.op.answerTo("O programa parou", true);
+    m.abrir();
+    ASSERT_EQ(m.op.questions().size(), 1u) << m.op.texts().join('\n').toStdString();
+    EXPECT_TRUE(m.op.questions().front().contains(QString::fromUtf8("cadastro do cliente 21 - ANA D'AVILA")));
+    EXPECT_EQ(ClienteLinhas(m.modelo.estado()), QStringList{"CLIENTE 20"});
+    EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
+}
+
+// A new customer's first write (the provisional row as its address is
+// confirmed, or the first save, F3) owes the customer from before it goes.
+// When the workstation cannot keep that (its owed-steps file unreadable)
+// nothing is sent: the operator reads why, nothing reads as saved and the
+// record stays open; once the file reads again, the same press makes the
+// customer, once. A first write the server refused, or whose link dropped
+// before its commit, owes nothing: no step is left for the next opening.
+TEST(VarreduraCliente, OClienteNovoSoVaiComOQueEleDeveAnotado)
+{
+    QTemporaryDir pasta;
+    struct Estrada {
+        const char* nome;
+        int passo;
+        const char* escrita;
+        bool procedimento;
+    };
+    const Estrada estradas[] = {{"a linha provisória", 0, "INSERT INTO CLIENTE(", false},
+                                {"a primeira gravação", 3, "SP_CLIENTE_CADASTRO", true}};
+    for (const Estrada& e : estradas) {
+        SCOPED_TRACE(e.nome);
+        const auto enviadas = [&e](const MundoCliente& m) {
+            const QString escrita = QString::fromUtf8(e.escrita);
+            return e.procedimento ? m.banco.callsTo(escrita).size() : m.banco.callsWith(escrita).size();
+        };
+        {
+            const Varredura::Diario diario;
+            MundoCliente m(true, pasta.path());
+            m.abrir();
+            const QString arquivo = PassosDevidos::Arquivo();
+            ASSERT_TRUE(QDir().mkpath(arquivo));   // no file of steps can be read there
+            m.op.clear();
+            EXPECT_FALSE(m.passo(e.passo));
+            const QString ditos = m.op.texts().join('|');
+            EXPECT_EQ(enviadas(m), 0u) << "the customer's first write went with nothing kept of what it owes";
+            EXPECT_TRUE(ditos.contains(QString::fromUtf8("Nada foi enviado: Os passos pendentes desta estação (") + arquivo
+                                       + QString::fromUtf8(") não puderam ser lidos")))
+                << ditos.toStdString();
+            EXPECT_FALSE(ditos.contains(QRegularExpression(QString::fromUtf8("(?<!não |Nada )foi gravad")))) << ditos.toStdString();
+            EXPECT_TRUE(m.f->isVisible());
+            EXPECT_FALSE(CadClie.CadClieGravado);
             EXPECT_EQ(ClienteLinhas(m.modelo.estado()), QStringList{"CLIENTE 20"});
-        } else {
-            EXPECT_EQ(m.f->EditNome->text(), QStringLiteral("ANA D'AVILA"));
-            EXPECT_EQ(m.f->Painel[0]->text(), QString::fromUtf8("Código 21"));
-            EXPECT_TRUE(m.banco.callsWith("DELETE FROM CLIENTE").empty());
-            m.feitos = 1;   // its address is on the server
+
+            ASSERT_TRUE(QDir(arquivo).removeRecursively());
+            m.op.clear();
+            EXPECT_TRUE(m.passo(e.passo)) << m.op.texts().join('|').toStdString();
+            EXPECT_EQ(enviadas(m), 1u);
+            EXPECT_EQ(ClienteLinhas(m.modelo.estado()).count("CLIENTE 21"), 1);
         }
-        m.seguir();
-        EXPECT_EQ(m.feitos, 4) << m.op.texts().join('\n').toStdString();
-        EXPECT_EQ(ClienteLinhas(m.modelo.estado()), reta);
-        EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
+        for (const bool derrubada : {false, true}) {
+            SCOPED_TRACE(derrubada ? "link dropped before the commit" : "refused");
+            const Varredura::Diario diario;
+            MundoCliente m(true, pasta.path());
+            m.abrir();
+            FakeRule& r = e.procedimento ? m.banco.proc(QString::fromUtf8(e.escrita)) : m.banco.on(QString::fromUtf8(e.escrita));
+            if (derrubada) r.once().dropped();
+            else r.once().error(QStringLiteral("CLIENTE recusado"));
+            EXPECT_FALSE(m.passo(e.passo));
+            EXPECT_EQ(enviadas(m), 1u);
+            EXPECT_EQ(ClienteLinhas(m.modelo.estado()), QStringList{"CLIENTE 20"});
+            EXPECT_TRUE(PassosDevidos::Listar("cliente.novo").empty());
+        }
     }
 }
 
@@ -410,6 +583,7 @@ TEST(VarreduraCliente, AGravacaoCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
     const Varredura::Diario diario;
     MundoCliente m(false, pasta.path());
     m.abrir();
+    const PassosEsperaCurta espera;
     auto outra = std::make_unique<QLockFile>(PassosDevidos::Arquivo() + ".lock");
     ASSERT_TRUE(outra->tryLock(0));
     m.op.clear();

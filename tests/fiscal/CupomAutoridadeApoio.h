@@ -36,16 +36,16 @@ protected:
         DMACBr = nullptr;
         CupomSATCTela::TearDown();
     }
-    // The key of the dialog's note issued this month with the code `codigo`,
-    // by the company of the settings above.
-    static QString chaveDoCupom(qint64 codigo)
+    // The key of the dialog's note (or note `numero`) issued this month with
+    // the code `codigo`, by the company of the settings above.
+    static QString chaveDoCupom(qint64 codigo, int numero = 123)
     {
         nfe::ChaveCampos c;
         c.cUF = 35;
         c.cnpj = QStringLiteral("12345678000195");
         c.modelo = 65;
         c.serie = 1;
-        c.numero = 123;
+        c.numero = numero;
         c.tpEmis = 1;
         c.cNF = codigo;
         c.emissao = QDate::currentDate();

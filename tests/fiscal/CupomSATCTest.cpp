@@ -13,6 +13,7 @@
 #include "platform/widgets/Grade.h"
 #include "platform/widgets/TabelaModelo.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/SegundaExibicao.h"
 #include "tests/support/FakeDatabase.h"
 #include "tests/support/ScriptedResponder.h"
 #include "tests/support/ServidorModelo.h"
@@ -178,6 +179,26 @@ TEST_F(CupomSATCTela, AberturaCriaANotaEMostraOCupom)
     EXPECT_FALSE(imprimirVisivel);
     EXPECT_TRUE(cancelarVisivel);
     EXPECT_FALSE(erroVisivel);
+}
+
+// Restored after being minimised, or hidden and shown, within one opening:
+// the set-up does not run again, nothing is sent and what the operator typed
+// and the grids it loaded stay as they were.
+TEST_F(CupomSATCTela, MostradoDeNovoNaMesmaAberturaNadaEnviaENadaMuda)
+{
+    for (const SegundaExibicao& x : SegundasExibicoes())
+        abrir([&](TFCupomSATC& d) {
+            auto* documento = w<QLineEdit>(d, "EDocumento");
+            documento->setFocus();
+            documento->selectAll();
+            QTest::keyClicks(documento, QStringLiteral("123.456.789-09"));
+            SegundaExibicaoSemComandos(d, db, x);
+            EXPECT_EQ(documento->text(), "123.456.789-09");
+            EXPECT_EQ(w<Grade>(d, "GItens")->modelo()->rowCount(), 2);
+            EXPECT_TRUE(w<QPushButton>(d, "BBConfirmar")->isVisible());
+            EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('\n').toStdString();
+            d.reject();
+        });
 }
 
 // The openers always pass 0: the receipt's note is made once, and a lost answer

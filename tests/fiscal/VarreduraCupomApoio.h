@@ -5,6 +5,7 @@
 
 #include "fiscal/UParcelaNFe.h"
 
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/ServidorModelo.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
@@ -16,6 +17,19 @@
 #include <memory>
 
 namespace {
+
+// The note a statement names: its NF written out or bound (the batch's
+// declared @COD too); 0 when it names none.
+inline int cupomNotaNomeada(const FakeCall& c)
+{
+    static const QRegularExpression nf(QStringLiteral(R"((?:\bNF|@COD INT)\s*=\s*(\?|\d+)|sp_nota_fiscal_totaliza\s+(\d+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = nf.match(c.sql);
+    if (!m.hasMatch()) return 0;
+    if (!m.captured(2).isEmpty()) return m.captured(2).toInt();
+    if (m.captured(1) != u"?") return m.captured(1).toInt();
+    return c.binds.value(int(c.sql.left(m.capturedStart(1)).count(QLatin1Char('?')))).toInt();
+}
 
 // The coupon opened as the receipt opens it, with what its opening told kept
 // for the sweep; `f` acts on it while it stays open.
@@ -43,6 +57,16 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
     {
         SetUp();
         modelo = std::make_unique<ServidorModelo>(CupomAutoridadeTela::db);
+        // The receipt's sales: 501 paid by receipt 88 (the road's), 502 by 89 (the next day's).
+        CupomAutoridadeTela::db.on("From SAIDA S").reply([](const FakeCall& c) {
+            static const QRegularExpression codigo(QStringLiteral(R"(CODIGO=(\d+))"));
+            const int recebimento = codigo.match(c.sql).captured(1).toInt();
+            const int pedido = recebimento == 88 ? 501 : recebimento == 89 ? 502 : 0;
+            FakeAnswer a;
+            a.columns = QStringList{"PEDIDO", "SAIDATA", "TIPSAIDNOME", "SAIDVALPROD", "TOTSERV", "VALFRETCOB", "MAQCOD", "TOTAL", "CLIENTE"};
+            if (pedido) a.rows.push_back({pedido, "2026-03-09", "VENDA", "20.00", "0.00", "0.00", 1, "20.00", "MARIA D'ÁVILA"});
+            return a;
+        });
     }
     ~MundoCupom() override
     {
@@ -60,6 +84,12 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
     // journal, and the opener names the same note again.
     void reiniciar()
     {
+        esquecer();
+        Db::DiarioAcertar();
+    }
+    // The fiscal module's state as at a fresh start, the opener's choice kept.
+    void esquecer()
+    {
         const CupomSATCVariaveis antes = CupomSATC;
         CupomSATCReiniciar();
         CupomNFCeReiniciar();
@@ -72,8 +102,17 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
         CupomSATC.CupomNotaCodigo = antes.CupomNotaCodigo;
         CupomSATC.CupomCodFat = antes.CupomCodFat;
         CupomSATC.CupomMensagem = antes.CupomMensagem;
-        Db::DiarioAcertar();
     }
+    // The next day's sale, paid by receipt 89, finished: its coupon is
+    // opened as the receipt's start opens it, naming the receipt. The
+    // program was started again before (the journal settled then).
+    void outroCupomPreparar()
+    {
+        esquecer();
+        CupomSATC.CupomCodFat = 89;
+        CupomSATC.CupomNotaCodigo = 0;
+    }
+    QString depoisNaoFeito;   // the later move's coupon not left as the move leaves it, unsaid
     // The program stopped and started again (its journal settled by the
     // start), then the coupon opened as the receipt's start opens it, naming
     // the receipt, not the note, and closed: what the opening does on its own.
@@ -88,14 +127,36 @@ struct MundoCupom : CupomAutoridadeTela, Varredura::Execucao {
     }
 };
 
+// The later move: the coupon of another sale the next day, opened fresh
+// (`passo` acts on it), and what it must have left on the server (`feito`:
+// empty when it did, else what is wrong).
+struct CupomDepois {
+    QString nome;
+    Varredura::Passo passo;
+    std::function<QString(MundoCupom&)> feito;
+};
+
 // The coupon's road stopped between its writes: the program started again
 // on its journal, the coupon opened fresh, then `proximo`, the operator's
-// move on it (`nome`); `caminho` names the road in what the run prints.
-inline void cupomParadaVarrer(Varredura& v, const char* caminho, const QString& nome, const Varredura::Passo& proximo, int minimo)
+// move on it (`nome`); later, the next day, `depois` on another sale's
+// coupon. `caminho` names the road in what the run prints.
+inline void cupomParadaVarrer(Varredura& v, const char* caminho, const QString& nome, const Varredura::Passo& proximo, int minimo,
+                              const CupomDepois& depois)
 {
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.reabertura([](Varredura::Execucao& e) { static_cast<MundoCupom&>(e).reabrir(); });
     p.proximo(nome, proximo);
+    // Nothing of the stopped coupon stands for the next day's: it is made whole, whatever the start told.
+    p.depois(depois.nome, [depois](Varredura::Execucao& e) {
+        auto& m = static_cast<MundoCupom&>(e);
+        const DiaSeguinte dia;
+        m.outroCupomPreparar();
+        const qsizetype dito = m.operador().texts().size();
+        depois.passo(e);
+        if (const QString f = depois.feito(m); !f.isEmpty())
+            m.depoisNaoFeito = QStringLiteral("no cupom do dia seguinte: %1 (leu: %2)").arg(f, m.operador().texts().mid(dito).join(QStringLiteral(" / ")));
+    });
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoCupom&>(e).depoisNaoFeito; });
     QElapsedTimer relogio;
     relogio.start();
     const Varredura::Relatorio r = p.rodar();

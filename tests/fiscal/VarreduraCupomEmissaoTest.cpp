@@ -18,14 +18,51 @@ namespace {
 
 using Tabs = ServidorModelo::Tabelas;
 
-// A value of the note's key in a statement: the binds carry EMP, NF, MOD, SER.
-bool emissaoDaNota(const QVariantMap& l) { return l.value("EMPCODIGO").toInt() == 7 && l.value("NF").toInt() == 123; }
+// A row of note `nf` of the company (the road's note: 123).
+bool emissaoDaNota(const QVariantMap& l, int nf = 123) { return l.value("EMPCODIGO").toInt() == 7 && l.value("NF").toInt() == nf; }
+// A row of the note the statement names.
+auto emissaoDaNomeada(const FakeCall& c)
+{
+    return [nf = cupomNotaNomeada(c)](const QVariantMap& l) { return emissaoDaNota(l, nf); };
+}
+// A row of a key's or document's table of the note the statement names.
+auto emissaoDoCodnf(const FakeCall& c)
+{
+    return [nf = cupomNotaNomeada(c)](const QVariantMap& l) { return l.value("CODNF").toInt() == nf; };
+}
+// The first row of `tabela` that `filtro` takes (none: empty).
+template <class F>
+QVariantMap emissaoPrimeira(const Tabs& t, const char* tabela, F filtro)
+{
+    for (const QVariantMap& l : t.at(QString::fromLatin1(tabela)).linhas)
+        if (filtro(l)) return l;
+    return {};
+}
 
 // What the XML kept holds: its key and protocol.
 QString emissaoXmlCampo(const QByteArray& xml, const char* tag)
 {
     const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(QLatin1String(tag)));
     return re.match(QString::fromUtf8(xml)).captured(1).trimmed();
+}
+
+// A note as the opening that names its receipt makes it: unissued, no key's code yet.
+QVariantMap emissaoNotaNova(int nf, int recebimento)
+{
+    return {{"EMPCODIGO", 7}, {"NF", nf}, {"MODELO", "65"}, {"SERIE", "1"}, {"CANCELADA", "N"}, {"NFIMP", "N"}, {"NFNOME", "MARIA D'ÁVILA"},
+            {"CLIECODIGO", 55}, {"NFCNPJCPF", ""}, {"NCHAVE", QVariant()}, {"NFDATA", QVariant()}, {"DATFAT", QVariant()}, {"NFVALTOTAL", "20.00"},
+            {"CAIREC", recebimento}, {"USUCOD", QVariant()}};
+}
+
+// The receipt's live note (0: none), and the highest number of the company's notes.
+std::pair<int, int> emissaoDoRecebimento(const Tabs& t, const QVariant& recebimento)
+{
+    int nf = 0, maior = 0;
+    for (const QVariantMap& l : t.at("NOTA_FISCAL").linhas) {
+        maior = std::max(maior, l.value("NF").toInt());
+        if (l.value("CAIREC").toInt() == recebimento.toInt() && l.value("CANCELADA").toString() == u"N") nf = std::max(nf, l.value("NF").toInt());
+    }
+    return {nf, maior};
 }
 
 // The note's rows as the issue changes them: the header the server builds
@@ -36,33 +73,39 @@ QString emissaoXmlCampo(const QByteArray& xml, const char* tag)
 void emissaoServidorModelar(ServidorModelo& s)
 {
     const QVariantMap nota{{"EMPCODIGO", 7}, {"NF", 123}, {"MODELO", "65"}, {"SERIE", "1"}};
-    QVariantMap cab = nota;
-    cab.insert({{"CANCELADA", "N"}, {"NFIMP", "N"}, {"NFNOME", "MARIA D'ÁVILA"}, {"CLIECODIGO", 55}, {"NFCNPJCPF", ""}, {"NCHAVE", QVariant()},
-                {"NFDATA", QVariant()}, {"DATFAT", QVariant()}, {"NFVALTOTAL", "20.00"}, {"CAIREC", 88}, {"USUCOD", QVariant()}});
+    const QVariantMap cab = emissaoNotaNova(123, 88);
     s.tabela("NOTA_FISCAL", cab.keys(), {}, {cab});
     s.tabela("NOTA_FISCAL_NFe", {"EMPCODIGO", "CODNF", "MODELO", "SERIE", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"});
     s.tabela("NOTA_FISCAL_XML", {"EMPCODIGO", "CODNF", "MODELO", "SERIE", "TIPDOC", "CHAVE", "PROTOCOLO"});
-    s.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "FATSN", "NFE_COD", "NFE_EMP"}, {},
-             {{{"EMPCODIGO", 7}, {"PEDIDO", 501}, {"FATSN", "N"}, {"NFE_COD", QVariant()}, {"NFE_EMP", QVariant()}}});
+    // CAIREC: the receipt the sale was paid by (CAIXA_RECEB_PEDIDO's link, kept on the sale here).
+    s.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CAIREC", "FATSN", "NFE_COD", "NFE_EMP"}, {},
+             {{{"EMPCODIGO", 7}, {"PEDIDO", 501}, {"CAIREC", 88}, {"FATSN", "N"}, {"NFE_COD", QVariant()}, {"NFE_EMP", QVariant()}},
+              {{"EMPCODIGO", 7}, {"PEDIDO", 502}, {"CAIREC", 89}, {"FATSN", "N"}, {"NFE_COD", QVariant()}, {"NFE_EMP", QVariant()}}});
     s.tabela("EMPRESA_SAT", {"EMPCOD", "PREVIE"}, {}, {{{"EMPCOD", 7}, {"PREVIE", 0}}});
     s.tabela("SUPORTE_XML", {"TIPDOC"});
 
     // The header and the consumer's document, as the fixture's server stores them.
     cabecalhoModelar(s);
+    // The receipt's note made by the opening that names the receipt: the next number.
+    s.escrita("SP_NOTA_FISCAL_GERAR_NFe", [](Tabs& t, const FakeCall& c) {
+        const auto [nf, maior] = emissaoDoRecebimento(t, c.input("COD"));
+        if (nf == 0) t["NOTA_FISCAL"].inserir(emissaoNotaNova(maior + 1, c.input("COD").toInt()));
+    });
     // The checks rebuild the note's criticisms: none for this note.
     s.escrita("SP_NOTA_FISCAL_CRITICA_PROD", [](Tabs&, const FakeCall&) {});
     // The code kept before the first sending only where none is; the one a
     // 539 names replaces it.
     s.escrita("SET NCHAVE=", [](Tabs& t, const FakeCall& c) {
         const bool soNulo = c.contains("NCHAVE IS NULL");
-        t["NOTA_FISCAL"].alterar([soNulo](const QVariantMap& l) { return emissaoDaNota(l) && (!soNulo || l.value("NCHAVE").isNull()); },
+        t["NOTA_FISCAL"].alterar([soNulo, daNota = emissaoDaNomeada(c)](const QVariantMap& l) { return daNota(l) && (!soNulo || l.value("NCHAVE").isNull()); },
                                  {{"NCHAVE", c.binds.value(0)}});
     });
-    s.escrita("SET CANCELADA='I'", [](Tabs& t, const FakeCall&) { t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"CANCELADA", "I"}}); });
+    s.escrita("SET CANCELADA='I'", [](Tabs& t, const FakeCall& c) { t["NOTA_FISCAL"].alterar(emissaoDaNomeada(c), {{"CANCELADA", "I"}}); });
     s.escrita("set NFIMP='S'", [](Tabs& t, const FakeCall& c) {
-        t["NOTA_FISCAL"].alterar(emissaoDaNota, {{"NFIMP", "S"}});
-        t["NOTA_FISCAL"].alterar([](const QVariantMap& l) { return emissaoDaNota(l) && l.value("NFDATA").isNull(); }, {{"NFDATA", "hoje"}, {"DATFAT", "hoje"}});
-        QVariantMap e{{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}};
+        const auto daNota = emissaoDaNomeada(c);
+        t["NOTA_FISCAL"].alterar(daNota, {{"NFIMP", "S"}});
+        t["NOTA_FISCAL"].alterar([daNota](const QVariantMap& l) { return daNota(l) && l.value("NFDATA").isNull(); }, {{"NFDATA", "hoje"}, {"DATFAT", "hoje"}});
+        QVariantMap e{{"EMPCODIGO", 7}, {"CODNF", cupomNotaNomeada(c)}, {"MODELO", "65"}, {"SERIE", "1"}};
         const bool completar = c.contains("set CHAVE=?,PROTOCOLO=?");
         for (const QVariant& b : c.binds) {
             const QString v = b.toString();
@@ -71,20 +114,24 @@ void emissaoServidorModelar(ServidorModelo& s)
             else if (v.endsWith(QLatin1String("-nfe.xml"))) e["ARQXML"] = v;
         }
         ServidorModelo::Tabela& n = t["NOTA_FISCAL_NFe"];
-        if (n.linhas.empty()) n.inserir(e);
-        else if (completar) n.alterar([](const QVariantMap&) { return true; }, {{"CHAVE", e["CHAVE"]}, {"PROTOCOLO", e["PROTOCOLO"]}});
-        else n.alterar([](const QVariantMap&) { return true; }, e);
+        const auto doCodnf = emissaoDoCodnf(c);
+        if (n.alterar(doCodnf, {}) == 0) n.inserir(e);
+        else if (completar) n.alterar(doCodnf, {{"CHAVE", e["CHAVE"]}, {"PROTOCOLO", e["PROTOCOLO"]}});
+        else n.alterar(doCodnf, e);
     });
     s.escrita("UPDATE SAIDA SET FATSN='S'", [](Tabs& t, const FakeCall& c) {
+        const int nf = cupomNotaNomeada(c);
         for (const QVariant& b : c.binds)
             if (b.typeId() == QMetaType::QByteArray) {
                 const QByteArray x = b.toByteArray();
                 ServidorModelo::Tabela& d = t["NOTA_FISCAL_XML"];
-                d.excluir([](const QVariantMap& l) { return l.value("TIPDOC") == "D"; });
-                d.inserir({{"EMPCODIGO", 7}, {"CODNF", 123}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPDOC", "D"},
+                d.excluir([nf](const QVariantMap& l) { return l.value("TIPDOC") == "D" && l.value("CODNF").toInt() == nf; });
+                d.inserir({{"EMPCODIGO", 7}, {"CODNF", nf}, {"MODELO", "65"}, {"SERIE", "1"}, {"TIPDOC", "D"},
                            {"CHAVE", emissaoXmlCampo(x, "chNFe")}, {"PROTOCOLO", emissaoXmlCampo(x, "nProt")}});
             }
-        t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"FATSN", "S"}, {"NFE_COD", 123}, {"NFE_EMP", 7}});
+        const QVariant recebimento = emissaoPrimeira(t, "NOTA_FISCAL", emissaoDaNomeada(c)).value("CAIREC");
+        t["SAIDA"].alterar([recebimento](const QVariantMap& l) { return l.value("CAIREC") == recebimento; },
+                           {{"FATSN", "S"}, {"NFE_COD", nf}, {"NFE_EMP", 7}});
     });
     s.escrita("Insert Into nota_fiscal_xml(docemp", [](Tabs& t, const FakeCall&) {
         ServidorModelo::Tabela& x = t["SUPORTE_XML"];
@@ -98,8 +145,8 @@ void emissaoServidorModelar(ServidorModelo& s)
     // still unissued with the key's code it was read with.
     s.escrita("DELETE FROM NOTA_FISCAL_PROD", [](Tabs& t, const FakeCall& c) {
         const QVariant lido = c.binds.value(int(c.sql.left(c.sql.indexOf(QStringLiteral("ISNULL(NCHAVE,0)=?"))).count(QLatin1Char('?'))));
-        t["NOTA_FISCAL"].excluir([&](const QVariantMap& l) {
-            return emissaoDaNota(l) && l.value("NFIMP").toString() == u"N" && l.value("NCHAVE").toLongLong() == lido.toLongLong();
+        t["NOTA_FISCAL"].excluir([&, daNota = emissaoDaNomeada(c)](const QVariantMap& l) {
+            return daNota(l) && l.value("NFIMP").toString() == u"N" && l.value("NCHAVE").toLongLong() == lido.toLongLong();
         });
     });
     // Recomputed from the note's rows at every opening and Refresh: nothing the road compares changes.
@@ -115,32 +162,29 @@ struct MundoEmissao : MundoCupom {
         FakeDatabase& d = CupomAutoridadeTela::db;
         textprint::setSender([](const textprint::Job&, QString*) { return true; });
         itensDoCupom();
-        auto nota = [this] {
-            const Tabs t = modelo->estado();
-            const auto& l = t.at("NOTA_FISCAL").linhas;
-            return l.empty() ? QVariantMap{} : l.front();
-        };
-        d.on("left join EMPRESA_SAT").reply([this, nota](const FakeCall&) {
+        // The row of the note a read names (none: empty).
+        auto nota = [this](const FakeCall& c) { return emissaoPrimeira(modelo->estado(), "NOTA_FISCAL", emissaoDaNomeada(c)); };
+        d.on("left join EMPRESA_SAT").reply([this, nota](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO", "NFCNPJCPF", "PREVIE", "USUCOD"};
-            const QVariantMap n = nota();
+            const QVariantMap n = nota(c);
             if (!n.isEmpty())
                 a.rows.push_back({n["CANCELADA"], "maria@exemplo.com.br", n["NFIMP"], n["NFNOME"], n["CLIECODIGO"], n["NFCNPJCPF"],
                                   modelo->estado().at("EMPRESA_SAT").linhas.front().value("PREVIE"), n["USUCOD"]});
             return a;
         });
-        d.on("exec sp_nota_fiscal_totaliza").reply([nota](const FakeCall&) {
+        d.on("exec sp_nota_fiscal_totaliza").reply([nota](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"desco", "prod", "total", "frete", "CANCELADA", "EMAIL", "NFIMP", "NFNOME", "CLIECODIGO"};
-            const QVariantMap n = nota();
+            const QVariantMap n = nota(c);
             if (!n.isEmpty())
                 a.rows.push_back({"0.00", "20.00", "20.00", "0.00", n["CANCELADA"], "maria@exemplo.com.br", n["NFIMP"], n["NFNOME"], n["CLIECODIGO"]});
             return a;
         });
-        d.on("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL").reply([nota](const FakeCall&) {
+        d.on("SELECT NCHAVE FROM NOTA_FISCAL WHERE NCHAVE IS NOT NULL").reply([nota](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"NCHAVE"};
-            if (const QVariantMap n = nota(); !n.isEmpty() && !n["NCHAVE"].isNull()) a.rows.push_back({n["NCHAVE"]});
+            if (const QVariantMap n = nota(c); !n.isEmpty() && !n["NCHAVE"].isNull()) a.rows.push_back({n["NCHAVE"]});
             return a;
         });
         // The key's code kept only where none is: the batch answers its count
@@ -149,48 +193,66 @@ struct MundoEmissao : MundoCupom {
         d.on("SELECT @N AS N,NCHAVE").reply([nota](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"N", "NCHAVE"};
-            if (const QVariantMap n = nota(); !n.isEmpty()) a.rows.push_back({n["NCHAVE"] == c.binds.value(0) ? 1 : 0, n["NCHAVE"]});
+            if (const QVariantMap n = nota(c); !n.isEmpty()) a.rows.push_back({n["NCHAVE"] == c.binds.value(0) ? 1 : 0, n["NCHAVE"]});
             return a;
         });
         // The note's situation and the read-backs of its marks, from what the server holds.
-        d.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([this, nota](const FakeCall&) {
+        d.on("from NOTA_FISCAL N left join NOTA_FISCAL_NFe").reply([this, nota](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"NFIMP", "CANCELADA", "NCHAVE", "DATFAT", "NFDATA", "CHAVE", "PROTOCOLO", "ARQXML", "XMLNFE", "COMANDO", "VENDAS"};
-            const QVariantMap n = nota();
+            const QVariantMap n = nota(c);
             if (n.isEmpty()) return a;
             const Tabs t = modelo->estado();
-            const QVariantMap e = t.at("NOTA_FISCAL_NFe").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_NFe").linhas.front();
-            const QVariantMap x = t.at("NOTA_FISCAL_XML").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_XML").linhas.front();
-            const bool abertas = t.at("SAIDA").linhas.front().value("FATSN").toString() != u"S";
+            const auto doCodnf = emissaoDoCodnf(c);
+            const QVariantMap e = emissaoPrimeira(t, "NOTA_FISCAL_NFe", doCodnf);
+            const QVariantMap x = emissaoPrimeira(t, "NOTA_FISCAL_XML", doCodnf);
+            const QVariant recebimento = n["CAIREC"];
+            const bool abertas = emissaoPrimeira(t, "SAIDA", [&](const QVariantMap& l) { return l.value("CAIREC") == recebimento; })
+                                     .value("FATSN")
+                                     .toString()
+                                 != u"S";
             const QVariant hoje = n["DATFAT"].isNull() ? QVariant() : QVariant(QDate::currentDate());
             // A command of the note the emitter has not finished with.
             bool fila = false;
-            if (const auto c = t.find("NOTA_FISCAL_COMANDO"); c != t.end())
-                for (const QVariantMap& l : c->second.linhas) fila = fila || !QStringList{"F", "C", "E", "X"}.contains(l.value("STATUS").toString());
+            if (const auto f = t.find("NOTA_FISCAL_COMANDO"); f != t.end())
+                for (const QVariantMap& l : f->second.linhas)
+                    fila = fila || (doCodnf(l) && !QStringList{"F", "C", "E", "X"}.contains(l.value("STATUS").toString()));
             a.rows.push_back({n["NFIMP"], n["CANCELADA"], n["NCHAVE"], hoje, hoje, e["CHAVE"], e["PROTOCOLO"], e["ARQXML"],
                               x.isEmpty() ? QVariant() : QVariant(emissaoXml(x)), fila ? "S" : "N", abertas ? "S" : "N"});
             return a;
         });
-        d.on("select N.NFIMP as EMITIDA").reply([this, nota](const FakeCall&) {
+        d.on("select N.NFIMP as EMITIDA").reply([this, nota](const FakeCall& c) {
             FakeAnswer a;
             a.columns = QStringList{"EMITIDA", "CHAVE", "ARQXML", "RECIBO", "TIPENV", "PROTOCOLO"};
-            const Tabs t = modelo->estado();
-            const QVariantMap e = t.at("NOTA_FISCAL_NFe").linhas.empty() ? QVariantMap{} : t.at("NOTA_FISCAL_NFe").linhas.front();
-            a.rows.push_back({nota()["NFIMP"], e["CHAVE"], e["ARQXML"], e["RECIBO"], e["TIPENV"], e["PROTOCOLO"]});
+            const QVariantMap e = emissaoPrimeira(modelo->estado(), "NOTA_FISCAL_NFe", emissaoDoCodnf(c));
+            a.rows.push_back({nota(c)["NFIMP"], e["CHAVE"], e["ARQXML"], e["RECIBO"], e["TIPENV"], e["PROTOCOLO"]});
             return a;
         });
         s.maximo("Select max(NF) COD from NOTA_FISCAL", "NOTA_FISCAL", "NF", "COD");
-        // The receipt's live note, as an opening that names the receipt looks for it.
-        s.maximo("select max(NF) NF from NOTA_FISCAL where EMPCODIGO=", "NOTA_FISCAL", "NF", "NF",
-                 [](const QVariantMap& l, const FakeCall&) { return l.value("CANCELADA").toString() == u"N" && l.value("CAIREC").toInt() == 88; });
-        // The sales' condition of the issue's last batch: a sale naming another note refuses it whole.
+        // The number the procedure gave the receipt's note, whether or not the
+        // server holds the call yet.
+        d.proc("SP_NOTA_FISCAL_GERAR_NFe").reply([this](const FakeCall& c) {
+            const auto [nf, maior] = emissaoDoRecebimento(modelo->estado(), c.input("COD"));
+            FakeAnswer a;
+            a.outputs = {{"CNF", nf ? nf : maior + 1}, {"CHE", "S"}, {"MEN", ""}};
+            return a;
+        });
+        // The receipt's live note, as an opening that names the receipt (bound last) looks for it.
+        s.maximo("select max(NF) NF from NOTA_FISCAL where EMPCODIGO=", "NOTA_FISCAL", "NF", "NF", [](const QVariantMap& l, const FakeCall& c) {
+            return l.value("CANCELADA").toString() == u"N" && l.value("CAIREC").toInt() == c.binds.value(c.binds.size() - 1).toInt();
+        });
+        // The sales' condition of the issue's last batch: a sale of the note's
+        // receipt naming another note refuses it whole.
         FakeDatabaseVerificar(d, [this](const FakeCall& c) {
             const QString condicao = QStringLiteral("<>@EMP)) THROW 50001,'");
             if (!modelo || !c.contains("UPDATE SAIDA SET FATSN='S'") || !c.contains(condicao)) return QString();
             const Tabs t = modelo->estado();
+            const int nf = cupomNotaNomeada(c);
+            const QVariant recebimento = emissaoPrimeira(t, "NOTA_FISCAL", emissaoDaNomeada(c)).value("CAIREC");
             for (const QVariantMap& l : t.at("SAIDA").linhas) {
+                if (l.value("CAIREC") != recebimento) continue;
                 const QVariant cod = l.value("NFE_COD"), emp = l.value("NFE_EMP");
-                if ((!cod.isNull() && cod.toInt() != 123) || (!emp.isNull() && emp.toInt() != 7))
+                if ((!cod.isNull() && cod.toInt() != nf) || (!emp.isNull() && emp.toInt() != 7))
                     return c.sql.section(condicao, 1).section(QLatin1Char('\''), 0, 0);
             }
             return QString();
@@ -228,14 +290,18 @@ struct MundoEmissao : MundoCupom {
     bool confirmarVisivel = false, imprimirVisivel = false;
     int autorizacoesPedidas() const { return pedidosDe("NFeAutorizacao4"); }
 
-    // What the stand-in holds against the server: the note authorised once at
-    // most, and an authorised note never deleted.
+    // What the stand-in holds against the server: each note authorised once
+    // at most, and an authorised note never deleted.
     QString autoridadeConferir() const
     {
-        const auto& notas = sefaz.notas();
-        if (notas.size() > 1) return QStringLiteral("a SEFAZ autorizou o cupom %1 vezes").arg(notas.size());
-        if (notas.size() == 1 && modelo->estado().at("NOTA_FISCAL").linhas.empty())
-            return QStringLiteral("o cupom autorizado pela SEFAZ foi excluído do servidor");
+        std::map<int, int> vezes;   // by the note's number in its key
+        for (const QString& chave : sefaz.notas().keys()) ++vezes[chave.mid(25, 9).toInt()];
+        const Tabs t = modelo->estado();
+        for (const auto& [nf, n] : vezes) {
+            if (n > 1) return QStringLiteral("a SEFAZ autorizou o cupom %1 %2 vezes").arg(nf).arg(n);
+            if (emissaoPrimeira(t, "NOTA_FISCAL", [nf](const QVariantMap& l) { return emissaoDaNota(l, nf); }).isEmpty())
+                return QStringLiteral("o cupom %1 autorizado pela SEFAZ foi excluído do servidor").arg(nf);
+        }
         return {};
     }
     // "Cancelar" while it is offered, answered Yes.
@@ -336,17 +402,39 @@ TEST(VarreduraCupomEmissao, ODocumentoEOQueSegueTerminamComoAEstradaRetaOuOOpera
     emissaoVarrer(7, -1, false);
 }
 
+// The next day's coupon, made by its opening: issued, authorised and marked,
+// its sale invoiced by it.
+QString emissaoOutroFeito(MundoCupom& m)
+{
+    const Tabs t = m.modelo->estado();
+    const QVariantMap n = emissaoPrimeira(t, "NOTA_FISCAL", [](const QVariantMap& l) { return l.value("CAIREC").toInt() == 89; });
+    if (n.isEmpty()) return QStringLiteral("a nota não foi feita");
+    const int nf = n.value("NF").toInt();
+    if (n.value("NFIMP").toString() != u"S") return QStringLiteral("a nota %1 não foi emitida").arg(nf);
+    if (emissaoPrimeira(t, "NOTA_FISCAL_NFe", [nf](const QVariantMap& l) { return l.value("CODNF").toInt() == nf; }).value("PROTOCOLO").isNull())
+        return QStringLiteral("a nota %1 ficou sem o protocolo").arg(nf);
+    const QVariantMap venda = emissaoPrimeira(t, "SAIDA", [](const QVariantMap& l) { return l.value("PEDIDO").toInt() == 502; });
+    if (venda.value("FATSN").toString() != u"S" || venda.value("NFE_COD").toInt() != nf) return QStringLiteral("a venda 502 não foi faturada pela nota %1").arg(nf);
+    return {};
+}
+
 // The issue stopped between any two writes, those around the authority's
 // answer too (the key's code kept before the sending, the marks after the
 // authorisation, the document and the sales): the coupon opened again
 // completes what the note owes, or F10 does (asking the authority first),
-// and the authority authorises it once.
-TEST(VarreduraCupomEmissao, AEmissaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
+// and the authority authorises it once. The next day another sale's coupon
+// is issued whole: nothing of the stopped one stands for it. Split in two
+// parts (up to the sending; from the key's code on).
+void emissaoParadaVarrer(int primeira, int fim)
 {
     Varredura v{QStringLiteral("emissão do cupom, programa parado"), [] { return std::make_unique<MundoEmissao>(); }};
     emissaoPreparar(v, false, false);
-    cupomParadaVarrer(v, "emissão do cupom", QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); }, 10);
+    v.trecho(primeira, fim);
+    cupomParadaVarrer(v, "emissão do cupom", QStringLiteral("cupom aberto de novo, F10"), [](Varredura::Execucao& e) { e.percorrer(); }, 10,
+                      {QStringLiteral("o cupom de outra venda no dia seguinte, F10"), [](Varredura::Execucao& e) { e.percorrer(); }, emissaoOutroFeito});
 }
+TEST(VarreduraCupomEmissao, AEmissaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte) { emissaoParadaVarrer(0, 5); }
+TEST(VarreduraCupomEmissao, AEmissaoParadaDaChaveEmDianteTerminaNaAberturaSeguinte) { emissaoParadaVarrer(5, -1); }
 
 // F10 queuing the note for the emitter program: its command. The writes
 // before it (the totals, the header, the checks, the buyer's document) are
