@@ -3,6 +3,7 @@
 #include "UItemEdicao.h"
 #include "UVendaEscritas.h"
 #include "UVendaEstado.h"
+#include "UVendaItens.h"
 #include "UVendaVida.h"
 #include "core/PassosDevidos.h"
 #include "core/UDM1.h"
@@ -45,33 +46,33 @@ VendaCancelamento deixadaCancelamento(const QVariantMap& d)
 }
 
 // The opening stopped before its answer: its token says whether it made a
-// sale, and which. The step is then kept under that number. Nullopt: nothing
-// to offer now (no sale made, or the server could not tell: told).
+// sale, and which (the journal still holding it settles it, told once). The
+// step is then kept under that number. Nullopt: nothing to offer now (no sale
+// made, or the server could not tell: told).
 std::optional<PassosDevidos::Passo> deixadaNumeroAcertar(const PassosDevidos::Passo& p)
 {
-    std::optional<Db::Conferencia> c;
-    try {
-        c = PassosDevidos::TokenConferir(p.dados, kDxToken);
-    } catch (const DbError& e) {
-        ui::Erro(QStringLiteral("Não foi possível consultar no servidor a venda que estava sendo aberta quando o programa parou: %1\r")
-                     .arg(e.mensagem().trimmed())
-                 + kDxProxima);
+    const int empresa = p.dados.value(kDxEmpresa).toInt();
+    const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kDxToken, VendaInicioRegistro(empresa, p.dados.value(kDxUsuario).toInt()),
+                                                                   QStringLiteral("A abertura de uma venda"));
+    switch (fim.estado) {
+    case PassosDevidos::Desfecho::Desconhecida:
+        ui::Erro(fim.texto(QStringLiteral("Se ela abriu uma venda, a venda será oferecida na próxima abertura do balcão.")));
         return std::nullopt;
-    }
-    if (!c) {
-        ui::Informar(PassosDevidos::MensagemTokenVelho(QStringLiteral("A abertura de uma venda"), p.dados, kDxToken)
-                     + QStringLiteral("\rConfira na pesquisa de vendas se ela ficou aberta."));
+    case PassosDevidos::Desfecho::Velha:
+        ui::Informar(fim.texto(QStringLiteral("Confira na pesquisa de vendas se ela ficou aberta.")));
         PassosDevidos::Remover(kPassoDeixada, p.registro);
         return std::nullopt;
+    case PassosDevidos::Desfecho::NaoGravada: PassosDevidos::Remover(kPassoDeixada, p.registro); return std::nullopt;
+    case PassosDevidos::Desfecho::Gravada: break;
     }
-    if (!c->gravada || c->valor.toLongLong() <= 0) {
+    if (fim.valor.toLongLong() <= 0) {
         PassosDevidos::Remover(kPassoDeixada, p.registro);
         return std::nullopt;
     }
     PassosDevidos::Passo n = p;
-    n.dados.insert(kDxPedido, c->valor.toLongLong());
+    n.dados.insert(kDxPedido, fim.valor.toLongLong());
     PassosDevidos::TokenEsquecer(n.dados, kDxToken);
-    n.registro = deixadaRegistro(n.dados.value(kDxEmpresa).toInt(), c->valor.toString());
+    n.registro = deixadaRegistro(empresa, fim.valor.toString());
     if (PassosDevidos::Guardar(n)) PassosDevidos::Remover(kPassoDeixada, p.registro);
     else n.registro = p.registro;
     return n;

@@ -207,21 +207,26 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
         if (c.depois == AtDepois::Reiniciado) {
             t.reiniciar();
             Db::DiarioRecarregar();
-            if (c.partida == AtPartida::NaoPode) db.on(kChecagemToken).dropped().once();
+            // (The start asks twice: its settling, and the sale left open.)
+            if (c.partida == AtPartida::NaoPode) db.on(kChecagemToken).dropped().then().dropped().once();
             t.operador.clear();
-            // The start tells the sale the stopped program left open; the
-            // operator does not continue it, and it is cancelled as the close would.
+            // The start tells the sale the stopped program left open, when it
+            // can; the operator does not continue it, and it is cancelled as the close would.
             t.operador.answerTo(kAtDeixada, false);
             abrir();
+            const int deixada = c.partida == AtPartida::Contou ? 1 : 0;
             EXPECT_EQ(std::count_if(t.operador.questions().begin(), t.operador.questions().end(),
                                     [](const QString& q) { return q.startsWith(QString::fromUtf8("A venda nº 15 ") + kAtDeixada); }),
-                      1);
-            EXPECT_EQ(db.callsWith("VENDA_CANCELAR 15,2").size(), 1u);
+                      deixada);
+            EXPECT_EQ(int(db.callsWith("VENDA_CANCELAR 15,2").size()), deixada);
             const QString partida = falas();
             if (c.partida == AtPartida::Contou)
                 EXPECT_TRUE(partida.contains(Db::MensagemAnterior(kAtOQue, {}, true))) << partida.toStdString();
-            else
-                EXPECT_FALSE(partida.contains(kAtOQue)) << partida.toStdString();
+            else {
+                // Not told written; the sale it may have opened is said to be checked again later.
+                EXPECT_FALSE(partida.contains(Db::MensagemAnterior(kAtOQue, {}, true))) << partida.toStdString();
+                EXPECT_TRUE(partida.contains(Db::MensagemAindaDesconhecido(kAtOQue))) << partida.toStdString();
+            }
         }
 
         // 2. The code again, or the screen closed (a question would be answered No).
@@ -232,8 +237,8 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
             EXPECT_TRUE(t.f().close()) << falas().toStdString();
             EXPECT_TRUE(t.operador.questions().empty()) << t.operador.questions().front().toStdString();
             EXPECT_TRUE(falas().contains(Db::MensagemAnterior(kAtOQue, {}, true))) << falas().toStdString();
-            // Cancelled only at the start, by the operator's No.
-            EXPECT_EQ(db.callsWith("VENDA_CANCELAR").size(), 1u);
+            EXPECT_TRUE(db.callsWith("VENDA_CANCELAR").empty());
+            EXPECT_EQ(servidor.venda(15).value_or(QVariantMap()).value("VENDSTAT"), "A");
             EXPECT_EQ(db.callsTo("VENDA_INICIO").size(), 1u);
             EXPECT_FALSE(Db::HaPendente(VendaInicioRegistro(2, 7)));
             continue;
@@ -284,11 +289,12 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
         EXPECT_EQ(servidor.venda(esperada).value_or(QVariantMap()).value("DATA").toDate(),
                   primeiroDia.addDays(esperada == 15 ? 0 : servidor.dia));
         // The earlier sale, when not taken, stays empty: open as the server holds it, or, after a
-        // restart, cancelled once by the operator's No at the start.
+        // restart whose start could tell it, cancelled once by the operator's No there.
         if (esperada == 16) {
+            const bool cancelada = c.depois == AtDepois::Reiniciado && c.partida == AtPartida::Contou;
             EXPECT_TRUE(servidor.linhas(15).empty());
-            EXPECT_EQ(db.callsWith("VENDA_CANCELAR").size(), c.depois == AtDepois::Reiniciado ? 1u : 0u);
-            if (c.depois == AtDepois::MesmaExecucao) EXPECT_EQ(servidor.venda(15)->value("VENDSTAT"), "A");
+            EXPECT_EQ(db.callsWith("VENDA_CANCELAR").size(), cancelada ? 1u : 0u);
+            if (!cancelada) EXPECT_EQ(servidor.venda(15)->value("VENDSTAT"), "A");
         }
         EXPECT_FALSE(Db::HaPendente(VendaInicioRegistro(2, 7)));
     }
