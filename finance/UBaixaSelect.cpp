@@ -779,6 +779,7 @@ bool TFBaixaSelect::ParcelasMarcadasGravar()
 
 void TFBaixaSelect::BaixaGerar()
 {
+    movimentoDevido_.clear();
     ADOSPGeraBaixa.set(QStringLiteral("CLI"), cliente());
     ADOSPGeraBaixa.set(QStringLiteral("EMP"), empresa());
     ADOSPGeraBaixa.set(QStringLiteral("USU"), usuario());
@@ -799,7 +800,9 @@ void TFBaixaSelect::BaixaGerar()
         envio.valor = QStringLiteral("@COD");
         // 'N': no batch begun, with the procedure's words, the answer come or lost.
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
-        const QString reg = Db::Registro(QStringLiteral("baixa.inicio"), {emp, usu});
+        const QString reg = BaixaInicioRegistro(emp, usu);
+        // Owed its undo from the moment it may exist: kept before it goes, or it does not go.
+        envio.aoEnviar = [this](const QString& token) { BaixaInicioGuardar(token); };
         // A start of this same batch (user, customer, day) left unknown and
         // found on the server, by the start or now, is that batch, still open:
         // it is taken up, never begun a second time.
@@ -807,6 +810,7 @@ void TFBaixaSelect::BaixaGerar()
             perdida = true;
             lida = a->valor.toLongLong();
         } else {
+            if (a && a->gravada && a->valor.toLongLong() > 0) BaixaInicioAnteriorNumerar(a->valor.toLongLong());
             const Db::Gravacao g = Db::Gravar(reg, QStringLiteral("a baixa"), envio,
                                               [&] {
                                                   ADOSPGeraBaixa.executar();
@@ -819,6 +823,8 @@ void TFBaixaSelect::BaixaGerar()
     } catch (const DbError& e) {
         aguardarFim();
         if (!e.recusada()) throw;
+        // Refused, no batch was made: nothing is owed of it.
+        BaixaInicioRemover();
         ui::Erro(e.mensagem());
         pagina(TabSelecao);
         return;
@@ -836,6 +842,11 @@ void TFBaixaSelect::BaixaGerar()
     if (!res.isEmpty()) ui::Informar(res);
     if (che == u"S")
         BaixaSelect.BaixaCodigo = QString::number(perdida ? lida : ADOSPGeraBaixa.get(QStringLiteral("COD")).asInt());
+    // Kept under its number now (its instalments as they are read next), or
+    // none was made: the start's step goes.
+    parcelasBaixa_.clear();
+    if (baixa() > 0) BaixaPassoGuardar();
+    BaixaInicioRemover();
     // Without a batch of its own the review would show (and the payments
     // write) rows of batch -1.
     if (baixa() <= 0) {

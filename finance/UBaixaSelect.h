@@ -284,8 +284,21 @@ public:
     // take up on the payment page, where F10 finishes it; any other waits for
     // the next opening (told). A batch whose check fails is told and waits too.
     PassosDevidos::Passo BaixaPasso() const;
-    // False (told) when the workstation could not keep it.
+    // False (told) when the workstation could not keep it; from a write's
+    // Db::Envio::aoEnviar it throws instead, and that write is not sent.
     bool BaixaPassoGuardar();
+    // A batch start, kept with its token before it goes (the batch's number
+    // comes only with its answer): a stop before that number is kept leaves
+    // the batch to the next opening, which finds it by the token.
+    void BaixaInicioGuardar(const QString& token);
+    void BaixaInicioRemover();
+    // An earlier start of this user found made and not taken up (other values):
+    // its batch stays owed its undo, under its number, for the next opening.
+    void BaixaInicioAnteriorNumerar(qint64 cod);
+    // A bank movement "Banco" writes for the batch, kept with the batch before
+    // it goes (its number, or the new one's token while its number is not
+    // known): the undo of the next opening takes it with the batch.
+    void MovimentoDevidoGuardar(qint64 contaEmpresa, qint64 movimento, const QString& token);
     void BaixaPassoRemover();
     std::optional<PassosDevidos::Passo> BaixasDevidasConcluir();
     void BaixaRetomar(const PassosDevidos::Passo& p);
@@ -381,6 +394,8 @@ private:
     std::vector<int> visiveis_;
     QString pixConcluido_ = QStringLiteral("N");
     bool destruindo_ = false;
+    // A new bank movement of unknown number (its token and account company), kept with the batch's step.
+    QVariantMap movimentoDevido_;
 };
 
 extern TFBaixaSelect* FBaixaSelect;
@@ -397,6 +412,8 @@ bool BaixaDesfazerExecutar(BaixaDesfazerDados d, const QString& codigo, const QS
 // The record a batch's finish and undo belong to, and whether the server finished the
 // batch (every one of its instalments settled under it); throws when it cannot be read.
 QString BaixaRegistro(qint64 empresa, qint64 baixa);
+// The record of a user's batch start (its number not known yet).
+QString BaixaInicioRegistro(qint64 empresa, qint64 usuario);
 // Whether the record's settled write was the undo (else it was the finish).
 bool BaixaDesfeita(const Db::Anterior& a);
 // An earlier finish of the batch that the server holds and accepted (its

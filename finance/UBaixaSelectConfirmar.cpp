@@ -275,6 +275,11 @@ void PosFinalizacaoExecutar(const QString& oQue, const std::function<void()>& pa
 namespace {
 
 const QString kPassoBaixa = QStringLiteral("baixa");
+// A batch start's token, kept in its step until the batch's number is kept.
+const QString kInicioToken = QStringLiteral("INICIOTOKEN");
+// A new bank movement's token and account company, kept in the batch's step until its number is kept.
+const QString kMovimentoToken = QStringLiteral("MOVIMENTOTOKEN");
+const QString kMovimentoEmpresa = QStringLiteral("MOVIMENTOEMPRESA");
 // A renegotiation title's boletos owed by this workstation: kept from before
 // the print that writes their codes (after which the server no longer shows
 // them owed) until that print ends printed.
@@ -356,6 +361,10 @@ void BoletosDevidosImprimir(const PassosDevidos::Passo& passo, const QString& an
 {
     const qint64 titulo = Numero(passo.dados, "TITREC");
     try {
+        // Kept before the print writes their codes, after which the server no
+        // longer shows them owed; not kept, nothing is printed (the server
+        // still shows them owed to the next opening).
+        PassosDevidos::Exigir(passo);
         BoletosImprimir(titulo, Numero(passo.dados, "EMPCODIGO"));
     } catch (const ui::Abort&) {
         return;
@@ -454,21 +463,127 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
         PassosDevidos::Guardar(p);
     }
     const qint64 titulo = Numero(d, "RENEGOCIACAO");
-    const PassosDevidos::Passo boletos = BoletosPasso(emp, titulo, Numero(d, "CLIECODIGO"));
-    if (titulo != 0) PassosDevidos::Guardar(boletos);
+    // The boletos, owed until printed, are a step of their own from here.
     PassosDevidos::Remover(p.tipo, p.registro);
-    if (titulo != 0) BoletosDevidosImprimir(boletos, QString::fromUtf8("A baixa foi finalizada, mas os boletos da renegociação não foram impressos:\n"));
+    if (titulo != 0)
+        BoletosDevidosImprimir(BoletosPasso(emp, titulo, Numero(d, "CLIECODIGO")),
+                               QString::fromUtf8("A baixa foi finalizada, mas os boletos da renegociação não foram impressos:\n"));
     return paga;
 }
 
+// A start's step under the number its batch was given: the step of that batch,
+// kept in its place. Nullopt when the batch is kept under its number already
+// (the form kept it after the answer): the start's step just goes.
+std::optional<PassosDevidos::Passo> InicioNumerar(const PassosDevidos::Passo& inicio, qint64 cod)
+{
+    PassosDevidos::Passo b = inicio;
+    b.registro = BaixaRegistro(Numero(b.dados, "EMPCODIGO"), cod);
+    b.dados.insert(QStringLiteral("RECEBTIT"), cod);
+    b.dados.insert(QStringLiteral("CODIGO"), QString::number(cod));
+    PassosDevidos::TokenEsquecer(b.dados, kInicioToken);
+    const bool jaGuardada = PassosDevidos::Ler(kPassoBaixa, b.registro).has_value();
+    if (!jaGuardada && !PassosDevidos::Guardar(b)) return std::nullopt;
+    PassosDevidos::Remover(inicio.tipo, inicio.registro);
+    if (jaGuardada) return std::nullopt;
+    return b;
+}
+
+// What became of a batch start a stopped form left kept with its token (the
+// journal's entry of that very write settled first: a later start never takes
+// it up). The batch it made, as a step of its own; nullopt when none was made
+// (the step goes), or when that is not known yet (told; the step waits for the
+// next opening).
+std::optional<PassosDevidos::Passo> InicioAcertar(const PassosDevidos::Passo& p)
+{
+    const QString nome = p.dados.value(QStringLiteral("CLIENOME")).toString();
+    const PassosDevidos::Desfecho d =
+        PassosDevidos::DesfechoLer(p, kInicioToken, p.registro, QString::fromUtf8("A criação de uma baixa do cliente %1").arg(nome));
+    switch (d.estado) {
+    case PassosDevidos::Desfecho::Desconhecida:
+        ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa começada para o cliente %1 foi criada:\n").arg(nome)
+                 + d.texto(QString::fromUtf8("Isso será conferido de novo na próxima abertura da baixa de títulos.")));
+        return std::nullopt;
+    case PassosDevidos::Desfecho::Velha:
+        ui::Avisar(d.texto(QString::fromUtf8("Confira no servidor se ficou aberta uma baixa desse cliente sem ser finalizada e desfaça-a.")));
+        break;
+    case PassosDevidos::Desfecho::Gravada:
+        if (const qint64 cod = d.valor.toLongLong(); cod > 0) return InicioNumerar(p, cod);
+        break;
+    case PassosDevidos::Desfecho::NaoGravada: break;
+    }
+    PassosDevidos::Remover(p.tipo, p.registro);
+    return std::nullopt;
+}
+
+// A new bank movement a stopped form kept by its token (the journal's entry
+// of that very write settled first), joined to the batch's undo when it was
+// made. False (told) when that is not known yet: nothing is undone until it is.
+bool MovimentoDevidoJuntar(const PassosDevidos::Passo& p, BaixaDesfazerDados& u, const QString& codigo)
+{
+    if (!p.dados.contains(kMovimentoToken)) return true;
+    const PassosDevidos::Desfecho d =
+        PassosDevidos::DesfechoLer(p, kMovimentoToken, MovimentoRegistro(int(u.empresa), QStringLiteral("R"), int(u.baixa)),
+                                   QString::fromUtf8("O movimento bancário da baixa %1").arg(codigo));
+    switch (d.estado) {
+    case PassosDevidos::Desfecho::Desconhecida:
+        ui::Erro(QString::fromUtf8("Não foi possível saber se o movimento bancário da baixa %1, deixada aberta, foi gravado:\n").arg(codigo)
+                 + d.texto(QString::fromUtf8("Nada foi desfeito; ela será desfeita na próxima abertura da baixa de títulos.")));
+        return false;
+    case PassosDevidos::Desfecho::Velha:
+        ui::Avisar(d.texto(QString::fromUtf8("Confira os movimentos bancários da baixa %1 e exclua o que ficou sem recebimento.").arg(codigo)));
+        return true;
+    case PassosDevidos::Desfecho::NaoGravada: return true;
+    case PassosDevidos::Desfecho::Gravada: break;
+    }
+    const std::pair<qint64, qint64> m{Numero(p.dados, "MOVIMENTOEMPRESA"), d.valor.toLongLong()};
+    if (m.second > 0 && std::find(u.movimentos.begin(), u.movimentos.end(), m) == u.movimentos.end()) u.movimentos.push_back(m);
+    return true;
+}
+
 } // namespace
+
+QString BaixaInicioRegistro(qint64 empresa, qint64 usuario) { return Db::Registro(QStringLiteral("baixa.inicio"), {empresa, usuario}); }
+
+void TFBaixaSelect::BaixaInicioGuardar(const QString& token)
+{
+    PassosDevidos::Passo p = BaixaPasso();
+    p.registro = BaixaInicioRegistro(empresa(), usuario());
+    p.dados.insert(QStringLiteral("RECEBTIT"), 0);
+    p.dados.insert(QStringLiteral("CODIGO"), QString());
+    p.dados.insert(QStringLiteral("PARCELAS"), QVariantList());
+    p.dados.insert(QStringLiteral("MOVIMENTOS"), QVariantList());
+    PassosDevidos::TokenAnotar(p.dados, kInicioToken, token);
+    PassosDevidos::Guardar(p);
+}
+
+void TFBaixaSelect::BaixaInicioAnteriorNumerar(qint64 cod)
+{
+    if (const std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoBaixa, BaixaInicioRegistro(empresa(), usuario())))
+        InicioNumerar(*p, cod);
+}
+
+void TFBaixaSelect::BaixaInicioRemover() { PassosDevidos::Remover(kPassoBaixa, BaixaInicioRegistro(empresa(), usuario())); }
+
+void TFBaixaSelect::MovimentoDevidoGuardar(qint64 contaEmpresa, qint64 movimento, const QString& token)
+{
+    if (movimento > 0) {
+        const std::pair<qint64, qint64> m{contaEmpresa, movimento};
+        std::vector<std::pair<qint64, qint64>>& feitos = BaixaSelect.BaixaMovimentos;
+        if (std::find(feitos.begin(), feitos.end(), m) == feitos.end()) feitos.push_back(m);
+        movimentoDevido_.clear();
+    } else {
+        movimentoDevido_ = {{kMovimentoEmpresa, contaEmpresa}};
+        PassosDevidos::TokenAnotar(movimentoDevido_, kMovimentoToken, token);
+    }
+    BaixaPassoGuardar();
+}
 
 PassosDevidos::Passo TFBaixaSelect::BaixaPasso() const
 {
     const BaixaSelectEstado& b = BaixaSelect;
     QVariantList movimentos;
     for (const auto& [emp, cod] : b.BaixaMovimentos) movimentos.append(QVariant(QVariantList{emp, cod}));
-    return {kPassoBaixa,
+    PassosDevidos::Passo p{kPassoBaixa,
             BaixaRegistro(empresa(), baixa()),
             {{QStringLiteral("EMPCODIGO"), empresa()},
              {QStringLiteral("RECEBTIT"), baixa()},
@@ -485,6 +600,8 @@ PassosDevidos::Passo TFBaixaSelect::BaixaPasso() const
              {QStringLiteral("RENEGOCIACAO"), CodigoNumero(b.BaixaRenegociacaoTitulo)},
              {QStringLiteral("IMPRIMIR"), Imprimir},
              {QStringLiteral("MOVIMENTOS"), movimentos}}};
+    p.dados.insert(movimentoDevido_);
+    return p;
 }
 
 bool TFBaixaSelect::BaixaPassoGuardar() { return baixa() <= 0 || PassosDevidos::Guardar(BaixaPasso()); }
@@ -525,19 +642,22 @@ void TFBaixaSelect::BoletosDevidosOferecer()
         if (!ui::Confirmar(QString::fromUtf8("Os boletos da renegociação (título %1) deste cliente ainda não foram impressos.\nImprimir agora?")
                                .arg(titulo)))
             continue;
-        const PassosDevidos::Passo passo = BoletosPasso(empresa(), titulo, cliente());
-        // Kept before the print writes their codes, which the server's list goes by.
-        PassosDevidos::Guardar(passo);
-        BoletosDevidosImprimir(passo, QString::fromUtf8("Os boletos da renegociação (título %1) não foram impressos:\n").arg(titulo));
+        BoletosDevidosImprimir(BoletosPasso(empresa(), titulo, cliente()), QString::fromUtf8("Os boletos da renegociação (título %1) não foram impressos:\n").arg(titulo));
     }
 }
 
 std::optional<PassosDevidos::Passo> TFBaixaSelect::BaixasDevidasConcluir()
 {
     std::optional<PassosDevidos::Passo> retomada;
-    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoBaixa)) {
+    for (PassosDevidos::Passo p : PassosDevidos::Listar(kPassoBaixa)) {
+        if (Numero(p.dados, "EMPCODIGO") != empresa()) continue;
+        // A start kept without its batch's number: the batch its token finds, if one was made.
+        if (Numero(p.dados, "RECEBTIT") <= 0) {
+            std::optional<PassosDevidos::Passo> feita = InicioAcertar(p);
+            if (!feita) continue;
+            p = std::move(*feita);
+        }
         const QVariantMap& d = p.dados;
-        if (Numero(d, "EMPCODIGO") != empresa()) continue;
         const qint64 cod = Numero(d, "RECEBTIT");
         const QString codigo = d.value(QStringLiteral("CODIGO")).toString();
         // An outcome the journal keeps for that batch is settled first (and told); one
@@ -572,6 +692,7 @@ std::optional<PassosDevidos::Passo> TFBaixaSelect::BaixasDevidasConcluir()
                              !Money::fromString(d.value(QStringLiteral("COMISSAO")).toString()).isZero(), {}};
         for (const QVariant& m : d.value(QStringLiteral("MOVIMENTOS")).toList())
             u.movimentos.emplace_back(m.toList().value(0).toLongLong(), m.toList().value(1).toLongLong());
+        if (!MovimentoDevidoJuntar(p, u, codigo)) continue;
         try {
             // The money of a paid PIX must end in a finished batch: the
             // operator may take it up in this form (the first one taken); one
@@ -618,6 +739,10 @@ void TFBaixaSelect::BaixaRetomar(const PassosDevidos::Passo& p)
     b.BaixaMovimentos.clear();
     for (const QVariant& m : d.value(QStringLiteral("MOVIMENTOS")).toList())
         b.BaixaMovimentos.emplace_back(m.toList().value(0).toLongLong(), m.toList().value(1).toLongLong());
+    // A new movement still known only by its token stays kept with the batch.
+    movimentoDevido_.clear();
+    for (auto it = d.begin(); it != d.end(); ++it)
+        if (it.key().startsWith(kMovimentoToken) || it.key() == kMovimentoEmpresa) movimentoDevido_.insert(it.key(), it.value());
     clienteLer();
     creditoLer();
     // The batch's own date, as it was made.
@@ -1075,6 +1200,7 @@ bool TFBaixaSelect::BaixaDesfazer(bool* pixPago)
     if (!BaixaDesfazerExecutar(d, BaixaSelect.BaixaCodigo, QStringLiteral("Confirme a baixa (F10)."), pixPago)) return false;
     BaixaSelect.BaixaCodigo.clear();
     BaixaSelect.BaixaMovimentos.clear();
+    movimentoDevido_.clear();
     return true;
 }
 

@@ -15,8 +15,10 @@
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
+#include "platform/db/Pendencia.h"
 #include "platform/ui/Ui.h"
 
+#include <QScopeGuard>
 #include <QUuid>
 #include <algorithm>
 
@@ -191,8 +193,14 @@ void TFBaixaSelect::BBBancoClick()
     v.InfoPagtoBancEmpresa = int(empresa());
     v.InfoPagtoBancMovimentos = BaixaSelect.BaixaMovimentos;
     v.InfoPagtoBancAlteradoFora = false;
+    // Kept with the batch before it is written: a stop before its row is
+    // written leaves the movement to the undo of the next opening, not in the account.
+    v.InfoPagtoBancMovimentoDevido = [this](qint64 conta, qint64 movimento, const QString& token) {
+        MovimentoDevidoGuardar(conta, movimento, token);
+    };
     PagamentoSugerir(v.InfoPagtoBancModo, v.InfoPagtoBancValor);
     {
+        const auto fim = qScopeGuard([&v] { v.InfoPagtoBancMovimentoDevido = nullptr; });
         TFInfoPagtoBanc f(this);
         FInfoPagtoBanc = &f;
         ui::ModalExecutar(f);
@@ -200,15 +208,13 @@ void TFBaixaSelect::BBBancoClick()
     }
     // The dialog was told another workstation's change: the lists show the server's rows.
     if (v.InfoPagtoBancAlteradoFora) ListasRecarregar();
-    if (!v.InfoPagtoBancConfirmou) return;
-    const std::pair<qint64, qint64> movimento{v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancMovimento};
-    std::vector<std::pair<qint64, qint64>>& feitos = BaixaSelect.BaixaMovimentos;
-    if (std::find(feitos.begin(), feitos.end(), movimento) == feitos.end()) {
-        feitos.push_back(movimento);
-        // Kept with the batch at once: a stop before its row is written leaves
-        // the movement to the undo of the next opening, not in the account.
+    // A new movement left unknown stays kept by its token; one answered is kept by its number.
+    if (v.InfoPagtoBancConfirmou) MovimentoDevidoGuardar(v.InfoPagtoBancContaEmpresa, v.InfoPagtoBancMovimento, QString());
+    else if (!movimentoDevido_.isEmpty() && !Db::HaPendente(MovimentoRegistro(int(empresa()), QStringLiteral("R"), int(baixa())))) {
+        movimentoDevido_.clear();
         BaixaPassoGuardar();
     }
+    if (!v.InfoPagtoBancConfirmou) return;
     BancoLinha l;
     l.forma = CodigoNumero(v.InfoPagtoBancForma);
     l.valor = v.InfoPagtoBancValor;

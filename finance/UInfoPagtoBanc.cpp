@@ -371,6 +371,8 @@ void TFInfoPagtoBanc::BBConfirmarClick()
                                   {{QStringLiteral("EMPCODIGO"), anterior->empresa}, {QStringLiteral("CAIXBANC"), anterior->movimento}},
                                   MovimentoColunas());
             lido_.ler(anterior->lido);
+            // Found made, it is the batch's whatever this change does.
+            if (v.InfoPagtoBancMovimentoDevido) v.InfoPagtoBancMovimentoDevido(anterior->empresa, anterior->movimento, QString());
             if (!movimentoAlterar(valor, operacao)) return;
         } else {
             // The movement's number is the procedure's @COD, kept with the
@@ -386,6 +388,9 @@ void TFInfoPagtoBanc::BBConfirmarClick()
             Db::Envio envio{enviado, QStringLiteral("documento ") + v.InfoPagtoBancDocumento, {}};
             envio.valor = QStringLiteral("@COD");
             envio.veredito = kVeredito;
+            // The batch owes its undo the movement from the moment it may exist.
+            if (v.InfoPagtoBancMovimentoDevido)
+                envio.aoEnviar = [&v](const QString& token) { v.InfoPagtoBancMovimentoDevido(v.InfoPagtoBancContaEmpresa, 0, token); };
             const std::optional<QVariant> feito = financeiro::GravarSalvoRecusa(
                 MovimentoRegistro(Sessao.EmpresaCodigo, v.InfoPagtoBancTipoBaixa, v.InfoPagtoBancBaixa), kOQue, envio, [&] {
                     ADOSPCaixaB.executar();

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,6 +55,12 @@ struct InfoPagtoBancVariaveis {
     // how a second entry of the same batch finds its movement again.
     int InfoPagtoBancMovimento = 0;
     bool InfoPagtoBancConfirmou = false;
+    // in: a movement this dialog makes the batch's, given before the write
+    // that makes it so (its account company, and its number; or 0 and that
+    // write's token when the server numbers it), from the write's
+    // Db::Envio::aoEnviar: the batch keeps it owed. A DbError thrown there
+    // stops the write. Empty: nothing kept.
+    std::function<void(qint64 contaEmpresa, qint64 movimento, const QString& token)> InfoPagtoBancMovimentoDevido;
 };
 extern InfoPagtoBancVariaveis InfoPagtoBanc;
 inline void InfoPagtoBancReiniciar() { InfoPagtoBanc = InfoPagtoBancVariaveis{}; }

@@ -5,8 +5,13 @@
 
 #include "finance/PassosDevidos.h"
 #include "tests/support/RespostaPerdida.h"
+#include "tests/support/VarreduraParada.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace {
 
@@ -175,22 +180,237 @@ TEST(BaixaPassosDevidos, ABatchMadeWithNoInstalmentIsUndoneAtOnceOrByTheNextOpen
     }
 }
 
+// The program killed at an instant of the settlement's road: its journal
+// folder copied as the killed program leaves it, and from then on every call
+// failing and every question and dialog refused, so nothing it still does
+// reaches the server or the operator. Started again on that folder: memory
+// gone, the steps of ended copies taken over, the journal settled, and the
+// settlement opened as the operator opens it.
+class BaixaProgramaParado {
+public:
+    BaixaProgramaParado(MundoBaixa& m, const QTemporaryDir& pasta) : m_(m), pasta_(pasta) {}
+    ~BaixaProgramaParado() { m_.banco.intercept({}); }
+    // Killed at the first call `em` names, which commits (its answer never
+    // seen) when `commit`; every call after it fails.
+    void pararEm(std::function<bool(const FakeCall&)> em, bool commit)
+    {
+        m_.banco.intercept([this, em = std::move(em), commit](const FakeCall& c, FakeAnswer& a) {
+            const bool agora = !morto_ && em(c);
+            if (!morto_ && !agora) return;
+            a.linkState = QStringLiteral("08S01");
+            a.lostAfterCommit = agora && commit;
+            if (agora) morrer();
+        });
+    }
+    // Killed now, between two calls.
+    void parar()
+    {
+        pararEm([](const FakeCall&) { return false; }, false);
+        morrer();
+    }
+    bool morto() const { return morto_; }
+    void reiniciar()
+    {
+        m_.banco.intercept({});
+        m_.f.reset();
+        // Forgetting what memory held rewrites the journal: the killed program's folder is put back after it.
+        Db::PendentesLimpar();
+        VarreduraParada::copiar(copia_.path(), pasta_.path());
+        Db::DiarioRecarregar();
+        PassosDevidos::Acolher();
+        m_.modulosReiniciar();
+        ui::definirResponder(&m_.op);
+        m_.op.clear();
+        Db::DiarioAcertar();
+        m_.abrir();
+    }
+
+private:
+    struct Ausente : ui::Responder {
+        void mensagem(ui::Icone, const QString&, const QString&) override {}
+        bool pergunta(const QString&, const QString&) override { return false; }
+        int modal(QDialog&) override { return 0; }
+    };
+    void morrer()
+    {
+        VarreduraParada::copiar(pasta_.path(), copia_.path());
+        morto_ = true;
+        ui::definirResponder(&ausente_);
+    }
+    MundoBaixa& m_;
+    const QTemporaryDir& pasta_;
+    QTemporaryDir copia_;
+    Ausente ausente_;
+    bool morto_ = false;
+};
+
+// The program stopped while a write that makes something the batch owes its
+// undo was on its way: the batch's start, or a bank movement "Banco" (F7)
+// writes, each journalled and not sent, committed with its answer never seen,
+// or answered before the settlement kept what it made (the batch's rows not
+// yet read; the movement's dialog just closed). Started again, the
+// settlement's opening finds by that write's own token whether it was made
+// and which: a batch made is undone with every movement it made (told), its
+// instalments free; a start that never went leaves nothing to tell. The
+// operator then settles the same instalments once, and the next opening owes
+// nothing.
+TEST(BaixaPassosDevidos, AWriteTheProgramStoppedInIsFoundByItsTokenAndUndoneWithTheBatchAtTheNextOpening)
+{
+    enum class Onde { Inicio, DepoisDoInicio, Movimento, DepoisDoMovimento };
+    struct CasoParada {
+        const char* nome;
+        Onde onde;
+        bool commit;
+        bool feita;   // a batch was made, undone at the opening
+    };
+    const CasoParada casos[] = {
+        {"start journalled, not sent", Onde::Inicio, false, false},
+        {"start committed, answer never seen", Onde::Inicio, true, true},
+        {"start answered, stopped before the batch's rows were read", Onde::DepoisDoInicio, false, true},
+        {"movement journalled, not sent", Onde::Movimento, false, true},
+        {"movement committed, answer never seen", Onde::Movimento, true, true},
+        {"movement answered, stopped as its dialog closed", Onde::DepoisDoMovimento, false, true},
+    };
+    const QString kInicio = QStringLiteral("SP_TITULO_REC_BAIXA_CLIENTE_INI"), kMovimento = QStringLiteral("SP_CAIXA_BANC");
+    const QString desfeita = QString::fromUtf8("A baixa 55 ficou aberta quando a tela dela foi fechada sem finalizá-la, e foi desfeita.");
+    for (const CasoParada& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        {
+            const bool banco = c.onde == Onde::Movimento || c.onde == Onde::DepoisDoMovimento;
+            MundoBaixa m(banco);
+            BaixaProgramaParado parado(m, pasta);
+            bool iniciada = false;
+            switch (c.onde) {
+            case Onde::Inicio: parado.pararEm([&](const FakeCall& k) { return k.contains(kInicio); }, c.commit); break;
+            case Onde::DepoisDoInicio:
+                parado.pararEm([&](const FakeCall& k) { return std::exchange(iniciada, iniciada || k.contains(kInicio)); }, false);
+                break;
+            case Onde::Movimento: parado.pararEm([&](const FakeCall& k) { return k.contains(kMovimento); }, c.commit); break;
+            case Onde::DepoisDoMovimento:
+                m.op.onModal("TFInfoPagtoBanc", [&](QDialog& d) {
+                    const int r = m.bancoInformar(d);
+                    if (!parado.morto() && m.banco.committed(kMovimento) > 0) parado.parar();
+                    return r;
+                });
+                break;
+            }
+            if (m.pagamentoAbrir()) {
+                m.valorBanco = QStringLiteral("95");
+                m.tecla(Qt::Key_F7);
+            }
+            ASSERT_TRUE(parado.morto());
+            ASSERT_EQ(m.banco.committed(kMovimento), c.onde == Onde::DepoisDoMovimento || (c.onde == Onde::Movimento && c.commit) ? 1 : 0);
+            ASSERT_EQ(m.banco.committed(kInicio), c.feita ? 1 : 0);
+
+            parado.reiniciar();
+            const QString dito = m.op.texts().join('|');
+            EXPECT_TRUE(m.linhas("TIT_REC_BAIXA_SIMULADA", 55, 3).empty()) << dito.toStdString();
+            EXPECT_EQ(MovimentosDaBaixa(m.modelo), 0) << "no movement left in the account for money never received";
+            EXPECT_EQ(m.op.texts().contains(desfeita), c.feita) << dito.toStdString();
+            if (!c.feita) EXPECT_FALSE(dito.contains("A baixa 55")) << dito.toStdString();
+            EXPECT_TRUE(PassosDevidos::Listar("baixa").empty()) << "nothing owed once done";
+            EXPECT_EQ(m.f->cxPageControl1->currentWidget(), m.f->TabSelecao);
+
+            // The same instalments settled now, once.
+            ASSERT_TRUE(m.marcar()) << m.op.texts().join('|').toStdString();
+            m.pagar();
+            EXPECT_TRUE(m.concluida()) << m.op.texts().join('|').toStdString();
+            EXPECT_EQ(m.linhas("TIT_REC_BAIXA", 55, 1).size(), 2u);
+            EXPECT_EQ(VarrCaixaLinhas(m.modelo, "TIT_REC_BAIXA").size(), 2u);
+
+            // Opened once more: nothing owed, nothing told.
+            m.f.reset();
+            m.op.clear();
+            m.abrir();
+            EXPECT_FALSE(m.op.texts().join('|').contains("A baixa")) << m.op.texts().join('|').toStdString();
+        }
+        Db::DiarioFechar();
+    }
+}
+
+// The workstation cannot keep what the batch owes (its owed-steps file
+// cannot be read): the batch's start, or a bank movement of the batch, is not
+// sent, the operator reads why (nothing sent, and what the stop would lose),
+// and the form stays where it was; once the file is fine the same key sends
+// it, and the batch then owes its undo as usual.
+TEST(BaixaPassosDevidos, AWriteWhoseOwedStepCannotBeKeptIsNotSentAndTheFormStaysUsable)
+{
+    const QString kInicio = QStringLiteral("SP_TITULO_REC_BAIXA_CLIENTE_INI"), kMovimento = QStringLiteral("SP_CAIXA_BANC");
+    for (const bool movimento : {false, true}) {
+        SCOPED_TRACE(movimento ? "the bank movement" : "the batch's start");
+        QTemporaryDir pasta;
+        Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+        {
+            MundoBaixa m(movimento);
+            m.valorBanco = QStringLiteral("95");
+            if (movimento) ASSERT_TRUE(m.pagamentoAbrir());
+            else m.abrir();
+            // A directory where the file should be: it cannot be read.
+            const QString arquivo = PassosDevidos::Arquivo();
+            QFile::remove(arquivo);
+            ASSERT_TRUE(QDir().mkpath(arquivo));
+            m.op.clear();
+            if (movimento) m.tecla(Qt::Key_F7);
+            else EXPECT_FALSE(m.marcar());
+            const QString dito = m.op.texts().join('|');
+            EXPECT_TRUE(m.banco.callsWith(movimento ? kMovimento : kInicio).empty()) << "sent with nothing kept of what it owes";
+            EXPECT_TRUE(dito.contains(QString::fromUtf8("Nada foi enviado: ")) && dito.contains(QString::fromUtf8("não pôde ser anotado nesta estação")))
+                << dito.toStdString();
+            EXPECT_FALSE(dito.contains("gravad")) << dito.toStdString();
+            EXPECT_EQ(m.f->cxPageControl1->currentWidget(), movimento ? m.f->TabPagamento : m.f->TabSelecao);
+            EXPECT_EQ(m.f->GradePagamentos->linhas(), 0);
+
+            ASSERT_TRUE(QDir(arquivo).removeRecursively());
+            m.op.clear();
+            if (movimento) {
+                m.tecla(Qt::Key_F7);
+                EXPECT_EQ(m.banco.committed(kMovimento), 1);
+                EXPECT_EQ(m.f->GradePagamentos->linhas(), 1) << m.op.texts().join('|').toStdString();
+            } else {
+                m.tecla(Qt::Key_F10);
+                if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
+                EXPECT_EQ(m.banco.committed(kInicio), 1);
+                EXPECT_EQ(m.f->cxPageControl1->currentWidget(), m.f->TabBaixa) << m.op.texts().join('|').toStdString();
+            }
+            const std::vector<PassosDevidos::Passo> devidos = PassosDevidos::Listar("baixa");
+            ASSERT_EQ(devidos.size(), 1u);
+            EXPECT_EQ(devidos.front().dados.value("RECEBTIT").toLongLong(), 55);
+            EXPECT_EQ(devidos.front().dados.value("MOVIMENTOS").toList().size(), movimento ? 1 : 0);
+        }
+        Db::DiarioFechar();
+    }
+}
+
 // The customer's renegotiation title 900, of a finished batch, whose boletos
 // were never printed (an open instalment without a bar code, as the server
 // holds it after a refused print, a printer failure or a restart): opening
-// the customer's settlement offers them. Printed, declined, or the printer
-// failing: each says what happened, and what was not printed is offered again
+// the customer's settlement offers them. Printed, declined, the printer
+// failing, or the workstation unable to keep them owed (the print writes
+// their codes, after which the server no longer shows them owed: not printed
+// then): each says what happened, and what was not printed is offered again
 // at the next opening. Title 901 has its boletos, title 902 is of a form that
 // makes none, title 903's batch is not finished (another form is on it).
 TEST(BaixaPassosDevidos, TheRenegotiationBoletosNeverPrintedAreOfferedWhenTheCustomersSettlementOpens)
 {
-    enum class Resposta { Imprime, Recusa, ImpressoraFalha };
-    const std::pair<Resposta, const char*> casos[] = {
-        {Resposta::Imprime, "printed"}, {Resposta::Recusa, "declined"}, {Resposta::ImpressoraFalha, "printer failing"}};
+    enum class Resposta { Imprime, Recusa, ImpressoraFalha, SemPasso };
+    const std::pair<Resposta, const char*> casos[] = {{Resposta::Imprime, "printed"},
+                                                      {Resposta::Recusa, "declined"},
+                                                      {Resposta::ImpressoraFalha, "printer failing"},
+                                                      {Resposta::SemPasso, "their owed step cannot be kept"}};
     const QString pergunta =
         QString::fromUtf8("Os boletos da renegociação (título 900) deste cliente ainda não foram impressos.\nImprimir agora?");
+    const QString deNovo = QString::fromUtf8("Eles serão oferecidos de novo na próxima abertura da baixa deste cliente.");
     for (const auto& [resposta, nome] : casos) {
         SCOPED_TRACE(nome);
+        QTemporaryDir pasta;
+        // The owed steps' file a directory: it cannot be read.
+        if (resposta == Resposta::SemPasso) {
+            Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+            ASSERT_TRUE(QDir().mkpath(PassosDevidos::Arquivo()));
+        }
+        const auto fim = qScopeGuard([] { Db::DiarioFechar(); });
         MundoBaixa m;
         const auto titulo = [](int tit, int forma, int baixa) {
             return QVariantMap{{"EMPCODIGO", 3}, {"TITREC", tit}, {"CLIECODIGO", 11}, {"TITRECSERI", "RN"}, {"FORMPAG", forma}, {"RECEBTIT", baixa}};
@@ -251,8 +471,14 @@ TEST(BaixaPassosDevidos, TheRenegotiationBoletosNeverPrintedAreOfferedWhenTheCus
         case Resposta::Imprime: EXPECT_EQ(impressos, (std::vector<std::pair<qint64, qint64>>{{900, 3}})); break;
         case Resposta::Recusa: EXPECT_TRUE(impressos.empty()); break;
         case Resposta::ImpressoraFalha:
-            EXPECT_EQ(m.op.last(), QString::fromUtf8("Os boletos da renegociação (título 900) não foram impressos:\nImpressora offline\n"
-                                                     "Eles serão oferecidos de novo na próxima abertura da baixa deste cliente."));
+            EXPECT_EQ(m.op.last(), QString::fromUtf8("Os boletos da renegociação (título 900) não foram impressos:\nImpressora offline\n") + deNovo);
+            break;
+        case Resposta::SemPasso:
+            EXPECT_TRUE(impressos.empty()) << "printed, its codes written, with nothing kept of them owed";
+            EXPECT_TRUE(m.op.last().startsWith(QString::fromUtf8("Os boletos da renegociação (título 900) não foram impressos:\nNada foi enviado: ")))
+                << m.op.last().toStdString();
+            EXPECT_TRUE(m.op.last().endsWith(deNovo)) << m.op.last().toStdString();
+            ASSERT_TRUE(QDir(PassosDevidos::Arquivo()).removeRecursively());
             break;
         }
         // Not printed, the server still shows them owed: the next opening offers them again.

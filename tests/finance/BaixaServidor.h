@@ -236,8 +236,8 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
         }
         t[tabela].excluir(daParcela);
     });
-    // The movements no row holds, removed before the finish.
-    s.escrita(QStringLiteral("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55"), [](ServidorModelo::Tabelas& t, const FakeCall&) {
+    // The movements no row holds, removed before the finish (the undo's removal of those its rows hold is another statement).
+    s.escrita(QStringLiteral("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55 AND ((C.EMPCODIGO="), [](ServidorModelo::Tabelas& t, const FakeCall&) {
         const ServidorModelo::Tabelas antes = t;
         t[QStringLiteral("CAIXA_BANC")].excluir([&](const QVariantMap& m) {
             return m.value(QStringLiteral("CODBAI")).toLongLong() == 55 && !Segura(antes, m);

@@ -236,6 +236,19 @@ struct MundoBaixa : Varredura::Mundo {
             const auto daBaixa = [&](const QVariantMap& l) {
                 return VarrCaixaCampo(l, "RECEBTIT").toLongLong() == cod && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == emp;
             };
+            // The movements the batch's own rows hold go with them (those it names, by their own statement).
+            if (t.count("CAIXA_BANC")) {
+                const ServidorModelo::Tabelas antes = t;
+                t["CAIXA_BANC"].excluir([&](const QVariantMap& m) {
+                    if (VarrCaixaCampo(m, "CODBAI").toLongLong() != cod) return false;
+                    for (const char* tab : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"})
+                        for (const QVariantMap& l : antes.at(tab).linhas)
+                            if (daBaixa(l) && VarrCaixaCampo(l, "CAIBAN").toLongLong() == VarrCaixaCampo(m, "CAIXBANC").toLongLong()
+                                && VarrCaixaCampo(l, "EMPBAN").toLongLong() == VarrCaixaCampo(m, "EMPCODIGO").toLongLong())
+                                return true;
+                    return false;
+                });
+            }
             for (const char* tab : {"TIT_REC_BAIXA_SIMULADA", "RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"}) t[tab].excluir(daBaixa);
             const qint64 usu = VarrCaixaNumero(c.sql, "UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=");
             t["CHEC"].alterar([usu](const QVariantMap& l) { return VarrCaixaCampo(l, "CHEC").toLongLong() == usu; }, {{"CHEC", 0}});
@@ -325,23 +338,7 @@ struct MundoBaixa : Varredura::Mundo {
             return a;
         });
 
-        // "Banco" (F7): the value typed over the one shown (and the document when empty), F10; left open by a failure, "Cancelar".
-        op.onModal("TFInfoPagtoBanc", [this](QDialog& d) {
-            auto& b = static_cast<TFInfoPagtoBanc&>(d);
-            d.show();
-            // Nothing left to receive, the dialog offers a change: the operator has none to give.
-            if (b.RBTroco->isChecked()) {
-                QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
-                return d.result();
-            }
-            b.EditValor->setFocus();
-            b.EditValor->selectAll();
-            QTest::keyClicks(b.EditValor, valorBanco);
-            if (b.EditDocumento->text().isEmpty()) QTest::keyClicks(b.EditDocumento, "1234");
-            QTest::keyClick(b.EditDocumento, Qt::Key_Return);
-            if (d.isVisible()) QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
-            return d.result();
-        });
+        op.onModal("TFInfoPagtoBanc", [this](QDialog& d) { return bancoInformar(d); });
         // The payment dialog: 45 by card (approval A1), then 100 in cash, F10.
         op.setDefaultAnswer(false);
         op.onModal("TFInfoPagto", [](QDialog& d) {
@@ -356,6 +353,24 @@ struct MundoBaixa : Varredura::Mundo {
             QTest::keyClick(i.EditValor, Qt::Key_F10);
             return d.result();
         });
+    }
+    // "Banco" (F7): the value typed over the one shown (and the document when empty), F10; left open by a failure, "Cancelar".
+    int bancoInformar(QDialog& d)
+    {
+        auto& b = static_cast<TFInfoPagtoBanc&>(d);
+        d.show();
+        // Nothing left to receive, the dialog offers a change: the operator has none to give.
+        if (b.RBTroco->isChecked()) {
+            QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
+            return d.result();
+        }
+        b.EditValor->setFocus();
+        b.EditValor->selectAll();
+        QTest::keyClicks(b.EditValor, valorBanco);
+        if (b.EditDocumento->text().isEmpty()) QTest::keyClicks(b.EditDocumento, "1234");
+        QTest::keyClick(b.EditDocumento, Qt::Key_Return);
+        if (d.isVisible()) QTest::mouseClick(b.BBCancelar, Qt::LeftButton);
+        return d.result();
     }
     ~MundoBaixa() override
     {
@@ -387,6 +402,7 @@ struct MundoBaixa : Varredura::Mundo {
     {
         const QString cliente = BaixaSelect.BaixaCliente, nome = BaixaSelect.BaixaClienteNome, documento = BaixaSelect.BaixaClienteDocumento;
         BaixaSelectReiniciar();
+        InfoPagtoBancReiniciar();
         BaixaSelect.BaixaCliente = cliente;
         BaixaSelect.BaixaClienteNome = nome;
         BaixaSelect.BaixaClienteDocumento = documento;

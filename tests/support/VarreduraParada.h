@@ -78,6 +78,17 @@ public:
         return false;
     }
 
+    // The journal folder as it stands (its locks belong to the running program).
+    static bool trava(const QString& arquivo) { return arquivo.endsWith(QLatin1String(".trava")) || arquivo.endsWith(QLatin1String(".lock")); }
+    static void copiar(const QString& de, const QString& para)
+    {
+        const QDir origem(de), destino(para);
+        for (const QString& a : destino.entryList(QDir::Files | QDir::Hidden))
+            if (!trava(a)) QFile::remove(destino.filePath(a));
+        for (const QString& a : origem.entryList(QDir::Files | QDir::Hidden))
+            if (!trava(a)) QFile::copy(origem.filePath(a), destino.filePath(a));
+    }
+
     Varredura::Relatorio rodar()
     {
         Varredura::Relatorio r;
@@ -160,17 +171,6 @@ private:
         bool pergunta(const QString&, const QString&) override { return false; }
         int modal(QDialog&) override { return 0; }
     };
-
-    // The journal folder as it stands (its locks belong to the running program).
-    static bool trava(const QString& arquivo) { return arquivo.endsWith(QLatin1String(".trava")) || arquivo.endsWith(QLatin1String(".lock")); }
-    static void copiar(const QString& de, const QString& para)
-    {
-        const QDir origem(de), destino(para);
-        for (const QString& a : destino.entryList(QDir::Files | QDir::Hidden))
-            if (!trava(a)) QFile::remove(destino.filePath(a));
-        for (const QString& a : origem.entryList(QDir::Files | QDir::Hidden))
-            if (!trava(a)) QFile::copy(origem.filePath(a), destino.filePath(a));
-    }
 
     // The program started again on the same folder: what it kept in memory
     // gone, the journal and the owed steps read anew and settled as the start
