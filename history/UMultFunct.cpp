@@ -1,5 +1,6 @@
 #include "UMultFunct.h"
 
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -397,6 +398,99 @@ std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, con
     return r;
 }
 
+namespace {
+
+const QString kCancelamentoToken = QStringLiteral("TOKEN");
+
+qint64 CancelamentoDado(const QVariantMap& d, const char* chave) { return d.value(QLatin1String(chave)).toLongLong(); }
+
+// The document of the company's cancelled sale, previewed; throws when its rows cannot be read.
+void CancelamentoDocumentoMostrar(int empresa, qint64 pedido, QWidget* pai)
+{
+    SqlQuery venda(&DM1->ADOCRelatorio);
+    venda.setText(CancelVendSql);
+    venda.setParam(QStringLiteral("EMPCODIGO"), empresa);
+    venda.setParam(QStringLiteral("PEDIDO"), pedido);
+    venda.open();
+    // The query names no company: the header shows the working company's.
+    SqlQuery dados(&DM1->ADOCRelatorio);
+    dados.setText(QStringLiteral("SELECT EMPFANTASIA,EMPNOME,EMPCNPJ,EMPIE FROM EMPRESA WHERE EMPCODIGO=:COD"));
+    dados.setParam(QStringLiteral("COD"), empresa);
+    dados.open();
+    CancelamentoRelatorio(venda, dados)->preview(pai);
+}
+
+// The documents the sale still owes, kept before its cancel went.
+std::vector<PassosDevidos::Passo> CancelamentosDaVenda(int empresa, qint64 pedido)
+{
+    std::vector<PassosDevidos::Passo> r;
+    for (PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoCancelamento))
+        if (CancelamentoDado(p.dados, "EMPRESA") == empresa && CancelamentoDado(p.dados, "PEDIDO") == pedido) r.push_back(std::move(p));
+    return r;
+}
+
+// The sale's document shown once: then nothing of it is owed any more. One
+// that fails is told, and stays owed where it was kept.
+bool CancelamentoDocumentoEmitir(int empresa, qint64 pedido, QWidget* pai)
+{
+    std::optional<QString> erro;
+    try {
+        CancelamentoDocumentoMostrar(empresa, pedido, pai);
+    } catch (const ui::Abort&) {
+        erro = QString();   // told where it stopped
+    } catch (const std::exception& e) {
+        erro = QString::fromUtf8(e.what()).trimmed();
+    }
+    const std::vector<PassosDevidos::Passo> devidos = CancelamentosDaVenda(empresa, pedido);
+    if (!erro) {
+        for (const PassosDevidos::Passo& p : devidos) PassosDevidos::Remover(p.tipo, p.registro);
+        return true;
+    }
+    QString texto = QString::fromUtf8("O documento do cancelamento da venda %1 não foi impresso%2")
+                        .arg(pedido)
+                        .arg(erro->isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + *erro);
+    if (!devidos.empty()) texto += QString::fromUtf8("\nEle será impresso de novo na próxima abertura do balcão.");
+    ui::Erro(texto);
+    return false;
+}
+
+} // namespace
+
+void CancelamentosDevidosImprimir(int empresa, QWidget* pai)
+{
+    using PassosDevidos::Desfecho;
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoCancelamento)) {
+        if (CancelamentoDado(p.dados, "EMPRESA") != empresa) continue;
+        const qint64 pedido = CancelamentoDado(p.dados, "PEDIDO");
+        ui::Protegido([&] {
+            const Desfecho fim = PassosDevidos::DesfechoLer(p, kCancelamentoToken, Db::VendaRegistro(empresa, pedido),
+                                                            QStringLiteral("O cancelamento da venda %1").arg(pedido));
+            switch (fim.estado) {
+            case Desfecho::Desconhecida:
+                // It stays owed for the next opening.
+                ui::Erro(fim.texto(QString::fromUtf8("O documento do cancelamento da venda %1 será impresso quando o servidor puder dizer se ela foi cancelada.")
+                                       .arg(pedido)));
+                return;
+            case Desfecho::Velha:
+                ui::Erro(fim.texto(QString::fromUtf8("O documento do cancelamento dela não é impresso: confira no servidor se a venda foi cancelada.")));
+                PassosDevidos::Remover(p.tipo, p.registro);
+                return;
+            case Desfecho::NaoGravada:
+                // Not cancelled: nothing is owed.
+                PassosDevidos::Remover(p.tipo, p.registro);
+                return;
+            case Desfecho::Gravada:
+                ui::Informar(fim.dito ? QString::fromUtf8("O documento do cancelamento da venda %1 não foi impresso: ele é impresso agora.").arg(pedido)
+                                      : QString::fromUtf8("O cancelamento da venda %1 foi gravado, mas o documento dele não foi impresso: "
+                                                          "ele é impresso agora.")
+                                            .arg(pedido));
+                CancelamentoDocumentoEmitir(empresa, pedido, pai);
+                return;
+            }
+        });
+    }
+}
+
 // --- The dialog -------------------------------------------------------------
 
 TFMultFunct::TFMultFunct(QWidget* parent) : QDialog(parent)
@@ -533,7 +627,8 @@ void TFMultFunct::FormShow()
     ADOSPNFeTransf.definirConexao(&DM1->ADOCExecut);
     ADOSPCred.definirConexao(&DM1->ADOCExecut);
     ADOSPLojaNFe.definirConexao(&DM1->ADOCRelatorio);
-    ADOQCancelVend.definirConexao(&DM1->ADOCRelatorio);
+    // Documents of cancelled sales a stopped program still owes.
+    CancelamentosDevidosImprimir(Sessao.EmpresaCodigo, this);
 
     const SqlQuery& p = DM1->Abrir(QStringLiteral("SELECT IMPEXCVENDSN FROM PARAMPROG WHERE EMPCODIGO=") + nMult(Sessao.EmpresaCodigo));
     IMPEXCVENDSN = p.isEmpty() ? QString() : p.fieldAt(0, QStringLiteral("IMPEXCVENDSN")).asTrimmed();
@@ -902,6 +997,17 @@ void TFMultFunct::salvar()
         // (the document, the list) follows it as if the sale were cancelled.
         Db::Envio envio{enviado, QStringLiteral("venda %1").arg(venda), {}};
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='S'"), QStringLiteral("@RES")};
+        // The company's document is owed from before the cancel goes, kept with
+        // its token: a program stopped after it leaves the document to the next
+        // start. Not kept, nothing goes.
+        QString devido;
+        if (IMPEXCVENDSN == u"S")
+            envio.aoEnviar = [&](const QString& token) {
+                QVariantMap d{{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("PEDIDO"), venda}};
+                PassosDevidos::TokenAnotar(d, kCancelamentoToken, token);
+                PassosDevidos::Guardar({kPassoCancelamento, Db::Registro(kPassoCancelamento, {token}), d});
+                devido = token;
+            };
         try {
             Db::Gravar(
                 reg, QStringLiteral("o cancelamento da venda"), envio,
@@ -913,6 +1019,8 @@ void TFMultFunct::salvar()
                 },
                 cancelamento);
         } catch (const DbError& e) {
+            // Known not cancelled, it owes no document.
+            if (!e.incerto() && !devido.isEmpty()) PassosDevidos::Remover(kPassoCancelamento, Db::Registro(kPassoCancelamento, {devido}));
             if (e.recusada()) {
                 ui::Erro(e.mensagem());
                 return;
@@ -1518,26 +1626,11 @@ void TFMultFunct::canceladaConcluir()
 {
     // The sale is cancelled: from here on the dialog reports it so, whatever the document does.
     MultFunct.MultFunctConfirmado = true;
-    if (IMPEXCVENDSN == u"S") ui::Protegido([this] { CancelamentoImprimir(); });
+    if (IMPEXCVENDSN == u"S") CancelamentoImprimir();
     fechar(true);
 }
 
-void TFMultFunct::CancelamentoImprimir()
-{
-    ADOQCancelVend.close();
-    ADOQCancelVend.setText(CancelVendSql);
-    ADOQCancelVend.setParam(QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo);
-    ADOQCancelVend.setParam(QStringLiteral("PEDIDO"), pedido());
-    ADOQCancelVend.open();
-    // The query names no company: the header shows the working company's.
-    SqlQuery empresa(&DM1->ADOCRelatorio);
-    empresa.setText(QStringLiteral("SELECT EMPFANTASIA,EMPNOME,EMPCNPJ,EMPIE FROM EMPRESA WHERE EMPCODIGO=:COD"));
-    empresa.setParam(QStringLiteral("COD"), Sessao.EmpresaCodigo);
-    empresa.open();
-    const auto r = CancelamentoRelatorio(ADOQCancelVend, empresa);
-    r->preview(this);
-    ADOQCancelVend.close();
-}
+bool TFMultFunct::CancelamentoImprimir() { return CancelamentoDocumentoEmitir(Sessao.EmpresaCodigo, pedido(), this); }
 
 void TFMultFunct::Edit1Sair()
 {

@@ -3,6 +3,12 @@
 // mode the caller sets before showing it ("Can" cancels a sale with a reason).
 // Calling order: set MultFunct's inputs, create the dialog, run it modally
 // (ui::ModalExecutar), read MultFunct.MultFunctConfirmado.
+//
+// Where the company prints a cancellation document, it is owed from before the
+// cancel goes: kept on the workstation (core/PassosDevidos) with the cancel's
+// token until it is shown or the cancel is known not written. A program
+// stopped in between leaves it to the next start of the counter or opening of
+// this dialog (CancelamentosDevidosImprimir).
 
 #include "core/ComoLido.h"
 #include "history/VendaVista.h"
@@ -114,6 +120,17 @@ QString MultFunctCotacaoSql(qint64 cotacao, int empresa);
 QString MultFunctCotacaoListaSql(qint64 cotacao, int empresa);
 QString MultFunctCotacaoConfirmadosSql(qint64 cotacao, int empresa);
 
+// The kind of a sale cancellation's owed document (PassosDevidos), one per
+// cancel write, named by its token.
+inline const QString kPassoCancelamento = QStringLiteral("venda.cancelamento.documento");
+// The cancellation documents the company's cancelled sales still owe, each
+// told and shown once without the dialog (the counter's start, the dialog's
+// opening): whether the sale was cancelled asked by the cancel's token (one
+// still unknown in the journal settled there, as the sale's next move would),
+// a cancel found not written owes nothing, and a document that fails stays
+// owed and is told. Throws nothing.
+void CancelamentosDevidosImprimir(int empresa, QWidget* pai = nullptr);
+
 // The cancellation document laid out from the rows of CancelVendSql and the
 // working company's record (EMPFANTASIA, EMPNOME, EMPCNPJ, EMPIE).
 std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, const SqlQuery& empresa);
@@ -149,7 +166,6 @@ public:
     StoredProc ADOSPNFeTransf{nullptr, QStringLiteral("SP_NOTA_FISCAL_GERAR_NFe_TRANSF")};
     StoredProc ADOSPCred{nullptr, QStringLiteral("SP_CREDITO_CLIENTE_INCLUIR")};
     StoredProc ADOSPLojaNFe{nullptr, QStringLiteral("SP_API_TRANSFERENCIA_CONSULTA_LOJA_NF")};
-    SqlQuery ADOQCancelVend;
     QString IMPEXCVENDSN;            // the company's setting, read on showing
 
     void FormShow();
@@ -157,7 +173,8 @@ public:
     // Leaving Edit1: the customer's name, or "Cliente Não Cadastrado!".
     void Edit1Sair();
     void ClientePesquisar();
-    void CancelamentoImprimir();
+    // The cancelled sale's document previewed; false (told) when it could not be.
+    bool CancelamentoImprimir();
 
 protected:
     void done(int r) override;

@@ -26,6 +26,7 @@
 #include "core/ULogin.h"
 #include "finance/URetiradaCaix.h"
 #include "history/UEntragaVendaFutura.h"
+#include "history/UMultFunct.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Pendencia.h"
 #include "platform/paths/Paths.h"
@@ -355,8 +356,10 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     }
     // ...the vouchers of its cash movements...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
-    // ...and the papers of its future deliveries.
+    // ...the papers of its future deliveries...
     if (!Venda.VendaAberta) ui::Protegido([] { EntregasDevidasImprimir(Sessao.EmpresaCodigo); });
+    // ...and the documents of its cancelled sales.
+    if (!Venda.VendaAberta) ui::Protegido([this] { CancelamentosDevidosImprimir(Sessao.EmpresaCodigo, this); });
 }
 
 void TFPrincipal::TipoSaidaCarregar()

@@ -80,16 +80,26 @@ struct MundoCadGeral : Varredura::Mundo {
     }
 
     // The dialog opened from a "+", the name typed and Confirmar pressed.
-    void abrir()
+    void abrir(const QString& nome = QStringLiteral("Tintas d'Avila"))
     {
         CadGeral.CadGeralTabela = chave;
         CadGeral.CadGeralTitulo = QString::fromUtf8("Coleção");
         dialogo = std::make_unique<TFCadGeral>();
         dialogo->show();
-        QTest::keyClicks(dialogo->Edit2, QStringLiteral("Tintas d'Avila"));
+        QTest::keyClicks(dialogo->Edit2, nome);
         QTest::mouseClick(dialogo->SBGravar, Qt::LeftButton);
     }
     void percorrer() override { abrir(); }
+    // The rows of the table that hold `nome`.
+    int comNome(const QString& nome) const
+    {
+        const bool grupo = chave == u"GRUP";
+        int n = 0;
+        const ServidorModelo::Tabelas t = modelo.estado();
+        for (const QVariantMap& l : t.at(grupo ? "GRUPO" : "COLECAO").linhas) n += l[grupo ? "GRUPNOME" : "NOMCOL"].toString() == nome;
+        return n;
+    }
+    QString depoisFalhou;   // what a later entry failed to leave on the server
 };
 
 TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
@@ -123,8 +133,9 @@ TEST(VarreduraCadGeral, UmNovoCodigoTerminaComoAEstradaRetaOuOOperadorSabe)
 
 // The program stopped before the insert, with it journalled, and with it
 // written and its answer never seen; the "+" pressed again and the name
-// confirmed unless the dialog showed it saved or the start told it written.
-// The name is never inserted twice, nor lost.
+// confirmed unless the dialog showed it saved or the start told it written;
+// later another entry made. The name is never inserted twice, nor lost, nor
+// the later entry taken for it.
 TEST(VarreduraCadGeral, UmNovoCodigoParadoEntreAsEscritasNaoSeDobraNemSePerde)
 {
     for (const char* chave : {"GRUP", "COLECAO"}) {
@@ -142,6 +153,20 @@ TEST(VarreduraCadGeral, UmNovoCodigoParadoEntreAsEscritasNaoSeDobraNemSePerde)
             if (m.vistoGravado || VarreduraParada::ditoGravado(m.op, QStringLiteral("O cadastro de"))) return;
             m.abrir();
         });
+        // The next day the "+" pressed again for another entry, of another name
+        // or of the same one: an insert of its own, never taken for the first.
+        // It must be there whatever the start told of the first (a rule of the run).
+        for (const char* nome : {"Tintas Coral", "Tintas d'Avila"})
+            p.depois(QString::fromUtf8("\"+\" no dia seguinte: %1").arg(QLatin1String(nome)), [n = QString::fromLatin1(nome)](Varredura::Execucao& e) {
+                const DiaSeguinte dia;
+                auto& m = static_cast<MundoCadGeral&>(e);
+                m.dialogo.reset();
+                CadGeralReiniciar();
+                const int antes = m.comNome(n);
+                m.abrir(n);
+                if (m.comNome(n) != antes + 1) m.depoisFalhou = QStringLiteral("o cadastro de %1 do dia seguinte não ficou no servidor").arg(n);
+            });
+        v.condicao([](Varredura::Execucao& e) { return static_cast<MundoCadGeral&>(e).depoisFalhou; });
         const Varredura::Relatorio r = p.rodar();
         EXPECT_EQ(r.escritas, 1) << r.escritasVistas.join('\n').toStdString();
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();

@@ -6,6 +6,8 @@
 #include "CadClieSupport.h"
 #include "customers/UCadClieAlertas.h"
 #include "customers/UCadClieGravar.h"
+#include "customers/UPesqClie.h"
+#include "platform/widgets/Grade.h"
 #include "finance/PassosDevidos.h"
 #include "platform/money/Money.h"
 #include "tests/support/PassosEspera.h"
@@ -144,6 +146,25 @@ struct MundoCliente : Varredura::Mundo {
             return a;
         });
 
+        // The customer search lists the customers whose name holds what was typed.
+        banco.on("Select APLICATE,INCLUIR,ALTERAR,EXCLUIR,CONSULT,USUACESSA From ACESSO")
+            .row({"APLICATE", "INCLUIR", "ALTERAR", "EXCLUIR", "CONSULT", "USUACESSA"}, {"S", "S", "S", "S", "S", "S"});
+        banco.proc("SP_PESQUISAS_CADASTROS").reply([this](const FakeCall& c) {
+            static const QRegularExpression nome(R"(CLIENOME like '%?((?:[^'%]|'')*)%?')");
+            const QString parte = ClienteTexto(nome.match(c.input("SQL").toString()).captured(1));
+            FakeAnswer a;
+            a.columns = QStringList{"CLIECODIGO", "CLIENOME", "CLIEENDERECO", "CLIEFANTASIA", "CLIECIDADE", "CLIECPF",
+                                    "CLIECNPJ", "CLIECEP", "CLIEUF", "FONE", "CLIEBAIRRO", "COMPEND"};
+            const Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("CLIENTE").linhas)
+                if (l["CLIENOME"].toString().contains(parte, Qt::CaseInsensitive)) {
+                    QVariantList r;
+                    for (const QString& k : a.columns) r << l.value(k);
+                    a.rows.push_back(r);
+                }
+            return a;
+        });
+
         // The addresses: the procedure numbers a new one after the customer's highest.
         EnderecoModelar(modelo, banco);
 
@@ -252,6 +273,31 @@ struct MundoCliente : Varredura::Mundo {
         f->EditEmail->selectAll();
         QTest::keyClicks(f->EditEmail, "jose@loja.com.br");
         QTest::keyClick(f->EditNome, Qt::Key_F3);
+    }
+    // A later change of the new customer as the operator finds it: the search
+    // opened, part of its name typed, F2 on its row, an e-mail typed in the
+    // record that opens and F3.
+    void emailPelaPesquisa()
+    {
+        f.reset();
+        CadClieReiniciar();
+        PesqClieReiniciar();
+        op.onModal("TFCadClie", [](QDialog& d) {
+            auto& r = static_cast<TFCadClie&>(d);
+            r.show();
+            QApplication::processEvents();
+            r.EditEmail->selectAll();
+            QTest::keyClicks(r.EditEmail, "ana@loja.com.br");
+            QTest::keyClick(r.EditNome, Qt::Key_F3);
+            return r.result();
+        });
+        TFPesqClie s;
+        s.show();
+        s.TimerProntoTimer();
+        QTest::keyClicks(s.EditNome, "AVILA");
+        QTest::keyClick(s.EditNome, Qt::Key_Return);
+        QTest::keyClick(s.cxGrid1->tabela(), Qt::Key_F2);
+        s.reject();
     }
 };
 
@@ -608,14 +654,17 @@ TEST(VarreduraCliente, AGravacaoCujoDevidoNaoPodeSerAnotadoNaoEEnviada)
 // and a stored one's, and the record opened fresh (a new customer's opening
 // offers what the stopped one left half-made); the operator types the record
 // again unless the stopped one showed it saved. Nothing held twice, nothing
-// left half-made. The stored customer's e-mail changed later is saved.
-void CadastroParadoVarrer(bool novo)
+// left half-made. The next day the customer's e-mail is changed (the new one
+// found in the customer search) and saved: nothing from before stands for it.
+// The stops over the writes from `primeira` up to before `fim` (-1: the end).
+void CadastroParadoVarrer(bool novo, int primeira = 0, int fim = -1)
 {
     QTemporaryDir pasta;
     Varredura v{novo ? QStringLiteral("cliente novo, programa parado") : QStringLiteral("cliente alterado, programa parado"),
                 [novo, &pasta] { return std::make_unique<MundoCliente>(novo, pasta.path()); }};
     v.leitura(QStringLiteral("sp_api_web_exportar_cliente"));
     v.leitura(QStringLiteral("SP_FONE_MASK"));
+    v.trecho(primeira, fim);
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.vistoNaParada([](Varredura::Execucao& e) {
         auto& m = static_cast<MundoCliente&>(e);
@@ -634,15 +683,30 @@ void CadastroParadoVarrer(bool novo)
         m.feitos = 0;
         m.seguir();
     });
-    if (!novo)
-        p.depois(QStringLiteral("o e-mail mudado no dia seguinte"), [](Varredura::Execucao& e) { static_cast<MundoCliente&>(e).outroEmail(); });
+    // The e-mail changed the next day, on the customer the road made or changed.
+    const auto depois = novo ? &MundoCliente::emailPelaPesquisa : &MundoCliente::outroEmail;
+    {
+        // That move reaches the record: on the straight road its e-mail is saved.
+        const Varredura::Diario diario;
+        MundoCliente m(novo, pasta.path());
+        m.percorrer();
+        (m.*depois)();
+        bool salvo = false;
+        const Tabelas t = m.modelo.estado();
+        for (const QVariantMap& l : t.at("CLIENTE").linhas)
+            salvo = salvo || (l["CLIECODIGO"].toInt() == (novo ? 21 : 20) && l["CLIEEMAIL"] == (novo ? "ana@loja.com.br" : "jose@loja.com.br"));
+        ASSERT_TRUE(salvo) << m.op.texts().join('\n').toStdString();
+    }
+    p.depois(novo ? QStringLiteral("o cliente achado na pesquisa e o e-mail mudado no dia seguinte") : QStringLiteral("o e-mail mudado no dia seguinte"),
+             [depois](Varredura::Execucao& e) { (static_cast<MundoCliente&>(e).*depois)(); });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_GE(r.escritas, novo ? 6 : 2) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
     std::cout << "cliente, programa parado: " << r.escritas << " escritas, " << r.execucoes << " execuções, " << r.quebras.size() << " quebras\n";
 }
 
-TEST(VarreduraCliente, OClienteNovoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { CadastroParadoVarrer(true); }
+TEST(VarreduraCliente, OClienteNovoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { CadastroParadoVarrer(true, 0, 4); }
+TEST(VarreduraCliente, OClienteNovoParadoNasUltimasEscritasTerminaNaAberturaSeguinte) { CadastroParadoVarrer(true, 4); }
 TEST(VarreduraCliente, OClienteAlteradoParadoEntreDuasEscritasTerminaNaAberturaSeguinte) { CadastroParadoVarrer(false); }
 
 // The sweep's runs split over tests, so that the shards run them side by side:

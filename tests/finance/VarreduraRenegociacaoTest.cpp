@@ -17,6 +17,7 @@ namespace {
 struct MundoRenegociacao : MundoBaixa {
     // After "Gerar Parcela" the operator cancels the dialog instead of confirming it.
     bool desiste = false;
+    QString depoisFalhou;   // what the next day's renegotiation failed to leave on the server
 
     static qint64 Numero(const QString& sql, const char* padrao)
     {
@@ -201,7 +202,8 @@ TEST(VarreduraRenegociacao, ARenegociacaoCanceladaNaoDeixaTituloOuOOperadorSabe)
 // or cancelled; the settlement opened fresh takes up what the stopped form
 // left (the batch undone and said so, with the title its payment never held),
 // and the operator renegotiates again unless the stopped form showed it ended;
-// a confirmed one's instalments are renegotiated again later. No title is
+// later a confirmed one's instalments are renegotiated again, a cancelled
+// one's instalments renegotiated and confirmed the next day. No title is
 // left behind that no payment holds, none is renegotiated twice.
 TEST(VarreduraRenegociacao, ARenegociacaoParadaEntreDuasEscritasTerminaNaAberturaSeguinte)
 {
@@ -216,6 +218,26 @@ TEST(VarreduraRenegociacao, ARenegociacaoParadaEntreDuasEscritasTerminaNaAbertur
         if (!desiste)
             p.depois(QString::fromUtf8("outra renegociação do mesmo cliente depois"),
                      [](Varredura::Execucao& e) { static_cast<MundoRenegociacao&>(e).renegociarDeNovo(); });
+        else
+            // The next day the customer comes back: the same instalments
+            // renegotiated again, confirmed this time; a renegotiation of its
+            // own, never the cancelled one taken for it.
+            p.depois(QString::fromUtf8("as mesmas parcelas renegociadas e confirmadas no dia seguinte"), [](Varredura::Execucao& e) {
+                const DiaSeguinte dia;
+                auto& m = static_cast<MundoRenegociacao&>(e);
+                m.desiste = false;
+                m.f.reset();
+                m.modulosReiniciar();
+                m.abrir();
+                if (m.marcar()) m.pagar();
+                // Whatever the start told of the cancelled one, these instalments end settled (a rule of the run).
+                const ServidorModelo::Tabelas t = m.servidor().estado();
+                for (const QVariantMap& l : t.at("PARCEL_TITREC").linhas)
+                    if (l.value("TITREC").toLongLong() == 500 && VarrCaixaCampo(l, "PARTITRECABFEC") == "A")
+                        m.depoisFalhou = QString::fromUtf8("a parcela %1 do título 500 ficou aberta depois da renegociação do dia seguinte")
+                                             .arg(l.value("PARCTITREC").toString());
+            });
+        v.condicao([](Varredura::Execucao& e) { return static_cast<MundoRenegociacao&>(e).depoisFalhou; });
         const Varredura::Relatorio r = p.rodar();
         EXPECT_EQ(r.escritas, desiste ? 6 : 7) << r.escritasVistas.join('\n').toStdString();
         EXPECT_TRUE(r.quebras.empty()) << r.tabela();

@@ -1,6 +1,7 @@
 #pragma once
 // The emitter program's queue as the server holds it: the command batch adds
-// its row with the values as written, unless one of the note waits already;
+// its row with the values as written, unless its guard finds one of the note
+// waiting already;
 // the waiting command of the note a statement names is read from the rows.
 #include "tests/support/ServidorModelo.h"
 
@@ -47,7 +48,9 @@ inline void comandoFilaModelar(ServidorModelo& s)
         QVariantMap linha;
         for (int i = 0; i < colunas.size(); ++i) linha[colunas[i].trimmed()] = valores.value(i);
         ServidorModelo::Tabela& c = t["NOTA_FISCAL_COMANDO"];
-        if (std::none_of(c.linhas.begin(), c.linhas.end(), [&](const QVariantMap& l) { return espera(l) && daNota(l, linha); }))
+        // The batch's own guard, when it carries one, keeps a second waiting command of the note out.
+        const bool guardado = x.contains(QStringLiteral("IF NOT EXISTS(select 1 from NOTA_FISCAL_COMANDO"));
+        if (!guardado || std::none_of(c.linhas.begin(), c.linhas.end(), [&](const QVariantMap& l) { return espera(l) && daNota(l, linha); }))
             c.inserir(linha);
     });
     // The waiting command of the note the statement names.

@@ -454,6 +454,38 @@ TEST(VarreduraCupomEmissao, AFilaDoEmissorTerminaComoAEstradaRetaOuOOperadorSabe
               << " quebras\n";
 }
 
+// The next day's coupon, made by its opening and queued: its command waits
+// for the emitter, the note unissued and its sale not invoiced yet.
+QString filaOutroFeito(MundoCupom& m)
+{
+    const Tabs t = m.modelo->estado();
+    const QVariantMap n = emissaoPrimeira(t, "NOTA_FISCAL", [](const QVariantMap& l) { return l.value("CAIREC").toInt() == 89; });
+    if (n.isEmpty()) return QStringLiteral("a nota não foi feita");
+    const int nf = n.value("NF").toInt();
+    int comandos = 0;
+    for (const QVariantMap& l : t.at("NOTA_FISCAL_COMANDO").linhas) comandos += l.value("CODNF").toInt() == nf;
+    if (comandos != 1) return QStringLiteral("a nota %1 tem %2 pedido(s) na fila do emissor").arg(nf).arg(comandos);
+    if (n.value("NFIMP").toString() != u"N") return QStringLiteral("a nota %1 foi dada como emitida sem o emissor").arg(nf);
+    return {};
+}
+
+// The queue's road stopped between any two writes: the coupon opened again
+// and F10 queues the note unless its command waits already (the operator is
+// told so); the emitter is started either way. The next day another sale's
+// coupon is queued whole. In two parts (the totals and the header; the
+// checks, the buyer's document and the command).
+void filaParadaVarrer(int primeira, int fim)
+{
+    Varredura v{QStringLiteral("cupom na fila do emissor, programa parado"), [] { return std::make_unique<MundoFila>(); }};
+    emissaoPreparar(v, false, false);
+    v.trecho(primeira, fim);
+    const Varredura::Passo f10 = [](Varredura::Execucao& e) { e.percorrer(); };
+    cupomParadaVarrer(v, "cupom na fila do emissor", QStringLiteral("cupom aberto de novo, F10"), f10, 6,
+                      {QStringLiteral("o cupom de outra venda no dia seguinte, F10"), f10, filaOutroFeito});
+}
+TEST(VarreduraCupomEmissao, AFilaParadaNoCabecalhoTerminaNaAberturaSeguinte) { filaParadaVarrer(0, 3); }
+TEST(VarreduraCupomEmissao, AFilaParadaDaCriticaAoPedidoTerminaNaAberturaSeguinte) { filaParadaVarrer(3, -1); }
+
 // The authority refuses the sending: a 539 (it holds the number under the
 // key of code 87654321), a 206 (the number is voided there). The note keeps
 // the code 11111111 from an earlier attempt, so its keys are known.
@@ -466,12 +498,25 @@ struct MundoRecusa : MundoEmissao {
         if (cStat == 539) sefaz.registrarAutorizada(chaveDoCupom(87654321));
         else sefaz.rejeitar(chaveDoCupom(11111111), 206, QStringLiteral("Rejeição: NF-e já está inutilizada na Base de dados da SEFAZ"));
     }
-    // The document typed and F10, as often as the road asks.
+    // The document typed and F10, as often as the road asks; then, where
+    // the road goes on, the coupon opened again from its receipt.
     void percorrer() override
     {
         for (int i = 0; i < confirmacoes; ++i) MundoEmissao::percorrer();
+        if (!peloRecebimento) return;
+        CupomSATC.CupomNotaCodigo = 0;
+        cupomAbrir(CupomAutoridadeTela::operador, [](TFCupomSATC&) {});
+    }
+    // The coupon opened from its receipt (naming the receipt, not the note), F10.
+    void f10PeloRecebimento()
+    {
+        CupomSATC.CupomNotaCodigo = 0;
+        MundoEmissao::percorrer();
     }
     int confirmacoes;
+    // A voided number leaves the receipt without a live note: the next
+    // opening from the receipt makes one under the next number.
+    bool peloRecebimento = false;
     int ultimoStatus() const { return sefaz.pedidos().empty() ? 0 : sefaz.pedidos().back().cStat; }
 };
 
@@ -502,6 +547,53 @@ TEST(VarreduraCupomRecusa, Inutilizada206TerminaComoAEstradaRetaOuOOperadorSabe)
 {
     recusaVarrer(QStringLiteral("cupom de número inutilizado (206)"), 206, 1, "SET CANCELADA='I'", true);
 }
+
+// The refusal's road stopped between any two of its writes from the buyer's
+// document on, the sending between it and the refusal's write (the writes
+// before it are the issue's, stopped at with it), in parts from `primeira`
+// to before `fim`: the coupon opened again and `proximo`; the next day
+// another sale's coupon is issued whole.
+void recusaParadaVarrer(const QString& caminho, int cStat, int vezes, bool peloRecebimento, int primeira, int fim, const QString& nome,
+                        const Varredura::Passo& proximo)
+{
+    Varredura v{caminho + QStringLiteral(", programa parado"), [cStat, vezes, peloRecebimento] {
+                    auto m = std::make_unique<MundoRecusa>(cStat, vezes);
+                    m->peloRecebimento = peloRecebimento;
+                    return m;
+                }};
+    emissaoPreparar(v, false, false);
+    v.trecho(primeira, fim);
+    const QByteArray nomeCaminho = caminho.toUtf8();
+    cupomParadaVarrer(v, nomeCaminho.constData(), nome, proximo, 6,
+                      {QStringLiteral("o cupom de outra venda no dia seguinte, F10"), [](Varredura::Execucao& e) { e.percorrer(); },
+                       emissaoOutroFeito});
+}
+// 539, then F10 again (the road's own two F10s): the code kept, the note
+// recorded from the consultation, its document and sales.
+void duplicidadeParadaVarrer(int primeira, int fim)
+{
+    recusaParadaVarrer(QStringLiteral("cupom recusado por duplicidade (539)"), 539, 2, false, primeira, fim,
+                       QStringLiteral("cupom aberto de novo, F10 duas vezes"), [](Varredura::Execucao& e) { e.percorrer(); });
+}
+TEST(VarreduraCupomRecusa, Duplicidade539ParadaEmTornoDaRecusaTerminaNaAberturaSeguinte) { duplicidadeParadaVarrer(4, 7); }
+TEST(VarreduraCupomRecusa, Duplicidade539ParadaNaConsultaTerminaNaAberturaSeguinte) { duplicidadeParadaVarrer(7, -1); }
+
+// 206: the number marked out of use, and the operator's road on: the coupon
+// opened again from its receipt makes the note of the next number. F10 on the
+// coupon opened fresh, then from its receipt and F10: a stop before the mark
+// meets the 206 again, and the receipt's coupon is issued under the next
+// number either way.
+void inutilizadaParadaVarrer(int primeira, int fim)
+{
+    recusaParadaVarrer(QStringLiteral("cupom de número inutilizado (206)"), 206, 1, true, primeira, fim,
+                       QStringLiteral("cupom aberto de novo, F10, aberto pelo recebimento, F10"), [](Varredura::Execucao& e) {
+                           auto& m = static_cast<MundoRecusa&>(e);
+                           m.MundoEmissao::percorrer();
+                           m.f10PeloRecebimento();
+                       });
+}
+TEST(VarreduraCupomRecusa, Inutilizada206ParadaEmTornoDaRecusaTerminaNaAberturaSeguinte) { inutilizadaParadaVarrer(4, 7); }
+TEST(VarreduraCupomRecusa, Inutilizada206ParadaNaNotaSeguinteTerminaNaAberturaSeguinte) { inutilizadaParadaVarrer(7, -1); }
 
 // Another workstation issues the note while this one sends it and the
 // authority refuses the sending: what the refusal would leave on the note

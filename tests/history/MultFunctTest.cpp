@@ -470,6 +470,167 @@ TEST_F(MultFunctTela, WithTheCompanySettingTheCancellationDocumentIsPreviewed)
         EXPECT_TRUE(texto.contains(QString::fromUtf8(parte))) << parte << "\n" << texto.toStdString();
 }
 
+// The company prints a cancellation document: it is owed from before the
+// cancel goes. The program stopped at the cancel (from that instant nothing it
+// does reaches the server) and started again on the journal folder it left:
+// the start tells what the journal knows and previews, without the dialog,
+// the document of a sale the server holds cancelled, once; a cancel not
+// written, or refused, owes nothing. One the start cannot show (the server
+// not saying whether the sale was cancelled, the document's rows not read) is
+// told and stays owed, and the next opening of the dialog shows it; Confirm
+// on that sale then cancels nothing more. A second start shows nothing.
+TEST_F(MultFunctTela, TheCancellationDocumentIsOwedFromBeforeTheCancelAndShownOnceAfterAStop)
+{
+    enum class Parada {
+        SemResposta,        // committed, its answer lost and its check failing: the dialog stays open
+        DepoisDaResposta,   // killed after the answer, at the document's read
+        AntesDoEnvio,       // killed with the cancel journalled, its batch never sent
+        Recusada,           // the procedure refused it ('S'), its answer come
+    };
+    enum class Partida { Responde, NaoConfere, DocumentoFalha };
+    struct Caso {
+        const char* nome;
+        Parada parada;
+        Partida partida;
+        bool cancelada;
+    };
+    const Caso casos[] = {
+        {"answer lost, check failing", Parada::SemResposta, Partida::Responde, true},
+        {"answer lost, the start cannot ask the server either", Parada::SemResposta, Partida::NaoConfere, true},
+        {"killed after the answer, before the document", Parada::DepoisDaResposta, Partida::Responde, true},
+        {"killed after the answer, the document failing at the start", Parada::DepoisDaResposta, Partida::DocumentoFalha, true},
+        {"killed with the batch journalled, never sent", Parada::AntesDoEnvio, Partida::Responde, false},
+        {"refused by the procedure", Parada::Recusada, Partida::Responde, false},
+    };
+    const QString documentoSql = "From SAIDA\nleft join CLIENTE";
+    db.on("FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
+    db.on(documentoSql).row({"PEDIDO", "SAIDATA", "CLIECODIGO", "DATCANCEL", "MOTIVCANCEL", "USUARIO", "TIPSAIDNOME", "", ""},
+                            {1501, "2024-05-10T09:00:00", 42, "2024-05-11T14:35:00", "Cliente desistiu", "JOANA", "VENDA", "80.0000", "MARIA"});
+    db.on("FROM EMPRESA WHERE EMPCODIGO=").row({"EMPFANTASIA", "EMPNOME", "EMPCNPJ", "EMPIE"}, {"LOJA BOA", "LOJA BOA LTDA", "11.222.333/0001-81", "1"});
+    db.on("CANCELADO FROM SAIDA WHERE").reply([this](const FakeCall& c) { return servidor.conferencia(c); });
+    QStringList previas;   // the text of each document previewed
+    operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+        previas << PreviaTexto(d, pasta.filePath(QString("cancelamento%1.pdf").arg(previas.size())));
+        return 0;
+    });
+    const QString gravadoAgora =
+        QString::fromUtf8("O cancelamento da venda 1501 foi gravado, mas o documento dele não foi impresso: ele é impresso agora.");
+    // The sale as the server holds it: the cancel marks it, a refused one leaves it.
+    servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "CANCELADO"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"CANCELADO", "N"}}});
+    servidor.escrita("VENDA_DELETE",
+                     [](ServidorModelo::Tabelas& t, const FakeCall&) { t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"CANCELADO", "S"}}); });
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Varredura::Diario diario;
+        const bool recusa = c.parada == Parada::Recusada;
+        db.clearCalls();
+        operador.clear();
+        previas.clear();
+        MultFunctReiniciar();
+        db.proc("VENDA_DELETE").outputs({{"CHE", recusa ? "S" : "N"}, {"RES", recusa ? "Venda com nota fiscal emitida" : ""}});
+        bool morto = false, parou = false, perdida = false;
+        int checagensMortas = 0;   // the server not answering the outcome checks
+        db.intercept([&](const FakeCall& k, FakeAnswer& a) {
+            if (!morto) {
+                if (c.parada == Parada::SemResposta && !perdida && k.procedure == "VENDA_DELETE") {
+                    perdida = true;
+                    a = FakeAnswer{};
+                    a.linkState = QStringLiteral("08S01");
+                    a.lostAfterCommit = true;
+                    checagensMortas = 1;
+                    return;
+                }
+                if (checagensMortas > 0 && k.contains(kChecagemToken)) {
+                    --checagensMortas;
+                    a = FakeAnswer{};
+                    a.linkState = QStringLiteral("08S01");
+                    return;
+                }
+                const bool aqui = (c.parada == Parada::DepoisDaResposta && k.contains(documentoSql))
+                                  || (c.parada == Parada::AntesDoEnvio && k.procedure == "VENDA_DELETE");
+                if (!aqui || parou) return;
+                morto = parou = true;
+            }
+            a = FakeAnswer{};
+            a.linkState = QStringLiteral("08S01");
+        });
+        abrir("Can");
+        motivo("Cliente desistiu");
+        confirmar();
+        ASSERT_EQ(db.callsTo("VENDA_DELETE").size(), 1u);
+        ASSERT_EQ(servidor.estado().at("SAIDA").linhas.at(0).value("CANCELADO") == "S", c.cancelada);
+        EXPECT_TRUE(previas.isEmpty());
+        if (recusa) {
+            EXPECT_EQ(operador.last(), "Venda com nota fiscal emitida");
+            EXPECT_TRUE(PassosDevidos::Listar(kPassoCancelamento).empty()) << "a refused cancel owes no document";
+        } else {
+            ASSERT_EQ(PassosDevidos::Listar(kPassoCancelamento).size(), 1u) << "owed from before the cancel went";
+        }
+
+        // Started again on the folder it left: the dialog gone, the journal read back and settled, the counter's start.
+        morto = false;
+        if (c.partida == Partida::NaoConfere) checagensMortas = 2;   // the start's settling and the document's own check
+        if (c.partida == Partida::DocumentoFalha) db.on(documentoSql).error("Timeout expired").once();
+        const auto partir = [&] {
+            f.reset();
+            MultFunctReiniciar();
+            Db::DiarioRecarregar();
+            PassosDevidos::Acolher();
+            operador.clear();
+            previas.clear();
+            Db::DiarioAcertar();
+            CancelamentosDevidosImprimir(2);
+        };
+        const auto lidos = [&, antes = db.callsWith(documentoSql).size()] { return db.callsWith(documentoSql).size() - antes; };
+        const size_t cancelamentos = db.callsTo("VENDA_DELETE").size();
+        partir();
+        const QString dito = operador.texts().join('\n');
+        const QString anterior = Db::MensagemAnterior(QStringLiteral("o cancelamento da venda"), QStringLiteral("venda 1501"), c.cancelada);
+        // What the journal held is told once.
+        const bool diarioDiz = (c.parada == Parada::SemResposta || c.parada == Parada::AntesDoEnvio) && c.partida != Partida::NaoConfere;
+        EXPECT_EQ(operador.texts().filter(anterior).size(), diarioDiz ? 1 : 0) << dito.toStdString();
+        if (!c.cancelada) {
+            EXPECT_TRUE(previas.isEmpty());
+            EXPECT_EQ(lidos(), 0u);
+            EXPECT_FALSE(dito.contains("documento")) << dito.toStdString();
+        } else if (c.partida == Partida::Responde) {
+            EXPECT_TRUE(dito.contains(gravadoAgora)) << dito.toStdString();
+            ASSERT_EQ(previas.size(), 1) << dito.toStdString();
+            EXPECT_TRUE(previas[0].contains(QString::fromUtf8("Nº 0000001501")) && previas[0].contains("CANCELAMENTO")) << previas[0].toStdString();
+            ASSERT_EQ(lidos(), 1u);
+            EXPECT_EQ(db.callsWith(documentoSql).back().binds, (QVariantList{2, 1501}));
+            EXPECT_EQ(db.callsWith(documentoSql).back().connection, "ADOCRelatorio");
+        } else {
+            EXPECT_TRUE(previas.isEmpty());
+            EXPECT_TRUE(dito.contains(c.partida == Partida::NaoConfere
+                                          ? QString::fromUtf8("O documento do cancelamento da venda 1501 será impresso quando o servidor puder dizer se ela foi cancelada.")
+                                          : QString::fromUtf8("O documento do cancelamento da venda 1501 não foi impresso: Timeout expired\n"
+                                                              "Ele será impresso de novo na próxima abertura do balcão.")))
+                << dito.toStdString();
+            ASSERT_EQ(PassosDevidos::Listar(kPassoCancelamento).size(), 1u) << "still owed";
+            // The dialog opened again on the sale shows it; Confirm there cancels nothing more.
+            operador.clear();
+            abrir("Can");
+            ASSERT_EQ(previas.size(), 1) << operador.texts().join('\n').toStdString();
+            motivo("Cliente desistiu");
+            confirmar();
+            EXPECT_EQ(operador.last(), QString::fromUtf8("Esta venda já está cancelada.")) << operador.texts().join('\n').toStdString();
+            EXPECT_EQ(previas.size(), 1);
+            EXPECT_EQ(db.callsTo("VENDA_DELETE").size(), cancelamentos);
+        }
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoCancelamento).empty());
+
+        // Started once more, and the dialog opened: nothing is owed, shown or told.
+        const size_t vistos = lidos();
+        partir();
+        abrir("Can");
+        EXPECT_TRUE(previas.isEmpty());
+        EXPECT_EQ(lidos(), vistos);
+        EXPECT_TRUE(operador.texts().isEmpty()) << operador.texts().join('\n').toStdString();
+        db.intercept({});
+    }
+}
+
 TEST_F(MultFunctTela, TheCustomerFieldFindsTheNameOrSaysTheCustomerIsUnknown)
 {
     abrir("Clie");

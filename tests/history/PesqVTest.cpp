@@ -1525,7 +1525,9 @@ TEST(VarreduraPesqV, AlterarClienteNuncaTrocaOClienteDeUmaVendaFaturadaEmOutraEs
 // F3's cancel: sale 15 of store 3, the right granted, the reason typed in the actions dialog.
 struct MundoCancelamento : MundoBusca {
     bool vistoCancelada = false;   // the dialog closed on the cancel when the program stopped
-    MundoCancelamento() : MundoBusca(Qt::Key_F3)
+    QList<int> documentos;         // the sale of each cancellation document previewed
+    // `documento`: the company prints the cancellation document (IMPEXCVENDSN 'S').
+    explicit MundoCancelamento(bool documento = false) : MundoBusca(Qt::Key_F3)
     {
         PesqVTela::db.on("Select EXCLUIR from USUARIO_CONTVEND where USUCOD=7 AND USUACESSA='S' and TIPSAID=4").row({"EXCLUIR"}, {"S"});
         PesqVTela::servidor.linhas("Select PEDIDO From SAIDA Where", "SAIDA", {"PEDIDO"}, [](const QVariantMap& l, const FakeCall& c) {
@@ -1551,36 +1553,73 @@ struct MundoCancelamento : MundoBusca {
             return d.result();
         });
         PesqVTela::operador.answer(true);
+        if (!documento) return;
+        const QString doc = QStringLiteral("From SAIDA\nleft join CLIENTE");
+        PesqVTela::db.on("SELECT IMPEXCVENDSN FROM PARAMPROG").row({"IMPEXCVENDSN"}, {"S"});
+        PesqVTela::db.on(doc).rows({"PEDIDO"}, {});
+        PesqVTela::db.on("FROM EMPRESA WHERE EMPCODIGO=").rows({"EMPFANTASIA"}, {});
+        PesqVTela::operador.onModal("QPrintPreviewDialog", [this, doc](QDialog&) {
+            documentos << PesqVTela::db.callsWith(doc).back().binds.value(1).toInt();
+            return 0;
+        });
+    }
+    // The program's start, which shows the cancellation documents a stopped program owed, and the search opened.
+    void partirEAbrir()
+    {
+        CancelamentosDevidosImprimir(Sessao.EmpresaCodigo);
+        abrirDeNovo();
     }
 };
 
 // The program stopped between the sale's mark and its cancel, or after it,
 // the search opened fresh: the operator presses F3 again unless the dialog
 // showed the sale cancelled or the start told it. The sale is cancelled once,
-// or the operator is told why not.
+// or the operator is told why not; where the company prints the cancellation
+// document, the start shows the one a stopped program owed, and no sale's is
+// shown twice nor missed.
 TEST(VarreduraPesqV, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNemSePerde)
 {
-    Varredura v{QStringLiteral("cancelamento da venda na busca, programa parado"), [] { return std::make_unique<MundoCancelamento>(); }};
-    v.leitura(QStringLiteral("SP_PESQUISAS_CADASTROS"));
-    VarreduraParada p{v, PassosDevidos::Acolher};
-    p.vistoNaParada([](Varredura::Execucao& e) { static_cast<MundoCancelamento&>(e).vistoCancelada = MultFunct.MultFunctConfirmado; });
-    p.reabertura([](Varredura::Execucao& e) { static_cast<MundoCancelamento&>(e).abrirDeNovo(); });
-    p.proximo(QStringLiteral("F3 de novo"), [](Varredura::Execucao& e) {
-        auto& m = static_cast<MundoCancelamento&>(e);
-        if (!m.vistoCancelada && !VarreduraParada::ditoGravado(m.operador(), QStringLiteral("O cancelamento da venda"))) m.naVenda(15);
-    });
-    // The next day the customer's other sale is cancelled too, with the same
-    // reason: a cancel of its own, never taken for the first.
-    p.depois(QStringLiteral("outra venda do mesmo cliente cancelada no dia seguinte"), [](Varredura::Execucao& e) {
-        const DiaSeguinte dia;
-        auto& m = static_cast<MundoCancelamento&>(e);
-        m.abrirDeNovo();
-        m.naVenda(16);
-    });
-    const Varredura::Relatorio r = p.rodar();
-    // The sale's mark for the change, and the cancel.
-    EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
-    EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    for (const bool documento : {false, true}) {
+        SCOPED_TRACE(documento ? "com o documento do cancelamento" : "sem documento");
+        Varredura v{QStringLiteral("cancelamento da venda na busca, programa parado"),
+                    [documento] { return std::make_unique<MundoCancelamento>(documento); }};
+        v.leitura(QStringLiteral("SP_PESQUISAS_CADASTROS"));
+        // Where the company prints it, each sale the server holds cancelled
+        // had its document previewed once, by the stopped program or after it.
+        v.condicao([documento](Varredura::Execucao& e) -> QString {
+            QList<int> canceladas;
+            const ServidorModelo::Tabelas t = e.servidor().estado();
+            for (const QVariantMap& l : t.at("SAIDA").linhas)
+                if (documento && l["CANCELADO"] == "S") canceladas << l["PEDIDO"].toInt();
+            QList<int> vistos = static_cast<MundoCancelamento&>(e).documentos;
+            std::sort(canceladas.begin(), canceladas.end());
+            std::sort(vistos.begin(), vistos.end());
+            if (vistos == canceladas) return {};
+            QStringList a, b;
+            for (const int n : vistos) a << QString::number(n);
+            for (const int n : canceladas) b << QString::number(n);
+            return QString::fromUtf8("documentos de cancelamento das vendas [%1], vendas canceladas [%2]").arg(a.join(','), b.join(','));
+        });
+        VarreduraParada p{v, PassosDevidos::Acolher};
+        p.vistoNaParada([](Varredura::Execucao& e) { static_cast<MundoCancelamento&>(e).vistoCancelada = MultFunct.MultFunctConfirmado; });
+        p.reabertura([](Varredura::Execucao& e) { static_cast<MundoCancelamento&>(e).partirEAbrir(); });
+        p.proximo(QStringLiteral("F3 de novo"), [](Varredura::Execucao& e) {
+            auto& m = static_cast<MundoCancelamento&>(e);
+            if (!m.vistoCancelada && !VarreduraParada::ditoGravado(m.operador(), QStringLiteral("O cancelamento da venda"))) m.naVenda(15);
+        });
+        // The next day the customer's other sale is cancelled too, with the same
+        // reason: a cancel of its own, never taken for the first.
+        p.depois(QStringLiteral("outra venda do mesmo cliente cancelada no dia seguinte"), [](Varredura::Execucao& e) {
+            const DiaSeguinte dia;
+            auto& m = static_cast<MundoCancelamento&>(e);
+            m.partirEAbrir();
+            m.naVenda(16);
+        });
+        const Varredura::Relatorio r = p.rodar();
+        // The sale's mark for the change, and the cancel.
+        EXPECT_EQ(r.escritas, 2) << r.escritasVistas.join('\n').toStdString();
+        EXPECT_TRUE(r.quebras.empty()) << r.tabela();
+    }
 }
 
 // The program stopped between the sale's mark and the change, or after it,

@@ -55,6 +55,7 @@ struct MundoEntrega : Varredura::Mundo {
     bool vistoGravado = false;   // the dialog showed the delivery recorded when the program stopped
     QStringList papeis;          // the delivery number of each paper the report output showed (the document, the receipt)
     QString sacos = QStringLiteral("2");   // the bags the operator delivers
+    QString depoisFalhou;   // what the next day's delivery failed to leave on the server
 
     MundoEntrega()
     {
@@ -592,6 +593,21 @@ TEST(VarreduraEntrega, UmaEntregaParadaEntreDuasEscritasNaoSeDobraNemSePerde)
         EntregaVendaFuturaReiniciar();
         m.percorrer();
     });
+    // The next day, the program started again, 1 more bag delivered: a
+    // delivery of its own, with its own papers, whatever the start told of the
+    // first (a rule of the run).
+    p.depois(QStringLiteral("mais 1 saco no dia seguinte"), [](Varredura::Execucao& e) {
+        const DiaSeguinte dia;
+        auto& m = static_cast<MundoEntrega&>(e);
+        m.f.reset();
+        EntregaVendaFuturaReiniciar();
+        m.sacos = QStringLiteral("1");
+        const auto entregues = [&m] { return m.servidor().estado().at("SAIDA_PROD").linhas.at(0).value("QUANTENTREG").toDouble(); };
+        const double antes = entregues();
+        m.percorrer();
+        if (entregues() != antes + 1) m.depoisFalhou = QString::fromUtf8("o saco do dia seguinte não foi entregue (%1 antes, %2 depois)").arg(antes).arg(entregues());
+    });
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoEntrega&>(e).depoisFalhou; });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, 4) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
