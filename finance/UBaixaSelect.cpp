@@ -1,6 +1,7 @@
 #include "UBaixaSelect.h"
 
 #include "UBaixaSelectSql.h"
+#include "UCadCheq.h"
 #include "UFinanceiroTela.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
@@ -535,6 +536,8 @@ void TFBaixaSelect::FormShow()
     // undone: this form takes it up, on its payment page, to be finished.
     const std::optional<PassosDevidos::Passo> retomada = BaixasDevidasConcluir();
     BoletosDevidosOferecer();
+    // A cheque stored here before a stop may still owe its fiscal note.
+    ui::Protegido([this] { ChequeNotasDevidasConcluir(int(empresa())); });
     if (retomada) {
         BaixaRetomar(*retomada);
         aguardarFim();

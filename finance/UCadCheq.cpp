@@ -4,6 +4,7 @@
 #include "platform/db/Pendencia.h"
 
 #include "UFinanceiroTela.h"
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UCadGeral.h"
 #include "core/UDM1.h"
@@ -57,7 +58,81 @@ QComboBox* Lista(QWidget* pai, const char* nome, const QStringList& itens)
 // A typed whole number; the fields take digits only, so empty is the one other case.
 qint64 Numero(const QLineEdit* e) { return CodigoNumero(e->text().trimmed()); }
 
+// The fiscal note a stored cheque owes, one per cheque write (its token names the cheque).
+const QString kPassoNota = QStringLiteral("cheque.nota.devida");
+const QString kNotaToken = QStringLiteral("TOKEN");
+QString NotaDevidaRegistro(const QString& token) { return Db::Registro(kPassoNota, {token}); }
+
+void NotaDevidaGuardar(const QString& token, int empresa, const QString& cheque, std::optional<qint64> nota)
+{
+    QVariantMap d{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("CHEQUE"), cheque}};
+    if (nota) d.insert(QStringLiteral("NOTA"), *nota);
+    PassosDevidos::TokenAnotar(d, kNotaToken, token);
+    PassosDevidos::Guardar({kPassoNota, NotaDevidaRegistro(token), d});
+}
+
+void NotaDevidaRemover(const QString& token)
+{
+    if (!token.isEmpty()) PassosDevidos::Remover(kPassoNota, NotaDevidaRegistro(token));
+}
+
+const QString kChequeSemNumero = QString::fromUtf8("O cheque foi gravado, mas o servidor não disse o número dele: a nota fiscal não foi "
+                                                   "gravada no cheque.");
+
+// The note set outright on the stored cheque: its row holds what was sent.
+void NotaGravar(int empresa, qint64 lancamento, std::optional<qint64> nota)
+{
+    const Db::Linha linha{QStringLiteral("LANC_CHEQ"),
+                          {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("LANCCHEQ"), lancamento}},
+                          {{QStringLiteral("CODNFE"), nota ? QVariant(*nota) : QVariant()}}};
+    QVariantMap enviado = linha.enviado;
+    enviado.insert(linha.chave);
+    Db::Gravar(Db::Registro(QStringLiteral("cheque.nota"), {empresa, lancamento}), QStringLiteral("a nota fiscal do cheque"),
+               Db::Envio{enviado, QStringLiteral("cheque %1").arg(lancamento), {}},
+               [&] {
+                   DM1->Executar(CadCheqNotaSql(empresa, lancamento, nota));
+                   return QVariant();
+               },
+               Db::ConferirLinhaAcima(linha));
+}
+
 } // namespace
+
+void ChequeNotasDevidasConcluir(int empresa)
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoNota)) {
+        const QVariantMap& d = p.dados;
+        if (d.value(QStringLiteral("EMPCODIGO")).toLongLong() != empresa) continue;
+        const QString token = d.value(kNotaToken).toString();
+        const QString cheque = d.value(QStringLiteral("CHEQUE")).toString();
+        const std::optional<qint64> nota =
+            d.contains(QStringLiteral("NOTA")) ? std::optional<qint64>(d.value(QStringLiteral("NOTA")).toLongLong()) : std::nullopt;
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kNotaToken, cheque, QStringLiteral("O cheque"));
+        const QString depois = QString::fromUtf8("A nota fiscal do cheque será gravada na próxima abertura do cadastro de cheques "
+                                                 "ou da baixa.");
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) {
+            ui::Erro(fim.texto(depois));
+            continue;
+        }
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Erro(fim.texto(QString::fromUtf8("A nota fiscal dele não foi gravada: confira o cheque na baixa.")));
+        const qint64 lancamento = fim.valor.toLongLong();
+        if (fim.estado == PassosDevidos::Desfecho::Gravada && lancamento <= 0) ui::Erro(kChequeSemNumero);
+        if (fim.estado == PassosDevidos::Desfecho::Gravada && lancamento > 0) {
+            try {
+                NotaGravar(empresa, lancamento, nota);
+            } catch (const DbError& e) {
+                // The same note found set by an earlier attempt: nothing is
+                // owed. Not set now: it stays owed for the next opening.
+                if (!Db::AnteriorIgualDe(e)) {
+                    ui::Erro(e.mensagem().trimmed() + u'\n' + depois);
+                    continue;
+                }
+            }
+        }
+        NotaDevidaRemover(token);
+    }
+}
 
 const QStringList& CadCheqSituacoes()
 {
@@ -275,6 +350,8 @@ void TFCadCheq::FormShow()
     FocoDefinir(EditBanco);
     if (CadCheq.CadCheqValorInformado) EditValor->definirValor(CadCheq.CadCheqValor);
     Nominal = ParamSistemLer(CadCheq.CadCheqEmpresa, 227).trimmed().toUpper() == u"S";
+    // A fiscal note an earlier cheque of the company still owes is set first.
+    ChequeNotasDevidasConcluir(CadCheq.CadCheqEmpresa);
     pronto_ = true;
     BBConfirmar->setEnabled(true);
 }
@@ -434,28 +511,18 @@ void TFCadCheq::BBConfirmarClick()
         if (!achou) return recusar(QString::fromUtf8("Pedido não cadastrado!"), EditPedido);
     }
 
-    // A cheque stored by an earlier confirm whose fiscal note failed is not stored again.
-    if (lancamento_ == 0) chequeGravar(empresa, valor, *vencimento, pedido, vendedor);
-    if (lancamento_ == 0) return;
     std::optional<qint64> nota;
     if (!vazio(EditNotaFiscal)) nota = Numero(EditNotaFiscal);
-    // The note is set outright on the stored cheque: its row holds what was sent.
-    const Db::Linha linha{QStringLiteral("LANC_CHEQ"),
-                          {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("LANCCHEQ"), lancamento_}},
-                          {{QStringLiteral("CODNFE"), nota ? QVariant(*nota) : QVariant()}}};
-    QVariantMap enviado = linha.enviado;
-    enviado.insert(linha.chave);
-    Db::Gravar(Db::Registro(QStringLiteral("cheque.nota"), {empresa, lancamento_}), QStringLiteral("a nota fiscal do cheque"),
-               Db::Envio{enviado, QStringLiteral("cheque %1").arg(lancamento_), {}},
-               [&] {
-                   DM1->Executar(CadCheqNotaSql(empresa, lancamento_, nota));
-                   return QVariant();
-               },
-               Db::ConferirLinhaAcima(linha));
+    // A cheque stored by an earlier confirm whose fiscal note failed is not stored again.
+    if (lancamento_ == 0) chequeGravar(empresa, valor, *vencimento, pedido, vendedor, nota);
+    if (lancamento_ == 0) return;
+    NotaGravar(empresa, lancamento_, nota);
+    NotaDevidaRemover(notaToken_);
     accept();
 }
 
-void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor)
+void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor,
+                             std::optional<qint64> nota)
 {
     StoredProc& sp = ADOSPCadCheq;
     sp.set(QStringLiteral("LANCCHEQ"), QVariant());
@@ -501,8 +568,14 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         enviado.insert(QLatin1String(nome), sp.get(QLatin1String(nome)).value());
     enviado.insert(QStringLiteral("LANCHEQVALOR"), valor.toSql());
     qint64 lido = 0;
+    // An earlier write of this cheque found stored owes its note under its own token.
+    const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
+    const QString tokenAntes = pendente ? pendente->token : QString();
     try {
-        if (const auto antes = Db::JaGravada(reg, enviado)) lido = antes->valor.toLongLong();
+        if (const auto antes = Db::JaGravada(reg, enviado)) {
+            lido = antes->valor.toLongLong();
+            notaToken_ = tokenAntes;
+        }
     } catch (const DbError& e) {
         const Db::Anterior* a = Db::AnteriorIgualDe(e);
         if (!a) throw;
@@ -512,6 +585,7 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         // follows for it, once: the fiscal note set on it, the settlement told.
         ui::Informar(Db::MensagemAnterior(a->oQue, a->documento, true));
         lido = a->valor.toLongLong();
+        notaToken_ = tokenAntes;
         if (lido <= 0) {
             chequeSemNumero();
             return;
@@ -541,11 +615,29 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         Db::Envio envio{enviado, QStringLiteral("cheque %1").arg(numero), {}};
         envio.valor = QStringLiteral("@LANCCHEQ");
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
-        const std::optional<QVariant> feito = financeiro::GravarSalvoRecusa(reg, QStringLiteral("o cheque"), envio, [&] {
-            sp.executar();
-            return QVariant(sp.get(QStringLiteral("LANCCHEQ")).asInt());
-        });
-        if (!feito) return;
+        // Its fiscal note is owed from before it goes: a program stopped
+        // between the two writes sets it at the next opening. Not kept, the cheque does not go.
+        QString token;
+        envio.aoEnviar = [&](const QString& t) {
+            NotaDevidaGuardar(t, empresa, reg, nota);
+            token = t;
+        };
+        std::optional<QVariant> feito;
+        try {
+            feito = financeiro::GravarSalvoRecusa(reg, QStringLiteral("o cheque"), envio, [&] {
+                sp.executar();
+                return QVariant(sp.get(QStringLiteral("LANCCHEQ")).asInt());
+            });
+        } catch (const DbError& e) {
+            // Not stored: no note is owed. Unknown: it stays owed with its token.
+            if (!e.incerto()) NotaDevidaRemover(token);
+            throw;
+        }
+        if (!feito) {
+            NotaDevidaRemover(token);
+            return;
+        }
+        notaToken_ = token;
         lido = feito->toLongLong();
         if (lido <= 0) {
             chequeSemNumero();
@@ -562,8 +654,8 @@ void TFCadCheq::chequeSemNumero()
     // Stored, but its number did not come: the settlement takes it by its
     // batch; the fiscal note has no cheque to be set on.
     CadCheq.CadCheqGravou = true;
-    ui::Avisar(QString::fromUtf8("O cheque foi gravado, mas o servidor não disse o número dele: a nota fiscal não foi "
-                                 "gravada no cheque."));
+    NotaDevidaRemover(notaToken_);
+    ui::Avisar(kChequeSemNumero);
     accept();
 }
 

@@ -60,6 +60,16 @@ QString CadCheqClienteSql(qint64 cliente);
 QString CadCheqVendaSql(qint64 pedido, qint64 empresa);
 QString CadCheqNotaSql(qint64 empresa, qint64 lancamento, std::optional<qint64> nota);
 
+// A new cheque owes the fiscal note typed with it (a second write, after the
+// cheque's): kept on the workstation from before the cheque's write goes,
+// under that write's token, which keeps the cheque's number. The dialog takes
+// it out once the note is set or the cheque is known not stored. One left over
+// (the program stopped between the two writes, the dialog closed after the
+// note failed) is done once, without its dialog, at the next opening of the
+// cheque register or of the settlement: the note set on the cheque the token
+// names; a cheque not stored owes nothing; the server unable to tell, it waits.
+void ChequeNotasDevidasConcluir(int empresa);
+
 class TFCadCheq : public QDialog {
     Q_OBJECT
 public:
@@ -113,10 +123,12 @@ protected:
 private:
     void emitenteCopiar();
     // SP_CADASTRO_CHEQUES_CAIXA with the fields; lancamento_ holds the new cheque unless refused.
-    void chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor);
+    void chequeGravar(int empresa, const Money& valor, const QDate& vencimento, qint64 pedido, const QVariant& vendedor,
+                      std::optional<qint64> nota);
     // Stored without its number: the settlement told, the dialog closed.
     void chequeSemNumero();
     qint64 lancamento_ = 0;        // the cheque this dialog stored
+    QString notaToken_;            // the write that stored it, whose fiscal note is owed
     bool pronto_ = false;
     bool fechando_ = false;
     QList<QWidget*> ordem_;        // where Enter moves

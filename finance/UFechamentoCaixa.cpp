@@ -72,6 +72,8 @@ const QString kFechamentoOQue = QStringLiteral("o fechamento do caixa");
 const QString kConferenciaOQue = QString::fromUtf8("a conferência do caixa");
 const QString kPassoFechamento = QStringLiteral("caixa.fechamento");
 
+QString RelatorioRegistro(const QString& token) { return Db::Registro(kPassoFechamentoRelatorio, {token}); }
+
 QVariantList Lista(const std::array<Money, FechamentoEspeciesQtd>& v)
 {
     QVariantList l;
@@ -89,6 +91,47 @@ QString FechamentoRegistro(int empresa, int usuario)
 QString FechamentoConferenciaRegistro(int empresa, int usuario)
 {
     return Db::Registro(QStringLiteral("caixa.fechamento.conferencia"), {empresa, usuario});
+}
+
+void FechamentoRelatorioDevidoGuardar(const QString& token, const QString& caixaNumero, bool contagem)
+{
+    QVariantMap d{{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo},
+                  {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                  {QStringLiteral("CAIXA"), caixaNumero},
+                  {QStringLiteral("CONTAGEM"), contagem}};
+    PassosDevidos::TokenAnotar(d, kFechamentoDevidoToken, token);
+    PassosDevidos::Guardar({kPassoFechamentoRelatorio, RelatorioRegistro(token), d});
+}
+
+void FechamentoRelatorioDevidoRemover(const QString& token)
+{
+    if (!token.isEmpty()) PassosDevidos::Remover(kPassoFechamentoRelatorio, RelatorioRegistro(token));
+}
+
+void FechamentoContagemConcluida(const QString& token)
+{
+    if (token.isEmpty()) return;
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoFechamento))
+        if (p.dados.value(kFechamentoDevidoToken).toString() == token) PassosDevidos::Remover(kPassoFechamento, p.registro);
+}
+
+void FechamentoRelatorioParametros(const QString& codigo, const QString& texto, const QString& caixaNumero)
+{
+    ImpParam.ImpFechamentoCodigo = codigo;
+    ImpParam.ImpCaixaUsuario = QString::number(Sessao.UsuarioCodigo);
+    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
+    ImpParam.ImpCaixaNumero = caixaNumero;
+    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
+    ImpParam.ImpFechamentoTexto = texto;
+    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
+    ImpParam.ImpDireto = false;
+}
+
+void FechamentoRelatoriosImprimir(const QString& codigo, const QString& texto, const QString& caixaNumero)
+{
+    FechamentoRelatorioParametros(codigo, texto, caixaNumero);
+    FinanceiroImprimir(FinanceiroImpressao::CaixaFechamento);
+    FinanceiroImprimir(FinanceiroImpressao::FechamentoCaixa);
 }
 
 Money FechamentoTentativa::saldoTotal() const
@@ -466,7 +509,7 @@ void TFFechamentoCaixa::FormShow()
     FechamentoDevidoRetomar();
 }
 
-void TFFechamentoCaixa::FechamentoDevidoGuardar()
+void TFFechamentoCaixa::FechamentoDevidoGuardar(const QString& token)
 {
     QVariantList confere;
     for (bool b : Ultima.confere) confere << b;
@@ -477,7 +520,8 @@ void TFFechamentoCaixa::FechamentoDevidoGuardar()
                              {QStringLiteral("CAIMAX"), Ultima.movimentoMaior},
                              {QStringLiteral("CONTADO"), Lista(Ultima.contado)},
                              {QStringLiteral("CONFERE"), confere},
-                             {QStringLiteral("SALDO"), Lista(Ultima.saldo)}}});
+                             {QStringLiteral("SALDO"), Lista(Ultima.saldo)},
+                             {kFechamentoDevidoToken, token}}});
 }
 
 void TFFechamentoCaixa::FechamentoDevidoRetomar()
@@ -490,14 +534,15 @@ void TFFechamentoCaixa::FechamentoDevidoRetomar()
     // written (now, or told at the start): it was the till's closing then,
     // never this opening's. Its reports are printed as the earlier closing's
     // and this opening counts what the till got since.
+    const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
     if (const auto a = Db::Acertar(reg); a && a->gravada) {
-        AnteriorConcluir(a->valor.toLongLong());
+        AnteriorConcluir(a->valor.toLongLong(), pendente ? pendente->token : QString());
         return;
     }
     if (const qint64 cod = CodigoLer(FechamentoGravadoSql(d.value(QStringLiteral("CODFECHA")).toString())); cod > 0) {
         // Linked to the kept count's attempt row: written, and never told.
         ui::Informar(Db::MensagemAnterior(kFechamentoOQue, {}, true));
-        AnteriorConcluir(cod);
+        AnteriorConcluir(cod, d.value(kFechamentoDevidoToken).toString());
         return;
     }
     FechamentoTentativa t;
@@ -563,8 +608,9 @@ void TFFechamentoCaixa::BBConfirmarClick()
     // count not knowing it. One the start told was that closing: this count
     // is a new one and goes (the closing's batch refuses a till with nothing open).
     const QString registro = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    const std::optional<Db::Pendente> pendente = Db::PendenteLer(registro);
     if (const auto fechado = Db::AcertarNaoDito(registro); fechado && fechado->gravada) {
-        AnteriorConcluir(fechado->valor.toLongLong());
+        AnteriorConcluir(fechado->valor.toLongLong(), pendente ? pendente->token : QString());
         ui::Informar(kFechamentoContagemNaoConferida);
         return;
     }
@@ -724,12 +770,24 @@ void TFFechamentoCaixa::CaixaFechar()
                     QString(), {}};
     envio.valor = QStringLiteral("@COD");
     // The final count is kept as owed before the closing goes: a stop after it
-    // leaves the closing's follow-up to the next opening. Not kept, nothing goes.
-    envio.aoEnviar = [this](const QString&) { FechamentoDevidoGuardar(); };
+    // leaves the closing's follow-up to the next opening; so is the closing's
+    // report (switch 285), printed at the next start or choice of the closing
+    // even when the count is no longer kept. Not kept, nothing goes.
+    QString token;
+    envio.aoEnviar = [this, &token](const QString& t) {
+        FechamentoDevidoGuardar(t);
+        if (IMPCX == QLatin1String("S")) {
+            FechamentoRelatorioDevidoGuardar(t, FechamentoCaixaNumero, true);
+            relatorioTokens_ << t;
+        }
+        token = t;
+    };
+    const QString registro = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    const std::optional<Db::Pendente> pendente = Db::PendenteLer(registro);
     Db::Gravacao g;
     try {
-        g = Db::Gravar(FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo), kFechamentoOQue, envio,
-                       [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); }, Db::Leitura{});
+        g = Db::Gravar(registro, kFechamentoOQue, envio, [&] { return QVariant(CodigoLer(sql.join(QLatin1Char('\n')))); },
+                       Db::Leitura{});
     } catch (const DbError& e) {
         if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) {
             // This count's closing, sent before midnight with the dialog left
@@ -737,10 +795,12 @@ void TFFechamentoCaixa::CaixaFechar()
             // move, so it is told and printed as the earlier closing, and the
             // dialog counts what the till got since.
             ui::ExcecaoMostrar(e);
-            AnteriorConcluir(a->valor.toLongLong());
+            AnteriorConcluir(a->valor.toLongLong(), pendente ? pendente->token : QString());
             FormShow();
             return;
         }
+        // Refused: this write recorded nothing and owes no report.
+        if (!e.incerto()) FechamentoRelatorioDevidoRemover(token);
         if (e.incerto() || !e.mensagem().contains(kFechamentoCaixaMovido)) throw;
         // The till moved since the count: that count closes nothing any more.
         ContagemDescartar(kFechamentoContagemNova);
@@ -767,6 +827,7 @@ void TFFechamentoCaixa::FechadoConcluir(qint64 codigo)
     if (IMPPROD == QLatin1String("S")) FinanceiroImprimir(FinanceiroImpressao::ProdutosVendidos);
     // Only once the prints ran: a stop before leaves them to the next opening.
     PassosDevidos::Remover(kPassoFechamento, FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    RelatoriosDevidosConcluir();
 }
 
 void TFFechamentoCaixa::BBImprimirClick()
@@ -777,19 +838,16 @@ void TFFechamentoCaixa::BBImprimirClick()
 
 void TFFechamentoCaixa::RelatoriosImprimir(const QString& codigo, const QString& texto)
 {
-    ImpParam.ImpFechamentoCodigo = codigo;
-    ImpParam.ImpCaixaUsuario = QString::number(Sessao.UsuarioCodigo);
-    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
-    ImpParam.ImpCaixaNumero = FechamentoCaixaNumero;
-    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
-    ImpParam.ImpFechamentoTexto = texto;
-    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
-    ImpParam.ImpDireto = false;
-    FinanceiroImprimir(FinanceiroImpressao::CaixaFechamento);
-    FinanceiroImprimir(FinanceiroImpressao::FechamentoCaixa);
+    FechamentoRelatoriosImprimir(codigo, texto, FechamentoCaixaNumero);
 }
 
-void TFFechamentoCaixa::AnteriorConcluir(qint64 codigo)
+void TFFechamentoCaixa::RelatoriosDevidosConcluir()
+{
+    for (const QString& t : relatorioTokens_) FechamentoRelatorioDevidoRemover(t);
+    relatorioTokens_.clear();
+}
+
+void TFFechamentoCaixa::AnteriorConcluir(qint64 codigo, const QString& token)
 {
     // Its reports were never printed; the till's closing of this opening is
     // still to come, so nothing here says the till is closed.
@@ -797,4 +855,5 @@ void TFFechamentoCaixa::AnteriorConcluir(qint64 codigo)
         RelatoriosImprimir(QString::number(codigo), QString::fromUtf8("Fechamento anterior nº ") + QString::number(codigo));
     // Only once the prints ran: a stop before leaves them to the next opening.
     PassosDevidos::Remover(kPassoFechamento, FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
+    FechamentoRelatorioDevidoRemover(token);
 }

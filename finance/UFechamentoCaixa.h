@@ -138,15 +138,19 @@ private:
     // a stopped program left) found written: never this opening's. Its
     // reports are printed once, under its code and headed as the earlier
     // closing's, and what it owed leaves with it.
-    void AnteriorConcluir(qint64 codigo);
+    // `token`: the write that recorded it, whose report was owed.
+    void AnteriorConcluir(qint64 codigo, const QString& token);
     void RelatoriosImprimir(const QString& codigo, const QString& texto);
+    // The report owed by this opening's closing writes, done: one recorded the
+    // closing, the others recorded nothing.
+    void RelatoriosDevidosConcluir();
     void FechamentoValoresTravar();
     void FechadoMostrar(bool semDivergencia);
     void TentativaMostrar(const FechamentoTentativa& t, bool ultima);
     void FechamentoAcertoGravar(const QStringList& sql);
     // The final count whose closing is owed is kept on the workstation until
     // the closing is recorded: a reopening, or a restart, offers only that closing.
-    void FechamentoDevidoGuardar();
+    void FechamentoDevidoGuardar(const QString& token);
     void FechamentoDevidoRetomar();
     // The count is no longer the till's (it moved since, or the kept count
     // cannot tell): its owed closing goes, the operator is told why, and the
@@ -157,9 +161,32 @@ private:
     // This opening sent its attempt row: one of unknown outcome found written is
     // this opening's; one of an earlier opening stays that opening's attempt.
     bool conferenciaEnviada_ = false;
+    // The tokens of this opening's closing writes, each with its report kept as owed.
+    QStringList relatorioTokens_;
 };
 
 // The records an unknown outcome of the closing belongs to: this user's
 // closing in the company, and its attempt row. They outlive the dialog.
 QString FechamentoRegistro(int empresa, int usuario);
 QString FechamentoConferenciaRegistro(int empresa, int usuario);
+
+// The closing's report is owed from before the closing's write goes, kept on
+// the workstation under that write's token (one per write: an earlier closing
+// left unknown keeps its own beside a later one's), so that a program stopped
+// once the closing committed still prints it, under the closing's own code.
+// `contagem`: the blind count's closing (its two reports), else the direct
+// closing of the till menu (its one). Not kept, it throws DbError as
+// PassosDevidos::Guardar does inside a write's aoEnviar: the closing does not go.
+inline const QString kPassoFechamentoRelatorio = QStringLiteral("caixa.fechamento.relatorio");
+// Where the owed report (and the kept count) hold the closing write's token.
+inline const QString kFechamentoDevidoToken = QStringLiteral("TOKEN");
+void FechamentoRelatorioDevidoGuardar(const QString& token, const QString& caixaNumero, bool contagem);
+void FechamentoRelatorioDevidoRemover(const QString& token);
+// The print parameters of a closing's report: closing `codigo` of the session's
+// user and company, till `caixaNumero`, headed `texto`.
+void FechamentoRelatorioParametros(const QString& codigo, const QString& texto, const QString& caixaNumero);
+// The blind count's reports of closing `codigo` headed `texto` (switch 285 decides whether they are owed).
+void FechamentoRelatoriosImprimir(const QString& codigo, const QString& texto, const QString& caixaNumero);
+// The kept final count whose closing is the write of `token`: that closing is
+// recorded, so the count owes nothing any more.
+void FechamentoContagemConcluida(const QString& token);

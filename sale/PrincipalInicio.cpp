@@ -18,6 +18,7 @@
 #include "UVendaTotais.h"
 #include "UVendedor.h"
 #include "UBarraFerramentas.h"
+#include "UCaixaMenu.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
 #include "core/UDM1.h"
@@ -356,6 +357,8 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     }
     // ...the vouchers of its cash movements...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
+    // ...the reports of its till closings...
+    ui::Protegido([] { FechamentosDevidosImprimir(true); });
     // ...the papers of its future deliveries...
     if (!Venda.VendaAberta) ui::Protegido([] { EntregasDevidasImprimir(Sessao.EmpresaCodigo); });
     // ...and the documents of its cancelled sales.

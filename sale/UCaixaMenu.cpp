@@ -1,6 +1,7 @@
 #include "UCaixaMenu.h"
 
 #include "UDMPE.h"
+#include "core/PassosDevidos.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UEmpresa.h"
@@ -179,21 +180,66 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
 
 namespace {
 
+const QString kFechamentoOQue = QStringLiteral("o fechamento do caixa");
+
 // The report of the till's closing numbered `codigo`; `texto` heads it.
-void FechamentoRelatorioImprimir(const QString& codigo, const QString& texto)
+void FechamentoRelatorioImprimir(const QString& codigo, const QString& texto, const QString& caixaNumero)
 {
-    ImpParam.ImpFechamentoCodigo = codigo;
-    ImpParam.ImpCaixaUsuario = QString::number(Sessao.UsuarioCodigo);
-    ImpParam.ImpEmpresa = QString::number(Sessao.EmpresaCodigo);
-    ImpParam.ImpCaixaNumero = Sessao.CaixaNumero;
-    ImpParam.ImpUsuarioNome = Sessao.UsuarioNome;
-    ImpParam.ImpFechamentoTexto = texto;
-    ImpParam.ImpEmpresaNome = Sessao.EmpFantasia;
-    ImpParam.ImpDireto = false;
+    FechamentoRelatorioParametros(codigo, texto, caixaNumero);
     ImpressaoExecutar(ImpressaoMetodo::CaixaFechamento);
 }
 
 } // namespace
+
+void FechamentosDevidosImprimir(bool inicio, const QString& dito)
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoFechamentoRelatorio)) {
+        const QVariantMap& d = p.dados;
+        // The report names the till's user and company of the session.
+        if (d.value(QStringLiteral("EMPCODIGO")).toLongLong() != Sessao.EmpresaCodigo
+            || d.value(QStringLiteral("USUCOD")).toLongLong() != Sessao.UsuarioCodigo)
+            continue;
+        const QString token = d.value(kFechamentoDevidoToken).toString();
+        const QString reg = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+        // Still the record's in the journal: an outcome not known yet is
+        // settled by the closing's next move, which prints the report itself;
+        // one the start settled (and told) is taken at the closing's next choice.
+        const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
+        const bool doDiario = pendente && pendente->token == token;
+        if (doDiario && (inicio || !pendente->achada)) continue;
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kFechamentoDevidoToken, reg, QStringLiteral("O fechamento do caixa"));
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) {
+            // It stays owed for the next start or choice.
+            ui::Erro(fim.texto(QString::fromUtf8("O relatório do fechamento do caixa será impresso quando o servidor puder dizer se "
+                                                 "ele foi gravado.")));
+            continue;
+        }
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Erro(fim.texto(QString::fromUtf8("O relatório dele não é impresso: confira os fechamentos do caixa.")));
+        const bool gravada = fim.estado == PassosDevidos::Desfecho::Gravada;
+        const QString codigo = fim.valor.toString().trimmed();
+        if (!gravada || codigo.isEmpty() || codigo == u"0") {
+            // Not recorded: nothing is owed. Recorded without its code: nothing to print it by.
+            if (gravada) {
+                FechamentoContagemConcluida(token);
+                ui::Erro(QString::fromUtf8("O fechamento do caixa foi gravado, mas o código dele não chegou do servidor: o "
+                                           "relatório do fechamento não foi impresso."));
+            }
+            FechamentoRelatorioDevidoRemover(token);
+            continue;
+        }
+        // Told already by the start, by the journal's settling or by the choice's own.
+        const bool dizer = !doDiario && !fim.dito && token != dito;
+        if (dizer) ui::Informar(Db::MensagemAnterior(kFechamentoOQue, {}, true));
+        const QString texto = QString::fromUtf8("Fechamento anterior nº ") + codigo;
+        const QString caixa = d.value(QStringLiteral("CAIXA")).toString();
+        if (d.value(QStringLiteral("CONTAGEM")).toBool()) FechamentoRelatoriosImprimir(codigo, texto, caixa);
+        else FechamentoRelatorioImprimir(codigo, texto, caixa);
+        // Only once printed; the count kept for that closing owes nothing now.
+        FechamentoContagemConcluida(token);
+        FechamentoRelatorioDevidoRemover(token);
+    }
+}
 
 QString CaixaFechar(const CaixaMenuContexto& c)
 {
@@ -218,6 +264,8 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         // there as the earlier one.
         FechamentoCaixa.FechamentoConferido = false;
         FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
+        // The report of an earlier closing a stopped program owes comes first.
+        FechamentosDevidosImprimir(false);
         {
             TFFechamentoCaixa d(c.dono);
             ui::ModalExecutar(d);
@@ -227,7 +275,7 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         return FechamentoCaixa.FechamentoConferido ? FechamentoCaixa.FechamentoCodigo : QStringLiteral("0");
     }
 
-    const QString oQue = QStringLiteral("o fechamento do caixa");
+    const QString& oQue = kFechamentoOQue;
     const int emp = Sessao.EmpresaCodigo, usu = Sessao.UsuarioCodigo;
     const QString registro = Db::Registro(QStringLiteral("caixa.fechamento"), {emp, usu});
     if (Sessao.CaixaNumero.trimmed().isEmpty()) Sessao.CaixaNumero = QStringLiteral("1");
@@ -239,6 +287,8 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     // reads it; the next choice closes what the till holds then. That
     // closing's report was never printed: it is, once, under its own code and
     // headed as the earlier closing's.
+    const std::optional<Db::Pendente> pendente = Db::PendenteLer(registro);
+    const QString tokenAntes = pendente ? pendente->token : QString();
     try {
         Db::JaGravada(registro, enviado, escolha);
     } catch (const DbError& e) {
@@ -247,9 +297,13 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         ui::ExcecaoMostrar(e);
         const QString anterior = a->valor.toString().trimmed();
         if (!anterior.isEmpty() && anterior != QLatin1String("0"))
-            FechamentoRelatorioImprimir(anterior, QString::fromUtf8("Fechamento anterior nº ") + anterior);
+            FechamentoRelatorioImprimir(anterior, QString::fromUtf8("Fechamento anterior nº ") + anterior, Sessao.CaixaNumero);
+        FechamentoRelatorioDevidoRemover(tokenAntes);
         return QStringLiteral("0");
     }
+    // An earlier closing settled just now (told there) or before, whose
+    // report a stopped program never printed, is printed before this one goes.
+    FechamentosDevidosImprimir(false, tokenAntes);
     // The pending transfers are closed first, as they always were. An earlier
     // choice's close of them, found written only now with the till as it was
     // then, closed these same transfers: told, not sent again, and this
@@ -273,24 +327,42 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     Db::Envio envio{enviado, QString(), {}};
     envio.valor = QStringLiteral("@COD");
     envio.abertura = escolha;
-    const Db::Gravacao g = Db::Gravar(
-        registro, oQue, envio,
-        [&lote]() -> QVariant {
-            SqlQuery& q = DM1->Abrir(lote);
-            const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
-            q.close();
-            return cod;
-        },
-        Db::Leitura{});
+    // The closing's report is owed from before it goes: a program stopped once
+    // it committed prints it at the next start or choice. Not kept, nothing goes.
+    QString token;
+    envio.aoEnviar = [&token](const QString& t) {
+        FechamentoRelatorioDevidoGuardar(t, Sessao.CaixaNumero, false);
+        token = t;
+    };
+    Db::Gravacao g;
+    try {
+        g = Db::Gravar(
+            registro, oQue, envio,
+            [&lote]() -> QVariant {
+                SqlQuery& q = DM1->Abrir(lote);
+                const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
+                q.close();
+                return cod;
+            },
+            Db::Leitura{});
+    } catch (const DbError& e) {
+        // Refused: nothing recorded, no report owed. Unknown: it stays owed with its token.
+        if (!e.incerto()) FechamentoRelatorioDevidoRemover(token);
+        throw;
+    }
+    // This same closing sent before and found now: its report is the one owed.
+    if (g.jaGravada) token = tokenAntes;
     const QString codigo = g.valor.toString();
     if (codigo.isEmpty() || codigo == QLatin1String("0")) {
         // Written (its batch committed), but its code did not come: nothing to print it by.
+        FechamentoRelatorioDevidoRemover(token);
         ui::Avisar(QString::fromUtf8("O fechamento do caixa foi gravado, mas o código dele não chegou do servidor: o relatório "
                                      "do fechamento não foi impresso."));
         return QStringLiteral("0");
     }
     FechamentoCaixa.FechamentoCodigo = codigo;
-    FechamentoRelatorioImprimir(codigo, FechamentoCaixa.FechamentoTexto);
+    FechamentoRelatorioImprimir(codigo, FechamentoCaixa.FechamentoTexto, Sessao.CaixaNumero);
+    FechamentoRelatorioDevidoRemover(token);
     return codigo;
 }
 

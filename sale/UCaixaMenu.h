@@ -55,6 +55,12 @@ QStringList CaixaFechamentoLote(int empresa, int usuario, const QString& caixaNu
 // never stands for a later one (found only then, of the same till, it is told
 // and nothing goes). A till with nothing open is not closed.
 QString CaixaFechar(const CaixaMenuContexto& c);
+// The reports of the session user's closings that a stopped program recorded
+// and never printed: each printed once, under its closing's code and headed
+// "Fechamento anterior nº …". At the program's start (`inicio`) a closing the
+// journal still holds is left to the closing's next choice, which settles it;
+// `dito`: the closing write (token) whose outcome the operator was just told.
+void FechamentosDevidosImprimir(bool inicio, const QString& dito = {});
 
 // The day's sales and the day's totals by payment form.
 QString TotalVendasSql(int empresa, int usuario, const QDate& dia);

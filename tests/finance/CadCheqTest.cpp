@@ -11,6 +11,8 @@
 #include "platform/db/Pendencia.h"
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
+#include "tests/support/Varredura.h"
+#include "core/PassosDevidos.h"
 
 #include <QAction>
 #include <QApplication>
@@ -371,6 +373,71 @@ TEST_F(CadCheqTela, AFiscalNoteWhoseAnswerWasLostIsReadBackAndSetOnce)
         const ServidorModelo::Tabelas t = servidor.estado();
         for (const QVariantMap& l : t.at("LANC_CHEQ").linhas) EXPECT_EQ(l["CODNFE"].toLongLong(), 4512);
         EXPECT_FALSE(f->isVisible());
+    }
+}
+
+// The cheque is stored, then its fiscal note set by a second write; the
+// program stops between the two: the note refused and the dialog gone, or the
+// cheque's answer lost with its check failing (stored or not). At the next
+// opening of the register, after the start, the note is set on the cheque the
+// stopped write stored, once, without the dialog that began it; a cheque not
+// stored owes none, and nothing is stored twice. A server that cannot tell at
+// the start nor at that opening leaves the note owed, told, for the next one.
+TEST_F(CadCheqTela, AFiscalNoteAStoppedDialogOwedIsSetOnceAtTheNextOpening)
+{
+    enum class Parada { NotaRecusada, ChequeSemResposta, ChequeNaoEnviado };
+    struct Caso {
+        const char* nome;
+        Parada parada;
+        bool guardado;   // the cheque is on the server
+        size_t notas;    // the fiscal note's statements in all
+        bool calado = false;   // the check fails at the start and at the first opening too
+    };
+    const Caso casos[] = {
+        {"the note refused, the program stopped", Parada::NotaRecusada, true, 2},
+        {"the cheque stored, its answer and check lost, the program stopped", Parada::ChequeSemResposta, true, 1},
+        {"the cheque never reached the server, its check lost, the program stopped", Parada::ChequeNaoEnviado, false, 0},
+        {"the cheque stored, the server silent until the second opening", Parada::ChequeSemResposta, true, 1, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        recomecar();
+        const Varredura::Diario diario;
+        if (c.parada == Parada::NotaRecusada) db.on("UPDATE LANC_CHEQ SET CODNFE").error("Lock request time out").once();
+        FakeRule& cheque = db.proc("SP_CADASTRO_CHEQUES_CAIXA").outputs({{"LANCCHEQ", 900}, {"CHE", "S"}, {"RES", ""}});
+        if (c.parada == Parada::ChequeSemResposta) cheque.lost().once();
+        if (c.parada == Parada::ChequeNaoEnviado) cheque.dropped().once();
+        if (c.parada != Parada::NotaRecusada) db.on(kChecagemToken).dropped().once();
+        abrir();
+        preencher();
+        digitar(f->EditNotaFiscal, "4512");
+        QTest::mouseClick(f->BBConfirmar, Qt::LeftButton);
+        ASSERT_TRUE(f->isVisible());
+        // The program stops; it starts again and the register is opened for the batch, twice.
+        f.reset();
+        Db::DiarioRecarregar();
+        if (c.calado) {
+            db.on(kChecagemToken).dropped().once();
+            db.on(kChecagemToken).dropped().once();
+        }
+        Db::DiarioAcertar();
+        for (int i = 0; i < 2; ++i) {
+            operador.clear();
+            f.reset();
+            SetUp();
+            abrir();
+            const QString dito = operador.texts().join('|');
+            EXPECT_EQ(dito.contains(QString::fromUtf8("A nota fiscal do cheque será gravada na próxima abertura")), c.calado && i == 0)
+                << dito.toStdString();
+            if (c.calado && i == 0) EXPECT_TRUE(db.callsWith("UPDATE LANC_CHEQ SET CODNFE").empty());
+        }
+        EXPECT_EQ(db.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+        EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512 WHERE EMPCODIGO=3 and LANCCHEQ=900").size(), c.notas);
+        EXPECT_EQ(db.callsWith("UPDATE LANC_CHEQ SET CODNFE").size(), c.notas);
+        const std::vector<QVariantMap> linhas = servidor.estado().at("LANC_CHEQ").linhas;
+        ASSERT_EQ(linhas.size(), c.guardado ? 1u : 0u);
+        if (c.guardado) EXPECT_EQ(linhas.front().value("CODNFE").toLongLong(), 4512);
+        EXPECT_TRUE(PassosDevidos::Listar("cheque.nota.devida").empty());
     }
 }
 

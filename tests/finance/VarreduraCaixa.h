@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,21 @@ inline std::vector<QVariantMap> VarrCaixaLinhas(const ServidorModelo& s, const c
     const ServidorModelo::Tabelas t = s.estado();
     const auto it = t.find(QLatin1String(tabela));
     return it == t.end() ? std::vector<QVariantMap>{} : it->second.linhas;
+}
+
+// The closing reports printed, by closing code, against the closings that
+// owe one (each printed once): empty when they agree, else both told.
+inline QString VarrCaixaRelatoriosConferir(const std::map<QString, int>& impressos, const std::vector<QString>& fechamentos)
+{
+    std::map<QString, int> devidos;
+    for (const QString& f : fechamentos) devidos[f] = 1;
+    if (impressos == devidos) return {};
+    const auto listar = [](const std::map<QString, int>& c) {
+        QStringList l;
+        for (const auto& [codigo, vezes] : c) l << QStringLiteral("%1×%2").arg(codigo).arg(vezes);
+        return l.join(QLatin1Char(' '));
+    };
+    return QStringLiteral("relatórios impressos: [%1]; fechamentos no servidor: [%2]").arg(listar(impressos), listar(devidos));
 }
 
 // One run's world of a till dialog: company 2, user 7, nothing printed.

@@ -223,11 +223,16 @@ TEST(VarreduraCaixa, OMovimentoParadoEntreDuasEscritasNaoSeDobraNaAberturaSeguin
 // movements of 100 and 50 in cash; the operator counts 150, Confirmar; the
 // attempt's row and then the closing are written.
 struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
+    // The closing reports printed (switch 285), by closing code: the stopped program's and the started one's.
+    std::map<QString, int> relatorios;
     MundoFechamento()
     {
         FechamentoCaixaReiniciar();
         Sessao.UsuarioNome = QStringLiteral("JOAO");
-        banco.on("CODIGO=282").row({"IMPPROD", "IMPVEND", "IMPCX", "CODCX", "CAIXA"}, {"N", "N", "N", 4, "CAIXA 04"});
+        banco.on("CODIGO=282").row({"IMPPROD", "IMPVEND", "IMPCX", "CODCX", "CAIXA"}, {"N", "N", "S", 4, "CAIXA 04"});
+        FinanceiroImprimir = [this](FinanceiroImpressao m) {
+            if (m == FinanceiroImpressao::CaixaFechamento) ++relatorios[ImpParam.ImpFechamentoCodigo];
+        };
 
         FechamentoServidorModelar(modelo, banco,
                                   {{{"CAICOD", 800}, {"EMPCODIGO", 2}, {"CAIXA", 4}, {"SITUA", "A"}, {"VALOR", "100.00"}, {"CODFECH", QVariant()}},
@@ -338,6 +343,15 @@ TEST(VarreduraCaixa, OFechamentoParadoEntreDuasEscritasTerminaNaAberturaSeguinte
     // The next day: the day's sales, then the evening's closing, counted as
     // the drawer holds it (and counted again while the dialog asks). The
     // closing the first start told written is the earlier day's only.
+    // Every closing of this user on the server has its reports printed once, by
+    // the dialog that made it or, after the stop, at the next opening; no other.
+    v.condicao([](Varredura::Execucao& e) -> QString {
+        auto& m = static_cast<MundoFechamento&>(e);
+        std::vector<QString> fechamentos;
+        for (const QVariantMap& l : VarrCaixaLinhas(m.modelo, "CAIXA_FECHAMENTO"))
+            if (VarrCaixaCampo(l, "USUCOD").toLongLong() == 7) fechamentos.push_back(VarrCaixaCampo(l, "CODFECH").toString());
+        return VarrCaixaRelatoriosConferir(m.relatorios, fechamentos);
+    });
     p.depois(QStringLiteral("as vendas do dia seguinte e um fechamento novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoFechamento&>(e);
         m.vendaDoDia();

@@ -10,6 +10,7 @@
 #include "platform/db/StoredProc.h"
 #include "platform/ui/Ui.h"
 #include "tests/support/ConexaoTeste.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/Varredura.h"
 #include "tests/support/VarreduraParada.h"
 
@@ -70,6 +71,8 @@ struct ExecucaoPagamento : Varredura::Execucao {
     std::optional<DialogoPagamento> dialogo{std::in_place, c};
     // What the operator saw before the program stopped: the payment shown recorded.
     bool vistoGravado = false;
+    // A later move that left the server without its own payment, and did not say so.
+    QString depoisNaoFeito;
 
     explicit ExecucaoPagamento(bool cego, bool semDiario = false)
     {
@@ -200,6 +203,25 @@ TEST(Varredura, OPagamentoDoDiaSeguinteDepoisDaParadaEUmaEscritaNova)
         ParadaPagamento::abrir(m);
         m.dialogo->confirmar();
     });
+    // The program closed and started again the next day (the attempt's day
+    // moved): a new dialog and the same payment. It lands as a payment of its
+    // own, whatever the first start told of the stopped one; only its own
+    // "nada foi enviado" would excuse it.
+    pp.p.depois(QStringLiteral("um pagamento igual no dia seguinte"), [](Varredura::Execucao& e) {
+        auto& m = static_cast<ExecucaoPagamento&>(e);
+        const DiaSeguinte dia;
+        const auto pagamentos = [&m] { return m.modelo.estado().at("PAGAMENTO").linhas.size(); };
+        const size_t antes = pagamentos();
+        const qsizetype dito = m.op.texts().size();
+        ParadaPagamento::abrir(m);
+        m.dialogo->confirmar();
+        const QStringList falas = m.op.texts().mid(dito);
+        if (pagamentos() != antes + 1 && falas.filter(QStringLiteral("nada foi enviado")).isEmpty())
+            m.depoisNaoFeito = QStringLiteral("o pagamento do dia seguinte deixou %1 pagamento(s) novo(s), não 1, e não o disse (leu: %2)")
+                                   .arg(pagamentos() - antes)
+                                   .arg(falas.join(QStringLiteral(" / ")));
+    });
+    pp.v.condicao([](Varredura::Execucao& e) { return static_cast<ExecucaoPagamento&>(e).depoisNaoFeito; });
     const Varredura::Relatorio r = pp.p.rodar();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
 }

@@ -45,7 +45,7 @@ void ContagemMenuFechar(TFPrincipal& f)
 // transfers for it; and the afternoon is closed.
 TEST(FimDiaContagem, AnEarlierCountedClosingIsNeverALaterChoicesOwn)
 {
-    enum class Entre { MesmoDialogo, Sair, PassosPerdidos, ParadaContada, ParadaSemResposta };
+    enum class Entre { MesmoDialogo, Sair, PassosPerdidos, ParadaContada, ParadaSemContagem, ParadaSemResposta };
     struct Escolha {
         const char* ordem;                   // the closing's batch and the transfers' close, as sent
         std::vector<const char*> impressos;  // the closing's reports: code and heading, each printed once
@@ -70,6 +70,9 @@ TEST(FimDiaContagem, AnEarlierCountedClosingIsNeverALaterChoicesOwn)
         {"Sair, the owed steps lost, a later choice that day", Entre::PassosPerdidos, false, incerta,
          {"fechamento,transferências", {anterior, "502|"}, "A contagem digitada não foi conferida", "502"}},
         {"a stop, its start told it, the next day", Entre::ParadaContada, true, incerta,
+         {"fechamento,transferências", {anterior, "502|"}, "", "502"}},
+        // Only the count kept as owed is gone: the closing's report is owed on its own.
+        {"a stop, its start told it, the kept count gone, a later choice", Entre::ParadaSemContagem, false, incerta,
          {"fechamento,transferências", {anterior, "502|"}, "", "502"}},
         {"a stop whose start could not ask, a later choice", Entre::ParadaSemResposta, false, incerta,
          {"fechamento,transferências", {anterior, "502|"}, gravado, "502"}},
@@ -161,15 +164,18 @@ TEST(FimDiaContagem, AnEarlierCountedClosingIsNeverALaterChoicesOwn)
         ASSERT_EQ(abertas(), 0) << "the noon closing is on the server";
 
         if (c.entre == Entre::PassosPerdidos) ASSERT_TRUE(QFile::remove(PassosDevidos::Arquivo()));
-        if (c.entre == Entre::ParadaContada || c.entre == Entre::ParadaSemResposta) {
+        const bool parada = c.entre == Entre::ParadaContada || c.entre == Entre::ParadaSemContagem || c.entre == Entre::ParadaSemResposta;
+        if (parada) {
             Db::DiarioRecarregar();
             t.reiniciar();
             t.operador.clear();
             if (c.entre == Entre::ParadaSemResposta) t.db.on(kChecagemToken).dropped().once();
             abrir();
-            EXPECT_EQ(t.operador.texts().join('|').contains(QString::fromUtf8(gravado)), c.entre == Entre::ParadaContada)
+            EXPECT_EQ(t.operador.texts().join('|').contains(QString::fromUtf8(gravado)), c.entre != Entre::ParadaSemResposta)
                 << t.operador.texts().join('|').toStdString();
             ASSERT_TRUE(Db::HaPendente(FechamentoRegistro(2, 7))) << "kept for the record's next move";
+            EXPECT_TRUE(impressos.empty()) << "printed at the closing's next choice, once";
+            if (c.entre == Entre::ParadaSemContagem) PassosDevidos::Remover("caixa.fechamento", FechamentoRegistro(2, 7));
         }
         std::optional<DiaSeguinte> amanha;
         if (c.diaSeguinte) amanha.emplace();
@@ -180,11 +186,18 @@ TEST(FimDiaContagem, AnEarlierCountedClosingIsNeverALaterChoicesOwn)
         }
         escolher("30", {});
         conferir(c.segunda, "the later choice");
-        EXPECT_LE(t.operador.texts().join('|').count(QString::fromUtf8(gravado)), c.entre == Entre::ParadaContada ? 0 : 1)
+        EXPECT_LE(t.operador.texts().join('|').count(QString::fromUtf8(gravado)), c.entre == Entre::ParadaContada || c.entre == Entre::ParadaSemContagem ? 0 : 1)
             << "told once";
         EXPECT_EQ(abertas(), 0) << "the afternoon closed";
         EXPECT_FALSE(Db::HaPendente(FechamentoRegistro(2, 7)));
         EXPECT_TRUE(PassosDevidos::Listar("caixa.fechamento").empty()) << "nothing owed once closed";
+        EXPECT_TRUE(PassosDevidos::Listar(kPassoFechamentoRelatorio).empty()) << "no report owed once printed";
+        // The next start prints nothing again.
+        impressos.clear();
+        Db::DiarioRecarregar();
+        t.reiniciar();
+        abrir();
+        EXPECT_TRUE(impressos.empty());
         FinanceiroImprimirReiniciar();
     }
 }

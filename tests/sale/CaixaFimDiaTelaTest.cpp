@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -180,10 +181,11 @@ TEST_F(FimDia, LeavingTheCountBeforeItClosesLeavesTheTillOpen)
 // first closing's answer is lost and its check fails; later that day the
 // operator chooses it again, and once more. Each choice is a move of its own:
 // the earlier closing is told and never taken as the later one's; found
-// written only then with the same till, nothing goes, its own report (never
-// printed) is printed once, under its code and headed as the earlier
-// closing's, and the next choice closes whatever the till got since. So also
-// after a stop whose start could not ask the server. The transfers' close
+// written, its own report (never printed) is printed once, under its code and
+// headed as the earlier closing's; found only then with the same till,
+// nothing goes, and the next choice closes whatever the till got since. So
+// also after a stop whose start could not ask the server, or told it written
+// (the report is then printed at the next choice). The transfers' close
 // found written at the next choice is told and not sent again, and that
 // choice's closing goes.
 TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
@@ -192,17 +194,19 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
     struct Escolha {
         int transferencias;     // EXEC CAIXA_FRENTE_FEICHAR_TRANSF (switch 357)
         int fechamentos;        // the closing's batch
-        const char* impresso;   // the closing report printed, by its code and heading ("": none)
+        std::vector<const char*> impressos;   // the closing reports printed, by code and heading
         const char* dito;       // part of what the operator reads
     };
     enum class Depois { Nada, Ocorrencia, Venda };
+    // The program stops after the first choice; its start's check fails too, or tells it.
+    enum class Parada { Nenhuma, SemConferir, Contada };
     struct Caso {
         const char* nome;
         bool commitou;           // the first closing's batch committed
         bool falhaDeNovo;        // the second choice's check fails as well
         Depois depois;           // what the till got between the first and second choice
         Escolha segunda, terceira;
-        bool parada = false;     // the program stops after the first choice; its start's check fails too
+        Parada parada = Parada::Nenhuma;
         // The write lost at the first choice is the transfers' close before
         // the closing (which is then not sent), not the closing.
         bool transferencias = false;
@@ -211,19 +215,21 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
     const char* vazio = "Não há lançamentos abertos neste caixa: nada foi fechado.";
     const char* anterior = "41 Fechamento anterior nº 41";
     const Caso casos[] = {
-        {"written, nothing since", true, false, Depois::Nada, {0, 0, anterior, igual}, {1, 0, "", vazio}},
-        {"written, an occurrence since", true, false, Depois::Ocorrencia, {0, 0, anterior, igual}, {1, 1, "42", ""}},
+        {"written, nothing since", true, false, Depois::Nada, {0, 0, {anterior}, igual}, {1, 0, {}, vazio}},
+        {"written, an occurrence since", true, false, Depois::Ocorrencia, {0, 0, {anterior}, igual}, {1, 1, {"42"}, ""}},
         {"written, a sale since", true, false, Depois::Venda,
-         {1, 1, "42", "O fechamento do caixa anterior foi gravado(a)."}, {1, 0, "", vazio}},
-        {"not written", false, false, Depois::Nada, {1, 1, "41", "O fechamento do caixa anterior não foi gravado(a)."},
-         {1, 0, "", vazio}},
+         {1, 1, {anterior, "42"}, "O fechamento do caixa anterior foi gravado(a)."}, {1, 0, {}, vazio}},
+        {"not written", false, false, Depois::Nada, {1, 1, {"41"}, "O fechamento do caixa anterior não foi gravado(a)."},
+         {1, 0, {}, vazio}},
         {"written, its check fails again", true, true, Depois::Ocorrencia,
-         {0, 0, "", "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, anterior, igual}},
-        {"written, the program stopped", true, false, Depois::Nada, {0, 0, anterior, igual}, {1, 0, "", vazio}, true},
+         {0, 0, {}, "ainda não é conhecido (o fechamento do caixa)"}, {0, 0, {anterior}, igual}},
+        {"written, the program stopped", true, false, Depois::Nada, {0, 0, {anterior}, igual}, {1, 0, {}, vazio}, Parada::SemConferir},
+        {"written, the program stopped, its start told it", true, false, Depois::Nada, {1, 0, {anterior}, vazio},
+         {1, 0, {}, vazio}, Parada::Contada},
         // Found written at the next choice, the transfers' close is told and not sent again; that choice's closing goes.
         {"the transfers' close written", true, false, Depois::Nada,
-         {0, 1, "41", "O fechamento das transferências do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."},
-         {1, 0, "", vazio}, false, true},
+         {0, 1, {"41"}, "O fechamento das transferências do caixa anterior foi gravado(a), com os mesmos valores: nada foi enviado agora."},
+         {1, 0, {}, vazio}, Parada::Nenhuma, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -310,12 +316,14 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
         ASSERT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), c.transferencias ? 0u : 1u);
         EXPECT_TRUE(impressos.empty());
         EXPECT_EQ(t.db.committed(c.transferencias ? "CAIXA_FRENTE_FEICHAR_TRANSF" : "INSERT INTO CAIXA_FECHAMENTO("), c.commitou ? 1 : 0);
-        if (c.parada) {
+        if (c.parada != Parada::Nenhuma) {
             Db::DiarioRecarregar();
             t.reiniciar();
-            t.db.on(kChecagemToken).dropped().once();
+            if (c.parada == Parada::SemConferir) t.db.on(kChecagemToken).dropped().once();
             abrir();
-            ASSERT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {2, 7})));
+            // Not printed at the start: the closing's next choice takes it from the journal.
+            EXPECT_TRUE(impressos.empty());
+            if (c.parada == Parada::SemConferir) ASSERT_TRUE(Db::HaPendente(Db::Registro("caixa.fechamento", {2, 7})));
         }
 
         const auto conferir = [&](const Escolha& e, const char* qual) {
@@ -323,7 +331,9 @@ TEST(FimDiaDireto, AnEarlierClosingFromTheMenuIsNeverALaterOnesOwn)
             const QString dito = t.operador.texts().join('|');
             EXPECT_EQ(enviadas("EXEC CAIXA_FRENTE_FEICHAR_TRANSF 2,0,7,0,''"), size_t(e.transferencias)) << dito.toStdString();
             EXPECT_EQ(enviadas("INSERT INTO CAIXA_FECHAMENTO("), size_t(e.fechamentos)) << dito.toStdString();
-            EXPECT_EQ(impressos, *e.impresso ? std::vector<QString>{QString::fromUtf8(e.impresso)} : std::vector<QString>{});
+            std::vector<QString> esperados;
+            for (const char* i : e.impressos) esperados.push_back(QString::fromUtf8(i));
+            EXPECT_EQ(impressos, esperados);
             EXPECT_TRUE(dito.contains(QString::fromUtf8(e.dito))) << dito.toStdString();
             impressos.clear();
         };
@@ -346,14 +356,18 @@ struct MundoFimDia : Varredura::Execucao {
     TelaVenda t;
     ServidorModelo modelo{t.db};
     QString dia = QStringLiteral("20261216");   // the server's day, as the closing's identity reads it
+    // The closing reports printed, by closing code, the stopped program's and the started one's.
+    std::map<QString, int> relatorios;
 
     MundoFimDia()
     {
         using Tabelas = ServidorModelo::Tabelas;
         Db::PendentesLimpar();
         ImpParamReiniciar();
-        // Nothing is printed: the report's call is the program's, not the server's.
-        ImpressaoExecutar = [](ImpressaoMetodo) {};
+        // The report's call is the program's, not the server's: only counted.
+        ImpressaoExecutar = [this](ImpressaoMetodo m) {
+            if (m == ImpressaoMetodo::CaixaFechamento) ++relatorios[ImpParam.ImpFechamentoCodigo];
+        };
         t.chaves({{"CAIXA", "S"}});
         Chave(t.db, 357, "S");
         modelo.tabela("CAIXA_FRENTE", {"CAICOD", "SITUA", "CODFECH"}, "CAICOD", {{{"CAICOD", 800}, {"SITUA", "A"}}});
@@ -469,6 +483,14 @@ TEST(FimDiaDireto, AClosingFromTheMenuStoppedBetweenItsWritesEndsOnceAtTheNextCh
         m.t.reiniciar();
         m.abrir();
         m.fechar();
+    });
+    // Every closing on the server has its report printed once, by the program
+    // that made it or, after a stop, at the next start or choice; no other.
+    v.condicao([](Varredura::Execucao& e) -> QString {
+        auto& m = static_cast<MundoFimDia&>(e);
+        std::vector<QString> fechamentos;
+        for (const QVariantMap& l : VarrCaixaLinhas(m.modelo, "CAIXA_FECHAMENTO")) fechamentos.push_back(l.value("COD").toString());
+        return VarrCaixaRelatoriosConferir(m.relatorios, fechamentos);
     });
     const Varredura::Relatorio r = p.rodar();
     // The transfers' close, then the closing's batch.

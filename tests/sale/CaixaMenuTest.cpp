@@ -29,6 +29,7 @@ protected:
     TDM1 dm;
     std::unique_ptr<TDMPE> pe;
     std::vector<ImpressaoMetodo> impressos;
+    std::vector<QString> fechamentosImpressos;   // each closing report: its code and heading
     bool conectado = true;
     CaixaMenuContexto ctx;
 
@@ -47,7 +48,11 @@ protected:
         Sessao.UsuarioNome = QString::fromUtf8("D'ÁVILA");
         Sessao.EmpFantasia = "LOJA CENTRO";
         Sessao.CaixaNumero = "3";
-        ImpressaoExecutar = [this](ImpressaoMetodo m) { impressos.push_back(m); };
+        ImpressaoExecutar = [this](ImpressaoMetodo m) {
+            impressos.push_back(m);
+            if (m == ImpressaoMetodo::CaixaFechamento)
+                fechamentosImpressos.push_back(ImpParam.ImpFechamentoCodigo + u'|' + ImpParam.ImpFechamentoTexto);
+        };
         ctx.ConexaoVerificar = [this] { return conectado; };
         // Which closing it is: the till's highest movement and the server's day.
         db.on("CAIMAX,CONVERT(char(8),GETDATE(),112) DIA").reply([this](const FakeCall&) {
@@ -345,8 +350,9 @@ TEST_F(CaixaMenu, Switch357ClosesThePendingTransfersBeforeTheTillIsLookedAt)
 // sales (or on another day) the pending transfers and the till are closed
 // again and its own report is printed; with nothing moved since, the till
 // has nothing open and the operator reads that nothing was closed (the
-// counting dialog finds it closed and closes nothing). Never the earlier
-// closing's report printed for it.
+// counting dialog finds it closed and closes nothing). The earlier closing's
+// report, never printed, is printed once before, under its own code and headed
+// as the earlier closing's; never as the later one's.
 TEST_F(CaixaMenu, AClosingFoundWrittenAtTheStartNeverAnswersALaterOne)
 {
     struct Caso {
@@ -397,6 +403,7 @@ TEST_F(CaixaMenu, AClosingFoundWrittenAtTheStartNeverAnswersALaterOne)
             EXPECT_TRUE(operador.texts().join('|').contains("foi gravado")) << operador.texts().join('|').toStdString();
             operador.clear();
             impressos.clear();
+            fechamentosImpressos.clear();
             const size_t antes = db.calls().size();
             movimentoMaior = c.movimento;
             dia = c.dia;
@@ -413,10 +420,10 @@ TEST_F(CaixaMenu, AClosingFoundWrittenAtTheStartNeverAnswersALaterOne)
             EXPECT_EQ(transferencias, c.outro || !contando ? 1u : 0u);
             EXPECT_EQ(fechamentos, c.outro && !contando ? 1u : 0u);
             if (!contando) {
-                EXPECT_EQ(impressos, c.outro ? std::vector<ImpressaoMetodo>{ImpressaoMetodo::CaixaFechamento}
-                                             : std::vector<ImpressaoMetodo>{});
-                if (c.outro) EXPECT_EQ(ImpParam.ImpFechamentoCodigo, "42");
-                else EXPECT_TRUE(operador.texts().join('|').contains("nada foi fechado")) << operador.texts().join('|').toStdString();
+                std::vector<QString> esperados{QString::fromUtf8("41|Fechamento anterior nº 41")};
+                if (c.outro) esperados.push_back("42|");
+                EXPECT_EQ(fechamentosImpressos, esperados);
+                if (!c.outro) EXPECT_TRUE(operador.texts().join('|').contains("nada foi fechado")) << operador.texts().join('|').toStdString();
             }
             Db::DiarioFechar();
         }
