@@ -531,13 +531,13 @@ void TFBaixaSelect::FormShow()
     }
     q.close();
     EditMulta->setReadOnly(Alterar == u"S");
+    // A cheque stored here before a stop may still owe its fiscal note.
+    ui::Protegido([this] { ChequeNotasDevidasConcluir(int(empresa())); });
     // What an earlier form left owed comes first: an old batch's result is
     // never taken by the new one. A batch left open with a PIX paid cannot be
     // undone: this form takes it up, on its payment page, to be finished.
     const std::optional<PassosDevidos::Passo> retomada = BaixasDevidasConcluir();
     BoletosDevidosOferecer();
-    // A cheque stored here before a stop may still owe its fiscal note.
-    ui::Protegido([this] { ChequeNotasDevidasConcluir(int(empresa())); });
     if (retomada) {
         BaixaRetomar(*retomada);
         aguardarFim();

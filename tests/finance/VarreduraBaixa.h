@@ -26,6 +26,13 @@ struct MundoBaixa : Varredura::Mundo {
     bool bancario = false;
     bool cheque = false;   // on the settlement's own model, paid with "Cheque" (F3), not registered
     QString valorBanco = QStringLiteral("80");
+    // What the operator types for the batch: the road's 95 (card and cash with
+    // change, a bank movement changed), or a later batch's own total.
+    struct Valores {
+        QString cartao = QStringLiteral("45"), dinheiro = QStringLiteral("100");
+        QString banco = QStringLiteral("80"), bancoAlterado = QStringLiteral("95");
+        QString total = QStringLiteral("95");   // one row of any other form
+    } valores;
     // On the settlement's own model, the batch's 95 in one row of another form:
     // "credito" (F5, the customer's credit) or "deposito" (F7 with the bank
     // movement off: a deposit row through the entry dialog).
@@ -341,7 +348,7 @@ struct MundoBaixa : Varredura::Mundo {
         op.onModal("TFInfoPagtoBanc", [this](QDialog& d) { return bancoInformar(d); });
         // The payment dialog: 45 by card (approval A1), then 100 in cash, F10.
         op.setDefaultAnswer(false);
-        op.onModal("TFInfoPagto", [](QDialog& d) {
+        op.onModal("TFInfoPagto", [this](QDialog& d) {
             auto& i = static_cast<TFInfoPagto&>(d);
             d.show();
             const QString classe = InfoPagto.InfoPagtoClasse;
@@ -349,7 +356,7 @@ struct MundoBaixa : Varredura::Mundo {
             if (cartao) QTest::keyClicks(i.EditDocumento, QStringLiteral("A1"));
             if (classe == u"B") QTest::keyClicks(i.EditDocumento, QStringLiteral("DEP9"));
             i.EditValor->clear();
-            QTest::keyClicks(i.EditValor, cartao ? QStringLiteral("45") : classe == u"A" ? QStringLiteral("100") : QStringLiteral("95"));
+            QTest::keyClicks(i.EditValor, cartao ? valores.cartao : classe == u"A" ? valores.dinheiro : valores.total);
             QTest::keyClick(i.EditValor, Qt::Key_F10);
             return d.result();
         });
@@ -481,9 +488,9 @@ struct MundoBaixa : Varredura::Mundo {
         }
         if (bancario) {
             // A movement of 80, then "Banco" again changes it to the batch's 95, and the finish.
-            valorBanco = QStringLiteral("80");
+            valorBanco = valores.banco;
             tecla(Qt::Key_F7);
-            valorBanco = QStringLiteral("95");
+            valorBanco = valores.bancoAlterado;
             tecla(Qt::Key_F7);
             tecla(Qt::Key_F10);
             return;

@@ -4,12 +4,17 @@
 // and the work done again on it unless the stopped form showed it ended.
 #include "VarreduraBaixa.h"
 #include "core/PassosDevidos.h"
+#include "tests/support/RespostaPerdida.h"
 #include "tests/support/VarreduraParada.h"
 
-// A later settlement of the same customer: the form opened anew, the one
-// instalment still open marked, the batch made and paid as the road pays, and finished.
+// A later settlement of the same customer, the next day: the form opened
+// anew, the first instalment still open marked, the batch made and paid with
+// the road's form of payment (its 30 in the road's rows, card 10 and cash 50
+// with change, a bank movement of 20 changed to 30), and finished, on the
+// undo's road too.
 inline void VarreduraBaixaOutraParcela(MundoBaixa& m)
 {
+    const DiaSeguinte dia;
     m.f.reset();
     m.modulosReiniciar();
     m.abrir();
@@ -20,15 +25,9 @@ inline void VarreduraBaixaOutraParcela(MundoBaixa& m)
     if (m.f->Timer2->isActive()) TimerDisparar(m.f->Timer2);
     if (m.f->cxPageControl1->currentWidget() != m.f->TabBaixa) return;
     m.tecla(Qt::Key_F10);
-    // Its 30 typed where the road types a value.
-    m.op.onModal("TFInfoPagto", [](QDialog& d) {
-        auto& i = static_cast<TFInfoPagto&>(d);
-        d.show();
-        i.EditValor->clear();
-        QTest::keyClicks(i.EditValor, QStringLiteral("30"));
-        QTest::keyClick(i.EditValor, Qt::Key_F10);
-        return d.result();
-    });
+    // Settled, also on the undo's road: a batch left undone changes nothing to tell.
+    m.desistir = false;
+    m.valores = {QStringLiteral("10"), QStringLiteral("50"), QStringLiteral("20"), QStringLiteral("30"), QStringLiteral("30")};
     m.pagar();
 }
 

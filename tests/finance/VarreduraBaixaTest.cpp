@@ -37,9 +37,10 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
 // form opened fresh takes up what the stopped one left (a batch left open is
 // undone and said so; a finished one's payout is done). The operator goes on
 // from the open form unless the stopped one showed the settlement ended.
-// Nothing settled or paid out twice, nothing owed left. With `depois`, the
-// customer's other instalment is settled later the same way.
-void BaixaParadaVarrer(Varredura v, int escritas, bool depois = false)
+// Nothing settled or paid out twice, nothing owed left. Then the customer's
+// other instalment is settled the next day the same way: a new batch of its
+// own, never the stopped one's outcome.
+void BaixaParadaVarrer(Varredura v, int escritas)
 {
     v.avisoAceito(QStringLiteral("e foi desfeita"));
     VarreduraParada p{v, PassosDevidos::Acolher};
@@ -60,9 +61,8 @@ void BaixaParadaVarrer(Varredura v, int escritas, bool depois = false)
         if (m.vistaConcluida || !m.f->isVisible() || m.concluida()) return;
         if (m.marcar()) m.pagar();
     });
-    if (depois)
-        p.depois(QStringLiteral("a outra parcela do cliente baixada depois"),
-                 [](Varredura::Execucao& e) { VarreduraBaixaOutraParcela(static_cast<MundoBaixa&>(e)); });
+    p.depois(QStringLiteral("a outra parcela do cliente baixada no dia seguinte"),
+             [](Varredura::Execucao& e) { VarreduraBaixaOutraParcela(static_cast<MundoBaixa&>(e)); });
     const Varredura::Relatorio r = p.rodar();
     EXPECT_EQ(r.escritas, escritas) << r.escritasVistas.join('\n').toStdString();
     EXPECT_TRUE(r.quebras.empty()) << r.tabela();
@@ -125,8 +125,7 @@ TEST(VarreduraBaixa, ABaixaComCreditoOuDepositoTerminaComoAEstradaRetaOuOOperado
 
 // The roads of the other forms stopped the same way: a bank movement of 80
 // changed to 95, and the batch's 95 in one cheque (the register off), the
-// customer's credit or a typed deposit; each then finished. On the credit's,
-// the customer's other instalment is then settled later from the credit too.
+// customer's credit or a typed deposit; each then finished.
 TEST(VarreduraBaixa, ABaixaComMovimentoBancarioParadaEntreDuasEscritasERetomadaNaAberturaSeguinte)
 {
     BaixaParadaVarrer(VarreduraBaixaMontar(QString::fromUtf8("baixa com movimento bancário alterado, programa parado"), false, true), 8);
@@ -139,11 +138,11 @@ TEST(VarreduraBaixa, ABaixaComChequeCreditoOuDepositoParadaEntreDuasEscritasERet
         const bool cheque = forma == std::string_view("cheque");
         BaixaParadaVarrer(VarreduraBaixaMontar(QStringLiteral("baixa com %1, programa parado").arg(QLatin1String(forma)), false, false, cheque,
                                                cheque ? QString() : QLatin1String(forma)),
-                          4, forma == std::string_view("credito"));
+                          4);
     }
 }
 
-// Customer 11's referral commission (100.00 to draw on) pays the batch's 95:
+// Customer 11's referral commission (200.00 to draw on, what a later batch draws too) pays the batch's 95:
 // its payment row, the finish, and the payout the finish makes of it
 // (COMISSAO_INDICACAO, numbered by the server), read back above the mark.
 struct MundoComissao : MundoBaixa {
@@ -181,7 +180,7 @@ struct MundoComissao : MundoBaixa {
                       });
         // What the customer has left to draw: 100 less what was paid out to them.
         banco.on("FN_COMISS_INDICADOR_SALDO").reply([this](const FakeCall&) {
-            Money saldo(100);
+            Money saldo(200);
             const ServidorModelo::Tabelas t = modelo.estado();
             for (const QVariantMap& l : t.at("COMISSAO_INDICACAO").linhas)
                 if (l.value("CODVEN").toLongLong() == 11) saldo -= Money::fromString(l.value("VALOR").toString());
@@ -385,10 +384,10 @@ struct MundoChequeRegistrado : MundoBaixa {
             a.rows = {{QVariant::fromValue(vista), QVariant::fromValue(Money())}};
             return a;
         });
-        op.onModal("TFCadCheq", [](QDialog& d) {
+        op.onModal("TFCadCheq", [this](QDialog& d) {
             auto& c = static_cast<TFCadCheq&>(d);
             d.show();
-            ChequeDigitar(c, QStringLiteral("95"));
+            ChequeDigitar(c, valores.total);
             if (d.isVisible()) QTest::mouseClick(c.BBCancelar, Qt::LeftButton);
             return d.result();
         });
