@@ -306,7 +306,7 @@ Db::Gravacao ComoLidoSeguir(ComoLidoLinha& linha, const QString& registro, const
         if (e.incerto() && Db::HaPendente(registro)) linha.desconhecida(registro, colunas, exclusao);
         // Nothing sent, but this form's earlier write is on the server: the next
         // save goes over what it set, never told it as another workstation's.
-        if (Db::AnteriorIgual(e)) linha.anteriorGravada(registro);
+        if (Db::AnteriorIgualDe(e)) linha.anteriorGravada(registro);
         throw;
     }
 }

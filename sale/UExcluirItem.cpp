@@ -128,7 +128,7 @@ bool itemExcluir(const ItemLinha& linha)
             throw;
         }
         // This removal, sent by an earlier attempt, is on the server: handled below.
-        if (Db::AnteriorIgual(e)) throw;
+        if (Db::AnteriorIgualDe(e)) throw;
         // The list and totals show what the server holds, whatever became of
         // the removal; the payment is left as it is (nothing is written here).
         ui::Protegido([] {

@@ -98,7 +98,7 @@ void TFObserv::BBConfirmarClick()
         throw;
     } catch (const DbError& e) {
         // This observation, sent by an earlier opening, is on the server: nothing went now.
-        if (Db::AnteriorIgual(e)) mostrar();
+        if (Db::AnteriorIgualDe(e)) mostrar();
         throw;
     }
     mostrar();

@@ -76,14 +76,24 @@ int DiarioAcertar()
             emAcerto().insert(registro);
         }
         std::optional<Conferencia> achada;
+        bool apagado = false;
         try {
             if (!p->conferir) throw DbError(QString(), {}, {}, true);
             achada = p->conferir();
+        } catch (const GravacaoTokenApagado&) {
+            apagado = true;
         } catch (const DbError&) {
         }
         QMutexLocker l(&pendenciaMutex);
         emAcerto().erase(registro);
         acertoTerminou().wakeAll();
+        if (apagado) {
+            // The server answered, but nothing can tell it any more: told once, dropped.
+            avisos << mensagemApagado(*p);
+            pendentes().erase(registro);
+            diarioGravarTravado();
+            continue;
+        }
         if (!achada) {
             ++restantes;
             continue;
@@ -150,6 +160,12 @@ QString entradaNome(const QString& oQue, const QString& documento)
 {
     return documento.isEmpty() ? oQue : oQue + QStringLiteral(", ") + documento + QLatin1Char(',');
 }
+
+// An entry nothing can tell any more, and why: the operator looks at the server.
+QString mensagemSemComoConferir(const QString& oQue, const QString& documento, const QString& porque)
+{
+    return QStringLiteral("O resultado de %1 %2: confira no servidor antes de repetir.").arg(entradaNome(oQue, documento), porque);
+}
 } // namespace
 
 QString MensagemSemConferencia(const QString& oQue, const QString& documento)
@@ -162,11 +178,16 @@ QString MensagemSemConferencia(const QString& oQue, const QString& documento)
 
 QString MensagemVelha(const QString& oQue, const QString& documento)
 {
-    const QString s = entradaNome(oQue, documento);
-    return QStringLiteral("O resultado de %1 ficou desconhecido há mais de %2 dias, e o servidor não guarda mais como "
-                          "conferi-lo: confira no servidor antes de repetir.")
-        .arg(s)
-        .arg(kGravacaoDias - 1);
+    return mensagemSemComoConferir(oQue, documento, QStringLiteral("ficou desconhecido há mais de %1 dias, e o servidor não guarda mais como "
+                                                                   "conferi-lo")
+                                                        .arg(kGravacaoDias - 1));
+}
+
+QString MensagemTokenApagado(const QString& oQue, const QString& documento)
+{
+    return mensagemSemComoConferir(oQue, documento, QStringLiteral("ficou desconhecido, e o servidor não guarda mais como conferi-lo "
+                                                                   "(os registros de conferência das gravações foram apagados "
+                                                                   "dele antes do prazo)"));
 }
 
 } // namespace Db

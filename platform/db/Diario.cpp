@@ -205,14 +205,6 @@ Linha linhaDeJson(const QJsonObject& o)
 }
 } // namespace
 
-// The outcome from the write's token, with what it made.
-Conferencia tokenConferir(const QString& token, const Leitura&, const QVariantMap&)
-{
-    // A new row's number is the token's VALOR, never looked for above a mark,
-    // where another workstation's like row answers.
-    return GravacaoConferir(token);
-}
-
 Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitura& leitura, const QVariantMap& marca,
                     const Devido& devido)
 {
@@ -225,11 +217,12 @@ Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitur
         if (leitura.vazia()) return {};
         return [leitura, marca] { return LeituraConferir(leitura, marca); };
     }
-    return [token, momento, leitura, marca] {
+    // A new row's number is the token's VALOR, never looked for above a mark,
+    // where another workstation's like row answers.
+    return [token, momento] {
         // Older than the tokens kept: nothing on the server tells it any more.
-        if (momento.isValid() && GravacaoTokenVencido(momento))
-            throw DbError(QStringLiteral("O token da gravação é mais antigo que os guardados no servidor."), {}, {}, true);
-        return tokenConferir(token, leitura, marca);
+        if (momento.isValid() && GravacaoTokenVencido(momento)) throw GravacaoTokenApagado();
+        return GravacaoConferir(token, momento);
     };
 }
 

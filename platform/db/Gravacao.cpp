@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUuid>
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -355,6 +356,14 @@ QString GravacaoValorSql(const QString& token)
     return QStringLiteral("SELECT /*conferencia*/ SITUACAO,VALOR FROM BALCAO_GRAVACAO WHERE TOKEN='%1'").arg(token);
 }
 
+QString GravacaoAnterioresSql(const QDateTime& momento)
+{
+    const qint64 idade = std::max<qint64>(0, momento.secsTo(QDateTime::currentDateTime()));
+    return QStringLiteral("SELECT /*conferencia*/ CASE WHEN EXISTS(SELECT 1 FROM BALCAO_GRAVACAO WHERE "
+                          "MOMENTO<DATEADD(SECOND,-%1,GETDATE())) THEN 1 ELSE 0 END AS ANTERIOR")
+        .arg(idade + kGravacaoFolgaSegundos);
+}
+
 bool ChaveDuplicada(const DbError& e)
 {
     for (const QString& c : e.codigo().split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -363,16 +372,15 @@ bool ChaveDuplicada(const DbError& e)
            || e.mensagem().contains(QStringLiteral("Cannot insert duplicate key"), Qt::CaseInsensitive);
 }
 
-Conferencia GravacaoConferir(const QString& token)
+Conferencia GravacaoConferir(const QString& token, const QDateTime& momento)
 {
     try {
         LeituraExecutar(GravacaoConferenciaSql(token), {});
     } catch (const DbError& e) {
         if (!ChaveDuplicada(e)) throw DbError(e.mensagem(), e.sql(), e.codigo(), true);
         const ResultSet r = LeituraExecutar(GravacaoValorSql(token), {});
-        // The row may be gone only when it outlived its age: then nothing can be told.
-        if (r.linhas.empty()) throw DbError(QStringLiteral("O token da gravação não está mais no servidor."), {}, {}, true);
-        // An earlier check's blocked row: not written, for good.
+        // Removed between the two statements: nothing can tell it any more.
+        if (r.linhas.empty()) throw GravacaoTokenApagado();
         const QVariantList& l = r.linhas.front();
         const QString situacao = l.value(0).toString().trimmed();
         // Committed, refused by its verdict: the server's words are its VALOR.
@@ -383,8 +391,14 @@ Conferencia GravacaoConferir(const QString& token)
             if (c.mensagem == GravacaoRecusaSemPalavras) c.mensagem.clear();
             return c;
         }
-        if (situacao != u"G") return Conferencia{false, {}};
-        return Conferencia{true, l.value(1)};
+        if (situacao == u"G") return Conferencia{true, l.value(1)};
+    }
+    // Not there, or an earlier check's blocked row: not written, for good, but
+    // only if it would still be there had it been written (asked again after
+    // a blocked one: the earlier check may have stopped before asking).
+    if (momento.isValid()) {
+        const ResultSet r = LeituraExecutar(GravacaoAnterioresSql(momento), {});
+        if (r.linhas.empty() || r.linhas.front().value(0).toInt() != 1) throw GravacaoTokenApagado();
     }
     return Conferencia{false, {}};
 }

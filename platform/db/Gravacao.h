@@ -45,6 +45,11 @@
 // success means it did not and never can: its own insert of the token would
 // now fail and roll it back. While the lost write's transaction still runs,
 // the check waits on its lock on the token's key, so it cannot answer early.
+// A missing token proves "not written" only while the table still keeps a
+// token older than the write: the login removes tokens oldest first, so one
+// younger than those kept was never there. A table that keeps none older (an
+// administrator emptied it, the database was restored) may have lost it: the
+// check then says it cannot tell (GravacaoTokenApagado).
 #include "DbError.h"
 #include "Leitura.h"
 
@@ -121,14 +126,33 @@ bool GravacaoDesembrulhar(const QString& texto, GravacaoEnvolvida* g, QString* e
 // How long the outcome check waits for a lost write's transaction that the
 // server still keeps (its lock on the token) before it answers unknown.
 inline constexpr int kConferenciaEsperaMs = 10000;
-// The outcome check's statements (both carry /*conferencia*/).
+// The outcome check's statements (all carry /*conferencia*/).
 QString GravacaoConferenciaSql(const QString& token);
 QString GravacaoValorSql(const QString& token);
+// One row, ANTERIOR = 1 when the table keeps a token older than a write made
+// at `momento` (by this workstation's clock), else 0. The write's age is
+// measured here and taken from the server's clock there, so the two clocks
+// need not agree; a margin (kGravacaoFolgaSegundos) covers this clock being
+// set back since.
+QString GravacaoAnterioresSql(const QDateTime& momento);
+inline constexpr int kGravacaoFolgaSegundos = 3600;
+// The server answered, but its token table cannot tell the outcome any more:
+// the token is missing and the table keeps none older than the write (or it
+// is older than the tokens kept). Unknown for good: no later check can tell it.
+class GravacaoTokenApagado : public DbError {
+public:
+    GravacaoTokenApagado()
+        : DbError(QStringLiteral("O token da gravação pode não estar mais no servidor: nada lá diz se ela foi gravada."), {}, {}, true)
+    {
+    }
+};
 // Whether the token is on the server: a key violation on the blocked insert
 // means written (with VALOR), or refused by its verdict (recusada, with the
-// server's words); a successful insert means not, for good.
+// server's words); a successful insert means not, for good, once the table
+// is found to keep a token older than the write made at `momento`
+// (GravacaoTokenApagado otherwise; an invalid `momento` skips that question).
 // Throws DbError when the server cannot tell.
-Conferencia GravacaoConferir(const QString& token);
+Conferencia GravacaoConferir(const QString& token, const QDateTime& momento = {});
 // A primary key or unique index violation (2627, 2601).
 bool ChaveDuplicada(const DbError& e);
 

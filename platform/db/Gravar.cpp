@@ -171,7 +171,11 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
     if (semToken) throw DbError(MensagemDesfechoSemConferencia(oQue), {}, {}, true);
     Conferencia c;
     try {
-        c = tokenConferir(token, leitura, marca);
+        c = GravacaoConferir(token, momento);
+    } catch (const GravacaoTokenApagado&) {
+        // The server lost the token at once: no later check can tell it, so
+        // nothing is kept to settle; the operator checks first.
+        throw DbError(MensagemDesfechoSemConferencia(oQue), {}, {}, true);
     } catch (const DbError&) {
         pendente.conferir = conferirDe(token, momento, leitura, marca);
         PendenteGuardar(registro, std::move(pendente));

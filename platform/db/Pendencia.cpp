@@ -18,6 +18,11 @@ bool velho(const Pendente& p)
            && GravacaoTokenVencido(p.momento);
 }
 
+QString mensagemApagado(const Pendente& p)
+{
+    return velho(p) ? MensagemVelha(p.oQue, p.documento) : MensagemTokenApagado(p.oQue, p.documento);
+}
+
 bool semConferencia(const QString& registro)
 {
     QMutexLocker l(&pendenciaMutex);
@@ -76,6 +81,11 @@ std::optional<Anterior> acertarCalado(const QString& registro, bool* contado)
         if (!p->conferir) throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
         try {
             c = p->conferir();
+        } catch (const GravacaoTokenApagado&) {
+            // The server answered that its token is gone: as one too old.
+            ui::Informar(mensagemApagado(*p));
+            esquecer(registro);
+            return std::nullopt;
         } catch (const DbError&) {
             throw DbError(MensagemAindaDesconhecido(p->oQue), {}, {}, true);
         }

@@ -5,9 +5,9 @@
 // record it wrote (a till closing of a user and day, a settlement batch, a
 // sale), not to the dialog that sent it: the dialog may be closed, opened
 // again, or another window may write to the same record. So the pending
-// outcome is kept here, process-wide, with what was sent and the mark read
-// just before the write, until a read-back settles it. Every move on that
-// record settles it first; while the server still cannot tell, nothing is sent.
+// outcome is kept here, process-wide, with what was sent and its token, until
+// the token's check settles it. Every move on that record settles it first;
+// while the server still cannot tell, nothing is sent.
 //
 // The attempt decides (Tentativa.cpp). An earlier write found on the server
 // is the earlier write, not this one: it stands for this one (nothing is sent
@@ -24,16 +24,19 @@
 // write.
 //
 //   const Db::Linha linha{"CAIXA_LANC", {{"EMPRESA", empresa}}, {{"DOC", doc}, {"VALOR", valor}}, {}, "COD"};
-//   const Db::Gravacao g = Db::Gravar(reg, "o lançamento de caixa",
-//       Db::Envio{linha.enviado, "documento " + doc, Db::MarcaNumero(linha)},
+//   Db::Envio envio{linha.enviado, "documento " + doc, Db::MarcaNumero(linha)};
+//   envio.valor = "SCOPE_IDENTITY()";   // the new row's number, kept with the token
+//   const Db::Gravacao g = Db::Gravar(reg, "o lançamento de caixa", envio,
 //       [&] { return DM1->Abrir(sql).field("COD").asInt(); },
 //       linha);
 //   if (g.jaGravada) ...this same write was found written: show what the server holds...
 //
 // The outcome after a lost answer comes from the write's token (Gravacao.h);
 // the rows it names (Leitura.h) are data too, so what the screen shows after
-// a settle outlives the form and the program. Where the token cannot tell, the
-// outcome stays unknown (DbError); nothing is guessed from rows.
+// a settle outlives the form and the program. Where the server cannot answer,
+// the outcome stays unknown (DbError); where it answers that the token can no
+// longer tell (too old, or removed before its age: GravacaoTokenApagado), it
+// is told once and leaves its record. Nothing is guessed from rows.
 #include "DbError.h"
 #include "Leitura.h"
 
@@ -93,8 +96,9 @@ struct Envio {
     // What the write made, when the caller needs it after a lost answer: a
     // T-SQL expression of one line evaluated at the end of the write's batch
     // ("@COD", "SCOPE_IDENTITY()") and kept in its token's row in the same
-    // transaction. Empty: a written outcome answers the value its rows show
-    // (Db::Linha::numero), if any.
+    // transaction. Empty: a written outcome found after a lost answer has no
+    // value (no number is read from rows), so a write that makes a new row
+    // (Db::Linha::numero) declares one.
     QString valor;
     Veredito veredito;
     // Which opening sends it: a kept outcome of another opening never stands
@@ -131,7 +135,9 @@ struct Pendente {
     QString oQue;          // what the operator is told about: "o fechamento do caixa"
     QVariantMap enviado;   // what the write sent
     QVariantMap marca;     // the mark read just before it
-    Conferir conferir;     // bound to that mark
+    // How it is settled: its token's check, its owed step's declared settling,
+    // or, for an older program's entry, its rows above the mark.
+    Conferir conferir;
     QString documento;     // how the operator knows it
     // The rows the write names (what the screen shows after a settle).
     Leitura leitura;
@@ -141,7 +147,8 @@ struct Pendente {
     // told twice) and does its own follow-up from it.
     std::optional<Conferencia> achada;
     // The write's token (Gravacao.h): its outcome check. Empty only for an
-    // outcome an older program kept in the journal (read back from its rows).
+    // owed step (`devido`) and for an outcome an older program kept in the
+    // journal (read back from its rows).
     QString token;
     QDateTime momento;   // when it was sent: a token outlives it kGravacaoDias
     // An owed step its declared settling tells (Leitura.h, DB_PASSO_DEVIDO).
@@ -181,8 +188,10 @@ struct Anterior {
 // deletion, a change, the next step of a sale): nothing pending gives nullopt;
 // otherwise the outcome is forgotten, the operator told it in its own words
 // (written or not), and it is returned: the caller decides from what the
-// server holds. The read-back failing again keeps it and throws DbError
-// (incerto) with MensagemAindaDesconhecido.
+// server holds. The check failing again keeps it and throws DbError
+// (incerto) with MensagemAindaDesconhecido. One nothing can tell any more
+// (an older program's, too old, its token removed before its age) is told so
+// once, leaves, and gives nullopt: the move goes on.
 std::optional<Anterior> Acertar(const QString& registro);
 // As Acertar, for a screen that read its list after the program's start: one
 // the start settled was told then and the list shows it, so it leaves its
@@ -214,19 +223,18 @@ public:
 private:
     Anterior anterior_;
 };
-// The earlier write an error carries (AnteriorIgualErro), or null.
+// Whether `e` is that refusal (the earlier write of these values is on the
+// server): the earlier write it carries, or null. The one test for it.
 inline const Anterior* AnteriorIgualDe(const std::exception& e)
 {
     const auto* a = dynamic_cast<const AnteriorIgualErro*>(&e);
     return a ? &a->anterior() : nullptr;
 }
-// Whether `e` is that refusal: the earlier write of these values is on the server.
-bool AnteriorIgual(const DbError& e);
 
 struct Gravacao {
     bool jaGravada = false;   // this same write, sent before, was found on the server: nothing was sent now
     QVariant valor;           // what the write made
-    bool respostaPerdida = false;   // the answer was lost and the read-back found the write
+    bool respostaPerdida = false;   // the answer was lost and the token's check found the write
     bool nadaMudou = false;   // the rows already held every value: nothing was sent (the operator was told)
 };
 
@@ -236,16 +244,19 @@ struct Gravacao {
 // writing batch carries a new token (Gravacao.h). A refusal throws the
 // server's error. After a lost answer the token's check tells the outcome:
 // written, the operator is told and the write stands (its value from the
-// token's row, Envio::valor, or from its rows); not written, DbError "nada foi
-// gravado" (a retry is a new attempt with a new token); the check failing,
-// the outcome is kept, with the token, in the workstation's journal and
-// DbError (incerto). The rows (`leitura`, may be empty) serve only what the
-// screen shows: with Leitura::lerAntes they are read before the write, and
-// when every row already holds what is sent and the rows are all the write
-// sets, nothing is sent and the operator is told (nadaMudou). Without the
-// token table (the login could not create it), with a journal that cannot
-// hold the write before it goes (MensagemDiarioSemVoo), or with none the
-// start could take (MensagemDiarioAusenteSemVoo), nothing is sent: DbError.
+// token's row, Envio::valor); not written, DbError "nada foi gravado" (a
+// retry is a new attempt with a new token); the check failing, the outcome
+// is kept, with the token, in the workstation's journal and DbError
+// (incerto); the token gone at once with nothing older kept
+// (GravacaoTokenApagado), DbError (incerto) MensagemDesfechoSemConferencia,
+// nothing kept: no later check could tell it. The rows (`leitura`, may be
+// empty) serve only what the screen shows: with Leitura::lerAntes they are
+// read before the write, and when every row already holds what is sent and
+// the rows are all the write sets, nothing is sent and the operator is told
+// (nadaMudou). Without the token table (the login could not create it), with
+// a journal that cannot hold the write before it goes (MensagemDiarioSemVoo),
+// or with none the start could take (MensagemDiarioAusenteSemVoo), nothing is
+// sent: DbError.
 // A write harmless to repeat (Envio::repetivel) is never journalled and goes
 // all the same.
 Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio,
@@ -290,8 +301,10 @@ inline constexpr int DiarioAcertadasDias = 7;
 // has to say. One found written stays with its record, settled, until the
 // record's next move takes it (so that move still does its follow-up; it
 // never stands for that move's own write), a week at most; one found not
-// written leaves once told. Those the server still cannot tell stay unknown,
-// and so do those only their record's move settles (Envio::acertarNoProximo).
+// written leaves once told, and so does one nothing can tell any more (an
+// older program's, too old, its token removed before its age), told as such.
+// Those the server still cannot tell stay unknown, and so do those only
+// their record's move settles (Envio::acertarNoProximo).
 // A record another thread is settling is left to it (told once).
 // Answers how many are still unknown.
 int DiarioAcertar();
@@ -302,6 +315,10 @@ QString MensagemSemConferencia(const QString& oQue, const QString& documento);
 // An unknown outcome older than the tokens the server keeps (kGravacaoDias):
 // told once, and it no longer holds its record.
 QString MensagemVelha(const QString& oQue, const QString& documento);
+// An unknown outcome whose token the server no longer holds while it keeps
+// none older (the token table emptied, the database restored): it may have
+// been written and removed since. Told once, and it no longer holds its record.
+QString MensagemTokenApagado(const QString& oQue, const QString& documento);
 QString MensagemDiarioFalha(const QString& porque);
 // A write the journal could not hold before its batch (a folder read-only,
 // a full disk): nothing was sent.

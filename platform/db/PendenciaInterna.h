@@ -70,9 +70,9 @@ DiarioEstado& diario();
 QString bancoAtual();
 
 // --- the journal file (Diario.cpp)
-// The outcome from the write's token; the value, when the token's row has
-// none, from a new row's number above the mark.
-Conferencia tokenConferir(const QString& token, const Leitura& leitura, const QVariantMap& marca);
+// How an outcome kept in the journal is settled: by its owed step's declared
+// settling, else by its token (Db::GravacaoConferir), else, for an older
+// program's entry, by its rows above the mark; none of them: empty.
 Conferir conferirDe(const QString& token, const QDateTime& momento, const Leitura& leitura, const QVariantMap& marca,
                     const Devido& devido = {});
 QJsonObject entradaJson(const QString& registro, const Guardado& g);
@@ -110,12 +110,16 @@ void diarioLerTravado();
 // --- a record's pending outcome (Pendencia.cpp)
 // A token older than those the server keeps: nothing can tell it any more.
 bool velho(const Pendente& p);
+// What the operator is told, once, of an outcome whose token the server can
+// no longer tell (GravacaoTokenApagado): too old, or removed before its age.
+QString mensagemApagado(const Pendente& p);
 // Settles without telling: the callers tell in their own words. `contado`
 // says whether the start already told it.
 std::optional<Anterior> acertarCalado(const QString& registro, bool* contado = nullptr);
-Conferencia conferenciaDe(const Anterior& a);
 
 // --- the attempt rule (Tentativa.cpp)
+// An earlier write's outcome, as the messages take it.
+Conferencia conferenciaDe(const Anterior& a);
 // The attempt a write of this opening makes now: this run of the program,
 // today, that opening (0: the one the operator works in, ui::Abertura::atual).
 QString tentativaAtual(quint64 abertura);

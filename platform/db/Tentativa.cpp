@@ -37,7 +37,6 @@ QString execucao()
     return e;
 }
 std::atomic<int> diasAdiante{0};
-const QString kAnteriorIgual = QStringLiteral("ANTERIOR_IGUAL");
 } // namespace
 
 QString tentativaAtual(quint64 abertura)
@@ -83,7 +82,7 @@ std::optional<Conferencia> JaGravada(const QString& registro, const QVariantMap&
     if (!a) return std::nullopt;
     // Told at the start, it is over: whatever comes now is a new move.
     if (a->gravada && !contado && mesmaTentativa(*a, enviado, abertura)) {
-        if (!contado) ui::Informar(MensagemGravadaAposQueda(a->oQue));
+        ui::Informar(MensagemGravadaAposQueda(a->oQue));
         return Conferencia{true, a->valor};
     }
     // Found written only now, of the same values, by another attempt: the
@@ -103,7 +102,5 @@ QString MensagemAnteriorIgual(const QString& oQue, const QString& documento)
     return MensagemAnterior(oQue, documento, true).chopped(1)
            + QStringLiteral(", com os mesmos valores: nada foi enviado agora. Se esta for outra gravação, confirme de novo.");
 }
-
-bool AnteriorIgual(const DbError& e) { return e.codigo() == kAnteriorIgual; }
 
 } // namespace Db

@@ -642,6 +642,64 @@ TEST(CadGeral, TheSameEntryFoundAtANewOpeningIsHandedBackOrAnotherIsConfirmed)
     }
 }
 
+// An entry whose outcome stayed unknown when the program stopped, and whose
+// token an administrator then removed with the whole token table: nothing
+// can tell any more whether it was written. The start (or, when the start
+// could not ask, the next Confirm) says so once and sends the operator to the
+// server, never "not written" nor "the server did not answer"; the entry no
+// longer holds the table, and the next Confirm inserts and hands back its row.
+TEST(CadGeral, AnEntryWhoseTokenTheServerLostIsToldOnceAndTheNextConfirmGoes)
+{
+    for (const bool gravou : {true, false}) {
+        for (const bool naPartida : {true, false}) {
+            SCOPED_TRACE(std::string(gravou ? "written" : "not written") + (naPartida ? " / told at the start" : " / told at Confirm"));
+            QTemporaryDir pasta;
+            Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+            {
+                CenaTabela cena(TabelasCodigo().front());
+                FakeDatabase& db = cena.a.db;
+                ScriptedResponder& operador = cena.a.operador;
+                if (gravou) db.on(cena.insert).lost().once();
+                else db.on(cena.insert).dropped(QStringLiteral("HYT00")).once();
+                db.on(kChecagemToken).dropped().once();
+                CadGeral.CadGeralTabela = "GRUP";
+                const auto confirmar = [] {
+                    auto f = std::make_unique<TFCadGeral>();
+                    f->show();
+                    QTest::keyClicks(f->Edit2, "Tintas");
+                    QTest::mouseClick(f->SBGravar, Qt::LeftButton);
+                    return f;
+                };
+                ASSERT_FALSE(confirmar()->result() == QDialog::Accepted);
+                ASSERT_FALSE(CadGeral.CadGeralGravado);
+                ASSERT_EQ(db.committed(cena.insert), gravou ? 1 : 0);
+                // Stopped; the token table emptied; started again.
+                db.tokensExpurgar();
+                operador.clear();
+                Db::DiarioRecarregar();
+                if (!naPartida) db.on(kChecagemToken).dropped().once();
+                Db::DiarioAcertar();
+                const QString confira = QString::fromUtf8("confira no servidor antes de repetir");
+                EXPECT_EQ(operador.texts().join('\n').count(confira), naPartida ? 1 : 0) << operador.texts().join('\n').toStdString();
+
+                const auto f = confirmar();
+                const QString dito = operador.texts().join('\n');
+                EXPECT_EQ(dito.count(confira), 1) << dito.toStdString();
+                EXPECT_TRUE(dito.contains(QString::fromUtf8("\"Tintas\", ficou desconhecido"))) << dito.toStdString();
+                EXPECT_FALSE(dito.contains(QString::fromUtf8("não foi gravado"))) << dito.toStdString();
+                EXPECT_FALSE(dito.contains(QString::fromUtf8("não respondeu"))) << dito.toStdString();
+                EXPECT_EQ(db.committed(cena.insert), gravou ? 2 : 1);
+                EXPECT_EQ(f->result(), QDialog::Accepted);
+                EXPECT_TRUE(CadGeral.CadGeralGravado);
+                EXPECT_EQ(CadGeral.CadGeralCodigo, gravou ? 9 : 8);
+                EXPECT_EQ(CadGeral.CadGeralDescricao, "Tintas");
+            }
+            Db::PendentesLimpar();
+            Db::DiarioFechar();
+        }
+    }
+}
+
 // Bank 341 whose outcome stayed unknown is its own record: bank 237 confirmed
 // next is inserted and handed back; 341 is settled when it is registered again
 // (a new opening: found there only then, it is told, nothing is sent, and it

@@ -1,6 +1,7 @@
 // The workstation's journal: one per running copy of the program, tied to
 // its database, owner-only, and told when it cannot keep what it must.
 #include "platform/db/DbError.h"
+#include "platform/db/Escrita.h"
 #include "platform/db/Gravacao.h"
 #include "platform/db/Pendencia.h"
 #include "platform/db/SqlConnection.h"
@@ -365,6 +366,121 @@ TEST_F(Diario, AnOutcomeOlderThanTheTokensIsToldOnceAndDropped)
         EXPECT_TRUE(db.callsWith(QStringLiteral("/*conferencia*/")).empty());
         EXPECT_FALSE(registrosNoArquivo(arquivo()).contains(QStringLiteral("caixa|3")));
         Db::DiarioFechar();
+    }
+}
+} // namespace
+
+namespace {
+// A token the server no longer holds though the journal's entry is young (an
+// administrator emptied the token table, a database restored): when the table
+// keeps no token older than the write, nothing can tell whether it was
+// written. Wherever it is settled (the start, the record's next move, the
+// write's own check) it is told once in words that send the operator to the
+// server, never "not written" nor "the server did not answer", it leaves the
+// journal, and the record's next write goes. Where older tokens are still
+// there, the missing token does prove "not written".
+TEST(DiarioToken, ATokenTheServerLostEarlyIsToldOnceAndNeverNotWritten)
+{
+    enum class Onde { Partida, ProximoPasso, PropriaConferencia };
+    const QString checagem = QStringLiteral("'B') /*conferencia*/");
+    const QString anteriores = QStringLiteral("AS ANTERIOR");
+    struct Caso {
+        const char* nome;
+        Onde onde;
+        bool gravou;      // the server committed the write
+        bool esvaziada;   // the token table emptied after it
+        // What of the start's check is lost, for a record settled at its next move:
+        // the blocked insert, or the question after it (the token then blocked).
+        QString perdidaNaPartida = {};
+    };
+    const Caso casos[] = {
+        {"na partida, gravada, tabela esvaziada", Onde::Partida, true, true},
+        {"na partida, não gravada, tabela esvaziada", Onde::Partida, false, true},
+        {"na partida, não gravada, tokens mais antigos lá", Onde::Partida, false, false},
+        {"no próximo passo, gravada, tabela esvaziada", Onde::ProximoPasso, true, true, checagem},
+        {"no próximo passo, não gravada, tokens mais antigos lá", Onde::ProximoPasso, false, false, checagem},
+        {"no próximo passo, gravada, tabela esvaziada, a partida parou depois de bloquear", Onde::ProximoPasso, true, true, anteriores},
+        {"no próximo passo, não gravada, tokens mais antigos lá, a partida parou depois de bloquear", Onde::ProximoPasso, false, false,
+         anteriores},
+        {"na própria conferência, gravada, tabela esvaziada", Onde::PropriaConferencia, true, true},
+        {"na própria conferência, não gravada, tabela esvaziada", Onde::PropriaConferencia, false, true},
+    };
+    const QString oQue = QStringLiteral("a observação");
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        FakeDatabase banco;
+        ScriptedResponder operador;
+        ServidorModelo modelo{banco};
+        SqlConnection conexao{"ADOCExecut", specTeste()};
+        LeitorDaConexao(&conexao);
+        const QTemporaryDir dir;
+        const QString diario = dir.filePath(QStringLiteral("Pendencias.json"));
+        Db::DiarioAbrir(diario);
+        const auto gravar = [&](const QString& obs, const std::function<void()>& aposEnvio) {
+            Db::Gravar(QStringLiteral("parcela|1"), oQue, Db::Envio{{{QStringLiteral("OBS"), obs}}, {}, {}},
+                       [&] {
+                           SqlQuery q(&conexao);
+                           q.setText(QStringLiteral("UPDATE PARCELA SET OBS='%1' WHERE NUM=1").arg(obs));
+                           try {
+                               q.execSql();
+                           } catch (const DbError&) {
+                               if (aposEnvio) aposEnvio();
+                               throw;
+                           }
+                           return QVariant();
+                       },
+                       Db::Leitura{});
+        };
+        FakeRule& escrita = banco.on(QStringLiteral("UPDATE PARCELA SET OBS='a'"));
+        if (k.gravou) escrita.lost().once();
+        else escrita.dropped(QStringLiteral("HYT00")).once();
+        QString primeira;
+        if (k.onde == Onde::PropriaConferencia) {
+            try {
+                gravar(QStringLiteral("a"), [&] { banco.tokensExpurgar(); });
+            } catch (const DbError& e) {
+                primeira = e.mensagem();
+                EXPECT_TRUE(e.incerto());
+            }
+            EXPECT_EQ(primeira.toStdString(), Db::MensagemDesfechoSemConferencia(oQue).toStdString());
+        } else {
+            banco.on(checagem).dropped().once();
+            try {
+                gravar(QStringLiteral("a"), {});
+            } catch (const DbError& e) {
+                primeira = e.mensagem();
+            }
+            ASSERT_EQ(primeira.toStdString(), Db::MensagemDesfechoDesconhecido(oQue).toStdString());
+            ASSERT_TRUE(Db::HaPendente(QStringLiteral("parcela|1")));
+            if (k.esvaziada) banco.tokensExpurgar();
+            // The program stopped and started again.
+            Db::DiarioRecarregar();
+            if (k.onde == Onde::ProximoPasso) {
+                banco.on(k.perdidaNaPartida).dropped().once();
+                EXPECT_EQ(Db::DiarioAcertar(), 1);
+            } else {
+                EXPECT_EQ(Db::DiarioAcertar(), 0);
+            }
+        }
+        ASSERT_EQ(banco.committed(QStringLiteral("UPDATE PARCELA SET OBS='a'")), k.gravou ? 1 : 0);
+        // The record's next move: settled first where still held, then sent.
+        gravar(QStringLiteral("b"), {});
+        EXPECT_EQ(banco.committed(QStringLiteral("UPDATE PARCELA SET OBS='b'")), 1);
+        const QString dito = operador.texts().join('\n');
+        if (k.onde != Onde::PropriaConferencia)
+            EXPECT_EQ(dito.count(k.esvaziada ? Db::MensagemTokenApagado(oQue, {}) : Db::MensagemAnterior(oQue, {}, false)), 1)
+                << dito.toStdString();
+        if (k.esvaziada) {
+            EXPECT_FALSE(dito.contains(QString::fromUtf8("não foi gravado"))) << dito.toStdString();
+            EXPECT_FALSE(dito.contains(QString::fromUtf8("não respondeu"))) << dito.toStdString();
+        }
+        EXPECT_FALSE(Db::HaPendente(QStringLiteral("parcela|1")));
+        EXPECT_FALSE(Diario::registrosNoArquivo(diario).contains(QStringLiteral("parcela|1")));
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+        Db::LeitorDefinir({});
     }
 }
 } // namespace

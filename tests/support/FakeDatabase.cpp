@@ -551,8 +551,14 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         R"(^SET LOCK_TIMEOUT \d+; INSERT INTO BALCAO_GRAVACAO\(TOKEN,ESTACAO,USUCOD,SITUACAO\) VALUES\('([0-9A-F-]{36})',N'[\w.\-]*',-?\d+,'B'\) /\*conferencia\*/$)"));
     static const QRegularExpression kValorLido(QStringLiteral(
         R"(^SELECT /\*conferencia\*/ SITUACAO,VALOR FROM BALCAO_GRAVACAO WHERE TOKEN='([0-9A-F-]{36})'$)"));
+    // Whether the table keeps a token older than a write: every token this
+    // fake holds is younger than the margin asked, so only the shop's older
+    // ones answer, until the table is emptied.
+    static const QRegularExpression kAnteriores(QStringLiteral(
+        R"(^SELECT /\*conferencia\*/ CASE WHEN EXISTS\(SELECT 1 FROM BALCAO_GRAVACAO WHERE MOMENTO<DATEADD\(SECOND,-\d+,GETDATE\(\)\)\) THEN 1 ELSE 0 END AS ANTERIOR$)"));
     const auto bloqueio = kBloqueio.match(call.sql);
     const auto valorLido = kValorLido.match(call.sql);
+    const bool anteriores = kAnteriores.match(call.sql).hasMatch();
     // A write still running when this statement arrives: the check for its
     // token wins; anything else finds it committed.
     tardiasResolver(bloqueio.hasMatch() ? bloqueio.captured(1) : QString());
@@ -630,6 +636,12 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
         a = chaveDuplicada(call.token);
     } else if (comToken) {
         tokenCall_[call.token] = indice;
+    } else if (anteriores) {
+        if (a.error.isEmpty() && a.linkState.isEmpty() && a.cutAfter < 0) {
+            a = FakeAnswer{};
+            a.columns = QStringList{QStringLiteral("ANTERIOR")};
+            a.rows = {{tokensAntigos_ ? 1 : 0}};
+        }
     } else if (bloqueio.hasMatch() || valorLido.hasMatch()) {
         // A rule may fail the check (refused, lost, dropped, cut); otherwise the
         // table answers. A blocked insert whose answer was lost is there.
@@ -827,6 +839,7 @@ void FakeDatabase::tokensExpurgar()
     for (const auto& [token, chamada] : tokenCall_) tokenFixo_[token] = QString();
     for (auto& [token, situacao] : tokenFixo_) situacao.clear();
     bloqueados_.clear();
+    tokensAntigos_ = false;
 }
 
 QString FakeDatabase::tokenSituacao(const QString& token) const

@@ -234,7 +234,9 @@ public:
     // "UPDATE", "SELECT"...): the login's check answers from them as the
     // server's HAS_PERMS_BY_NAME would. All of them unless told.
     void direitosDeGravacao(QStringList direitos) { QMutexLocker l(&mutex_); direitos_ = std::move(direitos); }
-    // The login's removal of old tokens: every token held so far is gone.
+    // Every token held so far is gone (the login's removal of old ones, an
+    // administrator emptying the table): from then on the table keeps no token
+    // older than a write made before. Until then it keeps a shop's older ones.
     void tokensExpurgar();
 
     // Used by the driver.
@@ -255,6 +257,7 @@ private:
     std::map<QString, QString> tokenRecusa_;   // a token whose write its verdict refused: the server's words
     std::set<QString> bloqueados_;             // the outcome check's blocked tokens
     bool semTabela_ = false;
+    bool tokensAntigos_ = true;
     std::optional<QStringList> direitos_;
     QString tokenSituacaoTravado(const QString& token) const;
     void tardiasResolver(const QString& tokenDaConferencia);

@@ -186,6 +186,9 @@ def gravacao(t):
         v = re.search(r"SET VALOR=CONVERT\(nvarchar\(400\),'?([^')]*)'?\)", t)
         tokens[tok] = (sit, v.group(1) if v else None)
         return done(0), roteiro == "queda-depois"
+    if re.search(r"SELECT /\*conferencia\*/ CASE WHEN EXISTS\(SELECT 1 FROM BALCAO_GRAVACAO WHERE MOMENTO<", t):
+        # a shop's table keeps older tokens than any write of the test
+        return colunasTexto("ANTERIOR") + b"\xd1" + nvarchar("1") + done(0), False
     m = re.search(r"SELECT /\*conferencia\*/ SITUACAO,VALOR FROM BALCAO_GRAVACAO WHERE TOKEN='([0-9A-F-]{36})'", t)
     if m:
         corpo = colunasTexto("SITUACAO", "VALOR")
