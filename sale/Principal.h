@@ -5,6 +5,7 @@
 #include "UTeclado.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QTimer>
 #include <array>
 #include <functional>
@@ -315,6 +316,7 @@ private:
     bool telaInicial_ = false;
     bool telaCompleta_ = false;
     bool inicioFeito_ = false;   // the show that follows Abrir's start-up runs none
+    QSet<int> deixadasOferecidas_;   // the companies whose sales left open were offered on this screen
 };
 
 extern TFPrincipal* FPrincipal;

@@ -12,10 +12,12 @@
 #include "UTabelaModelo.h"
 #include "UTimers.h"
 #include "UTransferencias.h"
+#include "UVendaDeixada.h"
 #include "UVendaEstado.h"
 #include "UVendaVida.h"
 #include "UVendaTotais.h"
 #include "UVendedor.h"
+#include "UBarraFerramentas.h"
 #include "UCaixaMenu.h"
 #include "core/Sessao.h"
 #include "core/UAltenticarUsu.h"
@@ -346,6 +348,13 @@ void TFPrincipal::ParametrosEmpresaCarregar()
     // What a stopped program left owed by this shop's finished sales, now that
     // its coupon settings are known.
     if (!Venda.VendaAberta) ui::Protegido([this] { VendasDevidasConcluir(this); });
+    // ...the sales it left open, told once on this screen...
+    if (!Venda.VendaAberta && !deixadasOferecidas_.contains(Sessao.EmpresaCodigo)) {
+        deixadasOferecidas_.insert(Sessao.EmpresaCodigo);
+        ui::Protegido([this] {
+            VendasDeixadasOferecer(Sessao.EmpresaCodigo, [this](int pedido) { return barra && barra->VendaDeixadaContinuar(pedido); });
+        });
+    }
     // ...the vouchers of its cash movements...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
     // ...the reports of its till closings...

@@ -20,6 +20,7 @@
 #include "history/UComissao.h"
 #include "history/UPesqC.h"
 #include "history/UPesqV.h"
+#include "history/UPesqVendasTela.h"
 #include "platform/ui/Ui.h"
 #include "products/UConsultPreco.h"
 #include "products/UContagemDiariaEstoque.h"
@@ -240,6 +241,14 @@ void BarraFerramentas::VendaEscolhidaCarregar(int pedido)
     // A delivery of an earlier sale belongs to the sale it was set for, not to this one.
     Venda.VendaFuturaPedido = 0;
     if (f_.VendaCarregar) f_.VendaCarregar();
+}
+
+bool BarraFerramentas::VendaDeixadaContinuar(int pedido)
+{
+    ui::Protegido([this, pedido] {
+        if (PesqVendaAlterar(DM1->ADOCExecut, pedido)) VendaEscolhidaCarregar(pedido);
+    });
+    return Venda.VendaAberta && Sessao.VendaPedido.trimmed() == QString::number(pedido);
 }
 
 void BarraFerramentas::VidaRelerMostrar()

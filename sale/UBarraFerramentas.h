@@ -47,6 +47,10 @@ public:
     void TransferenciasReceberMostrar();
     void PopupMenu4Popup();
     TransferenciaContexto transferencias();
+    // A sale a stopped program left open, continued: the server's "may it be
+    // changed now" asked as the sales search asks it, then picked as the
+    // search picks it. Whether it is the screen's open sale now.
+    bool VendaDeixadaContinuar(int pedido);
 
 private:
     // Hands a chosen sale to the screen; an open one is dealt with first.

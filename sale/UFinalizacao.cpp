@@ -2,6 +2,7 @@
 
 #include "UDMPE.h"
 #include "USolicitLiberaV.h"
+#include "UVendaDeixada.h"
 #include "UVendaEscritas.h"
 #include "UVendaEstado.h"
 #include "UVerificacao.h"
@@ -415,6 +416,7 @@ QString consultaFalhou(const QString& venda, const std::exception& e)
 // taken elsewhere.
 void telaLiberar(TelaFinalizacao& t)
 {
+    VendaDeixadaRemover(Sessao.EmpresaCodigo, PedidoSql());
     Sessao.VendaPedido = QStringLiteral("0");
     Venda.VendaAberta = false;
     chamar(t.VendaTelaLimpar);
@@ -467,6 +469,7 @@ bool finalizandoConferir(TelaFinalizacao& t, const QString& tipoNome)
         return false;
     }
     if (v.finalizada) {
+        VendaDeixadaRemover(Sessao.EmpresaCodigo, PedidoSql());
         VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
         chamar(t.TimerAterarParar);
     } else {
@@ -1071,6 +1074,7 @@ bool VendaFinalizar(TelaFinalizacao& t)
     // The sale is finished: whatever follows, nothing cancels it, and the
     // open-sale signal (12) stops.
     guarda.concluido = true;
+    VendaDeixadaRemover(Sessao.EmpresaCodigo, pedido);
     VidaMover(EstadoVenda::Pendente, PassoFinal::Titulos);
     Vida.caixaAntes = antes.caixaReceber;
     chamar(t.TimerAterarParar);
@@ -1125,23 +1129,13 @@ void VendasDevidasConcluir(QWidget* pai)
 
 namespace {
 
-// The cancel batch of the sale on the screen. The status and the cancel go
-// together: a status changed alone would leave an open sale marked as finished.
-QStringList cancelamentoLote(const TelaFinalizacao& t)
+// The cancel batch of the sale on the screen, as its owed step keeps it.
+VendaCancelamento cancelamentoDaTela(const TelaFinalizacao& t)
 {
-    const QString pedido = PedidoSql();
-    const QString empresa = empresaSql();
-    QStringList lote{QStringLiteral("SET XACT_ABORT ON"), QStringLiteral("BEGIN TRANSACTION"),
-                     QStringLiteral("UPDATE SAIDA SET VENDSTAT='S' WHERE PEDIDO=") + pedido + QStringLiteral(" AND EMPCODIGO=") + empresa};
-    if (t.vendaCriadaAqui) lote << QStringLiteral("EXEC VENDA_CANCELAR ") + pedido + QLatin1Char(',') + empresa;
-    if (Venda.VendaReaberta)
-        lote << QStringLiteral("EXEC VENDA_ATUALIZA_PROD ") + empresa + QLatin1Char(',') + pedido + QLatin1Char(',')
-                    + QString::number(Sessao.UsuarioCodigo) + QLatin1Char(',')
-                    + QString::number(Venda.VendaTipoOriginal.trimmed().toLongLong()) + QLatin1Char(',')
-                    + ValorSqlFormatar(t.jurosTotal) + QLatin1Char(',') + ValorSqlFormatar(t.descontoTotal) + QStringLiteral(",'',''");
-    lote << QStringLiteral("COMMIT TRANSACTION");
-    return lote;
+    return VendaCancelamento{Sessao.EmpresaCodigo, PedidoSql(), t.vendaCriadaAqui, Venda.VendaReaberta,
+                             Sessao.UsuarioCodigo, Venda.VendaTipoOriginal, t.jurosTotal, t.descontoTotal};
 }
+QStringList cancelamentoLote(const TelaFinalizacao& t) { return VendaCancelamentoLote(cancelamentoDaTela(t)); }
 
 // The delete is read back by the sale's header being gone; the batch also
 // gives the reopened sale's products back, which that row does not show.
@@ -1156,6 +1150,7 @@ Db::Leitura exclusaoLeitura(const QVariantMap& chave)
 void canceladaLimpar(TelaFinalizacao& t)
 {
     VendaDevidaRemover(Sessao.EmpresaCodigo, PedidoSql());
+    VendaDeixadaRemover(Sessao.EmpresaCodigo, PedidoSql());
     Sessao.VendaPedido = QStringLiteral("0");
     chamar(t.TimerAterarParar);
     Venda.VendaAberta = false;

@@ -6,6 +6,7 @@
 #include "UParametrosEmpresa.h"
 #include "UListaLeitura.h"
 #include "UTabelaModelo.h"
+#include "UVendaDeixada.h"
 #include "UVendaEstado.h"
 #include "UVendaEscritas.h"
 #include "UVendaVida.h"
@@ -220,9 +221,13 @@ quint64 AberturaTentativa()
 
 // The sale the server opened becomes the screen's open sale: its number
 // shown, the open-sale flags and signal, the shop selector held.
-void vendaAbertaAdotar(ItensTela& t, qint64 pedido)
+// `token`: the opening's, whose owed step the sale's own replaces.
+void vendaAbertaAdotar(ItensTela& t, qint64 pedido, const QString& token)
 {
     Sessao.VendaPedido = QString::number(pedido);
+    // Closing the screen cancels it: a program stopped first owes that cancel.
+    VendaDeixadaGuardar({Sessao.EmpresaCodigo, Sessao.VendaPedido, true, false, Sessao.UsuarioCodigo, QString(), {}, {}},
+                        Venda.Tipo.VendaTipoNome, token);
     pedidoMostrar(t);
 
     if (t.cxMemo3) t.cxMemo3->clear();
@@ -308,7 +313,11 @@ void aberturaAcertar(ItensTela& t, bool abrindo)
         ui::Informar(Db::MensagemAnterior(e.anterior().oQue, e.anterior().documento, true));
         return;
     }
-    if (!c || !c->gravada) return;
+    if (!c) return;
+    if (!c->gravada) {
+        VendaDeixadaAberturaSoltar(Sessao.EmpresaCodigo, p->token);
+        return;
+    }
     // The screen takes the sale with the type it was opened with.
     const QString tipo = p->enviado.value(QStringLiteral("TIP")).toString();
     if (!tipo.isEmpty() && Venda.VendaTipo.trimmed() != tipo) {
@@ -316,7 +325,7 @@ void aberturaAcertar(ItensTela& t, bool abrindo)
         if (t.TipoSaidaCarregar) t.TipoSaidaCarregar();
         else ::TipoSaidaCarregar();
     }
-    vendaAbertaAdotar(t, c->valor.toLongLong());
+    vendaAbertaAdotar(t, c->valor.toLongLong(), p->token);
     // The customer emptied meanwhile is the walk-in one; the sale takes the
     // customer the screen has now.
     if (Sessao.ClienteCodigo.trimmed().isEmpty()) Sessao.ClienteCodigo = Sessao.ClientePadrao;
@@ -379,14 +388,28 @@ void VendaIncluir(ItensTela& t)
         Db::Envio envio{{{QStringLiteral("TIP"), tipo}, {QStringLiteral("CLI"), cliente}}, {}, {}};
         envio.valor = QStringLiteral("@PED");
         envio.abertura = AberturaTentativa();
-        const Db::Gravacao g = Db::Gravar(
-            VendaInicioRegistro(empresa, usuario), AberturaOQue, envio,
-            [&sp] {
-                sp.executar();
-                return QVariant(sp.get(QStringLiteral("PED")).asInt());
-            },
-            Db::Leitura{});
-        vendaAbertaAdotar(t, g.valor.toLongLong());
+        // The sale it opens is owed the close's cancel from the moment it is sent.
+        QString token;
+        envio.aoEnviar = [&token, empresa, usuario](const QString& tk) {
+            VendaDeixadaAbertura(empresa, usuario, tk);
+            token = tk;
+        };
+        const Db::Gravacao g = [&] {
+            try {
+                return Db::Gravar(
+                    VendaInicioRegistro(empresa, usuario), AberturaOQue, envio,
+                    [&sp] {
+                        sp.executar();
+                        return QVariant(sp.get(QStringLiteral("PED")).asInt());
+                    },
+                    Db::Leitura{});
+            } catch (const DbError& e) {
+                // Refused, nothing opened; unknown, its token tells after a stop.
+                if (!e.incerto()) VendaDeixadaAberturaSoltar(empresa, token);
+                throw;
+            }
+        }();
+        vendaAbertaAdotar(t, g.valor.toLongLong(), token);
     });
 }
 
@@ -435,7 +458,14 @@ void vendaCarregar(ItensTela& t, bool recarga)
             // sale that was open already cannot show it, and is told unknown.
             VendaEnvio envio{VendaEscrita::Carga, QStringLiteral("a abertura da venda %1 para edição").arg(p),
                              {{QStringLiteral("VENDSTAT"), lido.status}, {QStringLiteral("recarga"), recarga}}, QString(), {}};
-            if (!recarga) envio.status = lido.status;
+            if (!recarga) {
+                envio.status = lido.status;
+                // Marked open here, the sale is owed the close's give-back from then on.
+                envio.aoEnviar = [p](const QString&) {
+                    VendaDeixadaGuardar({Sessao.EmpresaCodigo, p, false, true, Sessao.UsuarioCodigo, QString(), {}, {}},
+                                        Venda.Tipo.VendaTipoNome);
+                };
+            }
             Db::Leitura leitura(Db::Linha{QStringLiteral("SAIDA"),
                                           {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("PEDIDO"), qint64(pedido)}},
                                           {{QStringLiteral("VENDSTAT"), QStringLiteral("A")}}});
@@ -505,6 +535,10 @@ void vendaCarregar(ItensTela& t, bool recarga)
     if (!recarga) {
         Venda.VendaReaberta = true;
         Itens.VendaCriadaAqui = false;
+        // Now with the type it was read with, which its give-back restores.
+        if (devido == PassoFinal::Nenhum)
+            VendaDeixadaGuardar({Sessao.EmpresaCodigo, p, false, true, Sessao.UsuarioCodigo, Venda.VendaTipoOriginal, {}, {}},
+                                Venda.Tipo.VendaTipoNome);
     }
     // A loaded sale keeps its shop until it leaves the screen.
     if (t.cxCBLoja) t.cxCBLoja->setEnabled(false);

@@ -30,6 +30,7 @@
 namespace {
 
 const QString kAtOQue = QStringLiteral("a abertura da venda");
+const QString kAtDeixada = QStringLiteral("ficou aberta quando o programa foi fechado");
 
 // The server of the sale screen's first codes: VENDA_INICIO numbers a sale
 // after those there (14 is another user's), dated the server's day when it
@@ -206,14 +207,26 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
         if (c.depois == AtDepois::Reiniciado) {
             t.reiniciar();
             Db::DiarioRecarregar();
-            if (c.partida == AtPartida::NaoPode) db.on(kChecagemToken).dropped().once();
+            // (The start asks twice: its settling, and the sale left open.)
+            if (c.partida == AtPartida::NaoPode) db.on(kChecagemToken).dropped().then().dropped().once();
             t.operador.clear();
+            // The start tells the sale the stopped program left open, when it
+            // can; the operator does not continue it, and it is cancelled as the close would.
+            t.operador.answerTo(kAtDeixada, false);
             abrir();
+            const int deixada = c.partida == AtPartida::Contou ? 1 : 0;
+            EXPECT_EQ(std::count_if(t.operador.questions().begin(), t.operador.questions().end(),
+                                    [](const QString& q) { return q.startsWith(QString::fromUtf8("A venda nº 15 ") + kAtDeixada); }),
+                      deixada);
+            EXPECT_EQ(int(db.callsWith("VENDA_CANCELAR 15,2").size()), deixada);
             const QString partida = falas();
             if (c.partida == AtPartida::Contou)
                 EXPECT_TRUE(partida.contains(Db::MensagemAnterior(kAtOQue, {}, true))) << partida.toStdString();
-            else
-                EXPECT_FALSE(partida.contains(kAtOQue)) << partida.toStdString();
+            else {
+                // Not told written; the sale it may have opened is said to be checked again later.
+                EXPECT_FALSE(partida.contains(Db::MensagemAnterior(kAtOQue, {}, true))) << partida.toStdString();
+                EXPECT_TRUE(partida.contains(Db::MensagemAindaDesconhecido(kAtOQue))) << partida.toStdString();
+            }
         }
 
         // 2. The code again, or the screen closed (a question would be answered No).
@@ -275,11 +288,13 @@ TEST(AberturaTentativa, TheFirstCodeTakesTheLostOpeningsSaleOnlyAsItsRetry)
         EXPECT_EQ(servidor.linhas(esperada).size(), 1u);
         EXPECT_EQ(servidor.venda(esperada).value_or(QVariantMap()).value("DATA").toDate(),
                   primeiroDia.addDays(esperada == 15 ? 0 : servidor.dia));
-        // The earlier sale, when not taken, stays as the server holds it: open, empty, never cancelled.
+        // The earlier sale, when not taken, stays empty: open as the server holds it, or, after a
+        // restart whose start could tell it, cancelled once by the operator's No there.
         if (esperada == 16) {
+            const bool cancelada = c.depois == AtDepois::Reiniciado && c.partida == AtPartida::Contou;
             EXPECT_TRUE(servidor.linhas(15).empty());
-            EXPECT_EQ(servidor.venda(15)->value("VENDSTAT"), "A");
-            EXPECT_TRUE(db.callsWith("VENDA_CANCELAR").empty());
+            EXPECT_EQ(db.callsWith("VENDA_CANCELAR").size(), cancelada ? 1u : 0u);
+            if (!cancelada) EXPECT_EQ(servidor.venda(15)->value("VENDSTAT"), "A");
         }
         EXPECT_FALSE(Db::HaPendente(VendaInicioRegistro(2, 7)));
     }

@@ -5,6 +5,7 @@
 
 #include "tests/support/LojaTeste.h"
 
+#include "history/UPesqV.h"
 #include "products/UPesqProd.h"
 #include "sale/UClienteStatus.h"
 #include "sale/UEntrega.h"
@@ -239,6 +240,31 @@ QString TelaVenda::vendaConcluir()
     f.teclaTratar(Qt::Key_F10, Qt::NoModifier);
     if (Venda.VendaAberta) return onde("finalizacao");
     return QString();
+}
+
+void TelaVenda::cargaResponder()
+{
+    db.on("WHERE SAIDA.EMPCODIGO=")
+        .row({"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI",
+              "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "ENDENTREGA", "DATPROG"},
+             {"42", "5", "3X", "0", "JOANA", "300", "VENDA", "300", "0", "0", "MARIA", "Maria", "0", "1", "", 0, QVariant()});
+    db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA"});
+    db.on("WHERE CLIECODIGO=42 AND CLIESITUACAO<>'E'")
+        .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
+             {"MARIA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
+    db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
+    db.on("declare @CLI").row({"saldo"}, {"0"});
+    db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
+}
+
+void TelaVenda::vendaEscolher(int pedido)
+{
+    operador.onModal("TFPesqV", [pedido](QDialog&) {
+        PesqV.PesqVSelecionou = true;
+        PesqV.PesqVPedido = pedido;
+        return 0;
+    });
+    tela->SBPesqVend->click();
 }
 
 void TelaVenda::clienteEscolher(const QString& codigo, const QString& nome)

@@ -119,6 +119,11 @@ public:
     // The screen started with the answers above, and the sale 15 opened by the
     // customer 42 (MARIA, withdrawn by "Maria") and one line of the code "789".
     void vendaUmItem();
+    // What loading the sale 15 (picked or continued) reads: its header (customer
+    // 42, seller JOANA, type 1, R$ 300) and its customer's panel.
+    void cargaResponder();
+    // The sales search picks the sale (its dialog answered as the operator's pick).
+    void vendaEscolher(int pedido);
     // The sale's customer as the customer field leaves it.
     void clienteEscolher(const QString& codigo, const QString& nome);
     // The product code typed and Enter.

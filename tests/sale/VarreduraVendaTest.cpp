@@ -587,11 +587,13 @@ struct MundoVenda : Varredura::Execucao {
         t.f().cxTextEdit2->setText("Maria");
     }
     // The program stopped and started again (the screen destroyed, its start
-    // settling the journal), the sale picked in the sales search (when the server has it).
+    // settling the journal), the sale picked in the sales search (when the
+    // server has it and the start's question did not put it back on the screen).
     void escolherDeNovo(int pedido)
     {
         telaNova();
-        if (vvVenda(modelo, pedido).isEmpty()) return;
+        // Continued at the start (the sale the stopped program left open), it is on the screen already.
+        if (vvVenda(modelo, pedido).isEmpty() || (Venda.VendaAberta && Sessao.VendaPedido == QString::number(pedido))) return;
         t.operador.onModal("TFPesqV", [pedido](QDialog&) {
             PesqV.PesqVSelecionou = true;
             PesqV.PesqVPedido = pedido;
@@ -1125,6 +1127,14 @@ struct MundoCancelamento : MundoVenda {
             {[this] { tecla(Qt::Key_F11); }, [this] { return !Venda.VendaAberta && Sessao.VendaPedido == "0"; }},
         };
     }
+    // A sale the program cancelled at its opening (the operator, told it was
+    // left open, did not continue it), or whose cancel the start found
+    // written, leaves nothing to do: the sales search shows it cancelled.
+    void retomar() override
+    {
+        if (vvVenda(modelo, 15).value("CANCELADO").toString() == u"S") return;
+        MundoVenda::retomar();
+    }
 };
 
 TEST(VarreduraVenda, OCancelamentoTerminaComoAEstradaRetaOuOOperadorSabe)
@@ -1152,6 +1162,9 @@ int vvEscritasEnviadas(MundoVenda& m)
     return n;
 }
 
+// The start's question on a sale a stopped program left open.
+const QString kVvDeixada = QStringLiteral("ficou aberta quando o programa foi fechado");
+
 // A new move later (the next day, or later the same day), after the stopped road was taken up again.
 struct VendaDepois {
     QString nome;
@@ -1164,11 +1177,16 @@ struct VendaDepois {
 // screen that finished it, once; nothing of the items or the cancel is doubled.
 // With a later move: the sale picked in the sales search and the road on from
 // the step the stopped screen did not show done, then each later move.
-void VendaParadaVarrer(Varredura v, int escritas, const std::vector<VendaDepois>& depois = {})
+//
+// A sale the stopped program left open is told at that opening: the operator
+// continues it (`continuarDeixada`, the operator's usual Yes) or has it
+// cancelled as the close would.
+void VendaParadaVarrer(Varredura v, int escritas, const std::vector<VendaDepois>& depois = {}, bool continuarDeixada = true)
 {
     VarreduraParada p{v, PassosDevidos::Acolher};
-    p.reabertura([](Varredura::Execucao& e) {
+    p.reabertura([continuarDeixada](Varredura::Execucao& e) {
         auto& m = static_cast<MundoVenda&>(e);
+        if (!continuarDeixada) m.t.operador.answerTo(kVvDeixada, false);
         m.t.reiniciar();
         PesqVReiniciar();
         m.t.iniciar();
@@ -1290,7 +1308,9 @@ TEST(VarreduraVenda, OsItensParadosEntreDuasEscritasNaoSeDobramNemTomamOMesmoPro
                                             },
                                             vvUnidadesDa15<77>, 1),
                        // A new sale of the same customer and product: the opening sends what sale 15's sent.
+                       // Yesterday's sale 15, left open, is not continued when the start tells it: it is cancelled.
                        vvDepois<MundoItens>("uma venda nova no dia seguinte com o mesmo produto", true, [](MundoItens& m) {
+                           m.t.operador.answerTo(kVvDeixada, false);
                            m.telaNova();
                            m.codigo("789");
                        }, vvVendas, 1)});
@@ -1307,13 +1327,32 @@ TEST(VarreduraVenda, OItemTingidoAlteradoParadoEntreDuasEscritasNaoSeDobraNemTom
                                                    },
                                                    vvUnidadesDa15<77>, 1)});
 }
-// (No later move here: a sale left open by a stop before its cancel can only
-// be picked again in the sales search, and F11 on a sale picked again puts it
-// back as a kept sale (VENDSTAT 'S', its products given back), never cancels
-// it: no move on this screen ends where the straight road did.)
+// Sales the server holds cancelled.
+int vvCanceladas(const ServidorModelo& s)
+{
+    int n = 0;
+    const ServidorModelo::Tabelas t = s.estado();
+    for (const QVariantMap& l : t.at("SAIDA").linhas) n += l.value("CANCELADO").toString() == u"S" ? 1 : 0;
+    return n;
+}
+
+// The operator who was cancelling, told at the opening that the sale was left
+// open, does not continue it: the close's cancel is done then, with whatever
+// the stopped program had put in it (told: "A venda nº 15 foi cancelada.").
+// The next day a new sale is opened and cancelled with F11, as its own cancel.
 TEST(VarreduraVenda, OCancelamentoParadoEntreDuasEscritasNaoSeDobraNaAbertura)
 {
-    VendaParadaVarrer(VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); }), 3);
+    Varredura v = VarreduraDaVenda(QStringLiteral("cancelamento (F11)"), [] { return std::make_unique<MundoCancelamento>(); });
+    v.avisoAceito(QString::fromUtf8("A venda nº 15 foi cancelada."));
+    VendaParadaVarrer(std::move(v), 3,
+                      {vvDepois<MundoCancelamento>("uma venda nova no dia seguinte cancelada com F11", true,
+                                                   [](MundoCancelamento& m) {
+                                                       m.telaNova();
+                                                       m.codigo("789");
+                                                       m.tecla(Qt::Key_F11);
+                                                   },
+                                                   vvCanceladas, 1)},
+                      false);
 }
 
 
@@ -1756,7 +1795,8 @@ namespace {
 
 // The payment "1X" whose answer was lost and whose check failed, then the
 // program stopped and started again, the start settling the journal, and the
-// sale picked in the sales search. What the start told stops nothing: F10 of
+// sale it left open continued from the start's question (picked as the sales
+// search picks it). What the start told stops nothing: F10 of
 // the items and F10 of the payment each go on at the first press, nothing is
 // told again and the payment counts as recorded. One the start could not ask
 // is settled by the pick: found, told, and the lists it loads are the
@@ -1794,21 +1834,23 @@ TEST(VarreduraVenda, APaymentTheStartToldHoldsBackNoKeyOfTheSalePickedAgain)
         Db::DiarioRecarregar();
         PesqVReiniciar();
         m.t.operador.clear();
-        if (c.partida == Partida::NaoPode) db.on(kChecagemToken).dropped().once();
-        m.t.iniciar();
+        if (c.partida == Partida::NaoPode) {
+            FakeRule& checagem = db.on(kChecagemToken).dropped();
+            if (c.conferenciaFalhaDeNovo) checagem.then().dropped();
+            checagem.once();
+        }
+        // The sale left open is continued: picked at the start as the sales search picks it.
         const auto falas = [&m] { return m.t.operador.texts().join('|'); };
         const auto contado = [&](const QString& f) { return f.contains(oQue, Qt::CaseInsensitive) && f.contains(QStringLiteral("foi gravado")); };
-        EXPECT_EQ(contado(falas()), c.partida == Partida::Contou) << falas().toStdString();
-
-        // The sale picked in the sales search.
-        m.t.operador.clear();
-        if (c.conferenciaFalhaDeNovo) db.on(kChecagemToken).dropped().once();
-        m.t.operador.onModal("TFPesqV", [](QDialog&) {
-            PesqV.PesqVSelecionou = true;
-            PesqV.PesqVPedido = 15;
-            return 0;
+        m.t.operador.answerTo(QStringLiteral("ficou aberta quando o programa foi fechado"), true);
+        bool perguntada = false;
+        m.t.operador.whileAsked(QStringLiteral("ficou aberta quando o programa foi fechado"), [&] {
+            EXPECT_EQ(contado(falas()), c.partida == Partida::Contou) << falas().toStdString();
+            m.t.operador.clear();
+            perguntada = true;
         });
-        m.f().SBPesqVend->click();
+        m.t.iniciar();
+        ASSERT_TRUE(perguntada) << falas().toStdString();
         if (c.conferenciaFalhaDeNovo) {
             EXPECT_TRUE(falas().contains(Db::MensagemAindaDesconhecido(oQue))) << falas().toStdString();
             EXPECT_FALSE(Venda.VendaAberta);

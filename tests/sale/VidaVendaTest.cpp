@@ -80,20 +80,7 @@ struct Vida15 {
         });
     }
     // What loading a sale reads: its header and its line.
-    void carregamentoResponder()
-    {
-        t.db.on("WHERE SAIDA.EMPCODIGO=")
-            .row({"CLIECODIGO", "VENDEDOR", "CONDPAG", "VALDESCADI", "VENDENOME", "SAIDVALPROD", "TIPSAIDNOME", "TOTAL", "ACRESCI",
-                  "VALJURO", "CLIENOME", "RETIRADPOR", "VENDEXTR", "SAIDTIP", "SAIDOBS", "ENDENTREGA", "DATPROG"},
-                 {"42", "5", "3X", "0", "JOANA", "300", "VENDA", "300", "0", "0", "MARIA", "Maria", "0", "1", "", 0, QVariant()});
-        t.db.on("CLIESITUACAO NOT IN('E') and CLIECODIGO=42").row({"CLIENOME"}, {"MARIA"});
-        t.db.on("WHERE CLIECODIGO=42 AND CLIESITUACAO<>'E'")
-            .row({"nome", "fone", "nascimento", "CLIEOBS", "classif", "limit", "CLIESITUACAO", "lib", "DOC", "NDOC", "cred"},
-                 {"MARIA", "", QDate(1980, 1, 5), "", "", "1000", "A", "N", "123.456.789-09", "C.P.F.", "0"});
-        t.db.on("From PARCEL_TITREC").row({"QUANT", "DIAS", "LIBERADO"}, {0, 0, "S"});
-        t.db.on("declare @CLI").row({"saldo"}, {"0"});
-        t.db.on("CLIENTE_ALERT_VENDA").rows({"TIPALV", "MENALV", "CONTATO", "TIPVIS", "USUARIO"});
-    }
+    void carregamentoResponder() { t.cargaResponder(); }
     // F10 to the payment page ("A Vista ?" No), "3X" on card, F10 to the verification page.
     void verificacaoAbrir()
     {
@@ -109,12 +96,7 @@ struct Vida15 {
     // The sales search picks a sale.
     void escolher(int pedido)
     {
-        t.operador.onModal("TFPesqV", [pedido](QDialog&) {
-            PesqV.PesqVSelecionou = true;
-            PesqV.PesqVPedido = pedido;
-            return 0;
-        });
-        f().SBPesqVend->click();
+        t.vendaEscolher(pedido);
     }
     // The program started again: the screen destroyed without its close
     // handlers, what the workstation kept on disk read back, the start-up run.
@@ -667,15 +649,20 @@ TEST(VidaVenda, AFinishingStoppedBeforeItsStepsIsConcludedAtTheNextOpening)
         v.reiniciar();
         const QString aviso = QString::fromUtf8("VENDA Nº 15 foi finalizada, mas o programa parou antes de concluí-la.\rO que faltava (%1) é feito agora.")
                                   .arg(QString::fromUtf8(c.falta));
-        EXPECT_FALSE(Venda.VendaAberta) << "done without the sale on the screen";
-        EXPECT_EQ(Sessao.VendaPedido, "0");
         EXPECT_FALSE(VendaDevidaLer(2, "15").has_value()) << v.falas().toStdString();
         if (!*c.falta) {
+            // Never finished, the sale is still open: the start offers it, and continued it is on the screen again.
+            EXPECT_EQ(v.t.operador.questions(),
+                      std::vector<QString>{QString::fromUtf8("A venda nº 15 ficou aberta quando o programa foi fechado sem terminá-la.\rDeseja continuar esta venda?")});
+            EXPECT_TRUE(Venda.VendaAberta);
+            EXPECT_EQ(Sessao.VendaPedido, "15");
             EXPECT_FALSE(v.falas().contains(QString::fromUtf8("parou antes de concluí-la"))) << v.falas().toStdString();
             EXPECT_TRUE(ChamadasDesde(v.t.db, chamadas, titulos).empty());
             EXPECT_TRUE(ChamadasDesde(v.t.db, chamadas, inicio).empty());
             continue;
         }
+        EXPECT_FALSE(Venda.VendaAberta) << "done without the sale on the screen";
+        EXPECT_EQ(Sessao.VendaPedido, "0");
         EXPECT_TRUE(v.falas().contains(aviso)) << v.falas().toStdString();
         EXPECT_EQ(v.feitas("VENDA_FINAL"), 1);
         EXPECT_EQ(v.t.db.committed(titulos), 1) << v.falas().toStdString();
