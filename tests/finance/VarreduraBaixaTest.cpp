@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <iostream>
 #include <string_view>
@@ -420,6 +421,44 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoParadaEntreDuasEscritasERetomadaNa
     Varredura v{QString::fromUtf8("baixa com cheque cadastrado, programa parado"), [] { return std::make_unique<MundoChequeRegistrado>(); }};
     VarreduraBaixaPassos(v, false, false, false, {});
     BaixaParadaVarrer(v, 6);
+}
+
+// A cheque stored from the settlement with its fiscal note typed, the note's
+// write refused, the program stopped: the settlement's next opening sets the
+// note on that cheque, once, without the register.
+TEST(VarreduraBaixa, ANoteTheStoppedRegisterOwedIsSetWhenTheSettlementOpens)
+{
+    QTemporaryDir pasta;
+    Db::DiarioAbrir(pasta.filePath("Pendencias.json"));
+    const auto fechar = qScopeGuard([] { Db::DiarioFechar(); });
+    MundoChequeRegistrado m;
+    m.op.onModal("TFCadCheq", [&m](QDialog& d) {
+        auto& c = static_cast<TFCadCheq&>(d);
+        d.show();
+        c.EditNotaFiscal->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(c.EditNotaFiscal, "4512");
+        ChequeDigitar(c, m.valores.total);
+        if (d.isVisible()) QTest::mouseClick(c.BBCancelar, Qt::LeftButton);
+        return d.result();
+    });
+    m.banco.on("UPDATE LANC_CHEQ SET CODNFE").error("Lock request time out").once();
+    ASSERT_TRUE(m.pagamentoAbrir());
+    m.tecla(Qt::Key_F3);
+    ASSERT_EQ(m.banco.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+    ASSERT_EQ(PassosDevidos::Listar("cheque.nota.devida").size(), 1u);
+    for (int vez = 0; vez < 2; ++vez) {
+        // Stopped, started again, the settlement opened as the operator opens it.
+        m.reabrir();
+        for (QTimer* t : {m.f->Timer1, m.f->Timer4})
+            if (t->isActive()) TimerDisparar(t);
+    }
+    const std::vector<QVariantMap> cheques = m.modelo.estado().at("LANC_CHEQ").linhas;
+    int notas = 0;
+    for (const QVariantMap& l : cheques) notas += l.value("CODNFE").toLongLong() == 4512;
+    EXPECT_EQ(notas, 1);
+    EXPECT_EQ(m.banco.callsWith("UPDATE LANC_CHEQ SET CODNFE=4512").size(), 2u) << "the refused one, then the owed one once";
+    EXPECT_EQ(m.banco.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
+    EXPECT_TRUE(PassosDevidos::Listar("cheque.nota.devida").empty());
 }
 
 // Another workstation settles instalments 500 01/02 and 02/02 (its own batch
