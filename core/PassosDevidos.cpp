@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <atomic>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace PassosDevidos {
@@ -229,6 +231,34 @@ void Remover(const QString& tipo, const QString& registro)
             }
         return false;
     }));
+}
+
+void Levar(Db::Envio& envio, std::function<Passo(const QString& token)> passo, QString* token)
+{
+    // What was kept, for the removal: the write's envio may be copied, the step is one.
+    auto guardado = std::make_shared<std::optional<std::pair<QString, QString>>>();
+    envio.aoEnviar = [antes = std::move(envio.aoEnviar), passo = std::move(passo), guardado, token](const QString& t) {
+        if (antes) antes(t);
+        const Passo p = passo(t);
+        Guardar(p);
+        *guardado = std::pair{p.tipo, p.registro};
+        if (token) *token = t;
+    };
+    envio.aoNaoGravar = [depois = std::move(envio.aoNaoGravar), guardado] {
+        if (*guardado) Remover((*guardado)->first, (*guardado)->second);
+        if (depois) depois();
+    };
+}
+
+Passo PassoDoToken(const QString& tipo, QVariantMap dados, const QString& chave, const QString& token)
+{
+    TokenAnotar(dados, chave, token);
+    return {tipo, Db::Registro(tipo, {token}), std::move(dados)};
+}
+
+void Levar(Db::Envio& envio, const QString& tipo, const QVariantMap& dados, const QString& chave, QString* token)
+{
+    Levar(envio, [=](const QString& t) { return PassoDoToken(tipo, dados, chave, t); }, token);
 }
 
 QString MensagemPassoSemArquivo(const QString& porque)

@@ -19,8 +19,13 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <vector>
+
+namespace Db {
+struct Envio;
+}
 
 namespace PassosDevidos {
 
@@ -48,6 +53,21 @@ bool Guardar(const Passo& p);
 // cannot take back (a charge asked of the bank): not kept, it throws DbError
 // (MensagemPassoSemArquivo, nothing shown), and the caller does not call.
 void Exigir(const Passo& p);
+// A step a write makes owed, carried by that write: built from its token
+// (`passo`) and kept once the journal holds the write, before its batch goes
+// (Guardar: not kept, the write does not go); removed when the write ends
+// known not written, refused or found not written by its token's check
+// (Db::Envio::aoNaoGravar); left while its outcome is unknown, for its token
+// to tell at the next opening. Written, it is the caller's to do and remove.
+// What `envio` already did before its batch and after a write not written
+// stays, this step after it. `token`, when given, gets the write's token once
+// the step is kept (the caller removes the step by it).
+void Levar(Db::Envio& envio, std::function<Passo(const QString& token)> passo, QString* token = nullptr);
+// The usual such step: of `tipo`, named by the write's token (one per write:
+// an earlier write left unknown keeps its own beside a later one's), its
+// `dados` holding the token under `chave` (TokenAnotar).
+Passo PassoDoToken(const QString& tipo, QVariantMap dados, const QString& chave, const QString& token);
+void Levar(Db::Envio& envio, const QString& tipo, const QVariantMap& dados, const QString& chave, QString* token = nullptr);
 // "Nada foi enviado: <porque>\nO que fica devido depois desta gravação não pôde ser anotado ..."
 QString MensagemPassoSemArquivo(const QString& porque);
 void Remover(const QString& tipo, const QString& registro);

@@ -20,7 +20,7 @@ namespace {
 QString q(const QString& t) { return SqlTexto(t); }
 // A new customer's step kept as its first write goes (its token), and that
 // step once the write's outcome is known: under the code it made, or gone.
-void ClienteNovoEnvioGuardar(int nivel, const QString& abertura, const QString& token);
+PassosDevidos::Passo ClienteNovoEnvio(int nivel, const QString& abertura, const QString& token);
 void ClienteNovoEnvioAcertado(int codigo, const QString& abertura, int usuario);
 QString codigoTexto(const QString& c)
 {
@@ -291,19 +291,10 @@ int ClienteNovoGravar(const CadClieValores& v, int nivel, const QString& abertur
     // write's token before the batch goes (not kept, it does not go): its code
     // comes only with the answer, and a stop before that code is kept leaves
     // the token, which finds the customer at the next opening.
-    bool guardado = false;
-    envio.aoEnviar = [&](const QString& token) {
-        ClienteNovoEnvioGuardar(nivel, abertura, token);
-        guardado = true;
-    };
-    int codigo = 0;
-    try {
-        codigo = Db::Gravar(ClienteNovoRegistro(nivel), oQue, envio, [&] { return QVariant(escrever()); }, Db::Leitura{}).valor.toInt();
-    } catch (const DbError& e) {
-        // Known not written, nothing is owed; unknown, the journal's settling takes the step with the write.
-        if (guardado && !e.incerto()) ClienteNovoEnvioAcertado(0, abertura, Sessao.UsuarioCodigo);
-        throw;
-    }
+    // Known not written, nothing is owed; unknown, the journal's settling takes the step with the write.
+    PassosDevidos::Levar(envio, [&](const QString& token) { return ClienteNovoEnvio(nivel, abertura, token); });
+    const int codigo =
+        Db::Gravar(ClienteNovoRegistro(nivel), oQue, envio, [&] { return QVariant(escrever()); }, Db::Leitura{}).valor.toInt();
     // Without its code (no answer of it), the token still finds it.
     if (codigo > 0) ClienteNovoEnvioAcertado(codigo, abertura, Sessao.UsuarioCodigo);
     return codigo;
@@ -382,7 +373,7 @@ bool novoDevidoGuardar(int codigo, const QString& abertura, int usuario)
                                     {QStringLiteral("ABERTURA"), abertura}}});
 }
 
-void ClienteNovoEnvioGuardar(int nivel, const QString& abertura, const QString& token)
+PassosDevidos::Passo ClienteNovoEnvio(int nivel, const QString& abertura, const QString& token)
 {
     QVariantMap d{{QStringLiteral("CLIECODIGO"), 0},
                   {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
@@ -390,7 +381,7 @@ void ClienteNovoEnvioGuardar(int nivel, const QString& abertura, const QString& 
                   {QStringLiteral("ABERTURA"), abertura},
                   {QStringLiteral("NIVEL"), nivel}};
     PassosDevidos::TokenAnotar(d, kNovoToken, token);
-    PassosDevidos::Guardar({kPassoNovo, novoEnvioRegistro(abertura), d});
+    return {kPassoNovo, novoEnvioRegistro(abertura), d};
 }
 
 void ClienteNovoEnvioAcertado(int codigo, const QString& abertura, int usuario)
@@ -430,17 +421,19 @@ int ClienteNovoDevidoNumerar(const ClienteNovoDevido& d)
 
 namespace {
 const QString kPassoGravacao = QStringLiteral("cliente.gravacao");
-}
 
-void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix)
+PassosDevidos::Passo gravacaoDevida(int codigo, const CadCliePix& pix)
 {
-    PassosDevidos::Guardar({kPassoGravacao, novoDevidoRegistro(codigo),
-                            {{QStringLiteral("CLIECODIGO"), codigo},
-                             {QStringLiteral("PIX_TIPO_CHAVE"), pix.tipoChave},
-                             {QStringLiteral("PIX_CHAVE"), pix.chave},
-                             {QStringLiteral("PIX_BENEFICIARIO"), pix.beneficiario},
-                             {QStringLiteral("PIX_PARENTESCO"), pix.parentesco}}});
+    return {kPassoGravacao, novoDevidoRegistro(codigo),
+            {{QStringLiteral("CLIECODIGO"), codigo},
+             {QStringLiteral("PIX_TIPO_CHAVE"), pix.tipoChave},
+             {QStringLiteral("PIX_CHAVE"), pix.chave},
+             {QStringLiteral("PIX_BENEFICIARIO"), pix.beneficiario},
+             {QStringLiteral("PIX_PARENTESCO"), pix.parentesco}}};
 }
+} // namespace
+
+void ClienteGravacaoDevidaGuardar(int codigo, const CadCliePix& pix) { PassosDevidos::Guardar(gravacaoDevida(codigo, pix)); }
 
 void ClienteGravacaoDevidaRemover(int codigo) { PassosDevidos::Remover(kPassoGravacao, novoDevidoRegistro(codigo)); }
 
@@ -732,22 +725,13 @@ void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& li
     Db::Envio envio{enviado, QStringLiteral("cliente %1").arg(codigo), {}};
     // What the change owes once written (the server's check, the PIX data) is
     // kept as it goes: not kept, the change does not go.
-    bool guardado = false;
-    if (devido)
-        envio.aoEnviar = [&](const QString&) {
-            ClienteGravacaoDevidaGuardar(codigo, *devido);
-            guardado = true;
-        };
-    try {
-        ComoLidoGravar(lido, ClienteCadastroRegistro(codigo), QStringLiteral("o cadastro do cliente"), envio, colunas,
-                       [&] { return QVariant(ClienteGravar(w, codigo)); }, Db::ConferirLinhaAcima(linha), outras);
-    } catch (const DbError& e) {
-        // Known not written, nothing of it is owed (one unknown is the journal's to settle).
-        if (guardado && !e.incerto()) ClienteGravacaoDevidaRemover(codigo);
-        throw;
-    }
+    // Known not written, nothing of it is owed (one unknown is the journal's to settle).
+    QString levado;
+    if (devido) PassosDevidos::Levar(envio, [&](const QString&) { return gravacaoDevida(codigo, *devido); }, &levado);
+    ComoLidoGravar(lido, ClienteCadastroRegistro(codigo), QStringLiteral("o cadastro do cliente"), envio, colunas,
+                   [&] { return QVariant(ClienteGravar(w, codigo)); }, Db::ConferirLinhaAcima(linha), outras);
     // An earlier write of it found written stands for it, nothing sent now: what it owes still is.
-    if (devido && !guardado) ClienteGravacaoDevidaGuardar(codigo, *devido);
+    if (devido && levado.isEmpty()) ClienteGravacaoDevidaGuardar(codigo, *devido);
 }
 
 void CadCliePixGravar(int codigo, const CadCliePix& p, ComoLidoLinha& lido)

@@ -177,7 +177,7 @@ const QStringList& ClienteCadastroOutrosParametros();
 // batch goes only over the row as the form read it (`lido`, which follows
 // it) and `outras` (ComoLido): the row changed elsewhere refuses it whole.
 // `devido`: the save's check and these PIX data are owed after it, kept as
-// it goes (ClienteGravacaoDevidaGuardar); not kept, it does not go (DbError).
+// it goes, carried by the save (PassosDevidos::Levar); not kept, it does not go (DbError).
 struct CadCliePix;
 void ClienteAlterarGravar(const CadClieValores& v, int codigo, ComoLidoLinha& lido, const std::vector<ComoLido>& outras = {},
                           const CadCliePix* devido = nullptr);

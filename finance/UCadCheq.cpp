@@ -63,12 +63,11 @@ const QString kPassoNota = QStringLiteral("cheque.nota.devida");
 const QString kNotaToken = QStringLiteral("TOKEN");
 QString NotaDevidaRegistro(const QString& token) { return Db::Registro(kPassoNota, {token}); }
 
-void NotaDevidaGuardar(const QString& token, int empresa, const QString& cheque, std::optional<qint64> nota)
+void NotaDevidaLevar(Db::Envio& envio, int empresa, const QString& cheque, std::optional<qint64> nota, QString* token)
 {
     QVariantMap d{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("CHEQUE"), cheque}};
     if (nota) d.insert(QStringLiteral("NOTA"), *nota);
-    PassosDevidos::TokenAnotar(d, kNotaToken, token);
-    PassosDevidos::Guardar({kPassoNota, NotaDevidaRegistro(token), d});
+    PassosDevidos::Levar(envio, kPassoNota, d, kNotaToken, token);
 }
 
 void NotaDevidaRemover(const QString& token)
@@ -618,25 +617,13 @@ void TFCadCheq::chequeGravar(int empresa, const Money& valor, const QDate& venci
         // Its fiscal note is owed from before it goes: a program stopped
         // between the two writes sets it at the next opening. Not kept, the cheque does not go.
         QString token;
-        envio.aoEnviar = [&](const QString& t) {
-            NotaDevidaGuardar(t, empresa, reg, nota);
-            token = t;
-        };
-        std::optional<QVariant> feito;
-        try {
-            feito = financeiro::GravarSalvoRecusa(reg, QStringLiteral("o cheque"), envio, [&] {
-                sp.executar();
-                return QVariant(sp.get(QStringLiteral("LANCCHEQ")).asInt());
-            });
-        } catch (const DbError& e) {
-            // Not stored: no note is owed. Unknown: it stays owed with its token.
-            if (!e.incerto()) NotaDevidaRemover(token);
-            throw;
-        }
-        if (!feito) {
-            NotaDevidaRemover(token);
-            return;
-        }
+        NotaDevidaLevar(envio, empresa, reg, nota, &token);
+        const std::optional<QVariant> feito = financeiro::GravarSalvoRecusa(reg, QStringLiteral("o cheque"), envio, [&] {
+            sp.executar();
+            return QVariant(sp.get(QStringLiteral("LANCCHEQ")).asInt());
+        });
+        // Refused: told, and its note went with it.
+        if (!feito) return;
         notaToken_ = token;
         lido = feito->toLongLong();
         if (lido <= 0) {

@@ -93,14 +93,14 @@ QString FechamentoConferenciaRegistro(int empresa, int usuario)
     return Db::Registro(QStringLiteral("caixa.fechamento.conferencia"), {empresa, usuario});
 }
 
-void FechamentoRelatorioDevidoGuardar(const QString& token, const QString& caixaNumero, bool contagem)
+void FechamentoRelatorioDevidoLevar(Db::Envio& envio, const QString& caixaNumero, bool contagem, QString* token)
 {
-    QVariantMap d{{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo},
-                  {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
-                  {QStringLiteral("CAIXA"), caixaNumero},
-                  {QStringLiteral("CONTAGEM"), contagem}};
-    PassosDevidos::TokenAnotar(d, kFechamentoDevidoToken, token);
-    PassosDevidos::Guardar({kPassoFechamentoRelatorio, RelatorioRegistro(token), d});
+    PassosDevidos::Levar(envio, kPassoFechamentoRelatorio,
+                         {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo},
+                          {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo},
+                          {QStringLiteral("CAIXA"), caixaNumero},
+                          {QStringLiteral("CONTAGEM"), contagem}},
+                         kFechamentoDevidoToken, token);
 }
 
 void FechamentoRelatorioDevidoRemover(const QString& token)
@@ -773,15 +773,9 @@ void TFFechamentoCaixa::CaixaFechar()
     // leaves the closing's follow-up to the next opening; so is the closing's
     // report (switch 285), printed at the next start or choice of the closing
     // even when the count is no longer kept. Not kept, nothing goes.
-    QString token;
-    envio.aoEnviar = [this, &token](const QString& t) {
-        FechamentoDevidoGuardar(t);
-        if (IMPCX == QLatin1String("S")) {
-            FechamentoRelatorioDevidoGuardar(t, FechamentoCaixaNumero, true);
-            relatorioTokens_ << t;
-        }
-        token = t;
-    };
+    envio.aoEnviar = [this](const QString& t) { FechamentoDevidoGuardar(t); };
+    QString relatorio;
+    if (IMPCX == QLatin1String("S")) FechamentoRelatorioDevidoLevar(envio, FechamentoCaixaNumero, true, &relatorio);
     const QString registro = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
     const std::optional<Db::Pendente> pendente = Db::PendenteLer(registro);
     Db::Gravacao g;
@@ -799,13 +793,14 @@ void TFFechamentoCaixa::CaixaFechar()
             FormShow();
             return;
         }
-        // Refused: this write recorded nothing and owes no report.
-        if (!e.incerto()) FechamentoRelatorioDevidoRemover(token);
+        // Unknown, its report stays owed with its token; refused, it went with the write.
+        if (e.incerto() && !relatorio.isEmpty()) relatorioTokens_ << relatorio;
         if (e.incerto() || !e.mensagem().contains(kFechamentoCaixaMovido)) throw;
         // The till moved since the count: that count closes nothing any more.
         ContagemDescartar(kFechamentoContagemNova);
         return;
     }
+    if (!relatorio.isEmpty()) relatorioTokens_ << relatorio;
     const qint64 cod = g.valor.toLongLong();
     if (cod <= 0) throw DbError(QString::fromUtf8("O fechamento do caixa não foi gravado."));
     FechadoConcluir(cod);

@@ -4,6 +4,7 @@
 // the same batch. Three attempts; the third closes the till anyway with the
 // divergences recorded and shown.
 #include "platform/db/Leitura.h"
+#include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
 
 #include <QDialog>
@@ -175,12 +176,13 @@ QString FechamentoConferenciaRegistro(int empresa, int usuario);
 // left unknown keeps its own beside a later one's), so that a program stopped
 // once the closing committed still prints it, under the closing's own code.
 // `contagem`: the blind count's closing (its two reports), else the direct
-// closing of the till menu (its one). Not kept, it throws DbError as
-// PassosDevidos::Guardar does inside a write's aoEnviar: the closing does not go.
+// closing of the till menu (its one). Carried by the closing's write
+// (PassosDevidos::Levar): not kept, the closing does not go; refused, it goes
+// with it. `token` gets the write's token once it is kept.
 inline const QString kPassoFechamentoRelatorio = QStringLiteral("caixa.fechamento.relatorio");
 // Where the owed report (and the kept count) hold the closing write's token.
 inline const QString kFechamentoDevidoToken = QStringLiteral("TOKEN");
-void FechamentoRelatorioDevidoGuardar(const QString& token, const QString& caixaNumero, bool contagem);
+void FechamentoRelatorioDevidoLevar(Db::Envio& envio, const QString& caixaNumero, bool contagem, QString* token);
 void FechamentoRelatorioDevidoRemover(const QString& token);
 // The print parameters of a closing's report: closing `codigo` of the session's
 // user and company, till `caixaNumero`, headed `texto`.

@@ -65,13 +65,11 @@ const QString kPassoComprovante = QStringLiteral("caixa.comprovante");
 const QString kComprovanteToken = QStringLiteral("TOKEN");
 QString ComprovanteRegistro(const QString& token) { return Db::Registro(kPassoComprovante, {token}); }
 
-void ComprovanteDevidoGuardar(const QString& token, const QString& documento)
+QVariantMap ComprovanteDevidoDados(const QString& documento)
 {
-    QVariantMap d{{QStringLiteral("EMPCODIGO"), CodigoNumero(RetiradaCaix.RetiradaEmpresa)},
-                  {QStringLiteral("USUCOD"), CodigoNumero(RetiradaCaix.RetiradaUsuario)},
-                  {QStringLiteral("DOCUMENTO"), documento}};
-    PassosDevidos::TokenAnotar(d, kComprovanteToken, token);
-    PassosDevidos::Guardar({kPassoComprovante, ComprovanteRegistro(token), d});
+    return {{QStringLiteral("EMPCODIGO"), CodigoNumero(RetiradaCaix.RetiradaEmpresa)},
+            {QStringLiteral("USUCOD"), CodigoNumero(RetiradaCaix.RetiradaUsuario)},
+            {QStringLiteral("DOCUMENTO"), documento}};
 }
 
 void ComprovanteDevidoRemover(const QString& token)
@@ -629,7 +627,7 @@ void TFRetiradaCaix::LiberacaoSolicitar(const QString& documento)
 }
 
 Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQue, const QString& documento, const QString& valor,
-                                      const std::function<void()>& escrever, std::function<void(const QString& token)> aoEnviar)
+                                      const std::function<void()>& escrever, const QVariantMap* comprovante, QString* token)
 {
     try {
         // The whole document is what was sent: an earlier unknown write stands
@@ -637,7 +635,7 @@ Db::Gravacao TFRetiradaCaix::Escrever(const QString& registro, const QString& oQ
         // told in its own words and this one goes as a write of its own.
         Db::Envio envio{{{QStringLiteral("DOCUMENTO"), documento}}, QStringLiteral("documento ") + cxDocumento->text().trimmed(), {}};
         envio.valor = valor;
-        envio.aoEnviar = std::move(aoEnviar);
+        if (comprovante) PassosDevidos::Levar(envio, kPassoComprovante, *comprovante, kComprovanteToken, token);
         return Db::Gravar(registro, oQue, envio,
                           [&] {
                               escrever();
@@ -670,6 +668,9 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
     const std::optional<Db::Pendente> antes = Db::PendenteLer(reg);
     const QString tokenAntes = antes ? antes->token : QString();
     QString codigo, token;
+    // Its voucher is owed from before it goes: a program stopped right after
+    // it offers the voucher at its next start. Not kept, the movement does not go.
+    const QVariantMap comprovante = ComprovanteDevidoDados(cxDocumento->text().trimmed());
     Db::Gravacao g;
     try {
         g = Escrever(
@@ -679,21 +680,13 @@ void TFRetiradaCaix::CaixaLancamentoGravar(const QString& documento)
                 codigo = q.eof() ? QString() : q.field(QStringLiteral("codigo")).asTrimmed();
                 q.close();
             },
-            // Its voucher is owed from before it goes: a program stopped right
-            // after it offers the voucher at its next start. Not kept, the
-            // movement does not go.
-            [&](const QString& t) {
-                ComprovanteDevidoGuardar(t, cxDocumento->text().trimmed());
-                token = t;
-            });
+            &comprovante, &token);
     } catch (const DbError& e) {
         if (const Db::Anterior* a = Db::AnteriorIgualDe(e)) {
             ui::ExcecaoMostrar(e);
             AnteriorConcluir(a->valor.toString().trimmed(), tokenAntes);
             return;
         }
-        // Not recorded: it owes no voucher. Unknown: the voucher stays owed with its token.
-        if (!e.incerto()) ComprovanteDevidoRemover(token);
         throw;
     }
     // An earlier write of this same movement that stood for this one owes the voucher.

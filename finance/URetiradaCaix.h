@@ -113,10 +113,11 @@ private:
     // A new movement or request under the lost-answer rule: the record's
     // pending outcome settled first, then the write, whose token keeps
     // `valor` (a T-SQL expression). jaGravada / respostaPerdida: the write
-    // is on the server. `aoEnviar`: what the write makes owed, kept with its
-    // token before its batch goes (Db::Envio::aoEnviar).
+    // is on the server. `comprovante`: the voucher the write makes owed,
+    // carried by it under its token (PassosDevidos::Levar), which `token` gets.
     Db::Gravacao Escrever(const QString& registro, const QString& oQue, const QString& documento, const QString& valor,
-                          const std::function<void()>& escrever, std::function<void(const QString& token)> aoEnviar = {});
+                          const std::function<void()>& escrever, const QVariantMap* comprovante = nullptr,
+                          QString* token = nullptr);
     Money pagamentosTotal() const;
     Money centrosTotal() const;
 };

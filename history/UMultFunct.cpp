@@ -999,15 +999,10 @@ void TFMultFunct::salvar()
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='S'"), QStringLiteral("@RES")};
         // The company's document is owed from before the cancel goes, kept with
         // its token: a program stopped after it leaves the document to the next
-        // start. Not kept, nothing goes.
-        QString devido;
+        // start. Not kept, nothing goes; known not cancelled, it owes no document.
         if (IMPEXCVENDSN == u"S")
-            envio.aoEnviar = [&](const QString& token) {
-                QVariantMap d{{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("PEDIDO"), venda}};
-                PassosDevidos::TokenAnotar(d, kCancelamentoToken, token);
-                PassosDevidos::Guardar({kPassoCancelamento, Db::Registro(kPassoCancelamento, {token}), d});
-                devido = token;
-            };
+            PassosDevidos::Levar(envio, kPassoCancelamento, {{QStringLiteral("EMPRESA"), empresa}, {QStringLiteral("PEDIDO"), venda}},
+                                 kCancelamentoToken);
         try {
             Db::Gravar(
                 reg, QStringLiteral("o cancelamento da venda"), envio,
@@ -1019,8 +1014,6 @@ void TFMultFunct::salvar()
                 },
                 cancelamento);
         } catch (const DbError& e) {
-            // Known not cancelled, it owes no document.
-            if (!e.incerto() && !devido.isEmpty()) PassosDevidos::Remover(kPassoCancelamento, Db::Registro(kPassoCancelamento, {devido}));
             if (e.recusada()) {
                 ui::Erro(e.mensagem());
                 return;

@@ -30,7 +30,6 @@
 #include "platform/widgets/ValorEdit.h"
 
 #include <QButtonGroup>
-#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <QCheckBox>
@@ -732,11 +731,6 @@ void TFCadProd::ProdutoCarregar()
         // number to ask the server for, once the start has told the write and
         // dropped it. Known written or not, the step by number (below) or
         // nothing replaces it; still unknown, it stays for the next opening.
-        QString passoToken;
-        bool incerto = false;
-        const auto tokenSoltar = qScopeGuard([&] {
-            if (!passoToken.isEmpty() && !incerto) PassosDevidos::Remover(kPassoPlaceholder, passoToken);
-        });
         if (CadProd.CadProdProduto <= 0 && Db::HaPendente(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario))) {
             // An earlier opening's placeholder still unknown is settled (and
             // told) first: found made, this opening takes it up as its own,
@@ -745,20 +739,15 @@ void TFCadProd::ProdutoCarregar()
             const std::optional<Db::Anterior> a = Db::Acertar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario));
             if (a && a->gravada && a->valor.toLongLong() > 0) CadProd.CadProdProduto = a->valor.toLongLong();
         }
+        // Not kept, nothing goes; known not made, it goes with the write.
+        QString passoToken;
         if (CadProd.CadProdProduto <= 0) {
             Db::Envio envio{{{QStringLiteral("COD"), gera}, {QStringLiteral("USU"), usuario}}, {}, {}};
             envio.valor = QStringLiteral("@PRO");
-            envio.aoEnviar = [&](const QString& token) {
-                const QString registro = Db::Registro(kPassoPlaceholder, {token});
-                QVariantMap dados{{QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo}, {QStringLiteral("USUARIO"), usuario}};
-                PassosDevidos::TokenAnotar(dados, QStringLiteral("TOKEN"), token);
-                // Not kept, nothing goes (DbError) and there is nothing to remove.
-                PassosDevidos::Guardar({kPassoPlaceholder, registro, dados});
-                passoToken = registro;
-            };
-            const Db::Gravacao g = [&] {
-              try {
-                return Db::Gravar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"), envio,
+            PassosDevidos::Levar(envio, kPassoPlaceholder,
+                                 {{QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo}, {QStringLiteral("USUARIO"), usuario}},
+                                 QStringLiteral("TOKEN"), &passoToken);
+            const Db::Gravacao g = Db::Gravar(ProdutoNovoRegistro(Sessao.EmpresaCodigo, usuario), QStringLiteral("o novo produto"), envio,
                                               [&] {
                                                   ADOSPIncluir.set(QStringLiteral("COD"), gera);
                                                   ADOSPIncluir.set(QStringLiteral("USU"), usuario);
@@ -773,17 +762,14 @@ void TFCadProd::ProdutoCarregar()
                                                   return QVariant(ADOSPIncluir.get(QStringLiteral("PRO")).asInt());
                                               },
                                               Db::Leitura{});
-              } catch (const DbError& e) {
-                  incerto = e.incerto();
-                  throw;
-              }
-            }();
             CadProd.CadProdProduto = g.valor.toInt();
         }
         PlaceholderExcluir = CadProd.CadProdProduto > 0;
         // Kept until the form saves or removes it: a program stopped before
         // leaves it to the next new product's opening on this workstation.
         if (PlaceholderExcluir) passoGuardar(CadProd.CadProdProduto);
+        // Made, the step by number replaces the one its write kept.
+        if (!passoToken.isEmpty()) PassosDevidos::Remover(kPassoPlaceholder, Db::Registro(kPassoPlaceholder, {passoToken}));
         DireitoPreco = Direitos[0] == QLatin1String("S");
         PainelPrecos->setEnabled(DireitoPreco);
         for (QCheckBox* c : cxCheckGroup1) c->setChecked(false);

@@ -330,26 +330,16 @@ QString CaixaFechar(const CaixaMenuContexto& c)
     // The closing's report is owed from before it goes: a program stopped once
     // it committed prints it at the next start or choice. Not kept, nothing goes.
     QString token;
-    envio.aoEnviar = [&token](const QString& t) {
-        FechamentoRelatorioDevidoGuardar(t, Sessao.CaixaNumero, false);
-        token = t;
-    };
-    Db::Gravacao g;
-    try {
-        g = Db::Gravar(
-            registro, oQue, envio,
-            [&lote]() -> QVariant {
-                SqlQuery& q = DM1->Abrir(lote);
-                const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
-                q.close();
-                return cod;
-            },
-            Db::Leitura{});
-    } catch (const DbError& e) {
-        // Refused: nothing recorded, no report owed. Unknown: it stays owed with its token.
-        if (!e.incerto()) FechamentoRelatorioDevidoRemover(token);
-        throw;
-    }
+    FechamentoRelatorioDevidoLevar(envio, Sessao.CaixaNumero, false, &token);
+    const Db::Gravacao g = Db::Gravar(
+        registro, oQue, envio,
+        [&lote]() -> QVariant {
+            SqlQuery& q = DM1->Abrir(lote);
+            const QString cod = q.isEmpty() ? QString() : q.field(QStringLiteral("COD")).asTrimmed();
+            q.close();
+            return cod;
+        },
+        Db::Leitura{});
     // This same closing sent before and found now: its report is the one owed.
     if (g.jaGravada) token = tokenAntes;
     const QString codigo = g.valor.toString();

@@ -170,11 +170,16 @@ QStringList VendaCancelamentoLote(const VendaCancelamento& c)
     return lote;
 }
 
-void VendaDeixadaAbertura(int empresa, int usuario, const QString& token)
+void VendaDeixadaAberturaLevar(Db::Envio& envio, int empresa, int usuario, QString* token)
 {
-    QVariantMap d{{kDxEmpresa, empresa}, {kDxUsuario, usuario}, {kDxCriada, true}, {kDxReaberta, false}};
-    PassosDevidos::TokenAnotar(d, kDxToken, token);
-    PassosDevidos::Guardar({kPassoDeixada, deixadaAberturaRegistro(empresa, token), d});
+    PassosDevidos::Levar(
+        envio,
+        [empresa, usuario](const QString& t) {
+            QVariantMap d{{kDxEmpresa, empresa}, {kDxUsuario, usuario}, {kDxCriada, true}, {kDxReaberta, false}};
+            PassosDevidos::TokenAnotar(d, kDxToken, t);
+            return PassosDevidos::Passo{kPassoDeixada, deixadaAberturaRegistro(empresa, t), d};
+        },
+        token);
 }
 
 void VendaDeixadaAberturaSoltar(int empresa, const QString& token)

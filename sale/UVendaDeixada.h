@@ -15,6 +15,7 @@
 // owed is sent, once, as the close sends it. A cancel refused or
 // unknown, or a server that cannot be read, is told and the step stays for the
 // next opening.
+#include "platform/db/Pendencia.h"
 #include "platform/money/Money.h"
 
 #include <QString>
@@ -39,12 +40,12 @@ struct VendaCancelamento {
 // One transaction: the status and the cancel stand or fall together.
 QStringList VendaCancelamentoLote(const VendaCancelamento& c);
 
-// The opening about to be sent (from VENDA_INICIO's aoEnviar): kept under its
-// token until the number is known. Throws DbError when it cannot be kept, so
-// the opening does not go.
-void VendaDeixadaAbertura(int empresa, int usuario, const QString& token);
-// The opening's step when it is known not to have opened a sale (refused,
-// found not written).
+// The opening's VENDA_INICIO carries its step (PassosDevidos::Levar): kept
+// under its token before it goes, until the number is known (`token` gets
+// it); not kept, the opening does not go; refused, the step goes with it.
+void VendaDeixadaAberturaLevar(Db::Envio& envio, int empresa, int usuario, QString* token);
+// The opening's step when it is known not to have opened a sale (found not
+// written by a later check).
 void VendaDeixadaAberturaSoltar(int empresa, const QString& token);
 // The sale is the screen's open sale: kept under its number (and the
 // opening's step, when `token` is given, replaced by it). From a write's

@@ -389,26 +389,16 @@ void VendaIncluir(ItensTela& t)
         envio.valor = QStringLiteral("@PED");
         envio.abertura = AberturaTentativa();
         // The sale it opens is owed the close's cancel from the moment it is sent.
+        // Refused, nothing opened, the step goes with it; unknown, its token tells after a stop.
         QString token;
-        envio.aoEnviar = [&token, empresa, usuario](const QString& tk) {
-            VendaDeixadaAbertura(empresa, usuario, tk);
-            token = tk;
-        };
-        const Db::Gravacao g = [&] {
-            try {
-                return Db::Gravar(
-                    VendaInicioRegistro(empresa, usuario), AberturaOQue, envio,
-                    [&sp] {
-                        sp.executar();
-                        return QVariant(sp.get(QStringLiteral("PED")).asInt());
-                    },
-                    Db::Leitura{});
-            } catch (const DbError& e) {
-                // Refused, nothing opened; unknown, its token tells after a stop.
-                if (!e.incerto()) VendaDeixadaAberturaSoltar(empresa, token);
-                throw;
-            }
-        }();
+        VendaDeixadaAberturaLevar(envio, empresa, usuario, &token);
+        const Db::Gravacao g = Db::Gravar(
+            VendaInicioRegistro(empresa, usuario), AberturaOQue, envio,
+            [&sp] {
+                sp.executar();
+                return QVariant(sp.get(QStringLiteral("PED")).asInt());
+            },
+            Db::Leitura{});
         vendaAbertaAdotar(t, g.valor.toLongLong(), token);
     });
 }

@@ -148,44 +148,54 @@ Gravacao Gravar(const QString& registro, const QString& oQue, const Envio& envio
         const auto fim = qScopeGuard([] { antesDoEnvio = false; });
         envio.aoEnviar(token);
     }
-    try {
-        // A write that makes a new row keeps its number with its token (checked in the tests).
-        const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql,
-                                  !leitura.vazia() && !leitura.soLinhasExistentes());
+    // Everything after this point ends written, unknown, or known not
+    // written; only the last takes back what aoEnviar kept.
+    const auto enviar = [&]() -> Gravacao {
         try {
-            g.valor = escrever();
-        } catch (const DbError&) {
-            semToken = escopo.semToken();
-            throw;
+            // A write that makes a new row keeps its number with its token (checked in the tests).
+            const EscopoGravar escopo(token, envio.valor, envio.veredito.recusaSql, envio.veredito.mensagemSql,
+                                      !leitura.vazia() && !leitura.soLinhasExistentes());
+            try {
+                g.valor = escrever();
+            } catch (const DbError&) {
+                semToken = escopo.semToken();
+                throw;
+            }
+            return g;
+        } catch (const DbError& e) {
+            QString palavras;
+            if (!semToken && GravacaoRecusa(e, &palavras)) throw DbError(MensagemRecusa(oQue, palavras, false), e.sql(), e.codigo());
+            if (!e.incerto()) throw;
         }
+        g.respostaPerdida = true;
+        // A write that went without its token: the token cannot tell it, and
+        // "not written" could be false. Unknown, and nothing to settle it by: the
+        // next press sends again, so the message must not promise a check.
+        if (semToken) throw DbError(MensagemDesfechoSemConferencia(oQue), {}, {}, true);
+        Conferencia c;
+        try {
+            c = GravacaoConferir(token, momento);
+        } catch (const GravacaoTokenApagado&) {
+            // The server lost the token at once: no later check can tell it, so
+            // nothing is kept to settle; the operator checks first.
+            throw DbError(MensagemDesfechoSemConferencia(oQue), {}, {}, true);
+        } catch (const DbError&) {
+            pendente.conferir = conferirDe(token, momento, leitura, marca);
+            PendenteGuardar(registro, std::move(pendente));
+            throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
+        }
+        if (c.recusada) throw DbError(MensagemRecusa(oQue, c.mensagem, true), {}, QStringLiteral("59001"));
+        if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
+        ui::Informar(MensagemGravadaAposQueda(oQue));
+        g.valor = c.valor;
         return g;
-    } catch (const DbError& e) {
-        QString palavras;
-        if (!semToken && GravacaoRecusa(e, &palavras)) throw DbError(MensagemRecusa(oQue, palavras, false), e.sql(), e.codigo());
-        if (!e.incerto()) throw;
-    }
-    g.respostaPerdida = true;
-    // A write that went without its token: the token cannot tell it, and
-    // "not written" could be false. Unknown, and nothing to settle it by: the
-    // next press sends again, so the message must not promise a check.
-    if (semToken) throw DbError(MensagemDesfechoSemConferencia(oQue), {}, {}, true);
-    Conferencia c;
+    };
     try {
-        c = GravacaoConferir(token, momento);
-    } catch (const GravacaoTokenApagado&) {
-        // The server lost the token at once: no later check can tell it, so
-        // nothing is kept to settle; the operator checks first.
-        throw DbError(MensagemDesfechoSemConferencia(oQue), {}, {}, true);
-    } catch (const DbError&) {
-        pendente.conferir = conferirDe(token, momento, leitura, marca);
-        PendenteGuardar(registro, std::move(pendente));
-        throw DbError(MensagemDesfechoDesconhecido(oQue), {}, {}, true);
+        return enviar();
+    } catch (const DbError& e) {
+        if (!e.incerto() && envio.aoNaoGravar) envio.aoNaoGravar();
+        throw;
     }
-    if (c.recusada) throw DbError(MensagemRecusa(oQue, c.mensagem, true), {}, QStringLiteral("59001"));
-    if (!c.gravada) throw DbError(MensagemNadaGravado(oQue));
-    ui::Informar(MensagemGravadaAposQueda(oQue));
-    g.valor = c.valor;
-    return g;
 }
 
 

@@ -119,6 +119,14 @@ struct Envio {
     // it, and Db::Gravar throws it on as it came (a step that could not be
     // kept as owed: PassosDevidos::Guardar).
     std::function<void(const QString& token)> aoEnviar;
+    // Called once aoEnviar ran, when the write ends known not written: an
+    // error or a refusal of its batch (a verdict, a count of 0, the
+    // procedure's own rollback), or its token's check after a lost answer
+    // finding nothing of it. Never for a written or an unknown outcome (what
+    // aoEnviar kept then stays, with the token that tells it). What aoEnviar
+    // kept for a write that did not happen goes here (PassosDevidos::Levar).
+    // It may hold the caller's locals: it is never kept past Db::Gravar.
+    std::function<void()> aoNaoGravar;
 };
 
 // Whether this thread is inside a write's Envio::aoEnviar, its batch not yet gone.
