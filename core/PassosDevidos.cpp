@@ -367,6 +367,30 @@ Desfecho DesfechoLer(const Passo& p, const QString& chave, const QString& regist
     return d;
 }
 
+Desfecho NumeroLer(const Passo& p, const QString& chave, const QString& registro, const QString& oQue)
+{
+    const Desfecho d = DesfechoLer(p, chave, registro, oQue);
+    const bool numero = d.estado == Desfecho::Gravada && d.valor.toLongLong() > 0;
+    if (!numero && d.estado != Desfecho::Desconhecida) Remover(p.tipo, p.registro);
+    return d;
+}
+
+Passo Numerado(const Passo& enviado, const QString& registro, const QVariantMap& numero, const QString& chave)
+{
+    Passo n = enviado;
+    n.registro = registro;
+    n.dados.insert(numero);
+    TokenEsquecer(n.dados, chave);
+    return n;
+}
+
+bool Numerar(const Passo& enviado, const Passo& numerado)
+{
+    if (!Guardar(numerado)) return false;
+    if (enviado.tipo != numerado.tipo || enviado.registro != numerado.registro) Remover(enviado.tipo, enviado.registro);
+    return true;
+}
+
 std::optional<Passo> Ler(const QString& tipo, const QString& registro)
 {
     for (const Passo& p : Listar(tipo))

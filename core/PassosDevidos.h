@@ -137,4 +137,23 @@ struct Desfecho {
 // that cannot run answers Desconhecida.
 Desfecho DesfechoLer(const Passo& p, const QString& chave, const QString& registro, const QString& oQue);
 
+// A step kept as its write went, under that write's token (`chave`), because
+// the number the write makes (a sale, a batch, a customer, a transfer) comes
+// only with its answer. Once that number is known it is found again and kept
+// under it:
+//
+// At the next opening, what that write made (DesfechoLer): the step is
+// removed unless the write made a number (Gravada, `valor` > 0) or its outcome
+// is unknown (Desconhecida: it stays for the next opening). The caller tells
+// Velha and Desconhecida in its kind's words and takes the number on.
+Desfecho NumeroLer(const Passo& p, const QString& chave, const QString& registro, const QString& oQue);
+// The step `enviado` as it is under the number: `numero` added to its data,
+// the token under `chave` forgotten, named `registro`.
+Passo Numerado(const Passo& enviado, const QString& registro, const QVariantMap& numero, const QString& chave);
+// Keeps `numerado` (the step under the number) and then removes `enviado`
+// (the one kept as the write went; the same entry is only replaced). False
+// when it could not be kept (told): `enviado` stays, and its token still finds
+// the number.
+bool Numerar(const Passo& enviado, const Passo& numerado);
+
 } // namespace PassosDevidos

@@ -364,13 +364,13 @@ QString novoEnvioRegistro(const QString& abertura)
 }
 const QString kNovoToken = QStringLiteral("TOKEN");
 
-bool novoDevidoGuardar(int codigo, const QString& abertura, int usuario)
+PassosDevidos::Passo novoDevido(int codigo, const QString& abertura, int usuario)
 {
-    return PassosDevidos::Guardar({kPassoNovo, novoDevidoRegistro(codigo),
-                                   {{QStringLiteral("CLIECODIGO"), codigo},
-                                    {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
-                                    {QStringLiteral("USUCOD"), usuario},
-                                    {QStringLiteral("ABERTURA"), abertura}}});
+    return {kPassoNovo, novoDevidoRegistro(codigo),
+            {{QStringLiteral("CLIECODIGO"), codigo},
+             {QStringLiteral("EMPRESA"), Sessao.EmpresaCodigo},
+             {QStringLiteral("USUCOD"), usuario},
+             {QStringLiteral("ABERTURA"), abertura}}};
 }
 
 PassosDevidos::Passo ClienteNovoEnvio(int nivel, const QString& abertura, const QString& token)
@@ -386,13 +386,17 @@ PassosDevidos::Passo ClienteNovoEnvio(int nivel, const QString& abertura, const 
 
 void ClienteNovoEnvioAcertado(int codigo, const QString& abertura, int usuario)
 {
+    const PassosDevidos::Passo enviado{kPassoNovo, novoEnvioRegistro(abertura), {}};
     // Kept under its code first: a stop between the two leaves both, and the code's stands.
-    if (codigo > 0 && !novoDevidoGuardar(codigo, abertura, usuario)) return;
-    PassosDevidos::Remover(kPassoNovo, novoEnvioRegistro(abertura));
+    if (codigo > 0) PassosDevidos::Numerar(enviado, novoDevido(codigo, abertura, usuario));
+    else PassosDevidos::Remover(enviado.tipo, enviado.registro);
 }
 } // namespace
 
-void ClienteNovoDevidoGuardar(int codigo, const QString& abertura) { novoDevidoGuardar(codigo, abertura, Sessao.UsuarioCodigo); }
+void ClienteNovoDevidoGuardar(int codigo, const QString& abertura)
+{
+    PassosDevidos::Guardar(novoDevido(codigo, abertura, Sessao.UsuarioCodigo));
+}
 
 void ClienteNovoDevidoRemover(int codigo) { PassosDevidos::Remover(kPassoNovo, novoDevidoRegistro(codigo)); }
 
@@ -403,8 +407,8 @@ int ClienteNovoDevidoNumerar(const ClienteNovoDevido& d)
     if (!p) return 0;
     // The journal still holding that write settles it here, as its record's next move would.
     using PassosDevidos::Desfecho;
-    const Desfecho fim = PassosDevidos::DesfechoLer(*p, kNovoToken, novoRegistro(d.usuario, p->dados.value(QStringLiteral("NIVEL")).toInt()),
-                                                    QString::fromUtf8("A inclusão de um cliente novo"));
+    const Desfecho fim = PassosDevidos::NumeroLer(*p, kNovoToken, novoRegistro(d.usuario, p->dados.value(QStringLiteral("NIVEL")).toInt()),
+                                                  QString::fromUtf8("A inclusão de um cliente novo"));
     if (fim.estado == Desfecho::Desconhecida) {
         // It stays owed for the next opening.
         ui::Erro(fim.texto(QString::fromUtf8("Um cliente novo começado nesta estação será oferecido quando o servidor puder dizer se ele "
@@ -414,8 +418,9 @@ int ClienteNovoDevidoNumerar(const ClienteNovoDevido& d)
     if (fim.estado == Desfecho::Velha)
         ui::Erro(fim.texto(QString::fromUtf8("Confira na pesquisa de clientes se ficou um cliente começado nesta estação sem o cadastro "
                                              "concluído, e conclua-o ou exclua-o.")));
+    // None made, or it cannot be told: the step went.
     const int codigo = fim.estado == Desfecho::Gravada ? fim.valor.toInt() : 0;
-    ClienteNovoEnvioAcertado(codigo, d.abertura, d.usuario);
+    if (codigo > 0) PassosDevidos::Numerar(*p, novoDevido(codigo, d.abertura, d.usuario));
     return codigo;
 }
 

@@ -804,8 +804,9 @@ void TFBaixaSelect::BaixaGerar()
         // 'N': no batch begun, with the procedure's words, the answer come or lost.
         envio.veredito = Db::Veredito{QStringLiteral("@CHE='N'"), QStringLiteral("@RES")};
         const QString reg = BaixaInicioRegistro(emp, usu);
-        // Owed its undo from the moment it may exist: kept before it goes, or it does not go.
-        envio.aoEnviar = [this](const QString& token) { BaixaInicioGuardar(token); };
+        // Owed its undo from the moment it may exist: kept before it goes, or
+        // it does not go; refused, no batch was made and nothing is owed of it.
+        PassosDevidos::Levar(envio, [this](const QString& token) { return BaixaInicioPasso(token); });
         // A start of this same batch (user, customer, day) left unknown and
         // found on the server, by the start or now, is that batch, still open:
         // it is taken up, never begun a second time.
@@ -826,8 +827,6 @@ void TFBaixaSelect::BaixaGerar()
     } catch (const DbError& e) {
         aguardarFim();
         if (!e.recusada()) throw;
-        // Refused, no batch was made: nothing is owed of it.
-        BaixaInicioRemover();
         ui::Erro(e.mensagem());
         pagina(TabSelecao);
         return;
@@ -848,8 +847,7 @@ void TFBaixaSelect::BaixaGerar()
     // Kept under its number now (its instalments as they are read next), or
     // none was made: the start's step goes.
     parcelasBaixa_.clear();
-    if (baixa() > 0) BaixaPassoGuardar();
-    BaixaInicioRemover();
+    BaixaInicioNumerar();
     // Without a batch of its own the review would show (and the payments
     // write) rows of batch -1.
     if (baixa() <= 0) {

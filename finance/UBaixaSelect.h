@@ -287,10 +287,14 @@ public:
     // False (told) when the workstation could not keep it; from a write's
     // Db::Envio::aoEnviar it throws instead, and that write is not sent.
     bool BaixaPassoGuardar();
-    // A batch start, kept with its token before it goes (the batch's number
+    // A batch start, carried by its write with its token (the batch's number
     // comes only with its answer): a stop before that number is kept leaves
     // the batch to the next opening, which finds it by the token.
-    void BaixaInicioGuardar(const QString& token);
+    PassosDevidos::Passo BaixaInicioPasso(const QString& token) const;
+    // The start answered: its step kept under the batch's number (not kept,
+    // the start's step stays and its token finds the batch), or, no batch
+    // made, the start's step goes.
+    void BaixaInicioNumerar();
     void BaixaInicioRemover();
     // An earlier start of this user found made and not taken up (other values):
     // its batch stays owed its undo, under its number, for the next opening.

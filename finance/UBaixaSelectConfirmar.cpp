@@ -476,15 +476,14 @@ bool ConclusaoExecutar(PassosDevidos::Passo p)
 // (the form kept it after the answer): the start's step just goes.
 std::optional<PassosDevidos::Passo> InicioNumerar(const PassosDevidos::Passo& inicio, qint64 cod)
 {
-    PassosDevidos::Passo b = inicio;
-    b.registro = BaixaRegistro(Numero(b.dados, "EMPCODIGO"), cod);
-    b.dados.insert(QStringLiteral("RECEBTIT"), cod);
-    b.dados.insert(QStringLiteral("CODIGO"), QString::number(cod));
-    PassosDevidos::TokenEsquecer(b.dados, kInicioToken);
-    const bool jaGuardada = PassosDevidos::Ler(kPassoBaixa, b.registro).has_value();
-    if (!jaGuardada && !PassosDevidos::Guardar(b)) return std::nullopt;
-    PassosDevidos::Remover(inicio.tipo, inicio.registro);
-    if (jaGuardada) return std::nullopt;
+    const PassosDevidos::Passo b =
+        PassosDevidos::Numerado(inicio, BaixaRegistro(Numero(inicio.dados, "EMPCODIGO"), cod),
+                                {{QStringLiteral("RECEBTIT"), cod}, {QStringLiteral("CODIGO"), QString::number(cod)}}, kInicioToken);
+    if (PassosDevidos::Ler(kPassoBaixa, b.registro)) {
+        PassosDevidos::Remover(inicio.tipo, inicio.registro);
+        return std::nullopt;
+    }
+    if (!PassosDevidos::Numerar(inicio, b)) return std::nullopt;
     return b;
 }
 
@@ -497,7 +496,7 @@ std::optional<PassosDevidos::Passo> InicioAcertar(const PassosDevidos::Passo& p)
 {
     const QString nome = p.dados.value(QStringLiteral("CLIENOME")).toString();
     const PassosDevidos::Desfecho d =
-        PassosDevidos::DesfechoLer(p, kInicioToken, p.registro, QString::fromUtf8("A criação de uma baixa do cliente %1").arg(nome));
+        PassosDevidos::NumeroLer(p, kInicioToken, p.registro, QString::fromUtf8("A criação de uma baixa do cliente %1").arg(nome));
     switch (d.estado) {
     case PassosDevidos::Desfecho::Desconhecida:
         ui::Erro(QString::fromUtf8("Não foi possível saber se a baixa começada para o cliente %1 foi criada:\n").arg(nome)
@@ -505,13 +504,12 @@ std::optional<PassosDevidos::Passo> InicioAcertar(const PassosDevidos::Passo& p)
         return std::nullopt;
     case PassosDevidos::Desfecho::Velha:
         ui::Avisar(d.texto(QString::fromUtf8("Confira no servidor se ficou aberta uma baixa desse cliente sem ser finalizada e desfaça-a.")));
-        break;
+        return std::nullopt;
     case PassosDevidos::Desfecho::Gravada:
         if (const qint64 cod = d.valor.toLongLong(); cod > 0) return InicioNumerar(p, cod);
-        break;
-    case PassosDevidos::Desfecho::NaoGravada: break;
+        return std::nullopt;
+    case PassosDevidos::Desfecho::NaoGravada: return std::nullopt;
     }
-    PassosDevidos::Remover(p.tipo, p.registro);
     return std::nullopt;
 }
 
@@ -544,7 +542,7 @@ bool MovimentoDevidoJuntar(const PassosDevidos::Passo& p, BaixaDesfazerDados& u,
 
 QString BaixaInicioRegistro(qint64 empresa, qint64 usuario) { return Db::Registro(QStringLiteral("baixa.inicio"), {empresa, usuario}); }
 
-void TFBaixaSelect::BaixaInicioGuardar(const QString& token)
+PassosDevidos::Passo TFBaixaSelect::BaixaInicioPasso(const QString& token) const
 {
     PassosDevidos::Passo p = BaixaPasso();
     p.registro = BaixaInicioRegistro(empresa(), usuario());
@@ -553,7 +551,13 @@ void TFBaixaSelect::BaixaInicioGuardar(const QString& token)
     p.dados.insert(QStringLiteral("PARCELAS"), QVariantList());
     p.dados.insert(QStringLiteral("MOVIMENTOS"), QVariantList());
     PassosDevidos::TokenAnotar(p.dados, kInicioToken, token);
-    PassosDevidos::Guardar(p);
+    return p;
+}
+
+void TFBaixaSelect::BaixaInicioNumerar()
+{
+    if (baixa() > 0) PassosDevidos::Numerar({kPassoBaixa, BaixaInicioRegistro(empresa(), usuario()), {}}, BaixaPasso());
+    else BaixaInicioRemover();
 }
 
 void TFBaixaSelect::BaixaInicioAnteriorNumerar(qint64 cod)

@@ -650,8 +650,8 @@ void TFTransfCaixa::TransferenciaIniciar()
     Db::Envio envio{enviado, QString(), {}};
     envio.valor = QStringLiteral("@COD");
     // The header is owed its undo from the moment it may exist: kept before
-    // it goes, or it does not go.
-    envio.aoEnviar = [this](const QString& token) { CabecalhoGuardar(false, token); };
+    // it goes, or it does not go; refused, none was made and nothing is owed.
+    PassosDevidos::Levar(envio, [this](const QString& token) { return CabecalhoPasso(false, token); });
     // Named as the header it is: a start that found it written must not read as the transfer done.
     const qint64 cod = Db::Gravar(TransferenciaRegistro(empresa, usuario), QString::fromUtf8("a abertura da transferência"), envio,
                                   [&] {
@@ -682,15 +682,17 @@ std::optional<QString> TFTransfCaixa::CabecalhoDocumentoLer() const
     return d;
 }
 
-void TFTransfCaixa::CabecalhoGuardar(bool finalEnviado, const QString& token)
+PassosDevidos::Passo TFTransfCaixa::CabecalhoPasso(bool finalEnviado, const QString& token) const
 {
     const qint64 empresa = Sessao.EmpresaCodigo, usuario = TransfCaixa.TransfCaixaUsuario;
     QVariantMap dados{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario},
                       {QStringLiteral("CAICOD"), TransferenciaCodigo.toLongLong()}};
     if (finalEnviado) dados.insert(kFinalEnviado, true);
     if (!token.isEmpty()) PassosDevidos::TokenAnotar(dados, kCabecalhoToken, token);
-    PassosDevidos::Guardar({kPassoCabecalho, TransferenciaRegistro(empresa, usuario), dados});
+    return {kPassoCabecalho, TransferenciaRegistro(empresa, usuario), dados};
 }
+
+void TFTransfCaixa::CabecalhoGuardar(bool finalEnviado) { PassosDevidos::Guardar(CabecalhoPasso(finalEnviado)); }
 
 void TFTransfCaixa::CabecalhoDeixadoDesfazer()
 {
@@ -711,15 +713,13 @@ void TFTransfCaixa::CabecalhoDeixadoDesfazer()
         // goes on with it when it was made; else what became of it, and its number.
         if (Db::HaPendente(reg)) return;
         const PassosDevidos::Desfecho fim =
-            PassosDevidos::DesfechoLer(*p, kCabecalhoToken, reg, QString::fromUtf8("A abertura de uma transferência deste caixa"));
+            PassosDevidos::NumeroLer(*p, kCabecalhoToken, reg, QString::fromUtf8("A abertura de uma transferência deste caixa"));
         // Not known yet: the opening stops there, and the next one asks again.
         if (fim.estado == PassosDevidos::Desfecho::Desconhecida) throw DbError(fim.mensagem);
         if (fim.estado == PassosDevidos::Desfecho::Velha)
             ui::Avisar(fim.texto(QString::fromUtf8("Confira no servidor se ficou aberta uma transferência deste caixa sem valor e desfaça-a.")));
-        if (fim.estado != PassosDevidos::Desfecho::Gravada || fim.valor.toLongLong() <= 0) {
-            PassosDevidos::Remover(kPassoCabecalho, reg);
-            return;
-        }
+        // None made, or it cannot be told: the step went.
+        if (fim.estado != PassosDevidos::Desfecho::Gravada || fim.valor.toLongLong() <= 0) return;
         cod = fim.valor.toLongLong();
     }
     // Found finished, the undo is refused and that told: by this workstation
@@ -968,25 +968,17 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     // header marked as finished by this workstation, if the server finished
     // it. Not kept, the final step does not go.
     Db::Envio envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}};
-    bool marcado = false;
-    envio.aoEnviar = [&](const QString&) {
-        CabecalhoGuardar(true);
-        marcado = true;
-    };
-    try {
-        Db::Gravar(
-            TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"), envio,
-            [&] {
-                const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa) + documentoCondicao, TransferenciaAbertaFim());
-                sp.executar();
-                return QVariant();
-            },
-            leitura);
-    } catch (const DbError& e) {
-        // Known not written: the header is again only open.
-        if (marcado && !e.incerto()) CabecalhoGuardar(false);
-        throw;
-    }
+    envio.aoEnviar = [this](const QString&) { CabecalhoGuardar(true); };
+    // Known not written: the header is again only open.
+    envio.aoNaoGravar = [this] { CabecalhoGuardar(false); };
+    Db::Gravar(
+        TransferenciaFinalRegistro(empresa, TransfCaixa.TransfCaixaUsuario), QString::fromUtf8("a transferência"), envio,
+        [&] {
+            const Db::LoteCondicao c(TransferenciaAbertaCondicao(transferencia, empresa) + documentoCondicao, TransferenciaAbertaFim());
+            sp.executar();
+            return QVariant();
+        },
+        leitura);
     // Recorded: from here a failing voucher must not undo the transfer on close.
     Concluida = true;
     CabecalhoEsquecer(empresa, TransfCaixa.TransfCaixaUsuario, transferencia);

@@ -2,6 +2,7 @@
 // Transfer of the till's balances ("Transferencia de Valor") to the treasury
 // or to a bank account, per form of payment, with the till's cheques chosen in
 // TFChequeNoCaixa; each amount is checked against the till on the server first.
+#include "core/PassosDevidos.h"
 #include "platform/db/Leitura.h"
 #include "platform/db/SqlQuery.h"
 #include "platform/money/Money.h"
@@ -172,7 +173,8 @@ private:
     // next opening, which settles what the journal keeps and undoes it (told).
     // While the final step is on its way the header is kept marked so: found
     // finished, it is this workstation's own transfer, never another's.
-    void CabecalhoGuardar(bool finalEnviado = false, const QString& token = {});
+    PassosDevidos::Passo CabecalhoPasso(bool finalEnviado, const QString& token = {}) const;
+    void CabecalhoGuardar(bool finalEnviado = false);
     void CabecalhoDeixadoDesfazer();
     // The header is no longer this dialog's (finished or undone elsewhere):
     // it is forgotten, and the operator told.

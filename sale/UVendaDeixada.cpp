@@ -52,29 +52,22 @@ VendaCancelamento deixadaCancelamento(const QVariantMap& d)
 std::optional<PassosDevidos::Passo> deixadaNumeroAcertar(const PassosDevidos::Passo& p)
 {
     const int empresa = p.dados.value(kDxEmpresa).toInt();
-    const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kDxToken, VendaInicioRegistro(empresa, p.dados.value(kDxUsuario).toInt()),
-                                                                   QStringLiteral("A abertura de uma venda"));
+    const PassosDevidos::Desfecho fim = PassosDevidos::NumeroLer(p, kDxToken, VendaInicioRegistro(empresa, p.dados.value(kDxUsuario).toInt()),
+                                                                 QStringLiteral("A abertura de uma venda"));
     switch (fim.estado) {
     case PassosDevidos::Desfecho::Desconhecida:
         ui::Erro(fim.texto(QStringLiteral("Se ela abriu uma venda, a venda será oferecida na próxima abertura do balcão.")));
         return std::nullopt;
     case PassosDevidos::Desfecho::Velha:
         ui::Informar(fim.texto(QStringLiteral("Confira na pesquisa de vendas se ela ficou aberta.")));
-        PassosDevidos::Remover(kPassoDeixada, p.registro);
         return std::nullopt;
-    case PassosDevidos::Desfecho::NaoGravada: PassosDevidos::Remover(kPassoDeixada, p.registro); return std::nullopt;
+    case PassosDevidos::Desfecho::NaoGravada: return std::nullopt;
     case PassosDevidos::Desfecho::Gravada: break;
     }
-    if (fim.valor.toLongLong() <= 0) {
-        PassosDevidos::Remover(kPassoDeixada, p.registro);
-        return std::nullopt;
-    }
-    PassosDevidos::Passo n = p;
-    n.dados.insert(kDxPedido, fim.valor.toLongLong());
-    PassosDevidos::TokenEsquecer(n.dados, kDxToken);
-    n.registro = deixadaRegistro(empresa, fim.valor.toString());
-    if (PassosDevidos::Guardar(n)) PassosDevidos::Remover(kPassoDeixada, p.registro);
-    else n.registro = p.registro;
+    if (fim.valor.toLongLong() <= 0) return std::nullopt;
+    PassosDevidos::Passo n =
+        PassosDevidos::Numerado(p, deixadaRegistro(empresa, fim.valor.toString()), {{kDxPedido, fim.valor.toLongLong()}}, kDxToken);
+    if (!PassosDevidos::Numerar(p, n)) n.registro = p.registro;
     return n;
 }
 
@@ -192,9 +185,10 @@ void VendaDeixadaGuardar(const VendaCancelamento& c, const QString& tipoNome, co
     const QVariantMap d{{kDxEmpresa, c.empresa},       {kDxPedido, deixadaNumero(c.pedido).toLongLong()}, {kDxUsuario, c.usuario},
                         {kDxCriada, c.criadaAqui},     {kDxReaberta, c.reaberta},
                         {kDxTipo, c.tipoOriginal},     {kDxTipoNome, tipoNome}};
+    const PassosDevidos::Passo numerado{kPassoDeixada, deixadaRegistro(c.empresa, c.pedido), d};
     // Not kept, the opening's step still names the sale through its token.
-    if (!PassosDevidos::Guardar({kPassoDeixada, deixadaRegistro(c.empresa, c.pedido), d})) return;
-    VendaDeixadaAberturaSoltar(c.empresa, token);
+    if (token.isEmpty()) PassosDevidos::Guardar(numerado);
+    else PassosDevidos::Numerar({kPassoDeixada, deixadaAberturaRegistro(c.empresa, token), {}}, numerado);
 }
 
 void VendaDeixadaRemover(int empresa, const QString& pedido)

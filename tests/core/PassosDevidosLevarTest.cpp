@@ -3,6 +3,8 @@
 // so: an error, its verdict, the procedure's own rollback, its token's check
 // after a lost answer), left with its token while the outcome is unknown, and
 // the caller's once written. Two steps carried by one write go together.
+// One kept before the number its write makes is known is moved under that
+// number once it is, at the next opening.
 #include "core/PassosDevidos.h"
 #include "core/UDM1.h"
 #include "platform/db/DbError.h"
@@ -12,6 +14,7 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/ScriptedResponder.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -144,6 +147,93 @@ TEST_F(PassoLevado, KeptBeforeTheBatchGoneWhenNotWrittenLeftWhenUnknown)
             EXPECT_EQ(PassosDevidos::Listar(tipo).size(), c.fica ? 1u : 0u);
             // Left, it holds the token that tells its write's outcome at the next opening.
             if (p) EXPECT_EQ(p->dados.value(kLevarChave).toString(), token);
+        }
+    }
+}
+
+// How the write that numbers a record ended, before the program stopped.
+enum class NumeroEscrita {
+    Respondida,          // answered (the stop came before the step was moved)
+    PerdidaSemConferir,  // committed, the answer lost, the check failed: the journal holds it
+    DerrubadaSemConferir,// dropped before its commit, the check failed: the journal holds it
+};
+
+TEST_F(PassoLevado, AtTheNextOpeningTheStepGoesUnderTheNumberItsWriteMade)
+{
+    using E = PassosDevidos::Desfecho::Estado;
+    struct Caso {
+        const char* nome;
+        NumeroEscrita escrita;
+        int numero;          // what the write made
+        bool servidorCai;    // the check asked at the next opening fails
+        int dias;            // how long ago the token was made
+        E estado;
+        bool enviadoFica;    // the step kept as the write went is still there
+        bool numerado;       // the step is kept under the number
+    };
+    const Caso casos[] = {
+        {"answered with its number", NumeroEscrita::Respondida, 981, false, 0, E::Gravada, false, true},
+        {"answered without a number", NumeroEscrita::Respondida, 0, false, 0, E::Gravada, false, false},
+        {"committed, unknown until now", NumeroEscrita::PerdidaSemConferir, 981, false, 0, E::Gravada, false, true},
+        {"dropped, unknown until now", NumeroEscrita::DerrubadaSemConferir, 981, false, 0, E::NaoGravada, false, false},
+        {"still unknown", NumeroEscrita::PerdidaSemConferir, 981, true, 0, E::Desconhecida, true, false},
+        {"answered, its token older than the server keeps", NumeroEscrita::Respondida, 981, false, Db::kGravacaoDias,
+         E::Velha, false, false},
+    };
+    const QString enviadoRegistro = QStringLiteral("teste.abertura|1");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Db::PendentesLimpar();
+        for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kLevarComprovante)) PassosDevidos::Remover(p.tipo, p.registro);
+        db.clearRules();
+        FakeRule& r = db.proc(QStringLiteral("SP_NUMERAR")).valor(c.numero);
+        if (c.escrita == NumeroEscrita::PerdidaSemConferir) r.lost();
+        if (c.escrita == NumeroEscrita::DerrubadaSemConferir) r.dropped(QStringLiteral("HYT00"));
+        r.once();
+        if (c.escrita != NumeroEscrita::Respondida) db.on(kChecagemToken).dropped().once();
+        StoredProc sp(&DM1->ADOCExecut, QStringLiteral("SP_NUMERAR"));
+        sp.entradaSaida(QStringLiteral("COD"), ParamTipo::Integer);
+        sp.set(QStringLiteral("COD"), 0);
+        Db::Envio envio{{{QStringLiteral("CLI"), 5}}, {}, {}};
+        envio.valor = QStringLiteral("@COD");
+        const int dias = c.dias;
+        PassosDevidos::Levar(envio, [&](const QString& t) {
+            PassosDevidos::Passo p{kLevarComprovante, enviadoRegistro, {{QStringLiteral("CLI"), 5}}};
+            PassosDevidos::TokenAnotar(p.dados, kLevarChave, t, QDateTime::currentDateTime().addDays(-dias));
+            return p;
+        });
+        try {
+            Db::Gravar(QStringLiteral("teste.novo|1"), QStringLiteral("o cadastro novo"), envio,
+                       [&] {
+                           sp.executar();
+                           return QVariant(sp.get(QStringLiteral("COD")).asInt());
+                       },
+                       Db::Leitura{});
+        } catch (const DbError&) {
+        }
+        const std::optional<PassosDevidos::Passo> enviado = PassosDevidos::Ler(kLevarComprovante, enviadoRegistro);
+        ASSERT_TRUE(enviado.has_value());
+
+        // The program starts again.
+        Db::DiarioRecarregar();
+        if (c.servidorCai) db.on(kChecagemToken).dropped().once();
+        const PassosDevidos::Desfecho d =
+            PassosDevidos::NumeroLer(*enviado, kLevarChave, QStringLiteral("teste.novo|1"), QStringLiteral("O cadastro novo"));
+        EXPECT_EQ(d.estado, c.estado);
+        if (d.estado == E::Gravada && d.valor.toLongLong() > 0) {
+            const PassosDevidos::Passo n = PassosDevidos::Numerado(*enviado, QStringLiteral("teste|") + d.valor.toString(),
+                                                                   {{QStringLiteral("NUMERO"), d.valor}}, kLevarChave);
+            EXPECT_TRUE(PassosDevidos::Numerar(*enviado, n));
+        }
+        EXPECT_EQ(PassosDevidos::Ler(kLevarComprovante, enviadoRegistro).has_value(), c.enviadoFica);
+        const std::optional<PassosDevidos::Passo> numerado = PassosDevidos::Ler(kLevarComprovante, QStringLiteral("teste|981"));
+        ASSERT_EQ(numerado.has_value(), c.numerado);
+        EXPECT_EQ(PassosDevidos::Listar(kLevarComprovante).size(), (c.enviadoFica ? 1u : 0u) + (c.numerado ? 1u : 0u));
+        if (numerado) {
+            // What it held goes with it, the number added; the token, which found it, does not.
+            EXPECT_EQ(numerado->dados.value(QStringLiteral("NUMERO")).toInt(), 981);
+            EXPECT_EQ(numerado->dados.value(QStringLiteral("CLI")).toInt(), 5);
+            EXPECT_FALSE(numerado->dados.contains(kLevarChave));
         }
     }
 }
