@@ -951,6 +951,9 @@ void TFFechamentoCaixa::AnteriorConcluir(qint64 codigo, const QString& token)
     FechamentoRelatorioDevidoRemover(token);
     // Its transfers' close, still owed, goes now for its own code, before this
     // opening's closing; a failure is told, and an unknown outcome keeps it owed.
-    if (codigo > 0 && !token.isEmpty() && PassosDevidos::Ler(kPassoFechamentoTransferencias, TransferenciasRegistro(token)))
+    // One whose close already went is left to the start or the next choice, which read that close's outcome.
+    const std::optional<PassosDevidos::Passo> transferencias =
+        token.isEmpty() ? std::nullopt : PassosDevidos::Ler(kPassoFechamentoTransferencias, TransferenciasRegistro(token));
+    if (codigo > 0 && transferencias && !transferencias->dados.contains(kFecharToken))
         ui::Protegido([&] { FechamentoTransferenciasFechar(token, QString::number(codigo)); });
 }
