@@ -171,25 +171,31 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
             }
         });
     }
-    // "A vista": the form's payment holds the value, replaced or new.
-    s.escrita(QStringLiteral("SET @ATPAG='S'"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    // "A vista": the form's payment of the batch the statement names holds the value, replaced or new.
+    const auto daFormaDoLote = [](const FakeCall& c) {
+        const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
+        const qint64 cod = Capturar(c, QStringLiteral(R"(@COD INT=(\d+))")).toLongLong(), emp = Capturar(c, QStringLiteral(R"(@EMP INT=(\d+))")).toLongLong();
+        return [forma, cod, emp](const QVariantMap& l) {
+            return l.value(QStringLiteral("FROPAG")).toLongLong() == forma && l.value(QStringLiteral("RECEBTIT")).toLongLong() == cod
+                   && l.value(QStringLiteral("EMPCODIGO")).toLongLong() == emp;
+        };
+    };
+    s.escrita(QStringLiteral("SET @ATPAG='S'"), [daFormaDoLote](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
         const QString valor = Capturar(c, QStringLiteral(R"(@VPAR NUMERIC\(12,2\)=([\d.]+))"));
         ServidorModelo::Tabela& p = t[QStringLiteral("RECEB_TIT_PAGAMENTO")];
-        const auto daForma = [&](const QVariantMap& l) { return l.value(QStringLiteral("FROPAG")).toLongLong() == forma; };
-        if (p.alterar(daForma, {{QStringLiteral("VALPAR"), valor}}) > 0) return;
+        if (p.alterar(daFormaDoLote(c), {{QStringLiteral("VALPAR"), valor}}) > 0) return;
         const auto [nome, classe] = Forma(forma);
-        p.inserir({{QStringLiteral("RECEBTIT"), 55}, {QStringLiteral("EMPCODIGO"), 3},
+        p.inserir({{QStringLiteral("RECEBTIT"), Capturar(c, QStringLiteral(R"(@COD INT=(\d+))")).toLongLong()},
+                   {QStringLiteral("EMPCODIGO"), Capturar(c, QStringLiteral(R"(@EMP INT=(\d+))")).toLongLong()},
                    {QStringLiteral("PARCEL"), Capturar(c, QStringLiteral(R"(@PAR INT=(\d+))")).toLongLong()}, {QStringLiteral("FROPAG"), forma},
                    {QStringLiteral("VALPAR"), valor}, {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0},
                    {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
     });
-    db.on(QStringLiteral("SET @ATPAG='S'")).reply([&s](const FakeCall& c) {
-        const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
-        bool existe = false;
+    db.on(QStringLiteral("SET @ATPAG='S'")).reply([&s, daFormaDoLote](const FakeCall& c) {
         const ServidorModelo::Tabelas t = s.estado();
-        for (const QVariantMap& l : t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas)
-            existe = existe || l.value(QStringLiteral("FROPAG")).toLongLong() == forma;
+        const std::vector<QVariantMap>& linhas = t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas;
+        const bool existe = std::any_of(linhas.begin(), linhas.end(), daFormaDoLote(c));
         FakeAnswer a;
         a.columns = QStringList{"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"};
         a.rows = {{"0", "0", Capturar(c, QStringLiteral(R"(@PAR INT=(\d+))")).toLongLong(), QVariant(), existe ? "S" : "N", "N"}};

@@ -237,7 +237,7 @@ struct MundoBaixa : Varredura::Mundo {
         };
         modelo.escrita(QStringLiteral("SP_TITULO_REC_BLOCO_FIM"), fim);
         banco.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "S"}, {"RES", ""}});
-        // The undo of a batch not finished: its simulation, payments, change and the user's marks.
+        // The undo of a batch not finished: its simulation, payments, change, cheques and the user's marks.
         modelo.escrita(QStringLiteral("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 cod = VarrCaixaNumero(c.sql, "SIMULADA WHERE RECEBTIT="), emp = VarrCaixaNumero(c.sql, QStringLiteral("RECEBTIT=%1 and EMPCODIGO=").arg(cod));
             const auto daBaixa = [&](const QVariantMap& l) {
@@ -257,6 +257,11 @@ struct MundoBaixa : Varredura::Mundo {
                 });
             }
             for (const char* tab : {"TIT_REC_BAIXA_SIMULADA", "RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"}) t[tab].excluir(daBaixa);
+            // The cheques the batch's register holds go with it.
+            if (t.count("LANC_CHEQ"))
+                t["LANC_CHEQ"].excluir([&](const QVariantMap& l) {
+                    return VarrCaixaCampo(l, "RECEBCHEQ").toLongLong() == cod && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == emp;
+                });
             const qint64 usu = VarrCaixaNumero(c.sql, "UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=");
             t["CHEC"].alterar([usu](const QVariantMap& l) { return VarrCaixaCampo(l, "CHEC").toLongLong() == usu; }, {{"CHEC", 0}});
         });
