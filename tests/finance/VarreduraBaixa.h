@@ -21,6 +21,7 @@ struct MundoBaixa : Varredura::Mundo {
     std::unique_ptr<TFBaixaSelect> f;
     bool desistir = false;   // after the payment the operator cancels the batch (F11) instead of finishing it
     bool vistaConcluida = false;   // what the operator saw before the program stopped: the settlement ended
+    QString depoisNaoFeito;        // a later move whose instalments the server does not hold settled, unsaid
     // The bank road: the payment rows, movements and lists are the settlement's
     // own model (baixa_servidor), and the operator pays with "Banco" (F7).
     bool bancario = false;
@@ -114,7 +115,8 @@ struct MundoBaixa : Varredura::Mundo {
                 }
             }
         });
-        // The batch start: the marked instalments simulated under the company's next batch.
+        // The batch start: the marked instalments simulated under the next batch (the highest code
+        // plus one: the code of an undone batch is given again).
         modelo.escrita(QStringLiteral("SP_TITULO_REC_BAIXA_CLIENTE_INI"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 emp = c.input("EMP").toLongLong(), usu = c.input("USU").toLongLong();
             qint64 cod = 0;

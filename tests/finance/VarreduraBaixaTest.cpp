@@ -40,10 +40,11 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
 // from the open form unless the stopped one showed the settlement ended.
 // Nothing settled or paid out twice, nothing owed left. Then the customer's
 // other instalment is settled the next day the same way: a new batch of its
-// own, never the stopped one's outcome.
+// own, never the stopped one's outcome, settled whatever the start told.
 void BaixaParadaVarrer(Varredura v, int escritas)
 {
     v.avisoAceito(QStringLiteral("e foi desfeita"));
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoBaixa&>(e).depoisNaoFeito; });
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.vistoNaParada([](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
