@@ -22,6 +22,7 @@ struct MundoBaixa : Varredura::Mundo {
     bool desistir = false;   // after the payment the operator cancels the batch (F11) instead of finishing it
     bool vistaConcluida = false;   // what the operator saw before the program stopped: the settlement ended
     QString depoisNaoFeito;        // a later move whose instalments the server does not hold settled, unsaid
+    int dia = 0;                   // days since the road's: the server's clock moves with a later move's day
     // The bank road: the payment rows, movements and lists are the settlement's
     // own model (baixa_servidor), and the operator pays with "Banco" (F7).
     bool bancario = false;
@@ -72,8 +73,13 @@ struct MundoBaixa : Varredura::Mundo {
         FinanceiroImprimir = [](FinanceiroImpressao) {};
         BaixaProblemasMostrar = [](QWidget*) {};
         banco.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {"N", "N", "chave@pix", 9});
-        banco.on("GETDATE(),103)) DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
-                              {"15/12/2026", "", "5", "S", "S", "N", "S"});
+        // The server's date, on the run's day.
+        banco.on("GETDATE(),103)) DATA,").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"};
+            a.rows = {{QDate(2026, 12, 15).addDays(dia).toString(QStringLiteral("dd/MM/yyyy")), "", "5", "S", "S", "N", "S"}};
+            return a;
+        });
         banco.on("FROM CLIENTE_CRED_DEB").rows({""}, {{outra == u"credito" ? "200" : "0"}});
         banco.on("FROM FORMA_PAGTO where FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
         banco.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});

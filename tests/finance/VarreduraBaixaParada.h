@@ -29,6 +29,7 @@ inline int VarreduraBaixaQuitadas(const MundoBaixa& m)
 inline void VarreduraBaixaOutraParcela(MundoBaixa& m)
 {
     const DiaSeguinte dia;
+    m.dia = 1;
     m.f.reset();
     m.modulosReiniciar();
     m.abrir();
