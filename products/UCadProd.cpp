@@ -1841,8 +1841,14 @@ bool TFCadProd::placeholderRemover(qint64 produto)
 {
     // A lost answer is read back by the product's row being gone.
     const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {}, {}, {}, true};
+    const QString registro = Db::Registro(QStringLiteral("produto.exclusao"), {produto});
     try {
-        Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
+        // An earlier removal of this number still kept is settled and told
+        // first, and this one goes all the same: found written, it removed
+        // another row (the server may have given the number to a new
+        // placeholder since), and a second removal is harmless.
+        if (Db::HaPendente(registro)) Db::Acertar(registro);
+        Db::Gravar(registro, QString::fromUtf8("a exclusão do produto não gravado"),
                    Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
                    [&] {
                        DM1->Executar(PlaceholderExcluirSql(produto));

@@ -28,6 +28,7 @@ TEST(CadProdPlaceholderRemocao, UmaRemocaoDeDesfechoDesconhecidoFicaDevidaAteSeS
         bool inicioSemResposta;  // the next start's check fails too
         bool ofertaDeNovo;       // the next opening offers product 102 again
         const char* inicio;      // what the next start tells of it
+        bool voltaNoFechamento = false;   // the server answers checks again before the form closes
     };
     const Caso casos[] = {
         {"oferta, não gravada", true, false, false, true, "produto 102, não foi gravado(a)."},
@@ -35,6 +36,9 @@ TEST(CadProdPlaceholderRemocao, UmaRemocaoDeDesfechoDesconhecidoFicaDevidaAteSeS
         // server; its removal at the close waits on the earlier one, still
         // unknown then, so it is that one the next opening offers.
         {"oferta, gravada", true, true, false, true, "produto 102, foi gravado(a)."},
+        // Settled at that close instead: found written, it is told there and
+        // never stands for the removal of the new 102, which goes.
+        {"oferta, gravada, conferida no fechamento", true, true, false, false, "", true},
         {"oferta, ainda desconhecida no início", true, false, true, true, "ainda tem(têm) resultado desconhecido"},
         {"fechamento, não gravada", false, false, false, true, "produto 102, não foi gravado(a)."},
         {"fechamento, gravada", false, true, false, false, "produto 102, foi gravado(a)."},
@@ -69,6 +73,7 @@ TEST(CadProdPlaceholderRemocao, UmaRemocaoDeDesfechoDesconhecidoFicaDevidaAteSeS
             m.reiniciar();   // stopped with the form open
             m.op.answerTo(QString::fromUtf8(kPrOferta), false);
             ASSERT_TRUE(m.carregar());
+            conferenciaFalha = !k.voltaNoFechamento;
             m.f->reject();
         } else {
             QTest::keyClick(m.f->cxCurrencyEdit12, Qt::Key_F11);
@@ -79,7 +84,9 @@ TEST(CadProdPlaceholderRemocao, UmaRemocaoDeDesfechoDesconhecidoFicaDevidaAteSeS
         EXPECT_TRUE(ditos.contains(desconhecido)) << ditos.toStdString();
         EXPECT_TRUE(ditos.contains(QString::fromUtf8("Se o produto 102 não tiver sido excluído, ele será oferecido de novo")))
             << ditos.toStdString();
-        EXPECT_TRUE(devido102());
+        EXPECT_EQ(devido102(), !k.voltaNoFechamento);
+        if (k.voltaNoFechamento)
+            EXPECT_TRUE(ditos.contains(QString::fromUtf8("anterior, produto 102, foi gravado(a)."))) << ditos.toStdString();
 
         // The next start: the program started again.
         conferenciaFalha = k.inicioSemResposta;
