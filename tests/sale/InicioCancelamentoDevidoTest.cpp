@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +34,12 @@ TEST(PrincipalInicioCancelamento, OInicioNomeiaANotaCujoCancelamentoFicouDevido)
     DMS1 = &s1;
     TDMACBr acbr;
     DMACBr = &acbr;
+    const auto soltar = qScopeGuard([] {
+        DMS1 = nullptr;
+        DMACBr = nullptr;
+        Db::DiarioFechar();
+        Db::PendentesLimpar();
+    });
     SefazFalsa sefaz;
     AmbienteFiscalPreparar(t.pasta, sefaz);
     t.db.on("CASADQUANT").rows(NFeConfiguracaoColunas(), {NFeConfiguracaoLinha()});
@@ -76,8 +83,6 @@ TEST(PrincipalInicioCancelamento, OInicioNomeiaANotaCujoCancelamentoFicouDevido)
         ASSERT_TRUE(d.isVisible()) << t.operador.texts().join('\n').toStdString();
     }
     ASSERT_EQ(sefaz.pedidos().back().cStat, 135);
-    DMS1 = nullptr;
-    DMACBr = nullptr;
 
     // The program ended and started again: only the journal remembers.
     t.operador.clear();
@@ -88,8 +93,6 @@ TEST(PrincipalInicioCancelamento, OInicioNomeiaANotaCujoCancelamentoFicouDevido)
     const QString ditos = t.operador.texts().join('\n');
     EXPECT_TRUE(ditos.contains(QString::fromUtf8("O cancelamento da nota fiscal, nota 123 série 1"))) << ditos.toStdString();
     EXPECT_TRUE(t.f().cxPageControl2->isEnabled());
-    Db::DiarioFechar();
-    Db::PendentesLimpar();
 }
 
 } // namespace
