@@ -433,6 +433,16 @@ TEST_F(CadClieAlterar, OCadastroAbertoPelaListaDeProblemasNaoTomaOClienteDeFora)
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIENOME").toString().right(3), "ANA");
 }
 
+namespace {
+// Customer 20's one address, a delivery address in Brazil, on the server model.
+void EnderecoUmModelar(ServidorModelo& s, FakeDatabase& db)
+{
+    EnderecoModelar(s, db, {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA A"}, {"NUMERO", "10"},
+                             {"CEP", "01001-000"}, {"COMPLE", ""}, {"BAIRRO", ""}, {"REFERE", ""}, {"OBS", ""},
+                             {"ENDUF", "SP"}, {"CIDADE", 3550308}, {"VALFRET", 0.0}, {"PAIS", 1058}}});
+}
+} // namespace
+
 // An address whose complement alone was changed, its answer lost: the
 // read-back compares every column the change sets, so the row as it stood
 // before (same street, number and CEP) never reads as written; the change is
@@ -450,9 +460,7 @@ TEST_F(CadClieAlterar, OEnderecoAlteradoEConferidoEmTodasAsColunas)
         Db::PendentesLimpar();
         operador.clear();
         ServidorModelo servidor(db);
-        EnderecoModelar(servidor, db, {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA A"}, {"NUMERO", "10"},
-                                    {"CEP", "01001-000"}, {"COMPLE", ""}, {"BAIRRO", ""}, {"REFERE", ""}, {"OBS", ""},
-                                    {"ENDUF", "SP"}, {"CIDADE", 3550308}, {"VALFRET", 0.0}, {"PAIS", 1058}}});
+        EnderecoUmModelar(servidor, db);
         // The read-back after the write fails as the case says; the read before it answers.
         caso.armarAposEscrita(db, db.proc("SP_CLIENTE_ENDERECO"), QRegularExpression("/\\*conferencia\\*/.* FROM CLIENTE_ENDERECO WHERE"),
                               [this] { return !db.callsTo("SP_CLIENTE_ENDERECO").empty(); },
@@ -508,9 +516,7 @@ TEST_F(CadClieAlterar, OPaisDoEnderecoSegueAPropriaGravacaoDesconhecida)
         Db::PendentesLimpar();
         operador.clear();
         ServidorModelo servidor(db);
-        EnderecoModelar(servidor, db, {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA A"}, {"NUMERO", "10"},
-                                        {"CEP", "01001-000"}, {"COMPLE", ""}, {"BAIRRO", ""}, {"REFERE", ""}, {"OBS", ""},
-                                        {"ENDUF", "SP"}, {"CIDADE", 3550308}, {"VALFRET", 0.0}, {"PAIS", 1058}, {"CID", ""}}});
+        EnderecoUmModelar(servidor, db);
         servidor.linhas("SELECT PAIS,CID FROM CLIENTE_ENDERECO", "CLIENTE_ENDERECO", {"PAIS", "CID"}, [](const QVariantMap& l, const FakeCall& k) {
             return l["CLIECODIGO"] == k.binds.value(0) && l["SEGEND"] == k.binds.value(1);
         });
