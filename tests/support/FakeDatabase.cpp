@@ -542,6 +542,7 @@ FakeAnswer FakeDatabase::answer(FakeCall& call, FakeSession& sessao)
     if (comToken) {
         call.sql = envolvida.lote;
         call.token = envolvida.token;
+        call.usuario = envolvida.usuario;
         call.valorSql = envolvida.valorSql;
         call.recusaSql = envolvida.recusaSql;
         call.mensagemSql = envolvida.mensagemSql;

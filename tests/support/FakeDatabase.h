@@ -46,6 +46,7 @@ struct FakeCall {
     // token's row keeps. `sql` is then the caller's batch, the data layer's
     // wrapper taken off (a malformed wrapper fails the call and the test).
     QString token;
+    int usuario = 0;             // the user named in its token's row
     QString valorSql;
     // The verdict the write declared (Db::Veredito): the refusal's condition
     // and the server's words, evaluated on the procedure's outputs.
