@@ -1426,16 +1426,18 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
             db.on("PROIND,").row({"PROIND", "JURC"}, {"N", "N"});
             ServidorModelo servidor(db);
-            servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 0}}});
+            // Every column the changes' conditions name, so the server model checks them.
+            servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR", "CANCELADO"}, {},
+                            {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 0}, {"CANCELADO", "N"}}});
             servidor.tabela("SAIDA_PROD", {"ITEM", "VENDCOD"}, {}, {{{"ITEM", 1}, {"VENDCOD", 4}}, {{"ITEM", 2}, {"VENDCOD", 4}}});
             servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"MOTIVO"});
             servidor.escrita("Update SAIDA Set VENDEDOR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
-                const int v = QRegularExpression("VENDEDOR=(\\d+)").match(k.sql).captured(1).toInt();
+                const int v = QRegularExpression("Set VENDEDOR=(\\d+)").match(k.sql).captured(1).toInt();
                 t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"VENDEDOR", v}});
                 t["SAIDA_PROD"].alterar([](const QVariantMap&) { return true; }, {{"VENDCOD", v}});
             });
             servidor.escrita("Update SAIDA Set VENDEXTR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
-                const int i = QRegularExpression("VENDEXTR=(\\d+)").match(k.sql).captured(1).toInt();
+                const int i = QRegularExpression("Set VENDEXTR=(\\d+)").match(k.sql).captured(1).toInt();
                 t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"VENDEXTR", i}});
             });
             servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
@@ -1467,7 +1469,9 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             std::unique_ptr<TFMultFunct> primeiro;
             const auto enviar = [&](const QString& valor) {
                 MultFunct.MultFunctEmpresa = 2;
-                MultFunct.MultFunctAtual = 4;
+                // The seller or indicator as the sale holds it when the dialog opens, as its caller passes it.
+                MultFunct.MultFunctAtual =
+                    servidor.estado()["SAIDA"].linhas.at(0).value(QString(e.modo) == "VendExt" ? "VENDEXTR" : "VENDEDOR").toInt();
                 MultFunct.MultFunctVendedorAnterior = "JOSE";
                 MultFunct.MultFunctLogReferencia = "0";
                 MultFunct.MultFunctConfirmado = false;
