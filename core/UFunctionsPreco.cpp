@@ -232,7 +232,13 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json, std::fu
     return r;
 }
 
-void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento, quint64 abertura)
+QString CaixaTransferenciaFecharRegistro(const QString& empresa, const QString& usuario)
+{
+    return Db::Registro(QStringLiteral("caixa.transferencia.fechamento"), {Numero(empresa, "empresa"), Numero(usuario, "usuário")});
+}
+
+void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento, quint64 abertura,
+                              std::function<void(const QString& token)> aoEnviar)
 {
     const QString emp = Numero(empresa, "empresa"), usu = Numero(usuario, "usuário");
     if (fechamento.isEmpty()) throw std::logic_error("CaixaTransferenciaFechar sem o fechamento a que pertence");
@@ -243,7 +249,8 @@ void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, co
     enviado.insert(QStringLiteral("USUARIO"), usu);
     Db::Envio envio{enviado, QString(), {}};
     envio.abertura = abertura;
-    Db::Gravar(Db::Registro(QStringLiteral("caixa.transferencia.fechamento"), {emp, usu}),
+    envio.aoEnviar = std::move(aoEnviar);
+    Db::Gravar(CaixaTransferenciaFecharRegistro(emp, usu),
                QStringLiteral("o fechamento das transferências do caixa"), envio,
                [&] {
                    DM1->Executar(QStringLiteral("EXEC CAIXA_FRENTE_FEICHAR_TRANSF ") + emp + QStringLiteral(",0,") + usu

@@ -57,9 +57,12 @@ ComissaoBaixaResultado ComissaoIndicadorBaixaGravar(const QString& json,
 // Closes the pending cash transfers of a company and user for one till
 // closing, which `fechamento` names (the closing's code, or what names a
 // direct closing): the transfers of another closing are another write.
-// `abertura` names the move that sends it (Db::Envio::abertura).
+// `abertura` names the move that sends it (Db::Envio::abertura); `aoEnviar`
+// gets the write's token before it goes (Db::Envio::aoEnviar).
 void CaixaTransferenciaFechar(const QString& empresa, const QString& usuario, const QVariantMap& fechamento,
-                              quint64 abertura = 0);
+                              quint64 abertura = 0, std::function<void(const QString& token)> aoEnviar = {});
+// The record that close's outcome belongs to.
+QString CaixaTransferenciaFecharRegistro(const QString& empresa, const QString& usuario);
 // Settles the PIX payment the bank notified for a transaction id; true when a
 // received-payment notification existed and went to the settlement. Only over
 // a checked link to the central database: otherwise nothing is read, false,

@@ -5,6 +5,7 @@
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "core/UFunctions.h"
+#include "core/UFunctionsPreco.h"
 #include "platform/db/Conferencia.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Escrita.h"
@@ -471,6 +472,8 @@ void TFFechamentoCaixa::FormShow()
     FechamentoCaixa.FechamentoConferido = false;
     FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
     FechamentoCaixa.FechamentoTexto.clear();
+    FechamentoCaixa.FechamentoToken.clear();
+    fechamentoToken_.clear();
     // Every opening stores its own attempt row: an earlier opening's stays as it was.
     FechamentoConferenciaCodigo = QStringLiteral("0");
     conferenciaEnviada_ = false;
@@ -522,6 +525,9 @@ void TFFechamentoCaixa::FechamentoDevidoGuardar(const QString& token)
                              {QStringLiteral("CONFERE"), confere},
                              {QStringLiteral("SALDO"), Lista(Ultima.saldo)},
                              {kFechamentoDevidoToken, token}}});
+    // With switch 357 the closing owes the transfers' close too, kept as it goes.
+    if (FechamentoCaixa.FechamentoFecharTransferencias) FechamentoTransferenciasDevidoGuardar(token);
+    fechamentoToken_ = token;
 }
 
 void TFFechamentoCaixa::FechamentoDevidoRetomar()
@@ -818,6 +824,7 @@ void TFFechamentoCaixa::FechadoConcluir(qint64 codigo)
     fechamentoPendente_ = false;
     FechamentoCaixa.FechamentoCodigo = QString::number(codigo);
     FechamentoCaixa.FechamentoConferido = true;
+    FechamentoCaixa.FechamentoToken = fechamentoToken_;
     BBImprimir->show();
 
     if (IMPCX == QLatin1String("S")) BBImprimirClick();
@@ -847,6 +854,92 @@ void TFFechamentoCaixa::RelatoriosDevidosConcluir()
     relatorioTokens_.clear();
 }
 
+namespace {
+QString TransferenciasRegistro(const QString& token) { return Db::Registro(kPassoFechamentoTransferencias, {token}); }
+// Where the step keeps the close's own write, once it went.
+const QString kFecharToken = QStringLiteral("FECHAR");
+} // namespace
+
+void FechamentoTransferenciasDevidoGuardar(const QString& token)
+{
+    QVariantMap d{{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo}};
+    PassosDevidos::TokenAnotar(d, kFechamentoDevidoToken, token);
+    PassosDevidos::Guardar({kPassoFechamentoTransferencias, TransferenciasRegistro(token), d});
+}
+
+void FechamentoTransferenciasDevidoRemover(const QString& token)
+{
+    if (!token.isEmpty()) PassosDevidos::Remover(kPassoFechamentoTransferencias, TransferenciasRegistro(token));
+}
+
+void FechamentoTransferenciasFechar(const QString& token, const QString& codigo, quint64 abertura)
+{
+    // The close itself is kept with the step as it goes (its token and the
+    // closing's code): a stop while it runs leaves its outcome to be read, never sent twice.
+    const auto aoEnviar = [&](const QString& envio) {
+        std::optional<PassosDevidos::Passo> p = PassosDevidos::Ler(kPassoFechamentoTransferencias, TransferenciasRegistro(token));
+        if (token.isEmpty() || !p) return;
+        p->dados.insert(QStringLiteral("CODFECH"), codigo);
+        PassosDevidos::TokenAnotar(p->dados, kFecharToken, envio);
+        PassosDevidos::Guardar(*p);
+    };
+    try {
+        CaixaTransferenciaFechar(QString::number(Sessao.EmpresaCodigo), QString::number(Sessao.UsuarioCodigo),
+                                 {{QStringLiteral("CODFECH"), codigo}}, abertura, aoEnviar);
+    } catch (const DbError& e) {
+        // This same close sent before and found written only now: told, not sent again.
+        if (Db::AnteriorIgualDe(e)) {
+            ui::ExcecaoMostrar(e);
+            FechamentoTransferenciasDevidoRemover(token);
+            return;
+        }
+        // Refused: told, and not owed any more. Unknown: owed, its write kept in the journal.
+        if (!e.incerto()) FechamentoTransferenciasDevidoRemover(token);
+        throw;
+    }
+    FechamentoTransferenciasDevidoRemover(token);
+}
+
+void FechamentoTransferenciasDevidasFechar(bool inicio)
+{
+    const QString reg = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoFechamentoTransferencias)) {
+        const QVariantMap& d = p.dados;
+        if (d.value(QStringLiteral("EMPCODIGO")).toLongLong() != Sessao.EmpresaCodigo
+            || d.value(QStringLiteral("USUCOD")).toLongLong() != Sessao.UsuarioCodigo)
+            continue;
+        const QString token = d.value(kFechamentoDevidoToken).toString();
+        if (d.contains(kFecharToken)) {
+            // The close went once already: done, unless it is known not written.
+            const QString fechar = CaixaTransferenciaFecharRegistro(QString::number(Sessao.EmpresaCodigo), QString::number(Sessao.UsuarioCodigo));
+            const PassosDevidos::Desfecho antes =
+                PassosDevidos::DesfechoLer(p, kFecharToken, fechar, QString::fromUtf8("O fechamento das transferências do caixa"));
+            if (antes.estado == PassosDevidos::Desfecho::Desconhecida) continue;
+            if (antes.estado == PassosDevidos::Desfecho::Velha)
+                ui::Erro(antes.texto(QString::fromUtf8("Confira as transferências do caixa antes de fechá-las de novo.")));
+            if (antes.estado != PassosDevidos::Desfecho::NaoGravada) {
+                FechamentoTransferenciasDevidoRemover(token);
+                continue;
+            }
+            FechamentoTransferenciasFechar(token, d.value(QStringLiteral("CODFECH")).toString());
+            continue;
+        }
+        const std::optional<Db::Pendente> pendente = Db::PendenteLer(reg);
+        if (pendente && pendente->token == token && (inicio || !pendente->achada)) continue;
+        const PassosDevidos::Desfecho fim = PassosDevidos::DesfechoLer(p, kFechamentoDevidoToken, reg, QStringLiteral("O fechamento do caixa"));
+        // Not known yet: it stays owed for the next start or choice.
+        if (fim.estado == PassosDevidos::Desfecho::Desconhecida) continue;
+        if (fim.estado == PassosDevidos::Desfecho::Velha)
+            ui::Erro(fim.texto(QString::fromUtf8("As transferências do caixa não foram fechadas com ele: confira-as.")));
+        const QString codigo = fim.valor.toString().trimmed();
+        if (fim.estado != PassosDevidos::Desfecho::Gravada || codigo.isEmpty() || codigo == u"0") {
+            FechamentoTransferenciasDevidoRemover(token);
+            continue;
+        }
+        FechamentoTransferenciasFechar(token, codigo);
+    }
+}
+
 void TFFechamentoCaixa::AnteriorConcluir(qint64 codigo, const QString& token)
 {
     // Its reports were never printed; the till's closing of this opening is
@@ -856,4 +949,11 @@ void TFFechamentoCaixa::AnteriorConcluir(qint64 codigo, const QString& token)
     // Only once the prints ran: a stop before leaves them to the next opening.
     PassosDevidos::Remover(kPassoFechamento, FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     FechamentoRelatorioDevidoRemover(token);
+    // Its transfers' close, still owed, goes now for its own code, before this
+    // opening's closing; a failure is told, and an unknown outcome keeps it owed.
+    // One whose close already went is left to the start or the next choice, which read that close's outcome.
+    const std::optional<PassosDevidos::Passo> transferencias =
+        token.isEmpty() ? std::nullopt : PassosDevidos::Ler(kPassoFechamentoTransferencias, TransferenciasRegistro(token));
+    if (codigo > 0 && transferencias && !transferencias->dados.contains(kFecharToken))
+        ui::Protegido([&] { FechamentoTransferenciasFechar(token, QString::number(codigo)); });
 }

@@ -23,6 +23,11 @@ struct FechamentoCaixaSaida {
     Money FechamentoValorContado;         // total counted; kept after the dialog is freed
     QString FechamentoCodigo = QStringLiteral("0");   // closing recorded, "0" when none
     QString FechamentoTexto;              // extra header line of the closing report
+    // In: the till's pending transfers are closed with each closing (switch
+    // 357), so a closing sent owes that close from before it goes.
+    bool FechamentoFecharTransferencias = false;
+    // Out: the write of the closing handed back (its token, empty when not known here).
+    QString FechamentoToken;
 };
 extern FechamentoCaixaSaida FechamentoCaixa;
 inline void FechamentoCaixaReiniciar() { FechamentoCaixa = FechamentoCaixaSaida{}; }
@@ -163,6 +168,8 @@ private:
     bool conferenciaEnviada_ = false;
     // The tokens of this opening's closing writes, each with its report kept as owed.
     QStringList relatorioTokens_;
+    // The token of this opening's closing write, which the transfers' close it owes is kept under.
+    QString fechamentoToken_;
 };
 
 // The records an unknown outcome of the closing belongs to: this user's
@@ -190,3 +197,20 @@ void FechamentoRelatoriosImprimir(const QString& codigo, const QString& texto, c
 // The kept final count whose closing is the write of `token`: that closing is
 // recorded, so the count owes nothing any more.
 void FechamentoContagemConcluida(const QString& token);
+// The close of the till's pending transfers (CAIXA_FRENTE_FEICHAR_TRANSF) a
+// blind count's closing owes with switch 357, kept under the closing write's
+// token before it goes: a closing found written later (after a stop, or by
+// the next opening) has it done once, for its own code, not left to the next
+// closing's. The procedure takes only the company and the user; the closing's
+// code names the write.
+inline const QString kPassoFechamentoTransferencias = QStringLiteral("caixa.fechamento.transferencias");
+void FechamentoTransferenciasDevidoGuardar(const QString& token);
+void FechamentoTransferenciasDevidoRemover(const QString& token);
+// That close for closing `codigo`, sent now; the step kept under `token`
+// goes once it is written or refused (an unknown outcome keeps it).
+void FechamentoTransferenciasFechar(const QString& token, const QString& codigo, quint64 abertura = 0);
+// The closes the session user's closings still owe, each done once for its
+// own closing once that closing is known written, none for one not written.
+// At the start (`inicio`), and while it has not been settled, a closing the
+// journal still holds is left to the closing's next move, as its report is.
+void FechamentoTransferenciasDevidasFechar(bool inicio);

@@ -196,9 +196,7 @@ std::optional<QString> TransferenciaForaMotivo(const std::exception& e)
 
 QString TransferenciaConcluidaAquiMensagem(qint64 transferencia)
 {
-    return QString::fromUtf8("A transferência %1 foi concluída por esta estação: o programa parou enquanto a gravava, e o "
-                             "comprovante dela não foi impresso.")
-        .arg(transferencia);
+    return QString::fromUtf8("A transferência %1 foi concluída por esta estação: o programa parou enquanto a gravava.").arg(transferencia);
 }
 
 QString TransferenciaForaMensagem(qint64 transferencia, const QString& motivo)
@@ -318,6 +316,121 @@ void TransferenciaComprovanteMontar(report::Report& r, const QString& loja, cons
     y += 6;
     via();
     b.height(y);
+}
+
+void TransferenciaComprovanteImprimir(qint64 empresa, qint64 transferencia, const TransferenciaBanco* banco, QWidget* pai)
+{
+    const auto abrir = [&](const QString& sql) {
+        SqlQuery q(&DM1->ADOCRelatorio);
+        q.setText(sql);
+        q.setParam(QStringLiteral("COD"), transferencia);
+        q.setParam(QStringLiteral("EMP"), empresa);
+        q.open();
+        ResultSet rs = q.takeResult();
+        q.close();
+        return rs;
+    };
+    const ResultSet cabecalho = abrir(TransferenciaCabecalhoSql());
+    const ResultSet formas = abrir(TransferenciaFormasSql());
+    report::Report r;
+    TransferenciaComprovanteMontar(r, Sessao.EmpFantasia, cabecalho, formas, banco);
+    r.preview(pai);
+}
+
+namespace {
+// The voucher a transfer owes once its final step is recorded, one per
+// transfer: kept from before that step goes, with its token, and dropped once
+// the preview was shown or the operator declined it.
+const QString kPassoComprovante = QStringLiteral("caixa.transferencia.comprovante");
+const QString kComprovanteToken = QStringLiteral("TOKEN");
+QString ComprovanteRegistro(qint64 empresa, qint64 transferencia) { return Db::Registro(kPassoComprovante, {empresa, transferencia}); }
+
+void ComprovanteDevidoGuardar(const QString& token, qint64 empresa, qint64 usuario, qint64 transferencia,
+                              const std::optional<TransferenciaBanco>& banco)
+{
+    QVariantMap d{{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("USUCOD"), usuario}, {QStringLiteral("CAICOD"), transferencia}};
+    if (banco)
+        d.insert(QStringLiteral("BANCO"), QVariantMap{{QStringLiteral("LOJA"), banco->loja},
+                                                       {QStringLiteral("BANCNOME"), banco->bancoNome},
+                                                       {QStringLiteral("CONTA"), banco->conta},
+                                                       {QStringLiteral("OPERACAO"), banco->operacao},
+                                                       {QStringLiteral("DOCUMENTO"), banco->documento}});
+    PassosDevidos::TokenAnotar(d, kComprovanteToken, token);
+    PassosDevidos::Guardar({kPassoComprovante, ComprovanteRegistro(empresa, transferencia), d});
+}
+
+void ComprovanteDevidoRemover(qint64 empresa, qint64 transferencia)
+{
+    PassosDevidos::Remover(kPassoComprovante, ComprovanteRegistro(empresa, transferencia));
+}
+
+QString ComprovanteDeNovoMensagem(qint64 transferencia)
+{
+    return QString::fromUtf8("O comprovante da transferência %1 será oferecido de novo na próxima abertura do programa ou da "
+                             "transferência.")
+        .arg(transferencia);
+}
+
+// Shown, it is owed no more; a preview that fails keeps it owed, and says so.
+void ComprovanteDevidoMostrar(qint64 empresa, qint64 transferencia, const TransferenciaBanco* banco, QWidget* pai)
+{
+    try {
+        TransferenciaComprovanteImprimir(empresa, transferencia, banco, pai);
+    } catch (const ui::Abort&) {
+        return;
+    } catch (const std::exception& e) {
+        ui::ExcecaoMostrar(QString::fromUtf8(e.what()) + u'\n' + ComprovanteDeNovoMensagem(transferencia));
+        return;
+    }
+    ComprovanteDevidoRemover(empresa, transferencia);
+}
+
+// Offered once: declined, it is owed no more.
+void ComprovanteDevidoOferecer(const PassosDevidos::Passo& p, QWidget* pai)
+{
+    const QVariantMap& d = p.dados;
+    const qint64 empresa = d.value(QStringLiteral("EMPCODIGO")).toLongLong();
+    const qint64 transferencia = d.value(QStringLiteral("CAICOD")).toLongLong();
+    if (!ui::Confirmar(QString::fromUtf8("O comprovante da transferência %1 não foi impresso. Deseja imprimi-lo agora?").arg(transferencia))) {
+        ComprovanteDevidoRemover(empresa, transferencia);
+        return;
+    }
+    std::optional<TransferenciaBanco> banco;
+    if (d.contains(QStringLiteral("BANCO"))) {
+        const QVariantMap b = d.value(QStringLiteral("BANCO")).toMap();
+        banco = TransferenciaBanco{b.value(QStringLiteral("LOJA")).toString(), b.value(QStringLiteral("BANCNOME")).toString(),
+                                   b.value(QStringLiteral("CONTA")).toString(), b.value(QStringLiteral("OPERACAO")).toString(),
+                                   b.value(QStringLiteral("DOCUMENTO")).toString()};
+    }
+    ComprovanteDevidoMostrar(empresa, transferencia, banco ? &*banco : nullptr, pai);
+}
+} // namespace
+
+void TransferenciasComprovantesDevidosOferecer(QWidget* pai)
+{
+    for (const PassosDevidos::Passo& p : PassosDevidos::Listar(kPassoComprovante)) {
+        const QVariantMap& d = p.dados;
+        const qint64 empresa = d.value(QStringLiteral("EMPCODIGO")).toLongLong();
+        if (empresa != Sessao.EmpresaCodigo) continue;
+        const qint64 transferencia = d.value(QStringLiteral("CAICOD")).toLongLong();
+        const QString reg = TransferenciaFinalRegistro(empresa, d.value(QStringLiteral("USUCOD")).toLongLong());
+        const PassosDevidos::Desfecho fim =
+            PassosDevidos::DesfechoLer(p, kComprovanteToken, reg, QString::fromUtf8("A transferência %1").arg(transferencia));
+        switch (fim.estado) {
+        case PassosDevidos::Desfecho::Desconhecida:
+            // It stays owed for the next opening.
+            ui::Erro(fim.texto(QString::fromUtf8("O comprovante da transferência %1 será oferecido quando o servidor puder dizer se "
+                                                 "ela foi concluída.")
+                                   .arg(transferencia)));
+            break;
+        case PassosDevidos::Desfecho::Velha:
+            ui::Erro(fim.texto(QString::fromUtf8("O comprovante dela não é oferecido: confira as transferências do caixa.")));
+            ComprovanteDevidoRemover(empresa, transferencia);
+            break;
+        case PassosDevidos::Desfecho::NaoGravada: ComprovanteDevidoRemover(empresa, transferencia); break;
+        case PassosDevidos::Desfecho::Gravada: ComprovanteDevidoOferecer(p, pai); break;
+        }
+    }
 }
 
 TFTransfCaixa::TFTransfCaixa(QWidget* parent) : QDialog(parent)
@@ -469,6 +582,8 @@ void TFTransfCaixa::FormShow()
     GradeTransferencia->modelo()->limpar();
     // A header an earlier dialog left goes first, with its cheques, before the balances are read.
     CabecalhoDeixadoDesfazer();
+    // Then the vouchers of the transfers finished without one.
+    TransferenciasComprovantesDevidosOferecer(this);
     SqlQuery& q = DM1->Abrir(TransferenciaSaldosSql(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo));
     for (int r = 0; r < q.recordCount(); ++r) {
         const Money valor = q.fieldAt(r, QStringLiteral("VALOR")).asMoney();
@@ -789,12 +904,7 @@ void TFTransfCaixa::BBConfirmaClick()
 {
     const std::optional<bool> fim = TransferenciaConferir();
     if (fim && *fim) {
-        try {
-            ComprovanteImprimir();
-        } catch (...) {
-            accept();
-            throw;
-        }
+        ComprovanteConcluidaImprimir();
         accept();
         return;
     }
@@ -900,12 +1010,7 @@ void TFTransfCaixa::BBConfirmaClick()
         TransferenciaFalhou(e);
     }
 
-    try {
-        ComprovanteImprimir();
-    } catch (...) {
-        accept();
-        throw;
-    }
+    ComprovanteConcluidaImprimir();
     accept();
 }
 
@@ -969,9 +1074,14 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
     // it. Not kept, the final step does not go.
     Db::Envio envio{finalEnviado_, QStringLiteral("nº %1").arg(transferencia), {}};
     bool marcado = false;
-    envio.aoEnviar = [&](const QString&) {
+    // Its voucher is owed from before it goes, under its token: a program
+    // stopped in it, or in the preview after it, offers the voucher at the
+    // next start or opening of the transfer. Not kept, the final step does not go.
+    const std::optional<TransferenciaBanco> bancoDados = BancoDados();
+    envio.aoEnviar = [&](const QString& token) {
         CabecalhoGuardar(true);
         marcado = true;
+        ComprovanteDevidoGuardar(token, empresa, TransfCaixa.TransfCaixaUsuario, transferencia, bancoDados);
     };
     try {
         Db::Gravar(
@@ -983,8 +1093,9 @@ void TFTransfCaixa::TransferenciaGravar(bool banco)
             },
             leitura);
     } catch (const DbError& e) {
-        // Known not written: the header is again only open.
+        // Known not written: the header is again only open, and owes no voucher.
         if (marcado && !e.incerto()) CabecalhoGuardar(false);
+        if (!e.incerto()) ComprovanteDevidoRemover(empresa, transferencia);
         throw;
     }
     // Recorded: from here a failing voucher must not undo the transfer on close.
@@ -1086,6 +1197,7 @@ std::optional<bool> TFTransfCaixa::TransferenciaConferir()
     }
     const qint64 cod = p->enviado.value(QStringLiteral("CAICOD")).toLongLong();
     if (gravada) CabecalhoEsquecer(empresa, usuario, cod);
+    else ComprovanteDevidoRemover(empresa, cod);
     if (QString::number(cod) != TransferenciaCodigo) {
         if (!gravada) TransferenciaDesfazerGravar(empresa, usuario, cod);
         return std::nullopt;
@@ -1129,6 +1241,7 @@ bool TransferenciaDesfazerGravar(qint64 empresa, qint64 usuario, qint64 transfer
         return false;
     }
     CabecalhoEsquecer(empresa, usuario, transferencia);
+    ComprovanteDevidoRemover(empresa, transferencia);
     return true;
 }
 } // namespace
@@ -1175,29 +1288,19 @@ void TFTransfCaixa::TransferenciaDesfazer()
     TransfCaixa.TransfChequesConhecidos = true;
 }
 
-void TFTransfCaixa::ComprovanteImprimir()
+std::optional<TransferenciaBanco> TFTransfCaixa::BancoDados() const
 {
-    const auto abrir = [&](const QString& sql) {
-        SqlQuery q(&DM1->ADOCRelatorio);
-        q.setText(sql);
-        q.setParam(QStringLiteral("COD"), TransferenciaCodigo.toLongLong());
-        q.setParam(QStringLiteral("EMP"), Sessao.EmpresaCodigo);
-        q.open();
-        ResultSet rs = q.takeResult();
-        q.close();
-        return rs;
-    };
-    const ResultSet cabecalho = abrir(TransferenciaCabecalhoSql());
-    const ResultSet formas = abrir(TransferenciaFormasSql());
-    TransferenciaBanco dados;
-    const bool banco = Banco() && ContaAtual >= 0;
-    if (banco) {
-        const ContaCartao& c = Contas[size_t(ContaAtual)];
-        dados = {c.loja, c.bancoNome, c.conta, cxOperacao->currentText().trimmed(), edDocumento->text().trimmed()};
-    }
-    report::Report r;
-    TransferenciaComprovanteMontar(r, Sessao.EmpFantasia, cabecalho, formas, banco ? &dados : nullptr);
-    r.preview(this);
+    if (!Banco() || ContaAtual < 0) return std::nullopt;
+    const ContaCartao& c = Contas[size_t(ContaAtual)];
+    return TransferenciaBanco{c.loja, c.bancoNome, c.conta, cxOperacao->currentText().trimmed(), edDocumento->text().trimmed()};
+}
+
+void TFTransfCaixa::ComprovanteConcluidaImprimir()
+{
+    // The transfer is recorded whatever the printer says: the dialog closes,
+    // and a voucher not shown stays owed.
+    const std::optional<TransferenciaBanco> banco = BancoDados();
+    ComprovanteDevidoMostrar(Sessao.EmpresaCodigo, TransferenciaCodigo.toLongLong(), banco ? &*banco : nullptr, this);
 }
 
 void TFTransfCaixa::done(int r)

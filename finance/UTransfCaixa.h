@@ -98,6 +98,13 @@ struct TransferenciaBanco {
 };
 void TransferenciaComprovanteMontar(report::Report& r, const QString& loja, const ResultSet& cabecalho, const ResultSet& formas,
                                     const TransferenciaBanco* banco);
+// That voucher of transfer `transferencia`, read from the server and previewed.
+void TransferenciaComprovanteImprimir(qint64 empresa, qint64 transferencia, const TransferenciaBanco* banco, QWidget* pai);
+// The vouchers of this company's transfers recorded without one shown (the
+// program stopped in the final step or in the preview, the preview failed),
+// offered once each, at the start and at the transfer's opening; one whose
+// final step is not known recorded yet stays owed.
+void TransferenciasComprovantesDevidosOferecer(QWidget* pai = nullptr);
 
 class TFTransfCaixa : public QDialog {
     Q_OBJECT
@@ -146,7 +153,10 @@ public:
     void BBConfirmaClick();
     void TransferenciaIniciar();
     bool TransferenciaSenhaConfirmar();
-    void ComprovanteImprimir();
+    // The voucher of the transfer just recorded: once shown it is owed no more.
+    void ComprovanteConcluidaImprimir();
+    // The bank block of the voucher, for a bank transfer.
+    std::optional<TransferenciaBanco> BancoDados() const;
     bool Banco() const;
 
 protected:

@@ -1825,12 +1825,30 @@ void TFCadProd::lidoLer(const ResultSet& r)
     Lido.ler(linha);
 }
 
+namespace {
+// A placeholder's removal whose outcome is unknown leaves its step owed: the
+// next new product's opening reads the row, drops the step when the removal
+// landed and offers the placeholder again when it did not.
+QString PlaceholderRemocaoIncerta(qint64 produto, const DbError& e)
+{
+    return e.mensagem()
+           + QString::fromUtf8("\nSe o produto %1 não tiver sido excluído, ele será oferecido de novo na abertura do próximo produto novo.")
+                 .arg(produto);
+}
+} // namespace
+
 bool TFCadProd::placeholderRemover(qint64 produto)
 {
     // A lost answer is read back by the product's row being gone.
     const Db::Linha linha{QStringLiteral("PRODUTO"), {{QStringLiteral("PRODUTO"), produto}}, {}, {}, {}, true};
+    const QString registro = Db::Registro(QStringLiteral("produto.exclusao"), {produto});
     try {
-        Db::Gravar(Db::Registro(QStringLiteral("produto.exclusao"), {produto}), QString::fromUtf8("a exclusão do produto não gravado"),
+        // An earlier removal of this number still kept is settled and told
+        // first, and this one goes all the same: found written, it removed
+        // another row (the server may have given the number to a new
+        // placeholder since), and a second removal is harmless.
+        if (Db::HaPendente(registro)) Db::Acertar(registro);
+        Db::Gravar(registro, QString::fromUtf8("a exclusão do produto não gravado"),
                    Db::Envio{{{QStringLiteral("EXCLUIR"), produto}}, QStringLiteral("produto ") + QString::number(produto), {}},
                    [&] {
                        DM1->Executar(PlaceholderExcluirSql(produto));
@@ -1935,9 +1953,8 @@ qint64 TFCadProd::placeholderDeixado()
             PassosDevidos::Remover(kPassoPlaceholder, p.registro);
             if (removido) ui::Informar(QString::fromUtf8("O produto %1, não gravado, foi excluído.").arg(produto));
         } catch (const DbError& e) {
-            // Unknown, the journal settles it at its next move; refused, it is offered again.
-            if (e.incerto()) PassosDevidos::Remover(kPassoPlaceholder, p.registro);
-            ui::Avisar(e.incerto() ? e.mensagem()
+            // Refused or of unknown outcome, the step stays until the row tells.
+            ui::Avisar(e.incerto() ? PlaceholderRemocaoIncerta(produto, e)
                                    : QString::fromUtf8("O produto %1, não gravado, não foi excluído; ele será oferecido de novo.\n")
                                              .arg(produto) + e.mensagem());
         }
@@ -1982,8 +1999,8 @@ void TFCadProd::FormClose()
             DocumentoGravado = true;
         }
     }
-    // A placeholder whose removal was refused stays offered to the next new
-    // product; every other ending settles it here (or the journal does).
+    // A placeholder whose removal was refused or of unknown outcome stays
+    // offered to the next new product; every other ending settles it here.
     bool passoFica = false;
     if (PlaceholderExcluir && !DocumentoGravado && produto > 0) {
         try {
@@ -1991,8 +2008,8 @@ void TFCadProd::FormClose()
             placeholderRemover(produto);
             PlaceholderExcluir = false;
         } catch (const DbError& e) {
-            passoFica = !e.incerto();
-            ui::Avisar(e.incerto() ? e.mensagem()
+            passoFica = true;
+            ui::Avisar(e.incerto() ? PlaceholderRemocaoIncerta(produto, e)
                                    : QString::fromUtf8("O produto %1, não gravado, não foi excluído.\n").arg(produto) + e.mensagem());
         }
     } else if (limitesFalha) {

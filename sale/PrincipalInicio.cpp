@@ -26,6 +26,7 @@
 #include "core/UFunctions.h"
 #include "core/ULogin.h"
 #include "finance/URetiradaCaix.h"
+#include "finance/UTransfCaixa.h"
 #include "history/UEntragaVendaFutura.h"
 #include "history/UMultFunct.h"
 #include "platform/db/DbError.h"
@@ -355,8 +356,9 @@ void TFPrincipal::ParametrosEmpresaCarregar()
             VendasDeixadasOferecer(Sessao.EmpresaCodigo, [this](int pedido) { return barra && barra->VendaDeixadaContinuar(pedido); });
         });
     }
-    // ...the vouchers of its cash movements...
+    // ...the vouchers of its cash movements and till transfers...
     ui::Protegido([] { LancamentosDevidosOferecer(); });
+    ui::Protegido([this] { TransferenciasComprovantesDevidosOferecer(this); });
     // ...the reports of its till closings...
     ui::Protegido([] { FechamentosDevidosImprimir(true); });
     // ...the papers of its future deliveries...

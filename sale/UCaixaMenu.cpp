@@ -239,6 +239,9 @@ void FechamentosDevidosImprimir(bool inicio, const QString& dito)
         FechamentoContagemConcluida(token);
         FechamentoRelatorioDevidoRemover(token);
     }
+    // ...and the transfers' close its blind count's closings owe, once the
+    // report loop has told their outcome.
+    FechamentoTransferenciasDevidasFechar(inicio);
 }
 
 QString CaixaFechar(const CaixaMenuContexto& c)
@@ -264,6 +267,10 @@ QString CaixaFechar(const CaixaMenuContexto& c)
         // there as the earlier one.
         FechamentoCaixa.FechamentoConferido = false;
         FechamentoCaixa.FechamentoCodigo = QStringLiteral("0");
+        // With switch 357 each closing the dialog sends owes its transfers'
+        // close from before it goes: a stop before the close below leaves it
+        // to the next start or choice, for that closing's own code.
+        FechamentoCaixa.FechamentoFecharTransferencias = fecharTransferencias;
         // The report of an earlier closing a stopped program owes comes first.
         FechamentosDevidosImprimir(false);
         {
@@ -271,7 +278,7 @@ QString CaixaFechar(const CaixaMenuContexto& c)
             ui::ModalExecutar(d);
         }
         if (FechamentoCaixa.FechamentoConferido && fecharTransferencias)
-            CaixaTransferenciaFechar(empresa, usuario, {{QStringLiteral("CODFECH"), FechamentoCaixa.FechamentoCodigo}}, escolha);
+            FechamentoTransferenciasFechar(FechamentoCaixa.FechamentoToken, FechamentoCaixa.FechamentoCodigo, escolha);
         return FechamentoCaixa.FechamentoConferido ? FechamentoCaixa.FechamentoCodigo : QStringLiteral("0");
     }
 

@@ -60,6 +60,7 @@ QString CaixaFechar(const CaixaMenuContexto& c);
 // "Fechamento anterior nº …". At the program's start (`inicio`) a closing the
 // journal still holds is left to the closing's next choice, which settles it;
 // `dito`: the closing write (token) whose outcome the operator was just told.
+// Then the transfers' close those closings owe (FechamentoTransferenciasDevidasFechar).
 void FechamentosDevidosImprimir(bool inicio, const QString& dito = {});
 
 // The day's sales and the day's totals by payment form.

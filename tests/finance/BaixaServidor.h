@@ -107,23 +107,24 @@ inline void Movimento321Modelar(ServidorModelo& s, const char* valor, const char
                {"CAIXBANCVALOR", valor}, {"CAIXBANCNUMOP", documento}, {"OPFINANC", operacao}}});
 }
 
-// "Banco" reopening the movement a row of its mode holds (of batch 55), read
-// with that row, from what the tables hold.
+// "Banco" reopening the movement a row of its mode holds (of the batch the
+// read names), read with that row, from what the tables hold.
 inline void MovimentoReabrirModelar(ServidorModelo& s, FakeDatabase& db)
 {
     db.on(QStringLiteral("FROM CAIXA_BANC C JOIN RECEB_TIT_")).reply([&s](const FakeCall& c) {
         const ServidorModelo::Tabelas t = s.estado();
         const qint64 cod = Capturar(c, QStringLiteral(R"(C\.CAIXBANC=(\d+))")).toLongLong();
         const qint64 emp = Capturar(c, QStringLiteral(R"(L\.EMPCODIGO=(\d+))")).toLongLong();
+        const qint64 baixa = Capturar(c, QStringLiteral(R"(L\.RECEBTIT=(\d+))")).toLongLong();
         const QString tabela = c.contains(QStringLiteral("RECEB_TIT_TROCO")) ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
         FakeAnswer a;
         const QStringList movimento{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
         const QStringList linha{"FROPAG", "VALPAR", "NRODOC", "OPCOD"};
         a.columns = movimento + linha;
         for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas) {
-            if (m.value(QStringLiteral("CAIXBANC")).toLongLong() != cod || m.value(QStringLiteral("CODBAI")).toLongLong() != 55) continue;
+            if (m.value(QStringLiteral("CAIXBANC")).toLongLong() != cod || m.value(QStringLiteral("CODBAI")).toLongLong() != baixa) continue;
             for (const QVariantMap& l : t.at(tabela).linhas) {
-                if (l.value(QStringLiteral("RECEBTIT")).toLongLong() != 55 || l.value(QStringLiteral("EMPCODIGO")).toLongLong() != emp
+                if (l.value(QStringLiteral("RECEBTIT")).toLongLong() != baixa || l.value(QStringLiteral("EMPCODIGO")).toLongLong() != emp
                     || l.value(QStringLiteral("CAIBAN")).toLongLong() != cod
                     || l.value(QStringLiteral("EMPBAN")).toLongLong() != m.value(QStringLiteral("EMPCODIGO")).toLongLong())
                     continue;
@@ -139,7 +140,8 @@ inline void MovimentoReabrirModelar(ServidorModelo& s, FakeDatabase& db)
     });
 }
 
-// Models batch 55 of company 3: movements of other batches may be given in `movimentos`.
+// Models the batches' payment rows, each statement on the batch it names (55 of company 3
+// where a list names none): movements of other batches may be given in `movimentos`.
 inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap> movimentos = {})
 {
     s.tabela(QStringLiteral("RECEB_TIT_PAGAMENTO"), kLinha);
@@ -150,14 +152,17 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
     LinhasInserirModelar(s, QStringLiteral("(RECEBTIT,EMPCODIGO,PARCEL,FROPAG,VALPAR,NRODOC,BANCO,CONTA,OPCOD,CAIBAN,EMPBAN)"));
     for (const bool troco : {false, true}) {
         const QString tabela = troco ? QStringLiteral("RECEB_TIT_TROCO") : QStringLiteral("RECEB_TIT_PAGAMENTO");
-        // The row that holds a movement follows its change.
+        // The row of the named batch that holds a movement follows its change.
         s.escrita(QStringLiteral("UPDATE ") + tabela + QStringLiteral(" SET FROPAG="), [tabela](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 forma = Capturar(c, QStringLiteral(R"(SET FROPAG=(\d+))")).toLongLong();
             const auto [nome, classe] = Forma(forma);
             const qint64 caiban = Capturar(c, QStringLiteral(R"(CAIBAN=(\d+))")).toLongLong();
             const qint64 empban = Capturar(c, QStringLiteral(R"(EMPBAN=(\d+))")).toLongLong();
+            const qint64 baixa = Capturar(c, QStringLiteral(R"(WHERE RECEBTIT=(\d+))")).toLongLong();
+            const qint64 emp = Capturar(c, QStringLiteral(R"( and EMPCODIGO=(\d+))")).toLongLong();
             for (QVariantMap& l : t[tabela].linhas) {
-                if (l.value(QStringLiteral("RECEBTIT")).toLongLong() != 55 || l.value(QStringLiteral("CAIBAN")).toLongLong() != caiban
+                if (l.value(QStringLiteral("RECEBTIT")).toLongLong() != baixa || l.value(QStringLiteral("EMPCODIGO")).toLongLong() != emp
+                    || l.value(QStringLiteral("CAIBAN")).toLongLong() != caiban
                     || l.value(QStringLiteral("EMPBAN")).toLongLong() != empban)
                     continue;
                 // The name and class are the form's (the lists join them): they follow the code where it changes.
@@ -171,25 +176,31 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
             }
         });
     }
-    // "A vista": the form's payment holds the value, replaced or new.
-    s.escrita(QStringLiteral("SET @ATPAG='S'"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    // "A vista": the form's payment of the batch the statement names holds the value, replaced or new.
+    const auto daFormaDoLote = [](const FakeCall& c) {
+        const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
+        const qint64 cod = Capturar(c, QStringLiteral(R"(@COD INT=(\d+))")).toLongLong(), emp = Capturar(c, QStringLiteral(R"(@EMP INT=(\d+))")).toLongLong();
+        return [forma, cod, emp](const QVariantMap& l) {
+            return l.value(QStringLiteral("FROPAG")).toLongLong() == forma && l.value(QStringLiteral("RECEBTIT")).toLongLong() == cod
+                   && l.value(QStringLiteral("EMPCODIGO")).toLongLong() == emp;
+        };
+    };
+    s.escrita(QStringLiteral("SET @ATPAG='S'"), [daFormaDoLote](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
         const QString valor = Capturar(c, QStringLiteral(R"(@VPAR NUMERIC\(12,2\)=([\d.]+))"));
         ServidorModelo::Tabela& p = t[QStringLiteral("RECEB_TIT_PAGAMENTO")];
-        const auto daForma = [&](const QVariantMap& l) { return l.value(QStringLiteral("FROPAG")).toLongLong() == forma; };
-        if (p.alterar(daForma, {{QStringLiteral("VALPAR"), valor}}) > 0) return;
+        if (p.alterar(daFormaDoLote(c), {{QStringLiteral("VALPAR"), valor}}) > 0) return;
         const auto [nome, classe] = Forma(forma);
-        p.inserir({{QStringLiteral("RECEBTIT"), 55}, {QStringLiteral("EMPCODIGO"), 3},
+        p.inserir({{QStringLiteral("RECEBTIT"), Capturar(c, QStringLiteral(R"(@COD INT=(\d+))")).toLongLong()},
+                   {QStringLiteral("EMPCODIGO"), Capturar(c, QStringLiteral(R"(@EMP INT=(\d+))")).toLongLong()},
                    {QStringLiteral("PARCEL"), Capturar(c, QStringLiteral(R"(@PAR INT=(\d+))")).toLongLong()}, {QStringLiteral("FROPAG"), forma},
                    {QStringLiteral("VALPAR"), valor}, {QStringLiteral("CAIBAN"), 0}, {QStringLiteral("EMPBAN"), 0},
                    {QStringLiteral("TITINT"), classe}, {QStringLiteral("FORMPAGTIPO"), nome}});
     });
-    db.on(QStringLiteral("SET @ATPAG='S'")).reply([&s](const FakeCall& c) {
-        const qint64 forma = Capturar(c, QStringLiteral(R"(@FOR INT=(\d+))")).toLongLong();
-        bool existe = false;
+    db.on(QStringLiteral("SET @ATPAG='S'")).reply([&s, daFormaDoLote](const FakeCall& c) {
         const ServidorModelo::Tabelas t = s.estado();
-        for (const QVariantMap& l : t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas)
-            existe = existe || l.value(QStringLiteral("FROPAG")).toLongLong() == forma;
+        const std::vector<QVariantMap>& linhas = t.at(QStringLiteral("RECEB_TIT_PAGAMENTO")).linhas;
+        const bool existe = std::any_of(linhas.begin(), linhas.end(), daFormaDoLote(c));
         FakeAnswer a;
         a.columns = QStringList{"TROCO", "RECEBIDO", "PAR", "FORNON", "ATPAG", "ATTRO"};
         a.rows = {{"0", "0", Capturar(c, QStringLiteral(R"(@PAR INT=(\d+))")).toLongLong(), QVariant(), existe ? "S" : "N", "N"}};
@@ -204,14 +215,15 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
              {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT", "pix_status", "pix_txid", "FROPAG", "NRODOC"}, doLote);
     s.linhas(QStringLiteral("from RECEB_TIT_TROCO,FORMA_PAGTO"), QStringLiteral("RECEB_TIT_TROCO"), {"PARCEL", "VALPAR", "FORMPAGTIPO", "TITINT"},
              doLote);
-    // "Banco" reopens the movement a row of its mode holds; or one of the batch no row holds.
+    // "Banco" reopens the movement a row of its mode holds; or one of the named batch no row holds.
     MovimentoReabrirModelar(s, db);
-    db.on(QStringLiteral("FROM CAIXA_BANC C WHERE C.CODBAI=")).reply([&s](const FakeCall&) {
+    db.on(QStringLiteral("FROM CAIXA_BANC C WHERE C.CODBAI=")).reply([&s](const FakeCall& c) {
         const ServidorModelo::Tabelas t = s.estado();
+        const qint64 baixa = Capturar(c, QStringLiteral(R"(C\.CODBAI=(\d+))")).toLongLong();
         FakeAnswer a;
         a.columns = QStringList{"EMPCODIGO", "BANCO", "CONTBAN", "CAIXBANC", "CAIXBANCVALOR", "CAIXBANCNUMOP", "OPFINANC"};
         for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas) {
-            if (m.value(QStringLiteral("CODBAI")).toLongLong() != 55 || Segura(t, m)) continue;
+            if (m.value(QStringLiteral("CODBAI")).toLongLong() != baixa || Segura(t, m)) continue;
             QVariantList r;
             for (const QString& k : a.columns) r << m.value(k);
             a.rows.push_back(r);
@@ -219,12 +231,14 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
         return a;
     });
     // A payment row deleted with what its class made: the movement of a bank row, the title of a renegotiation.
-    s.escrita(QStringLiteral("SELECT @COD=55,@EMP=3,@PAR="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+    s.escrita(QStringLiteral("SELECT @TITINT=TITINT,@CAIBAN=CAIBAN"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
         const QString tabela = c.contains(QStringLiteral("DELETE FROM RECEB_TIT_TROCO WHERE")) ? QStringLiteral("RECEB_TIT_TROCO")
                                                                                                : QStringLiteral("RECEB_TIT_PAGAMENTO");
         const qint64 parcela = Capturar(c, QStringLiteral(R"(@PAR=(\d+))")).toLongLong();
+        const qint64 baixa = Capturar(c, QStringLiteral(R"(@COD=(\d+))")).toLongLong(), emp = Capturar(c, QStringLiteral(R"(@EMP=(\d+))")).toLongLong();
         const auto daParcela = [&](const QVariantMap& l) {
-            return l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && l.value(QStringLiteral("PARCEL")).toLongLong() == parcela;
+            return l.value(QStringLiteral("RECEBTIT")).toLongLong() == baixa && l.value(QStringLiteral("EMPCODIGO")).toLongLong() == emp
+                   && l.value(QStringLiteral("PARCEL")).toLongLong() == parcela;
         };
         for (const QVariantMap& l : t[tabela].linhas) {
             if (!daParcela(l)) continue;
@@ -237,21 +251,25 @@ inline void Modelar(ServidorModelo& s, FakeDatabase& db, std::vector<QVariantMap
         t[tabela].excluir(daParcela);
     });
     // The movements no row holds, removed before the finish (the undo's removal of those its rows hold is another statement).
-    s.escrita(QStringLiteral("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI=55 AND ((C.EMPCODIGO="), [](ServidorModelo::Tabelas& t, const FakeCall&) {
+    // (The fragment is matched in any case: the undo's own removal, "and (EXISTS", is not this one.)
+    s.escrita(QStringLiteral("DELETE C FROM CAIXA_BANC C WHERE C.TIPBAI='R' AND C.CODBAI="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        if (!c.sql.contains(QStringLiteral(" AND ((C.EMPCODIGO="))) return;
+        const qint64 baixa = Capturar(c, QStringLiteral(R"(C\.CODBAI=(\d+))")).toLongLong();
         const ServidorModelo::Tabelas antes = t;
         t[QStringLiteral("CAIXA_BANC")].excluir([&](const QVariantMap& m) {
-            return m.value(QStringLiteral("CODBAI")).toLongLong() == 55 && !Segura(antes, m);
+            return m.value(QStringLiteral("CODBAI")).toLongLong() == baixa && !Segura(antes, m);
         });
     });
     // The check before the finish: a movement whose value differs from the row that holds it.
-    db.on(QStringLiteral("SELECT C.CAIXBANC,C.CAIXBANCVALOR,L.VALPAR FROM RECEB_TIT_PAGAMENTO L JOIN CAIXA_BANC C")).reply([&s](const FakeCall&) {
+    db.on(QStringLiteral("SELECT C.CAIXBANC,C.CAIXBANCVALOR,L.VALPAR FROM RECEB_TIT_PAGAMENTO L JOIN CAIXA_BANC C")).reply([&s](const FakeCall& c) {
         const ServidorModelo::Tabelas t = s.estado();
+        const qint64 baixa = Capturar(c, QStringLiteral(R"(L\.RECEBTIT=(\d+))")).toLongLong();
         FakeAnswer a;
         a.columns = QStringList{"CAIXBANC", "CAIXBANCVALOR", "VALPAR"};
         for (const char* tabela : {"RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"})
             for (const QVariantMap& l : t.at(QString::fromLatin1(tabela)).linhas)
                 for (const QVariantMap& m : t.at(QStringLiteral("CAIXA_BANC")).linhas)
-                    if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == 55 && m.value(QStringLiteral("CODBAI")).toLongLong() == 55
+                    if (l.value(QStringLiteral("RECEBTIT")).toLongLong() == baixa && m.value(QStringLiteral("CODBAI")).toLongLong() == baixa
                         && m.value(QStringLiteral("CAIXBANC")) == l.value(QStringLiteral("CAIBAN"))
                         && m.value(QStringLiteral("EMPCODIGO")).toLongLong() == l.value(QStringLiteral("EMPBAN")).toLongLong()
                         && !Db::ValorConfere(m.value(QStringLiteral("CAIXBANCVALOR")), l.value(QStringLiteral("VALPAR")), 2))

@@ -36,6 +36,16 @@ inline QVariantMap FechamentoConferenciaInserida(const FakeCall& c)
     return l;
 }
 
+// What the drawer of till 4 holds: its open movements, as the operator counts them.
+inline Money FechamentoGaveta(const ServidorModelo& modelo)
+{
+    Money m;
+    for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
+        if (VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "CAIXA").toLongLong() == 4)
+            m += Money::fromString(VarrCaixaCampo(l, "VALOR").toString());
+    return m;
+}
+
 inline qint64 FechamentoMaior(const std::vector<QVariantMap>& linhas, const char* col)
 {
     qint64 m = 0;

@@ -517,7 +517,7 @@ TEST_F(Transferencia, AVoucherThatFailsAfterTheRecordingKeepsTheTransfer)
     abrir();
     w<QPushButton>("BBConfirma")->click();
     EXPECT_EQ(db.callsTo("SP_API_CAIXA_TRANSFERENCIA_FINAL").size(), 1u);
-    EXPECT_EQ(operador.last(), "Relatorio indisponivel");
+    EXPECT_TRUE(operador.last().startsWith("Relatorio indisponivel\n")) << operador.last().toStdString();
     EXPECT_TRUE(f->Concluida);
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(db.callsWith("Delete From CAIXA_FRENTE").empty());
@@ -951,6 +951,106 @@ TEST_F(Transferencia, AFinalStepTheProgramStoppedInIsToldAsThisWorkstationsOwn)
     // Opened once more: nothing is owed or told.
     nadaMaisDevido();
     Db::DiarioFechar();
+}
+
+// Transfer 812 recorded without its voucher shown: the program stopped as the
+// final step reached the server, or while the preview was open, or the
+// preview failed. The voucher is offered once, at the next start or opening of
+// the transfer (the bank block as it was typed), and printed when asked; one
+// declined is not offered again. A transfer not recorded owes none.
+TEST_F(Transferencia, AVoucherNotShownAfterTheFinalStepIsOfferedOnceAtTheNextStartOrOpening)
+{
+    enum class Falha { ParadaNoPassoFinal, ParadaNaPrevia, PreviaFalha, PassoFinalRecusado };
+    struct Caso {
+        const char* nome;
+        Falha falha;
+        bool banco;
+        bool noInicio;   // offered by the program's start, before the dialog opens
+        bool aceita;     // the operator takes the voucher offered
+    } casos[] = {
+        {"stopped in the final step, offered at the opening", Falha::ParadaNoPassoFinal, false, false, true},
+        {"stopped in the final step, offered at the start", Falha::ParadaNoPassoFinal, false, true, true},
+        {"a bank transfer stopped in the preview", Falha::ParadaNaPrevia, true, false, true},
+        {"stopped in the preview, the voucher declined", Falha::ParadaNaPrevia, false, true, false},
+        {"the preview failed", Falha::PreviaFalha, false, false, true},
+        {"the final step refused", Falha::PassoFinalRecusado, false, false, true},
+    };
+    const QString oferta = QString::fromUtf8("O comprovante da transferência 812 não foi impresso. Deseja imprimi-lo agora?");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir diario;
+        Db::DiarioAbrir(diario.filePath("Pendencias.json"));
+        recomecar();
+        servidorNovo();
+        const QString copia = diario.filePath("no-momento-da-parada");
+        int previas = 0;
+        voucher.clear();
+        operador.onModal("QPrintPreviewDialog", [&](QDialog& d) {
+            if (c.falha == Falha::ParadaNaPrevia && previas == 0) fotografar(copia);
+            ++previas;
+            voucher = PreviaTexto(d, pasta.filePath("voucher.pdf"));
+            return int(QDialog::Accepted);
+        });
+        if (c.falha == Falha::ParadaNoPassoFinal)
+            db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").reply([&](const FakeCall&) {
+                fotografar(copia);
+                return FakeAnswer{};
+            }).once();
+        if (c.falha == Falha::PreviaFalha) db.on("FROM CAIXA_FRENTE C LEFT JOIN USUARIO").error("Relatorio indisponivel").once();
+        if (c.falha == Falha::PassoFinalRecusado) db.proc("SP_API_CAIXA_TRANSFERENCIA_FINAL").error("Saldo alterado").once();
+
+        abrir();
+        if (c.banco) {
+            w<QRadioButton>("rbBanco")->setChecked(true);
+            w<QPushButton>("BBContaAnterior")->click();
+            w<QComboBox>("cxOperacao")->setCurrentText("DEPOSITO");
+            QTest::keyClicks(w<QLineEdit>("edDocumento"), "4455");
+        }
+        w<QPushButton>("BBConfirma")->click();
+        const bool gravada = c.falha != Falha::PassoFinalRecusado;
+        EXPECT_EQ(f->Concluida, gravada);
+        if (c.falha == Falha::PreviaFalha)
+            EXPECT_EQ(operador.last(), QString::fromUtf8("Relatorio indisponivel\nO comprovante da transferência 812 será oferecido de "
+                                                         "novo na próxima abertura do programa ou da transferência."));
+
+        // The program stopped there (its disk as it was then) and starts again; or, with no stop, the next start.
+        f.reset();
+        if (c.falha == Falha::ParadaNoPassoFinal || c.falha == Falha::ParadaNaPrevia) {
+            QFile::remove(PassosDevidos::Arquivo());
+            ASSERT_TRUE(QFile::copy(copia, PassosDevidos::Arquivo()));
+        }
+        Db::DiarioRecarregar();
+        Db::DiarioAcertar();
+        TransfCaixaReiniciar();
+        TransfCaixa.TransfCaixaUsuario = 7;
+        operador.clear();
+        previas = 0;
+        voucher.clear();
+        if (gravada) operador.answer(c.aceita);   // the voucher offered
+        if (c.noInicio) TransferenciasComprovantesDevidosOferecer();
+        abrir();
+        const std::vector<QString>& perguntas = operador.questions();
+        EXPECT_EQ(std::count(perguntas.begin(), perguntas.end(), oferta), gravada ? 1 : 0)
+            << QStringList(perguntas.begin(), perguntas.end()).join('|').toStdString();
+        EXPECT_EQ(previas, gravada && c.aceita ? 1 : 0) << operador.texts().join('|').toStdString();
+        if (previas) {
+            EXPECT_EQ(voucher.count("150,00"), 2) << voucher.toStdString();
+            EXPECT_EQ(voucher.count(QString::fromUtf8("DADOS DO LANÇAMENTO BANCARIO")), c.banco ? 2 : 0);
+            if (c.banco) EXPECT_EQ(voucher.count("DOCUMENTO: 4455"), 2) << voucher.toStdString();
+        }
+        EXPECT_TRUE(PassosDevidos::Listar("caixa.transferencia.comprovante").empty());
+
+        // Started and opened once more: nothing is offered again.
+        f.reset();
+        operador.clear();
+        TransferenciasComprovantesDevidosOferecer();
+        abrir();
+        EXPECT_TRUE(operador.questions().empty()) << QStringList(perguntas.begin(), perguntas.end()).join('|').toStdString();
+        EXPECT_EQ(previas, gravada && c.aceita ? 1 : 0);
+        f.reset();
+        Db::PendentesLimpar();
+        Db::DiarioFechar();
+    }
 }
 
 TEST_F(Transferencia, CancellingAFailedTransferWithChequesUndoesItOnceAndSaysTheChequesGo)

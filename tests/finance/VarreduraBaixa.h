@@ -21,6 +21,8 @@ struct MundoBaixa : Varredura::Mundo {
     std::unique_ptr<TFBaixaSelect> f;
     bool desistir = false;   // after the payment the operator cancels the batch (F11) instead of finishing it
     bool vistaConcluida = false;   // what the operator saw before the program stopped: the settlement ended
+    QString depoisNaoFeito;        // a later move whose instalments the server does not hold settled, unsaid
+    int dia = 0;                   // days since the road's: the server's clock moves with a later move's day
     // The bank road: the payment rows, movements and lists are the settlement's
     // own model (baixa_servidor), and the operator pays with "Banco" (F7).
     bool bancario = false;
@@ -71,8 +73,13 @@ struct MundoBaixa : Varredura::Mundo {
         FinanceiroImprimir = [](FinanceiroImpressao) {};
         BaixaProblemasMostrar = [](QWidget*) {};
         banco.on("FROM PARAMPROG WHERE EMPCODIGO=3").row({"ALTERAR", "IMPRIMIR", "CHAVE", "FORPIX"}, {"N", "N", "chave@pix", 9});
-        banco.on("GETDATE(),103)) DATA,").row({"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"},
-                              {"15/12/2026", "", "5", "S", "S", "N", "S"});
+        // The server's date, on the run's day.
+        banco.on("GETDATE(),103)) DATA,").reply([this](const FakeCall&) {
+            FakeAnswer a;
+            a.columns = QStringList{"DATA", "CLIENASC", "PCOMISS", "V_ALTERAR", "RENEGOCIA", "COMIND", "TITOCUL"};
+            a.rows = {{QDate(2026, 12, 15).addDays(dia).toString(QStringLiteral("dd/MM/yyyy")), "", "5", "S", "S", "N", "S"}};
+            return a;
+        });
         banco.on("FROM CLIENTE_CRED_DEB").rows({""}, {{outra == u"credito" ? "200" : "0"}});
         banco.on("FROM FORMA_PAGTO where FORMPAGTIPO<>'' AND TITINT IN('A')").rows({"FORMPAGTIPO"}, {{"DINHEIRO"}});
         banco.on("Select FORMPAG,OPFBAN,OPFPAG From FORMA_PAGTO Where FORMPAGTIPO='DINHEIRO'").row({"FORMPAG", "OPFBAN", "OPFPAG"}, {1, 0, 0});
@@ -114,7 +121,8 @@ struct MundoBaixa : Varredura::Mundo {
                 }
             }
         });
-        // The batch start: the marked instalments simulated under the company's next batch.
+        // The batch start: the marked instalments simulated under the next batch (the highest code
+        // plus one: the code of an undone batch is given again).
         modelo.escrita(QStringLiteral("SP_TITULO_REC_BAIXA_CLIENTE_INI"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 emp = c.input("EMP").toLongLong(), usu = c.input("USU").toLongLong();
             qint64 cod = 0;
@@ -237,7 +245,7 @@ struct MundoBaixa : Varredura::Mundo {
         };
         modelo.escrita(QStringLiteral("SP_TITULO_REC_BLOCO_FIM"), fim);
         banco.proc("SP_TITULO_REC_BLOCO_FIM").outputs({{"CHE", "S"}, {"RES", ""}});
-        // The undo of a batch not finished: its simulation, payments, change and the user's marks.
+        // The undo of a batch not finished: its simulation, payments, change, cheques and the user's marks.
         modelo.escrita(QStringLiteral("delete from TIT_REC_BAIXA_SIMULADA WHERE RECEBTIT="), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 cod = VarrCaixaNumero(c.sql, "SIMULADA WHERE RECEBTIT="), emp = VarrCaixaNumero(c.sql, QStringLiteral("RECEBTIT=%1 and EMPCODIGO=").arg(cod));
             const auto daBaixa = [&](const QVariantMap& l) {
@@ -257,6 +265,11 @@ struct MundoBaixa : Varredura::Mundo {
                 });
             }
             for (const char* tab : {"TIT_REC_BAIXA_SIMULADA", "RECEB_TIT_PAGAMENTO", "RECEB_TIT_TROCO"}) t[tab].excluir(daBaixa);
+            // The cheques the batch's register holds go with it.
+            if (t.count("LANC_CHEQ"))
+                t["LANC_CHEQ"].excluir([&](const QVariantMap& l) {
+                    return VarrCaixaCampo(l, "RECEBCHEQ").toLongLong() == cod && VarrCaixaCampo(l, "EMPCODIGO").toLongLong() == emp;
+                });
             const qint64 usu = VarrCaixaNumero(c.sql, "UPDATE PARCEL_TITREC SET CHEC=0 Where CHEC=");
             t["CHEC"].alterar([usu](const QVariantMap& l) { return VarrCaixaCampo(l, "CHEC").toLongLong() == usu; }, {{"CHEC", 0}});
         });

@@ -7,17 +7,40 @@
 #include "tests/support/RespostaPerdida.h"
 #include "tests/support/VarreduraParada.h"
 
+#include <QScopeGuard>
+
+// How many instalments the server holds settled.
+inline int VarreduraBaixaQuitadas(const MundoBaixa& m)
+{
+    int n = 0;
+    for (const QVariantMap& p : VarrCaixaLinhas(m.modelo, "PARCEL_TITREC")) n += VarrCaixaCampo(p, "PARTITRECABFEC") == "F";
+    return n;
+}
+
 // A later settlement of the same customer, the next day: the form opened
 // anew, the first instalment still open marked, the batch made and paid with
 // the road's form of payment (its 30 in the road's rows, card 10 and cash 50
 // with change, a bank movement of 20 changed to 30), and finished, on the
-// undo's road too.
+// undo's road too. It must end with that instalment settled whatever the
+// start told of an earlier write: the operator's reading of the start excuses
+// a server unlike the straight road's, never a later batch taken for an
+// earlier one (MundoBaixa::depoisNaoFeito). Only its own "nada foi enviado"
+// excuses it.
 inline void VarreduraBaixaOutraParcela(MundoBaixa& m)
 {
     const DiaSeguinte dia;
+    m.dia = 1;
     m.f.reset();
     m.modulosReiniciar();
     m.abrir();
+    const int antes = VarreduraBaixaQuitadas(m);
+    const qsizetype dito = m.op.texts().size();
+    const auto conferir = qScopeGuard([&] {
+        const QStringList falas = m.op.texts().mid(dito);
+        if (VarreduraBaixaQuitadas(m) != antes + 1 && falas.filter(QStringLiteral("nada foi enviado")).isEmpty())
+            m.depoisNaoFeito = QStringLiteral("a parcela de depois não foi baixada, e o operador não leu que nada foi enviado (leu: %1)")
+                                   .arg(falas.join(QStringLiteral(" / ")));
+    });
     if (m.f->GradeParcelas->tabela()->model()->rowCount() < 1) return;
     m.f->GradeParcelas->linhaDefinir(0);
     QTest::keyClick(m.f->GradeParcelas->tabela(), Qt::Key_Return);

@@ -40,10 +40,11 @@ TEST(VarreduraBaixa, ABaixaDesfeitaTerminaComoAEstradaRetaOuOOperadorSabe)
 // from the open form unless the stopped one showed the settlement ended.
 // Nothing settled or paid out twice, nothing owed left. Then the customer's
 // other instalment is settled the next day the same way: a new batch of its
-// own, never the stopped one's outcome.
+// own, never the stopped one's outcome, settled whatever the start told.
 void BaixaParadaVarrer(Varredura v, int escritas)
 {
     v.avisoAceito(QStringLiteral("e foi desfeita"));
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoBaixa&>(e).depoisNaoFeito; });
     VarreduraParada p{v, PassosDevidos::Acolher};
     p.vistoNaParada([](Varredura::Execucao& e) {
         auto& m = static_cast<MundoBaixa&>(e);
@@ -357,7 +358,18 @@ struct MundoChequeRegistrado : MundoBaixa {
         });
         // The register's reads: the highest cheque, one of this batch's bank, agency, account and number.
         modelo.maximo("SELECT ISNULL(MAX(LANCCHEQ),0) COD FROM LANC_CHEQ WHERE", "LANC_CHEQ", "LANCCHEQ", "COD", Onde);
-        modelo.linhas("SELECT TOP 1 LANCCHEQ COD,LANCHEQVALOR FROM LANC_CHEQ WHERE", "LANC_CHEQ", {"LANCCHEQ", "LANCHEQVALOR"}, Onde);
+        // One stored cheque of the batch's key, its code under the name the read gives it.
+        banco.on("SELECT TOP 1 LANCCHEQ COD,LANCHEQVALOR FROM LANC_CHEQ WHERE").reply([this](const FakeCall& c) {
+            FakeAnswer a;
+            a.columns = QStringList{"COD", "LANCHEQVALOR"};
+            const ServidorModelo::Tabelas t = modelo.estado();
+            for (const QVariantMap& l : t.at("LANC_CHEQ").linhas)
+                if (Onde(l, c)) {
+                    a.rows = {{l.value("LANCCHEQ"), l.value("LANCHEQVALOR")}};
+                    break;
+                }
+            return a;
+        });
         // The batch's credit rows and the cheques it holds, at sight and post-dated.
         banco.on("SALCHEQA,").reply([this](const FakeCall& c) {
             const ServidorModelo::Tabelas t = modelo.estado();
@@ -424,8 +436,8 @@ TEST(VarreduraBaixa, ABaixaComChequeCadastradoParadaEntreDuasEscritasERetomadaNa
 }
 
 // A cheque stored from the settlement with its fiscal note typed, the note's
-// write refused, the program stopped: the settlement's next opening sets the
-// note on that cheque, once, without the register.
+// write refused, the batch finished, the program stopped: the settlement's
+// next opening sets the note on that cheque, once, without the register.
 TEST(VarreduraBaixa, ANoteTheStoppedRegisterOwedIsSetWhenTheSettlementOpens)
 {
     QTemporaryDir pasta;
@@ -446,6 +458,9 @@ TEST(VarreduraBaixa, ANoteTheStoppedRegisterOwedIsSetWhenTheSettlementOpens)
     m.tecla(Qt::Key_F3);
     ASSERT_EQ(m.banco.callsTo("SP_CADASTRO_CHEQUES_CAIXA").size(), 1u);
     ASSERT_EQ(PassosDevidos::Listar("cheque.nota.devida").size(), 1u);
+    // The batch finished with its cheque (an undone one takes its cheques with it).
+    m.tecla(Qt::Key_F10);
+    ASSERT_EQ(m.banco.committed("SP_TITULO_REC_BLOCO_FIM"), 1);
     for (int vez = 0; vez < 2; ++vez) {
         // Stopped, started again, the settlement opened as the operator opens it.
         m.reabrir();

@@ -247,14 +247,7 @@ struct MundoFechamento : VarrCaixaMundo<TFFechamentoCaixa> {
         DM1->Executar(QStringLiteral("INSERT INTO CAIXA_FRENTE(EMPCODIGO,CAIXA,SITUA,VALOR) VALUES(2,4,'A',30.00)"));
     }
     // What the drawer holds: the till's open movements, as the operator counts them.
-    Money gaveta() const
-    {
-        Money m;
-        for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
-            if (VarrCaixaCampo(l, "SITUA") == "A" && VarrCaixaCampo(l, "CAIXA").toLongLong() == 4)
-                m += Money::fromString(VarrCaixaCampo(l, "VALOR").toString());
-        return m;
-    }
+    Money gaveta() const { return FechamentoGaveta(modelo); }
     void percorrer() override
     {
         f = std::make_unique<TFFechamentoCaixa>();

@@ -12,6 +12,8 @@
 
 #include <QPushButton>
 #include <iostream>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -128,8 +130,9 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
             t["CAIXA_FRENTE_FORPAG"].inserir({{"CAICOD", c.input("COD").toLongLong()}, {"EMPCODIGO", c.input("EMP").toLongLong()},
                                               {"FORPAG", c.input("FOR").toLongLong()}, {"VALOR", Money::fromVariant(c.input("VAL")).toSql()}});
         });
-        modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_FINAL"), [](ServidorModelo::Tabelas& t, const FakeCall& c) {
+        modelo.escrita(QStringLiteral("SP_API_CAIXA_TRANSFERENCIA_FINAL"), [this](ServidorModelo::Tabelas& t, const FakeCall& c) {
             const qint64 cod = c.input("COD").toLongLong(), emp = c.input("EMP").toLongLong();
+            finalizadas.insert(cod);
             t["CAIXA_FRENTE"].alterar([&](const QVariantMap& l) { return cabecalho(l, cod, emp); },
                                       {{"VALDEB", Money::fromVariant(c.input("VAL")).toSql()}, {"CAIDOC", c.input("DOC").toString()}});
         });
@@ -196,7 +199,49 @@ struct MundoTransferencia : VarrCaixaMundo<TFTransfCaixa> {
             d.findChild<QPushButton*>("BBConcluir")->click();
             return d.result();
         });
-        op.onModal("QPrintPreviewDialog", [](QDialog&) { return int(QDialog::Accepted); });
+        // The voucher's header read names its transfer; its preview shown counts for it.
+        banco.on("FROM CAIXA_FRENTE C LEFT JOIN USUARIO").reply([this](const FakeCall& c) {
+            comprovanteLido = c.binds.value(0).toLongLong();
+            return FakeAnswer{};
+        });
+        op.onModal("QPrintPreviewDialog", [this](QDialog&) {
+            ++comprovantes[comprovanteLido];
+            return int(QDialog::Accepted);
+        });
+        // A voucher owed after a stop is taken when offered.
+        op.answerTo(QStringLiteral("Deseja imprimi-lo agora"), true);
+    }
+    // The transfers this workstation's final step finished, and the vouchers shown, by transfer.
+    std::set<qint64> finalizadas;
+    qint64 comprovanteLido = 0;
+    std::map<qint64, int> comprovantes;
+    // Each transfer of the till this workstation finished has its voucher
+    // shown once, never another one's; with `devidoBasta`, one not shown may still be owed
+    // for the next opening instead.
+    QString comprovantesConferir(bool devidoBasta) const
+    {
+        std::map<qint64, int> devidos;
+        for (const QVariantMap& l : VarrCaixaLinhas(modelo, "CAIXA_FRENTE"))
+            if (VarrCaixaCampo(l, "USUCOD").toLongLong() == 7 && !Money::fromVariant(VarrCaixaCampo(l, "VALDEB")).isZero()
+                && finalizadas.count(VarrCaixaCampo(l, "CAICOD").toLongLong()))
+                devidos[VarrCaixaCampo(l, "CAICOD").toLongLong()] = 1;
+        std::set<qint64> guardados;
+        for (const PassosDevidos::Passo& p : PassosDevidos::Listar(QStringLiteral("caixa.transferencia.comprovante")))
+            guardados.insert(p.dados.value(QStringLiteral("CAICOD")).toLongLong());
+        std::map<qint64, int> vistos = comprovantes;
+        if (devidoBasta)
+            for (const qint64 t : guardados)
+                if (!vistos.count(t)) vistos[t] = 1;
+        if (vistos == devidos && (devidoBasta || guardados.empty())) return {};
+        const auto listar = [](const std::map<qint64, int>& m) {
+            QStringList l;
+            for (const auto& [t, n] : m) l << QStringLiteral("%1 x%2").arg(t).arg(n);
+            return l.join(QStringLiteral(", "));
+        };
+        QStringList ainda;
+        for (const qint64 t : guardados) ainda << QString::number(t);
+        return QString::fromUtf8("comprovantes mostrados: [%1], devidos: [%2], ainda guardados: [%3]")
+            .arg(listar(comprovantes), listar(devidos), ainda.join(QStringLiteral(", ")));
     }
     // What the operator saw before the program stopped: the transfer shown done.
     bool vistaConcluida = false;
@@ -277,6 +322,7 @@ TEST(VarreduraCaixa, ATransferenciaComChequeTerminaComoAEstradaRetaOuOOperadorSa
     // The program stopped with the dialog open: it goes without its close
     // handlers, the start settles the journal, and the next dialog does what
     // the header left behind owes before the transfer is made anew.
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoTransferencia&>(e).comprovantesConferir(true); });
     v.reinicio(QStringLiteral("tela destruída e a transferência feita de novo"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.f->Concluida) return;
@@ -348,6 +394,9 @@ TEST(VarreduraCaixa, ATransferenciaParadaEntreDuasEscritasTerminaNaAberturaSegui
         m.vistaConcluida = m.f && m.f->Concluida;
     });
     p.reabertura([](Varredura::Execucao& e) { static_cast<MundoTransferencia&>(e).abrirDeNovo(); });
+    // What the stopped program recorded without showing its voucher has it
+    // offered at the opening, and taken: each voucher shown once, none left owed.
+    v.condicao([](Varredura::Execucao& e) { return static_cast<MundoTransferencia&>(e).comprovantesConferir(false); });
     p.proximo(QStringLiteral("Infromar Cheque e Confirmar na tela aberta"), [](Varredura::Execucao& e) {
         auto& m = static_cast<MundoTransferencia&>(e);
         if (m.vistaConcluida || VarreduraParada::ditoGravado(m.op, QStringLiteral("A transferência")) || m.f->Concluida || !m.f->isVisible())

@@ -47,20 +47,6 @@ protected:
             if (c.connection == QLatin1String("DMS1.ADOCSuporte") && c.contains("nota_fiscal_xml")) r.push_back(c);
         return r;
     }
-    // Confirms the cancellation on the real dialog as the operator does;
-    // answers "Deseja Imprimir?" with No. Returns what the operator was told
-    // and whether the dialog closed.
-    std::pair<QStringList, bool> confirmarNoDialogo()
-    {
-        operador.clear();
-        TFCancelNFeChave d;
-        d.show();
-        QTest::qWait(5);
-        QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
-        operador.answer(false);
-        d.findChild<QPushButton*>("BBConfirmar")->click();
-        return {operador.texts(), !d.isVisible()};
-    }
     // The note's cancellation as the server holds it: marked by every storing
     // batch it holds for the note, with the protocol the batch carried (one
     // that keeps a protocol stored before carries none).

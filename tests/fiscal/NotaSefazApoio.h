@@ -24,6 +24,9 @@
 #include "tests/support/fiscal/SefazFalsa.h"
 
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -80,6 +83,20 @@ protected:
         for (const QVariant& b : c.binds)
             if (b.typeId() == QMetaType::QByteArray) return b.toByteArray();
         return {};
+    }
+    // Confirms the cancellation on the real dialog as the operator does;
+    // answers "Deseja Imprimir?" with No. Returns what the operator was told
+    // and whether the dialog closed.
+    std::pair<QStringList, bool> confirmarNoDialogo()
+    {
+        operador.clear();
+        TFCancelNFeChave d;
+        d.show();
+        QTest::qWait(5);
+        QTest::keyClicks(d.findChild<QPlainTextEdit*>("MJustificativa"), QStringLiteral("Cupom emitido para o cliente errado"));
+        operador.answer(false);
+        d.findChild<QPushButton*>("BBConfirmar")->click();
+        return {operador.texts(), !d.isVisible()};
     }
     QString log() const
     {

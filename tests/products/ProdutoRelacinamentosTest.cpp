@@ -75,7 +75,7 @@ TEST(ProdutoRelacinamentos, CandidateFiltersAreQuotedAndRelativesListed)
 
 namespace {
 
-const QStringList kLista = {"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA", "CODINTERNO", "CORDES",
+const QStringList kListaRelacionamentos = {"PRODUTO", "PRODNOME", "PRODPRECVEND", "PRODCODBARRA", "CODINTERNO", "CORDES",
                             "GRUPNOME", "FABRNOME", "SUBGNOME", "SIMILAR", "RELACIONADO", "TIPO"};
 
 QVariantList produtoRelac(int codigo, const QString& nome, const QString& similar, const QString& relacionado, const QString& tipo = "R")
@@ -99,8 +99,8 @@ protected:
         parentes({produtoRelac(30, "MASSA", "S", "N", "S"), produtoRelac(31, "SELADOR", "D", "S")});
     }
     void TearDown() override { DM1 = nullptr; }
-    void candidatos(const std::vector<QVariantList>& r) { db.on("AND NOT EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1").rows(kLista, r); }
-    void parentes(const std::vector<QVariantList>& r) { db.on("PRODUTO<>10 AND EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1").rows(kLista, r); }
+    void candidatos(const std::vector<QVariantList>& r) { db.on("AND NOT EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1").rows(kListaRelacionamentos, r); }
+    void parentes(const std::vector<QVariantList>& r) { db.on("PRODUTO<>10 AND EXISTS(SELECT CODREL FROM PRODUTO_RELACIONADOS AS TAB1").rows(kListaRelacionamentos, r); }
     void abrir(TFProdutoRelacinamentos& d)
     {
         d.show();
@@ -214,8 +214,8 @@ TEST_F(RelacTela, AGroupedCandidateGoesToTheItemPageWhereTicksChooseTheBatch)
 TEST_F(RelacTela, GroupPageRemovesTheProductOfTheRowAndTheCardsGroup)
 {
     db.on("SELECT CODREL Codigo FROM PRODUTO_RELACIONADOS WHERE PROCOD=31").rows({"Codigo"}, {{7}, {9}});
-    db.on("ATIVSN='S' AND CODREL=7").rows(kLista, {produtoRelac(31, "SELADOR", "D", "S"), produtoRelac(50, "FUNDO", "S", "N")});
-    db.on("ATIVSN='S' AND CODREL=9").rows(kLista, {produtoRelac(31, "SELADOR", "D", "S"), produtoRelac(51, "PRIMER", "N", "S")});
+    db.on("ATIVSN='S' AND CODREL=7").rows(kListaRelacionamentos, {produtoRelac(31, "SELADOR", "D", "S"), produtoRelac(50, "FUNDO", "S", "N")});
+    db.on("ATIVSN='S' AND CODREL=9").rows(kListaRelacionamentos, {produtoRelac(31, "SELADOR", "D", "S"), produtoRelac(51, "PRIMER", "N", "S")});
     ProdRelac.ProdRelacTipo = 'S';
     TFProdutoRelacinamentos d;
     abrir(d);
@@ -255,7 +255,7 @@ TEST_F(RelacTela, GroupPageRemovesTheProductOfTheRowAndTheCardsGroup)
 TEST_F(RelacTela, RemoveModeDeletesEveryGroupAndAServerErrorWritesNothingMore)
 {
     db.on("SELECT CODREL Codigo FROM PRODUTO_RELACIONADOS WHERE PROCOD=31").rows({"Codigo"}, {{7}});
-    db.on("ATIVSN='S' AND CODREL=7").rows(kLista, {produtoRelac(31, "SELADOR", "D", "S")});
+    db.on("ATIVSN='S' AND CODREL=7").rows(kListaRelacionamentos, {produtoRelac(31, "SELADOR", "D", "S")});
     ProdRelac.ProdRelacModo = 'E';
     ProdRelac.ProdRelacProdutoGrupos = "31";
     ProdRelac.ProdRelacCodBarra = "7831";
@@ -363,7 +363,7 @@ TEST_F(RelacTela, GroupWritesWhoseAnswerWasLostAreReadBackBeforeTheNextClick)
             for (int grupo : {7, 9})
                 db.on(QString("ATIVSN='S' AND CODREL=%1").arg(grupo)).reply([&servidor, grupo](const FakeCall&) {
                     FakeAnswer a;
-                    a.columns = kLista;
+                    a.columns = kListaRelacionamentos;
                     for (const ServidorModelo::Tabelas t = servidor.estado(); const QVariantMap& l : t.at("PRODUTO_RELACIONADOS").linhas)
                         if (l["CODREL"] == grupo) a.rows.push_back(produtoRelac(l["PROCOD"].toInt(), "P" + l["PROCOD"].toString(), "S", "N"));
                     return a;

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QStringList kColunas = {"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"};
+const QStringList kColunasEstrada = {"PRODUTO", "PRODCODBARRA", "PRODNOME", "QESTOQUE", "QESTOQ", "VALVENP", "QUANT", "STAT", "PRODFOTO"};
 const QStringList kChavesEstrada = {"INCMAS", "INFQTD", "CAMPOSET", "TIPPESQ", "ESTCOR", "DEPOSITO", "QUANTDEP", "INFOVEND", "RELACPRO", "FOTOPROD"};
 
 void SaidaAberta()
@@ -38,7 +38,7 @@ void PesquisaResponder(FakeDatabase& db, const QString& infqtd = "N")
     db.on("FROM PARAMPROG_PRODUTO").rows({"TAB1NOME", "TAB2NOME", "TAB3NOME", "TAB4NOME", "APLICA"});
     db.on("FROM PARAMETRO_GRIDS").rows({"COLUMA", "POSICAO", "TAMANHO", "TITULO", "VISIVEL"});
     db.on("From PRODUTO_GRADE").rows({"GRADE1"});
-    db.proc("SP_PESQUISAS_CADASTROS").rows(kColunas, {{55, "7890055", "LIXA 120", "8", "3", "2.5", "0", "N", ""},
+    db.proc("SP_PESQUISAS_CADASTROS").rows(kColunasEstrada, {{55, "7890055", "LIXA 120", "8", "3", "2.5", "0", "N", ""},
                                                       {56, "7890056", "LIXA 220", "6", "2", "2.7", "0", "N", ""}});
 }
 

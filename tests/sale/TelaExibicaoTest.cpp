@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kConfig = QString::fromUtf8("VENDA_CONFIGURACÃO");
+const QString kConfigExibicao = QString::fromUtf8("VENDA_CONFIGURACÃO");
 const QStringList kTotais = {"tot", "sub", "vfe", "dst", "tcc", "cuv", "cud", "cus", "cut", "vdp", "vdd", "vds", "vdt",
                              "vda", "pdt", "pda", "vjp", "vjd", "vjs", "vjt", "vja", "pjt", "pja", "tpd", "vpr", "vdv",
                              "vsr", "vmin", "cfe", "vpm", "dmx", "mar", "icms_bct", "icms_vlrt", "icms_st_bct",
@@ -83,7 +83,7 @@ protected:
         t.chaves(chaves);
         t.ini("[Inicio]\nParametroInicial=1\n");
         t.db.on("from USUARIO where USUCOD=").row({"VEND"}, {5});
-        t.db.proc(kConfig).outputs({{"N04", "N"}});
+        t.db.proc(kConfigExibicao).outputs({{"N04", "N"}});
         t.db.on("SELECT TIPSAIDNOME,GERVEND").row({"TIPSAIDNOME", "GERVEND", "TRANSFOFIC", "ESTOQUE", "CUSTO", "QVIAS",
                                                    "PAGAMENT", "VENDDIRET", "VENDEDOR", "DATPROG"},
                                                   {"VENDA", "S", "N", "S", "N", 1, "S", "N", "N", "N"});
