@@ -261,7 +261,7 @@ void ComoLidoLinha::anteriorGravada(const QString& registro)
     d.exclusao ? excluida() : gravada(d.colunas);
 }
 
-void ComoLidoLinha::acertar(const QString& registro, const QVariantMap& enviado)
+void ComoLidoLinha::acertar(const QString& registro, const QVariantMap& enviado, const std::vector<ComoLidoLinha*>& seguem)
 {
     while (!desconhecidas_.empty()) {
         const Desconhecida d = desconhecidas_.front();
@@ -270,13 +270,17 @@ void ComoLidoLinha::acertar(const QString& registro, const QVariantMap& enviado)
         // kept outcome; another attempt's is refused when found written, and
         // what the form read follows that earlier write (ComoLidoSeguir).
         if (p && d.registro == registro && p->enviado == enviado) return;
+        bool gravou = false;
         if (p) {
             // Throws, and keeps it, while the server cannot tell.
             const std::optional<Db::Anterior> a = Db::Acertar(d.registro);
-            if (a && a->gravada) d.exclusao ? excluida() : gravada(d.colunas);
+            gravou = a && a->gravada;
+            if (gravou) d.exclusao ? excluida() : gravada(d.colunas);
         }
         // Settled elsewhere meanwhile: what it left is no longer known here.
         desconhecidas_.erase(desconhecidas_.begin());
+        // The frame told it once: the other rows of the write only follow it.
+        for (ComoLidoLinha* o : seguem) gravou ? o->anteriorGravada(d.registro) : o->acertada(d.registro);
     }
 }
 

@@ -122,8 +122,10 @@ public:
     void desconhecida(const QString& registro, const QVariantMap& colunas, bool exclusao = false);
     // Settles every write of this form still unknown (a write to `registro`
     // sending `enviado` again is left to its retry): written, what the form read
-    // follows it. Throws DbError while the server cannot tell.
-    void acertar(const QString& registro = {}, const QVariantMap& enviado = {});
+    // follows it. Throws DbError while the server cannot tell. `seguem`: the
+    // other rows the same writes set (a sale's lines with the sale), each
+    // following every outcome as this one does.
+    void acertar(const QString& registro = {}, const QVariantMap& enviado = {}, const std::vector<ComoLidoLinha*>& seguem = {});
     // The write `registro` was settled by its retry: nothing of it is left to settle.
     void acertada(const QString& registro);
     // The write `registro` still unknown here was found written by a later

@@ -230,10 +230,11 @@ private:
     bool PessoaJuridica = false;
     QWidget* pagina(CadCliePagina p) const;
     std::vector<QVariantMap> enderecos_, fones_;
-    // An address's country and foreign city as this record's own write left
-    // them, or as read again after another workstation's was told (by customer, sequence).
-    std::map<std::pair<int, int>, QVariantMap> paisLido_;
-    ComoLido paisComoLido(int cliente, int sequencia) const;
+    // An address's country and foreign city as this record read them (the
+    // list's row when first written), following its own writes of them, or as
+    // read again after another workstation's was told (by customer, sequence).
+    std::map<std::pair<int, int>, ComoLidoLinha> paisLido_;
+    ComoLidoLinha& paisLinha(int cliente, int sequencia);
     DocumentoMarca marca_ = DocumentoMarca::Nenhuma;
     std::vector<std::tuple<int, QString, QString>> tiposFone_;   // TIPFON, FONDES, TIPO
     QFormLayout* identidade_ = nullptr;

@@ -230,6 +230,9 @@ void TFCadClie::EnderecoConfirmar()
     int sequencia = 0;
     bool respondeu = false;
     try {
+        // This record's earlier country of the address still unknown is settled
+        // first: what it left is the country as read.
+        if (alterado) paisLinha(cliente, alterado).acertar();
         {
             // The sequence the procedure gave is kept with the write's token: a
             // lost answer still gives it, never an address read above a mark.
@@ -270,22 +273,23 @@ void TFCadClie::EnderecoConfirmar()
     // workstation's since is told and shown, and Confirmar again writes over it.
     const int seq = CadClie.CadClieEnderecoSeq;
     const QString cidade = CadClie.CadClieCidadeExterior;
-    const ComoLido comoLido = paisComoLido(cliente, seq);
+    ComoLidoLinha& lido = paisLinha(cliente, seq);
     try {
-        Db::Linha linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), seq}},
-                        {{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}}};
+        const QVariantMap colunas{{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}};
+        const Db::Linha linha{QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), seq}}, colunas};
         // What the batch compared is part of what it sent: the same values over another reading are another write.
-        linha.enviado.insert(QStringLiteral("LIDO"), QStringList{comoLido.lido.value(QStringLiteral("PAIS")).toString(),
-                                                                 comoLido.lido.value(QStringLiteral("CID")).toString()});
-        CadClieLinhaGravar(Db::Registro(QStringLiteral("cliente.endereco"), {cliente, seq}), QString::fromUtf8("o país do endereço"), linha,
-                           [&] {
-                               return ComoLidoEscrever({comoLido}, [&] {
-                                   DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) +
-                                                 QStringLiteral(",CID=") + SqlTexto(cidade) + QStringLiteral(" where CLIECODIGO=") +
-                                                 QString::number(cliente) + QStringLiteral(" and SEGEND=") + QString::number(seq));
-                                   return QVariant();
-                               });
-                           });
+        QVariantMap enviado = colunas;
+        enviado.insert(QStringLiteral("LIDO"), QStringList{QString::number(Money::fromVariant(lido.valor(QStringLiteral("PAIS"))).inteiro()),
+                                                           lido.valor(QStringLiteral("CID")).toString()});
+        ComoLidoGravar(lido, Db::Registro(QStringLiteral("cliente.endereco"), {cliente, seq}), QString::fromUtf8("o país do endereço"),
+                       Db::Envio{enviado, {}, {}}, colunas,
+                       [&] {
+                           DM1->Executar(QStringLiteral("Update CLIENTE_ENDERECO set PAIS=") + QString::number(pais) + QStringLiteral(",CID=") +
+                                         SqlTexto(cidade) + QStringLiteral(" where CLIECODIGO=") + QString::number(cliente) +
+                                         QStringLiteral(" and SEGEND=") + QString::number(seq));
+                           return QVariant();
+                       },
+                       Db::ConferirLinhaAcima(linha));
     } catch (const DbError& e) {
         if (ComoLidoAlterado(e)) {
             QString texto = QString::fromUtf8("O país do endereço foi alterado em outra estação depois de lido aqui: nada foi gravado.");
@@ -294,7 +298,8 @@ void TFCadClie::EnderecoConfirmar()
                     QStringLiteral("SELECT PAIS,CID FROM CLIENTE_ENDERECO WHERE CLIECODIGO=:CLI AND SEGEND=:SEG"),
                     {{QStringLiteral("CLI"), cliente}, {QStringLiteral("SEG"), seq}});
                 if (r.empty()) return;
-                paisLido_[{cliente, seq}] = r.front();
+                lido.ler({{QStringLiteral("PAIS"), tEndereco(r.front(), "PAIS").isEmpty() ? BrasilEndereco : tEndereco(r.front(), "PAIS").toInt()},
+                          {QStringLiteral("CID"), tEndereco(r.front(), "CID")}});
                 const QString lido = tEndereco(r.front(), "PAIS");
                 const int i = CBPais->findData(lido.isEmpty() ? QString::number(BrasilEndereco) : lido);
                 texto += QString::fromUtf8("\nGravado lá: país %1%2.")
@@ -309,29 +314,26 @@ void TFCadClie::EnderecoConfirmar()
                  QString::fromUtf8("\nConfirme o endereço de novo."));
         return;
     }
-    paisLido_[{cliente, seq}] = {{QStringLiteral("PAIS"), pais}, {QStringLiteral("CID"), cidade}};
     enderecoBloquear(false);
     EnderecosAbrir(CadClie.CadClieEnderecoSeq);
 }
 
-ComoLido TFCadClie::paisComoLido(int cliente, int sequencia) const
+ComoLidoLinha& TFCadClie::paisLinha(int cliente, int sequencia)
 {
-    // This record's own write, or what it read again; else the list's row;
-    // else an address the procedure just made, which sets no country.
+    // This record's own writes, or what it read again, once it wrote it; else
+    // the list's row; else an address the procedure just made, which sets no country.
+    const auto i = paisLido_.find({cliente, sequencia});
+    if (i != paisLido_.end()) return i->second;
     QVariantMap lido{{QStringLiteral("PAIS"), BrasilEndereco}, {QStringLiteral("CID"), QString()}};
-    if (const auto i = paisLido_.find({cliente, sequencia}); i != paisLido_.end()) lido = i->second;
-    else
-        for (const QVariantMap& m : enderecos_)
-            if (m.value(QStringLiteral("SEGEND")).toInt() == sequencia && m.value(QStringLiteral("CLIECODIGO")).toInt() == cliente)
-                lido = m;
-    ComoLido c{QStringLiteral("CLIENTE_ENDERECO"),
-               {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), sequencia}},
-               {{QStringLiteral("PAIS"), tEndereco(lido, "PAIS").isEmpty() ? QVariant(BrasilEndereco) : QVariant(tEndereco(lido, "PAIS").toInt())},
-                {QStringLiteral("CID"), tEndereco(lido, "CID")}},
-               {QStringLiteral("PAIS")}};
+    for (const QVariantMap& m : enderecos_)
+        if (m.value(QStringLiteral("SEGEND")).toInt() == sequencia && m.value(QStringLiteral("CLIECODIGO")).toInt() == cliente)
+            lido = m;
     // None is Brasil, as the list reads it.
-    c.nulos.insert(QStringLiteral("PAIS"), BrasilEndereco);
-    return c;
+    ComoLidoLinha l(QStringLiteral("CLIENTE_ENDERECO"), {{QStringLiteral("CLIECODIGO"), cliente}, {QStringLiteral("SEGEND"), sequencia}},
+                    {{QStringLiteral("PAIS"), ComoLidoColuna::Numero, -1, 0, BrasilEndereco}, {QStringLiteral("CID"), ComoLidoColuna::Texto}});
+    l.ler({{QStringLiteral("PAIS"), tEndereco(lido, "PAIS").isEmpty() ? BrasilEndereco : tEndereco(lido, "PAIS").toInt()},
+           {QStringLiteral("CID"), tEndereco(lido, "CID")}});
+    return paisLido_.emplace(std::make_pair(cliente, sequencia), std::move(l)).first->second;
 }
 
 void TFCadClie::EnderecoExcluir()

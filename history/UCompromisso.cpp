@@ -306,13 +306,25 @@ void TFCompromisso::ProcedimentoIniciar(bool alterar)
         if (ADOQProcedimentos.recordCount() == 0 || l < 0) return;
         Compromisso.CompromissoProcedimentoCodigo = int(ADOQProcedimentos.fieldAt(l, QStringLiteral("CODPRO")).asInt());
         // The procedure as the list showed it: its change goes only over that.
-        procedimentoLido_ = {{QStringLiteral("OBSERV"), ADOQProcedimentos.fieldAt(l, QStringLiteral("OBSERV")).asString()}};
+        // Its action is known by name among the active ones; one no longer
+        // active is not compared.
+        QVariantMap lido{{QStringLiteral("OBSERV"), ADOQProcedimentos.fieldAt(l, QStringLiteral("OBSERV")).asString()}};
+        ComoLidoColunas colunas{{QStringLiteral("OBSERV"), ComoLidoColuna::Texto}};
         const QString acao = ADOQProcedimentos.fieldAt(l, QStringLiteral("ACANOM")).asTrimmed();
         for (const auto& [nome, codigo] : itens_[0])
-            if (nome == acao) procedimentoLido_[QStringLiteral("ACAPRO")] = codigo.toLongLong();
+            if (nome == acao) {
+                lido.insert(QStringLiteral("ACAPRO"), codigo.toLongLong());
+                colunas.push_back({QStringLiteral("ACAPRO"), ComoLidoColuna::Numero});
+                break;
+            }
+        procedimentoLido_ = ComoLidoLinha(QStringLiteral("ACOMPANHAMENTO_PROCED"),
+                                          {{QStringLiteral("CODPRO"), Compromisso.CompromissoProcedimentoCodigo},
+                                           {QStringLiteral("CODACO"), Compromisso.CompromissoCodigo}},
+                                          colunas);
+        procedimentoLido_.ler(lido);
     } else {
         Compromisso.CompromissoProcedimentoCodigo = 0;
-        procedimentoLido_.clear();
+        procedimentoLido_ = ComoLidoLinha();
     }
     Compromisso.CompromissoProcedimentoEditando = true;
     GradeProcedimentos->setEnabled(false);
@@ -395,22 +407,22 @@ void TFCompromisso::ProcedimentoGravar()
     const QString registro = novo ? Db::Registro(QStringLiteral("compromisso.procedimento.novo"), {acompanhamento, usuario})
                                   : Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento});
     try {
-        std::vector<ComoLido> comoLido;
-        if (!novo)
-            comoLido.push_back(ComoLido{QStringLiteral("ACOMPANHAMENTO_PROCED"),
-                                        {{QStringLiteral("CODPRO"), procedimento}, {QStringLiteral("CODACO"), acompanhamento}},
-                                        procedimentoLido_,
-                                        {QStringLiteral("ACAPRO")}});
         Db::Envio envio{enviado, documento, {}};
-        if (novo) envio.valor = QStringLiteral("@PRO");
-        Db::Gravar(registro, oQue, envio,
-                   [&] {
-                       return ComoLidoEscrever(comoLido, [&] {
-                           q.execSql();
-                           return QVariant();
-                       });
-                   },
-                   Db::ConferirLinhaAcima(linha));
+        const auto escrever = [&] {
+            q.execSql();
+            return QVariant();
+        };
+        if (novo) {
+            envio.valor = QStringLiteral("@PRO");
+            Db::Gravar(registro, oQue, envio, escrever, Db::ConferirLinhaAcima(linha));
+        } else {
+            // A change goes over the procedure as read, which follows this
+            // dialog's earlier change of it once that one is settled.
+            QVariantMap colunas;
+            for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
+                if (procedimentoLido_.tem(i.key())) colunas.insert(i.key(), i.value());
+            ComoLidoGravar(procedimentoLido_, registro, oQue, envio, colunas, escrever, Db::ConferirLinhaAcima(linha));
+        }
     } catch (const DbError& e) {
         // The list shows the procedures the server holds.
         try {

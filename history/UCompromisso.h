@@ -1,6 +1,7 @@
 #pragma once
 // One appointment of the agenda ("Compromisso"): its subject, action, date,
 // type, status, motive and user, and the procedures taken on it.
+#include "core/ComoLido.h"
 #include "platform/db/SqlQuery.h"
 
 #include <QDialog>
@@ -79,5 +80,7 @@ private:
     void Carregar();
     // Rows of each lookup: name and code.
     std::array<std::vector<std::pair<QString, QString>>, 5> itens_;
-    QVariantMap procedimentoLido_;   // the procedure being changed, as the list showed it
+    // The procedure being changed, as the list showed it, following this
+    // dialog's own writes of it.
+    ComoLidoLinha procedimentoLido_;
 };

@@ -107,17 +107,44 @@ Db::Linha VendaLinha(int empresa, qint64 pedido, QVariantMap enviado)
 // A change of the sale's seller or indicator and its audit line, one
 // transaction under the sale's record. `vale` tells whether the sale already
 // holds what is sent: then nothing changes and nothing is sent.
-void VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const QVariantMap& enviado, const QString& documento,
-                          const QString& lote, const std::function<bool()>& vale, const std::vector<ComoLido>& comoLido = {})
+Db::Gravacao VendaAlteracaoGravar(int empresa, qint64 pedido, const QString& oQue, const QVariantMap& enviado, const QString& documento,
+                                  const QString& lote, const std::function<bool()>& vale, const std::vector<ComoLido>& comoLido = {})
 {
     const QString reg = Db::VendaRegistro(empresa, pedido);
-    if (Db::JaGravada(reg, enviado)) return;
+    Db::Gravacao g;
+    if (Db::JaGravada(reg, enviado)) {
+        g.jaGravada = true;
+        return g;
+    }
     if (vale()) {
         ui::Informar(QString::fromUtf8("A venda já está assim no servidor: nada foi alterado."));
-        return;
+        g.nadaMudou = true;
+        return g;
     }
-    LoteGravar(reg, oQue, Db::Envio{enviado, documento, {}}, lote, Db::Leitura{}, comoLido);
+    return LoteGravar(reg, oQue, Db::Envio{enviado, documento, {}}, lote, Db::Leitura{}, comoLido);
 }
+
+// One write of the dialog over rows it read, by the record's rule: its
+// earlier writes of the record still unknown are settled first, every row
+// following their outcome (the first row settles, the others follow it);
+// then `gravar` builds its batch from the rows as read now, and each row
+// follows this write.
+Db::Gravacao LidasGravar(const std::vector<MultFunctLida>& linhas, const QString& registro, const QVariantMap& enviado,
+                         const std::function<Db::Gravacao()>& gravar)
+{
+    std::vector<ComoLidoLinha*> seguem;
+    for (size_t i = 1; i < linhas.size(); ++i) seguem.push_back(linhas[i].linha);
+    if (!linhas.empty()) linhas.front().linha->acertar(registro, enviado, seguem);
+    std::function<Db::Gravacao(size_t)> seguir;
+    seguir = [&](size_t i) {
+        if (i == linhas.size()) return gravar();
+        return ComoLidoSeguir(*linhas[i].linha, registro, linhas[i].colunas, [&] { return seguir(i + 1); });
+    };
+    return seguir(0);
+}
+
+// A number as read: an amount once the row followed a write of it.
+qint64 LidoNumero(const ComoLidoLinha& l, const QString& coluna) { return Money::fromVariant(l.valor(coluna)).inteiro(); }
 } // namespace
 
 namespace {
@@ -669,10 +696,12 @@ void TFMultFunct::FormShow()
     } else if (m == u"VendExt") {
         setWindowTitle(QStringLiteral("Alterar vendedor externo"));
         prepararIndicador();
+        vendaLer();
         linhasLer();
     } else if (m == u"AltVend" || m == u"VendProd") {
         setWindowTitle(m == u"AltVend" ? QStringLiteral("Alterar vendedor") : QStringLiteral("Alterar vendedor no produto"));
         prepararVendedor();
+        vendaLer();
         if (m == u"AltVend") {
             cxCheckGroup1->show();
             linhasLer();
@@ -688,8 +717,8 @@ void TFMultFunct::FormShow()
         motivo(QStringLiteral("Observação :"));
         const SqlQuery& q = DM1->Abrir(QStringLiteral("Select SAIDOBS from SAIDA Where EMPCODIGO=") + nMult(Sessao.EmpresaCodigo)
                                        + QStringLiteral(" and PEDIDO=") + nMult(pedido()));
-        obsVendLida_ = q.isEmpty() ? QString() : q.fieldAt(0, QStringLiteral("SAIDOBS")).asString();
-        Memo1->setPlainText(obsVendLida_);
+        obsVendLer(q.isEmpty() ? QString() : q.fieldAt(0, QStringLiteral("SAIDOBS")).asString());
+        Memo1->setPlainText(obsVendLida());
         Memo1->setFocus();
     } else if (m == u"CAMIN") {
         setWindowTitle(QStringLiteral("Informar o destino do arquivo"));
@@ -1137,11 +1166,17 @@ void TFMultFunct::salvar()
         Db::Leitura leitura(VendaLinha(empresa, venda, valores));
         // The release's row may not exist: it is no mark of the write.
         if (m == u"CliCod") leitura.alemDasLinhas = QStringLiteral("a liberação da venda, quando existe, passa ao mesmo cliente");
+        const QString reg = Db::VendaRegistro(empresa, venda);
+        const QVariantMap enviado = VendaEnviado("cliente", valores);
+        // The release's customer follows the sale's where the sale has a release to write.
+        std::vector<MultFunctLida> lidas{{&clienteLido_, valores}};
+        if (liberacaoLida_.lida()) lidas.push_back({&liberacaoLida_, {{QStringLiteral("CADCLI"), cliente}}});
         if (!gravouSenaoAlterada(empresa, venda, [&] {
-                LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do cliente da venda"),
-                           Db::Envio{VendaEnviado("cliente", valores), QStringLiteral("venda %1").arg(venda), {}},
-                           MultFunctCondicaoSql(m, empresa, venda, 0) + u'\n' + MultFunctClienteSql(m, cliente, empresa, venda), leitura,
-                           clienteCondicao());
+                LidasGravar(lidas, reg, enviado, [&] {
+                    return LoteGravar(reg, QStringLiteral("a troca do cliente da venda"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
+                                      MultFunctCondicaoSql(m, empresa, venda, 0) + u'\n' + MultFunctClienteSql(m, cliente, empresa, venda), leitura,
+                                      clienteCondicao());
+                });
             }))
             return;
         if (m == u"Clie") MultFunct.MultFunctPedido = nMult(cliente);
@@ -1167,17 +1202,20 @@ void TFMultFunct::salvar()
         a.usuario = usuario;
         a.referencia = MultFunct.MultFunctLogReferencia;
         const bool devolvidos = a.devolvidos;
+        const QVariantMap enviado = VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
+                                                               {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                                               {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}});
         if (!gravouSenaoAlterada(a.empresa, a.pedido, [&] {
-                VendaAlteracaoGravar(
-                    a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"),
-                    VendaEnviado("indicador", {{QStringLiteral("INDICADOR"), a.codigo},
-                                               {QStringLiteral("DEVOLVIDOS"), devolvidos},
-                                               {QStringLiteral("TEXTO"), MultFunctIndicadorSql(a)}}),
-                    a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome,
-                    MultFunctCondicaoSql(m, a.empresa, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctIndicadorSql(a),
-                    [p = QVariantMap{{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido},
-                                     {QStringLiteral("COD"), a.codigo}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return IndicadorVale(p); },
-                    linhasCondicao(devolvidos));
+                // The indicator and the lines as read once the dialog's own earlier change is settled.
+                LidasGravar(alteracaoLidas(a.codigo, devolvidos), Db::VendaRegistro(a.empresa, a.pedido), enviado, [&] {
+                    return VendaAlteracaoGravar(
+                        a.empresa, a.pedido, QStringLiteral("a troca do indicador da venda"), enviado,
+                        a.nome.isEmpty() ? QStringLiteral("sem indicador") : QStringLiteral("indicador ") + a.nome,
+                        MultFunctCondicaoSql(m, a.empresa, a.pedido, LidoNumero(vendaLida_, vendaColuna())) + u'\n' + MultFunctIndicadorSql(a),
+                        [p = QVariantMap{{QStringLiteral("EMP"), a.empresa}, {QStringLiteral("PED"), a.pedido},
+                                         {QStringLiteral("COD"), a.codigo}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return IndicadorVale(p); },
+                        linhasCondicao(devolvidos));
+                });
             }))
             return;
         fechar(true);
@@ -1200,18 +1238,20 @@ void TFMultFunct::salvar()
             a.usuario = usuario;
             a.referencia = MultFunct.MultFunctLogReferencia;
             const bool devolvidos = a.devolvidos;
-            const std::vector<ComoLido> linhas = linhasCondicao(devolvidos);
+            const QVariantMap enviado = VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
+                                                                  {QStringLiteral("DEVOLVIDOS"), devolvidos},
+                                                                  {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}});
             if (!gravouSenaoAlterada(a.empresaSessao, a.pedido, [&] {
-                    VendaAlteracaoGravar(
-                        a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"),
-                        VendaEnviado("vendedor", {{QStringLiteral("VENDEDOR"), vendedor},
-                                                  {QStringLiteral("DEVOLVIDOS"), devolvidos},
-                                                  {QStringLiteral("TEXTO"), MultFunctVendedorSql(a)}}),
-                        QStringLiteral("vendedor ") + a.nome,
-                        MultFunctCondicaoSql(m, a.empresaSessao, a.pedido, MultFunct.MultFunctAtual) + u'\n' + MultFunctVendedorSql(a),
-                        [p = QVariantMap{{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido},
-                                         {QStringLiteral("COD"), vendedor}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return VendedorVale(p); },
-                        linhas);
+                    // The seller and the lines as read once the dialog's own earlier change is settled.
+                    LidasGravar(alteracaoLidas(vendedor, devolvidos), Db::VendaRegistro(a.empresaSessao, a.pedido), enviado, [&] {
+                        return VendaAlteracaoGravar(
+                            a.empresaSessao, a.pedido, QStringLiteral("a troca do vendedor da venda"), enviado, QStringLiteral("vendedor ") + a.nome,
+                            MultFunctCondicaoSql(m, a.empresaSessao, a.pedido, LidoNumero(vendaLida_, vendaColuna())) + u'\n'
+                                + MultFunctVendedorSql(a),
+                            [p = QVariantMap{{QStringLiteral("EMP"), a.empresaSessao}, {QStringLiteral("PED"), a.pedido},
+                                             {QStringLiteral("COD"), vendedor}, {QStringLiteral("DEVOLVIDOS"), devolvidos}}] { return VendedorVale(p); },
+                            linhasCondicao(devolvidos));
+                    });
                 }))
                 return;
         } else {
@@ -1223,15 +1263,17 @@ void TFMultFunct::salvar()
                                     {{QStringLiteral("EMPCODIGO"), empresa}, {QStringLiteral("PEDIDO"), venda},
                                      {vendido ? QStringLiteral("ITEM") : QStringLiteral("PRODUTO"), linha}},
                                     {{QStringLiteral("VENDCOD"), vendedor}}};
+            const QString reg = Db::VendaRegistro(empresa, venda);
+            const QVariantMap enviado = VendaEnviado("vendedor do produto", {{QStringLiteral("TABELA"), produto.tabela},
+                                                                             {QStringLiteral("LINHA"), linha},
+                                                                             {QStringLiteral("VENDEDOR"), vendedor}});
             if (!gravouSenaoAlterada(empresa, venda, [&] {
-                    LoteGravar(Db::VendaRegistro(empresa, venda), QStringLiteral("a troca do vendedor do produto"),
-                               Db::Envio{VendaEnviado("vendedor do produto", {{QStringLiteral("TABELA"), produto.tabela},
-                                                                              {QStringLiteral("LINHA"), linha},
-                                                                              {QStringLiteral("VENDEDOR"), vendedor}}),
-                                         QStringLiteral("venda %1").arg(venda), {}},
-                               MultFunctVendedorProdutoCondicaoSql(empresa, venda, vendido, linha, MultFunct.MultFunctAtual) + u'\n'
-                                   + MultFunctVendedorProdutoSql(empresa, venda, vendedor, vendido, linha),
-                               Db::Leitura(produto));
+                    LidasGravar(alteracaoLidas(vendedor, false), reg, enviado, [&] {
+                        return LoteGravar(reg, QStringLiteral("a troca do vendedor do produto"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
+                                          MultFunctVendedorProdutoCondicaoSql(empresa, venda, vendido, linha, LidoNumero(vendaLida_, vendaColuna()))
+                                              + u'\n' + MultFunctVendedorProdutoSql(empresa, venda, vendedor, vendido, linha),
+                                          Db::Leitura(produto));
+                    });
                 }))
                 return;
         }
@@ -1287,13 +1329,16 @@ void TFMultFunct::salvar()
         }
         const int empresa = Sessao.EmpresaCodigo;
         const qint64 venda = pedido();
+        const QString reg = Db::VendaRegistro(empresa, venda);
+        const QVariantMap enviado = VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}, {QStringLiteral("LIDA"), obsVendLida()}});
         if (!gravouSenaoAlterada(empresa, venda, [&] {
-                LoteGravar(Db::VendaRegistro(empresa, venda), QString::fromUtf8("a observação da venda"),
-                           Db::Envio{VendaEnviado("observação", {{QStringLiteral("SAIDOBS"), texto}, {QStringLiteral("LIDA"), obsVendLida_}}),
-                                     QStringLiteral("venda %1").arg(venda), {}},
-                           MultFunctObservacaoVendaCondicaoSql(empresa, venda, obsVendLida_) + u'\n' + QStringLiteral("Update SAIDA Set SAIDOBS=")
-                               + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=") + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(venda),
-                           Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
+                LidasGravar({{&obsVendLida_, {{QStringLiteral("SAIDOBS"), texto}}}}, reg, enviado, [&] {
+                    return LoteGravar(reg, QString::fromUtf8("a observação da venda"), Db::Envio{enviado, QStringLiteral("venda %1").arg(venda), {}},
+                                      MultFunctObservacaoVendaCondicaoSql(empresa, venda, obsVendLida()) + u'\n'
+                                          + QStringLiteral("Update SAIDA Set SAIDOBS=") + SqlTexto(texto) + QStringLiteral(" Where EMPCODIGO=")
+                                          + nMult(empresa) + QStringLiteral(" and PEDIDO=") + nMult(venda),
+                                      Db::Leitura(VendaLinha(empresa, venda, {{QStringLiteral("SAIDOBS"), texto}})));
+                });
             }))
             return;
         fechar(true);
@@ -1419,9 +1464,9 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
             texto = QString::fromUtf8("A venda %1 não está mais nesta loja: foi excluída ou transferida em outra estação").arg(documento) + nada;
         else if (m == u"OBSVEND") {
             // What is there now becomes the text read; the operator keeps what was typed.
-            obsVendLida_ = q.fieldAt(0, QStringLiteral("SAIDOBS")).asString();
+            obsVendLer(q.fieldAt(0, QStringLiteral("SAIDOBS")).asString());
             texto = QString::fromUtf8("A observação desta venda foi alterada em outra estação") + nada + QString::fromUtf8("\nGravada lá: ")
-                    + (obsVendLida_.isEmpty() ? QString::fromUtf8("(nenhuma)") : obsVendLida_)
+                    + (obsVendLida().isEmpty() ? QString::fromUtf8("(nenhuma)") : obsVendLida())
                     + QString::fromUtf8("\nConfirme de novo para gravar a sua.");
         } else if (q.fieldAt(0, QStringLiteral("CANCELADO")).asTrimmed() == u"S")
             texto = QString::fromUtf8("A venda %1 foi cancelada em outra estação").arg(documento) + nada;
@@ -1440,18 +1485,18 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
                 gravado += QString::fromUtf8(", na liberação da venda: ") + nMult(liberacaoLida_.valor(QStringLiteral("CADCLI")).toLongLong());
             texto = QString::fromUtf8("O cliente desta venda foi alterado em outra estação") + nada + QString::fromUtf8("\nGravado lá: ") + gravado
                     + QString::fromUtf8("\nConfirme de novo para gravar o seu.");
-        } else if (m != u"VendProd" && q.fieldAt(0, vendedor ? QStringLiteral("VENDEDOR") : QStringLiteral("VENDEXTR")).asInt() == MultFunct.MultFunctAtual) {
+        } else if (m != u"VendProd" && q.fieldAt(0, vendaColuna()).asInt() == LidoNumero(vendaLida_, vendaColuna())) {
             // The sale's seller or indicator stands as read: a line's changed.
             // The lines now become the ones read, and the operator sees them.
             const QString coluna = linhasColuna();
             std::map<QString, qint64> antes;
-            for (const LinhaLida& l : linhasLidas_) antes[l.nome] = l.linha.valor(coluna).toLongLong();
+            for (const LinhaLida& l : linhasLidas_) antes[l.nome] = LidoNumero(l.linha, coluna);
             linhasLer();
             QComboBox* lista = vendedor ? cxLookupComboBox2 : cxLookupComboBox1;
             QStringList mudadas;
             for (const LinhaLida& l : linhasLidas_) {
                 if (l.devolvida && !cxCheckGroup1->isChecked()) continue;
-                const qint64 agora = l.linha.valor(coluna).toLongLong();
+                const qint64 agora = LidoNumero(l.linha, coluna);
                 if (const auto a = antes.find(l.nome); a != antes.end() && a->second == agora) continue;
                 const int i = lista->findData(agora);
                 mudadas << l.nome + QStringLiteral(": ") + (i >= 0 ? lista->itemText(i) : agora == 0 ? QString::fromUtf8("(nenhum)") : nMult(agora));
@@ -1478,6 +1523,7 @@ void TFMultFunct::alteradaInformar(int empresa, qint64 documento)
             const int i = lista->findData(agora);
             const QString nome = i >= 0 ? lista->itemText(i) : agora == 0 ? QString() : nMult(agora);
             MultFunct.MultFunctAtual = int(agora);
+            vendaLida_.ler({{vendaColuna(), agora}});
             (vendedor ? MultFunct.MultFunctVendedorAnterior : MultFunct.MultFunctIndicadorAnterior) = nome;
             const QString oQue = m == u"VendProd" ? QStringLiteral("vendedor deste produto")
                                  : vendedor      ? QStringLiteral("vendedor desta venda")
@@ -1564,6 +1610,49 @@ std::vector<ComoLido> TFMultFunct::linhasCondicao(bool devolvidos) const
             for (ComoLido& r : l.linha.condicao()) c.push_back(std::move(r));
     return c;
 }
+
+QString TFMultFunct::vendaColuna() const
+{
+    const QString& m = MultFunct.MultFunctModo;
+    return m == u"VendExt" ? QStringLiteral("VENDEXTR") : m == u"VendProd" ? QStringLiteral("VENDCOD") : QStringLiteral("VENDEDOR");
+}
+
+void TFMultFunct::vendaLer()
+{
+    // The indicator is the sale's company's, the seller the session's; one
+    // product's seller is its sold (by item) or returned (by product) line's.
+    const QString& m = MultFunct.MultFunctModo;
+    QString tabela = QStringLiteral("SAIDA");
+    QVariantMap chave{{QStringLiteral("EMPCODIGO"), m == u"VendExt" ? MultFunct.MultFunctEmpresa : Sessao.EmpresaCodigo},
+                      {QStringLiteral("PEDIDO"), pedido()}};
+    if (m == u"VendProd") {
+        const bool vendido = MultFunct.MultFunctItemTipo == u"V";
+        tabela = vendido ? QStringLiteral("SAIDA_PROD") : QStringLiteral("SAIDA_PROD_ENT");
+        chave.insert(vendido ? QStringLiteral("ITEM") : QStringLiteral("PRODUTO"),
+                     CodigoNumero(vendido ? MultFunct.MultFunctItem : MultFunct.MultFunctProduto));
+    }
+    vendaLida_ = ComoLidoLinha(tabela, chave, {{vendaColuna(), ComoLidoColuna::Numero}});
+    // As the operator saw it where the dialog was opened from.
+    vendaLida_.ler({{vendaColuna(), MultFunct.MultFunctAtual}});
+}
+
+std::vector<MultFunctLida> TFMultFunct::alteracaoLidas(qint64 codigo, bool devolvidos)
+{
+    std::vector<MultFunctLida> r{{&vendaLida_, {{vendaColuna(), codigo}}}};
+    const QString coluna = linhasColuna();
+    for (LinhaLida& l : linhasLidas_)
+        if (!l.devolvida || devolvidos) r.push_back({&l.linha, {{coluna, codigo}}});
+    return r;
+}
+
+void TFMultFunct::obsVendLer(const QString& texto)
+{
+    obsVendLida_ = ComoLidoLinha(QStringLiteral("SAIDA"), {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("PEDIDO"), pedido()}},
+                                 {{QStringLiteral("SAIDOBS"), ComoLidoColuna::Texto}});
+    obsVendLida_.ler({{QStringLiteral("SAIDOBS"), texto}});
+}
+
+QString TFMultFunct::obsVendLida() const { return obsVendLida_.valor(QStringLiteral("SAIDOBS")).toString(); }
 
 void TFMultFunct::linhasLer()
 {

@@ -135,6 +135,12 @@ void CancelamentosDevidosImprimir(int empresa, QWidget* pai = nullptr);
 // working company's record (EMPFANTASIA, EMPNOME, EMPCNPJ, EMPIE).
 std::unique_ptr<report::Report> CancelamentoRelatorio(const SqlQuery& venda, const SqlQuery& empresa);
 
+// A row the dialog read, and what one of its writes sets there.
+struct MultFunctLida {
+    ComoLidoLinha* linha = nullptr;
+    QVariantMap colunas;
+};
+
 class TFMultFunct : public QDialog {
     Q_OBJECT
 public:
@@ -227,7 +233,19 @@ private:
     QString linhasColuna() const;   // VENDCOD or CODINDICADOR
     // The batch's comparison of the lines the change writes.
     std::vector<ComoLido> linhasCondicao(bool devolvidos) const;
-    QString obsVendLida_;      // "OBSVEND": the sale's observation as read at the opening
+    // "AltVend", "VendExt": the sale's seller or indicator as the dialog was
+    // opened on it; "VendProd": the one line's seller. Each follows the
+    // dialog's own changes, as the lines do.
+    ComoLidoLinha vendaLida_;
+    void vendaLer();
+    QString vendaColuna() const;   // VENDEDOR, VENDEXTR or VENDCOD
+    // The rows a change to `codigo` writes: the sale's (or the line's) and the lines it covers.
+    std::vector<MultFunctLida> alteracaoLidas(qint64 codigo, bool devolvidos);
+    // "OBSVEND": the sale's observation as read at the opening (or as the
+    // server held it when a save was refused), following the dialog's own saves.
+    ComoLidoLinha obsVendLida_;
+    void obsVendLer(const QString& texto);
+    QString obsVendLida() const;
     // "CRED": the entry as loaded (none: a new entry, or none was found); its
     // row as read, every column the procedure writes.
     struct Credito {

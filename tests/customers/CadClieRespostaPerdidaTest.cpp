@@ -433,6 +433,16 @@ TEST_F(CadClieAlterar, OCadastroAbertoPelaListaDeProblemasNaoTomaOClienteDeFora)
     EXPECT_EQ(db.callsTo("SP_CLIENTE_CADASTRO").at(0).input("CLIENOME").toString().right(3), "ANA");
 }
 
+namespace {
+// Customer 20's one address, a delivery address in Brazil, on the server model.
+void EnderecoUmModelar(ServidorModelo& s, FakeDatabase& db)
+{
+    EnderecoModelar(s, db, {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA A"}, {"NUMERO", "10"},
+                             {"CEP", "01001-000"}, {"COMPLE", ""}, {"BAIRRO", ""}, {"REFERE", ""}, {"OBS", ""},
+                             {"ENDUF", "SP"}, {"CIDADE", 3550308}, {"VALFRET", 0.0}, {"PAIS", 1058}}});
+}
+} // namespace
+
 // An address whose complement alone was changed, its answer lost: the
 // read-back compares every column the change sets, so the row as it stood
 // before (same street, number and CEP) never reads as written; the change is
@@ -450,9 +460,7 @@ TEST_F(CadClieAlterar, OEnderecoAlteradoEConferidoEmTodasAsColunas)
         Db::PendentesLimpar();
         operador.clear();
         ServidorModelo servidor(db);
-        EnderecoModelar(servidor, db, {{{"CLIECODIGO", 20}, {"SEGEND", 1}, {"ENDTIP", 2}, {"ENDERE", "RUA A"}, {"NUMERO", "10"},
-                                    {"CEP", "01001-000"}, {"COMPLE", ""}, {"BAIRRO", ""}, {"REFERE", ""}, {"OBS", ""},
-                                    {"ENDUF", "SP"}, {"CIDADE", 3550308}, {"VALFRET", 0.0}, {"PAIS", 1058}}});
+        EnderecoUmModelar(servidor, db);
         // The read-back after the write fails as the case says; the read before it answers.
         caso.armarAposEscrita(db, db.proc("SP_CLIENTE_ENDERECO"), QRegularExpression("/\\*conferencia\\*/.* FROM CLIENTE_ENDERECO WHERE"),
                               [this] { return !db.callsTo("SP_CLIENTE_ENDERECO").empty(); },
@@ -473,6 +481,83 @@ TEST_F(CadClieAlterar, OEnderecoAlteradoEConferidoEmTodasAsColunas)
         EXPECT_EQ(db.callsTo("SP_CLIENTE_ENDERECO").size(), caso.escritas()) << operador.texts().join(" | ").toStdString();
         EXPECT_EQ(db.committed("SP_CLIENTE_ENDERECO"), caso.gravadas());
         EXPECT_EQ(f.ADOQEndereco->valor(0, 6).toString(), "APTO 2");
+        f.reject();
+    }
+}
+
+// An address's country and foreign city changed, the country's write answered
+// or lost (found by its check, or its check failing with it committed or not),
+// then the city changed again in the same entry and confirmed: the second
+// write goes over what this record's own first one left once it is settled,
+// never told as another workstation's; another workstation's country after it
+// is told and shown, and confirming again writes over it.
+TEST_F(CadClieAlterar, OPaisDoEnderecoSegueAPropriaGravacaoDesconhecida)
+{
+    enum class Primeira { Respondida, PerdidaAchada, IncertaGravada, IncertaNaoGravada };
+    struct Caso {
+        const char* nome;
+        Primeira primeira;
+        bool outra;           // another workstation sets the country after the first write
+        const char* cidade;   // the address's foreign city at the end
+    };
+    const Caso casos[] = {
+        {"answered", Primeira::Respondida, false, "MIAMI"},
+        {"lost, found by its check", Primeira::PerdidaAchada, false, "MIAMI"},
+        {"lost, its check failing, committed", Primeira::IncertaGravada, false, "ORLANDO"},
+        {"lost, its check failing, not committed", Primeira::IncertaNaoGravada, false, "ORLANDO"},
+        {"lost, its check failing, committed, then another workstation's country", Primeira::IncertaGravada, true, "ORLANDO"},
+    };
+    const QString oQue = QString::fromUtf8("o país do endereço");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db.clearRules();
+        db.clearCalls();
+        CadClieBase::SetUp();
+        Db::PendentesLimpar();
+        operador.clear();
+        ServidorModelo servidor(db);
+        EnderecoUmModelar(servidor, db);
+        servidor.linhas("SELECT PAIS,CID FROM CLIENTE_ENDERECO", "CLIENTE_ENDERECO", {"PAIS", "CID"}, [](const QVariantMap& l, const FakeCall& k) {
+            return l["CLIECODIGO"] == k.binds.value(0) && l["SEGEND"] == k.binds.value(1);
+        });
+        FakeRule& pais = db.on("Update CLIENTE_ENDERECO set PAIS=");
+        const bool incerta = c.primeira == Primeira::IncertaGravada || c.primeira == Primeira::IncertaNaoGravada;
+        if (c.primeira == Primeira::IncertaNaoGravada) pais.dropped().once();
+        else if (c.primeira != Primeira::Respondida) pais.lost().once();
+        if (incerta) db.on(kChecagemToken).dropped().once();
+        TFCadClie f;
+        abrir(f);
+        QTest::mouseClick(f.BEndAlterar, Qt::LeftButton);
+        f.CBPais->setCurrentIndex(f.CBPais->findData("249"));
+        f.PaisSair();
+        f.EditCidadeExterior->setText("MIAMI");
+        QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+        EXPECT_EQ(f.GradeEnderecos->isEnabled(), !incerta) << operador.texts().join(" | ").toStdString();
+        if (incerta) {
+            if (c.outra) {
+                int escritas = 0;
+                for (const auto& [k, mantida] : db.callsHeld()) escritas += servidor.escreve(k) ? 1 : 0;
+                servidor.outraEstacao(escritas, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                    t["CLIENTE_ENDERECO"].alterar([](const QVariantMap& l) { return l["SEGEND"].toInt() == 1; }, {{"PAIS", 249}, {"CID", "TAMPA"}});
+                });
+            }
+            operador.clear();
+            f.EditCidadeExterior->setText("ORLANDO");
+            QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+            const QString dito = operador.texts().join(" | ");
+            EXPECT_TRUE(operador.texts().contains(Db::MensagemAnterior(oQue, QString(), c.primeira == Primeira::IncertaGravada))) << dito.toStdString();
+            EXPECT_EQ(dito.contains(QString::fromUtf8("outra estação")), c.outra) << dito.toStdString();
+            if (c.outra) {
+                EXPECT_TRUE(operador.last().contains(QString::fromUtf8("Gravado lá: país ESTADOS UNIDOS, TAMPA."))) << dito.toStdString();
+                EXPECT_FALSE(f.GradeEnderecos->isEnabled());
+                QTest::mouseClick(f.BEnderecoConfirma, Qt::LeftButton);
+            }
+            EXPECT_TRUE(f.GradeEnderecos->isEnabled()) << operador.texts().join(" | ").toStdString();
+        }
+        const ServidorModelo::Tabelas t = servidor.estado();
+        ASSERT_EQ(t.at("CLIENTE_ENDERECO").linhas.size(), 1u);
+        EXPECT_EQ(t.at("CLIENTE_ENDERECO").linhas.front().value("PAIS").toInt(), 249);
+        EXPECT_EQ(t.at("CLIENTE_ENDERECO").linhas.front().value("CID").toString(), QString::fromUtf8(c.cidade));
         f.reject();
     }
 }

@@ -1,4 +1,5 @@
 // The agenda and its appointment form, on the real dialogs against the fake database.
+#include "core/ComoLido.h"
 #include "core/Sessao.h"
 #include "core/UDM1.h"
 #include "history/UAgenda.h"
@@ -551,6 +552,67 @@ TEST_F(CompromissoTela, ALostProcedureIsReadBackAndWrittenOnce)
             EXPECT_EQ(escrito["ACAPRO"], 1);
             f.reset();
         }
+}
+
+// A procedure changed, its write answered or lost (found by its check, or
+// its check failing with the change committed or not), then its text changed
+// again in the same entry and "Gravar" pressed: the second change goes over
+// what this dialog's own first one left once it is settled, never told as
+// another workstation's; another workstation's change after it is told.
+TEST_F(CompromissoTela, AChangeAfterThisDialogsOwnUnknownOneGoesOverItAndOnlyAnotherWorkstationsIsTold)
+{
+    enum class Primeira { Respondida, PerdidaAchada, IncertaGravada, IncertaNaoGravada };
+    struct Caso {
+        const char* nome;
+        Primeira primeira;
+        bool outra;            // another workstation changes the procedure after the first change
+        const char* texto;     // the procedure's text on the server at the end
+    };
+    const Caso casos[] = {
+        {"answered", Primeira::Respondida, false, "Remarcada"},
+        {"lost, found by its check", Primeira::PerdidaAchada, false, "Remarcada"},
+        {"lost, its check failing, committed", Primeira::IncertaGravada, false, "Remarcada para sexta"},
+        {"lost, its check failing, not committed", Primeira::IncertaNaoGravada, false, "Remarcada para sexta"},
+        {"lost, its check failing, committed, then changed elsewhere", Primeira::IncertaGravada, true, "Da outra estação"},
+    };
+    const QString oQue = QStringLiteral("o procedimento");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        procedimentosModelar();
+        FakeRule& r = db.on("Update ACOMPANHAMENTO_PROCED");
+        const bool incerta = c.primeira == Primeira::IncertaGravada || c.primeira == Primeira::IncertaNaoGravada;
+        if (c.primeira == Primeira::IncertaNaoGravada) r.dropped().once();
+        else if (c.primeira != Primeira::Respondida) r.lost().once();
+        if (incerta) db.on(kChecagemToken).dropped().once();
+        if (c.outra)
+            servidor->outraEstacao(1, [](ServidorModelo::Tabelas& t, const FakeCall&) {
+                t["ACOMPANHAMENTO_PROCED"].alterar([](const QVariantMap& l) { return l["CODPRO"].toInt() == 302; },
+                                                   {{"OBSERV", QString::fromUtf8("Da outra estação")}});
+            });
+        abrir(12);
+        w<Grade>("GradeProcedimentos")->linhaDefinir(1);
+        w<QPushButton>("BBProcAlterar")->click();
+        w<QComboBox>("cbProcAcao")->setEditText("LIGAR");
+        QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), "Remarcada");
+        auto* gravar = w<QPushButton>("BBProcGravar");
+        gravar->click();
+        EXPECT_EQ(gravar->isEnabled(), incerta);
+        if (incerta) {
+            operador.clear();
+            QTest::keyClicks(w<QPlainTextEdit>("edProcDetalhes"), " para sexta");
+            gravar->click();
+            const QString dito = operador.texts().join('|');
+            ASSERT_FALSE(operador.texts().isEmpty());
+            EXPECT_EQ(operador.texts().first(), Db::MensagemAnterior(oQue, QString::fromUtf8("ação \"LIGAR\""), c.primeira == Primeira::IncertaGravada));
+            EXPECT_EQ(dito.contains(QString::fromUtf8("outra estação")), c.outra) << dito.toStdString();
+            if (c.outra) EXPECT_EQ(operador.last(), ComoLidoMensagem(QStringLiteral("O procedimento")));
+            EXPECT_FALSE(gravar->isEnabled());
+        }
+        ServidorModelo::Tabelas t = servidor->estado();
+        for (const QVariantMap& l : t["ACOMPANHAMENTO_PROCED"].linhas)
+            if (l["CODPRO"].toInt() == 302) EXPECT_EQ(l["OBSERV"].toString(), QString::fromUtf8(c.texto));
+        f.reset();
+    }
 }
 
 // A new procedure whose link dropped before it committed, while another

@@ -1426,16 +1426,18 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             db.on("FROM CLIENTE C,TIPO_CADASTRO T").rows({"CODIGO", "NOME", "PCOM"}, {{42, "MARIA", "2"}, {43, "PEDRO", "1"}});
             db.on("PROIND,").row({"PROIND", "JURC"}, {"N", "N"});
             ServidorModelo servidor(db);
-            servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR"}, {}, {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 0}}});
+            // Every column the changes' conditions name, so the server model checks them.
+            servidor.tabela("SAIDA", {"EMPCODIGO", "PEDIDO", "VENDEDOR", "VENDEXTR", "CANCELADO"}, {},
+                            {{{"EMPCODIGO", 2}, {"PEDIDO", 1501}, {"VENDEDOR", 4}, {"VENDEXTR", 0}, {"CANCELADO", "N"}}});
             servidor.tabela("SAIDA_PROD", {"ITEM", "VENDCOD"}, {}, {{{"ITEM", 1}, {"VENDCOD", 4}}, {{"ITEM", 2}, {"VENDCOD", 4}}});
             servidor.tabela("SAIDA_LIBERAR_EXCLUIR", {"MOTIVO"});
             servidor.escrita("Update SAIDA Set VENDEDOR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
-                const int v = QRegularExpression("VENDEDOR=(\\d+)").match(k.sql).captured(1).toInt();
+                const int v = QRegularExpression("Set VENDEDOR=(\\d+)").match(k.sql).captured(1).toInt();
                 t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"VENDEDOR", v}});
                 t["SAIDA_PROD"].alterar([](const QVariantMap&) { return true; }, {{"VENDCOD", v}});
             });
             servidor.escrita("Update SAIDA Set VENDEXTR=", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
-                const int i = QRegularExpression("VENDEXTR=(\\d+)").match(k.sql).captured(1).toInt();
+                const int i = QRegularExpression("Set VENDEXTR=(\\d+)").match(k.sql).captured(1).toInt();
                 t["SAIDA"].alterar([](const QVariantMap&) { return true; }, {{"VENDEXTR", i}});
             });
             servidor.escrita("Insert into SAIDA_LIBERAR_EXCLUIR", [](ServidorModelo::Tabelas& t, const FakeCall& k) {
@@ -1467,7 +1469,9 @@ TEST_F(MultFunctTela, ALostSellerOrIndicatorChangeOrReleaseIsReadBackAndNeverWri
             std::unique_ptr<TFMultFunct> primeiro;
             const auto enviar = [&](const QString& valor) {
                 MultFunct.MultFunctEmpresa = 2;
-                MultFunct.MultFunctAtual = 4;
+                // The seller or indicator as the sale holds it when the dialog opens, as its caller passes it.
+                MultFunct.MultFunctAtual =
+                    servidor.estado()["SAIDA"].linhas.at(0).value(QString(e.modo) == "VendExt" ? "VENDEXTR" : "VENDEDOR").toInt();
                 MultFunct.MultFunctVendedorAnterior = "JOSE";
                 MultFunct.MultFunctLogReferencia = "0";
                 MultFunct.MultFunctConfirmado = false;
@@ -2088,6 +2092,111 @@ TEST(MultFunctOutraEstacao, TheSellerAndIndicatorChangesCompareTheReturnedLinesT
             m.deNovo();
             EXPECT_TRUE(MultFunct.MultFunctConfirmado);
             EXPECT_EQ(devolvida(), c.depois);
+        }
+}
+
+// The sale as this world's dialog reads it, with the outcome checks the test makes fail.
+struct MundoVendaLida : MundoVenda {
+    using MundoVenda::MundoVenda;
+    using MultFunctTela::checagensFalhando;
+};
+
+// The dialog's own change confirmed, its answer come or lost (the write then
+// found by its check, or its check failing and the change committed or not),
+// then another value confirmed in the same dialog: the batch goes over what
+// the dialog's own change left once it is settled, and the operator reads
+// "outra estação" only when another workstation moved after it, with what it
+// left; Confirm again then writes over that.
+TEST(MultFunctComoLido, ConfirmAgainGoesOverTheDialogsOwnEarlierChangeAndTellsOnlyAnotherWorkstations)
+{
+    using T = ServidorModelo::Tabelas;
+    struct Modo {
+        const char* modo;
+        const char* escrita;    // the change's statement
+        const char* oQue;
+        const char* documento;  // how the operator is told the first change
+        const char* primeiro, *segundo;   // the road's field after the first change, after the second
+        ServidorModelo::Aplicar outra;    // another workstation's change of the same field
+        const char* outraDita;  // what the operator reads of it
+        const char* depoisDaOutra;   // the field after Confirm again over it
+    };
+    const QString nada = QString::fromUtf8(" em outra estação enquanto esta janela estava aberta: nada foi gravado.\nGravad");
+    const Modo modos[] = {
+        {"AltVend", "Update SAIDA Set VENDEDOR=", "a troca do vendedor da venda", "vendedor ANA", "5/5,5", "6/6,6",
+         [](T& t, const FakeCall&) {
+             t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEDOR", 4}});
+             t["SAIDA_PROD"].alterar(MundoVenda::daVenda, {{"VENDCOD", 4}});
+         },
+         "O vendedor desta venda foi alterado%1o lá: JOSE\nConfirme de novo para gravar o seu.", "6/6,6"},
+        {"VendExt", "Update SAIDA Set VENDEXTR=", "a troca do indicador da venda", "indicador MARIA", "42", "44",
+         [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"VENDEXTR", 43}}); },
+         "O indicador desta venda foi alterado%1o lá: PEDRO\nConfirme de novo para gravar o seu.", "44"},
+        {"VendProd", "Update SAIDA_PROD Set VENDCOD=", "a troca do vendedor do produto", "venda 1501", "5", "6",
+         [](T& t, const FakeCall&) {
+             t["SAIDA_PROD"].alterar([](const QVariantMap& l) { return MundoVenda::daVenda(l) && l.value("ITEM").toInt() == 1; }, {{"VENDCOD", 4}});
+         },
+         "O vendedor deste produto foi alterado%1o lá: JOSE\nConfirme de novo para gravar o seu.", "6"},
+        {"Clie", "Update SAIDA Set CLIEFAT=", "a troca do cliente da venda", "venda 1501", "42/42", "43/43",
+         [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"CLIECODIGO", 8}, {"CLIEFAT", 8}}); },
+         "O cliente desta venda foi alterado%1o lá: 8\nConfirme de novo para gravar o seu.", "43/43"},
+        // The release request's customer follows the sale's.
+        {"CliCod", "Update SAIDA Set CLIECODIGO=", "a troca do cliente da venda", "venda 1501", "42/42/42", "43/43/43",
+         [](T& t, const FakeCall&) { t["LIBERACAO_PROCESSOS"].alterar(MundoVenda::daLiberacao, {{"CADCLI", 9}}); },
+         "O cliente desta venda foi alterado%1o lá: 42, na liberação da venda: 9\nConfirme de novo para gravar o seu.", "43/43/43"},
+        {"OBSVEND", "Update SAIDA Set SAIDOBS=", "a observação da venda", "venda 1501", "LIGAR ANTES", "LIGAR DEPOIS",
+         [](T& t, const FakeCall&) { t["SAIDA"].alterar(MundoVenda::daVenda, {{"SAIDOBS", "NAO ENTREGAR"}}); },
+         "A observação desta venda foi alterada%1a lá: NAO ENTREGAR\nConfirme de novo para gravar a sua.", "LIGAR DEPOIS"},
+    };
+    enum class Primeira { Respondida, PerdidaAchada, IncertaGravada, IncertaNaoGravada };
+    struct Caso {
+        const char* nome;
+        Primeira primeira;
+        bool outra;   // another workstation's change lands after the first change
+    };
+    const Caso casos[] = {
+        {"answered", Primeira::Respondida, false},
+        {"lost, found by its check", Primeira::PerdidaAchada, false},
+        {"lost, its check failing, committed", Primeira::IncertaGravada, false},
+        {"lost, its check failing, not committed", Primeira::IncertaNaoGravada, false},
+        {"lost, its check failing, committed, then another workstation's change", Primeira::IncertaGravada, true},
+    };
+    for (const Modo& o : modos)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(o.modo) + ": " + c.nome);
+            const Varredura::Diario diario;
+            MundoVendaLida m(QString::fromLatin1(o.modo));
+            FakeRule& escrita = m.db().on(o.escrita);
+            if (c.primeira == Primeira::IncertaNaoGravada) escrita.dropped(QStringLiteral("HYT00")).once();
+            else if (c.primeira != Primeira::Respondida) escrita.lost().once();
+            m.checagensFalhando = c.primeira == Primeira::IncertaGravada || c.primeira == Primeira::IncertaNaoGravada ? 1 : 0;
+            if (c.outra) m.servidor().outraEstacao(1, o.outra);
+            m.percorrer();
+            const bool aberto = m.f->isVisible();
+            EXPECT_EQ(aberto, c.primeira == Primeira::IncertaGravada || c.primeira == Primeira::IncertaNaoGravada);
+            if (!aberto) {
+                EXPECT_TRUE(MultFunct.MultFunctConfirmado);
+                EXPECT_EQ(CampoDaVenda(m.modo, m.servidor().estado()), QString::fromUtf8(o.primeiro));
+                continue;
+            }
+            m.operador().clear();
+            m.digitar(true);
+            const QString dito = m.operador().texts().join('|');
+            ASSERT_FALSE(m.operador().texts().isEmpty());
+            EXPECT_EQ(m.operador().texts().first(),
+                      Db::MensagemAnterior(QString::fromUtf8(o.oQue), QString::fromUtf8(o.documento), c.primeira == Primeira::IncertaGravada));
+            if (!c.outra) {
+                EXPECT_FALSE(dito.contains(QString::fromUtf8("outra estação"))) << dito.toStdString();
+                EXPECT_FALSE(m.f->isVisible()) << dito.toStdString();
+                EXPECT_EQ(CampoDaVenda(m.modo, m.servidor().estado()), QString::fromUtf8(o.segundo));
+                continue;
+            }
+            // Another workstation's change after this dialog's own is told, with what it left, and nothing is written.
+            EXPECT_EQ(m.operador().last(), QString::fromUtf8(o.outraDita).arg(nada)) << dito.toStdString();
+            EXPECT_TRUE(m.f->isVisible());
+            EXPECT_FALSE(MultFunct.MultFunctConfirmado);
+            m.deNovo();
+            EXPECT_TRUE(MultFunct.MultFunctConfirmado) << m.operador().texts().join('|').toStdString();
+            EXPECT_EQ(CampoDaVenda(m.modo, m.servidor().estado()), QString::fromUtf8(o.depoisDaOutra));
         }
 }
 
