@@ -408,20 +408,22 @@ void TFCompromisso::ProcedimentoGravar()
                                   : Db::Registro(QStringLiteral("compromisso.procedimento"), {acompanhamento, procedimento});
     try {
         Db::Envio envio{enviado, documento, {}};
-        const auto escrever = [&] {
-            q.execSql();
-            return QVariant();
-        };
         if (novo) {
             envio.valor = QStringLiteral("@PRO");
-            Db::Gravar(registro, oQue, envio, escrever, Db::ConferirLinhaAcima(linha));
+            Db::Gravar(registro, oQue, envio, [&] {
+                q.execSql();
+                return QVariant();
+            }, Db::ConferirLinhaAcima(linha));
         } else {
             // A change goes over the procedure as read, which follows this
             // dialog's earlier change of it once that one is settled.
             QVariantMap colunas;
             for (auto i = enviado.cbegin(); i != enviado.cend(); ++i)
                 if (procedimentoLido_.tem(i.key())) colunas.insert(i.key(), i.value());
-            ComoLidoGravar(procedimentoLido_, registro, oQue, envio, colunas, escrever, Db::ConferirLinhaAcima(linha));
+            ComoLidoGravar(procedimentoLido_, registro, oQue, envio, colunas, [&] {
+                q.execSql();
+                return QVariant();
+            }, Db::ConferirLinhaAcima(linha));
         }
     } catch (const DbError& e) {
         // The list shows the procedures the server holds.
