@@ -525,8 +525,6 @@ void TFFechamentoCaixa::FechamentoDevidoGuardar(const QString& token)
                              {QStringLiteral("CONFERE"), confere},
                              {QStringLiteral("SALDO"), Lista(Ultima.saldo)},
                              {kFechamentoDevidoToken, token}}});
-    // With switch 357 the closing owes the transfers' close too, kept as it goes.
-    if (FechamentoCaixa.FechamentoFecharTransferencias) FechamentoTransferenciasDevidoGuardar(token);
     fechamentoToken_ = token;
 }
 
@@ -782,6 +780,11 @@ void TFFechamentoCaixa::CaixaFechar()
     envio.aoEnviar = [this](const QString& t) { FechamentoDevidoGuardar(t); };
     QString relatorio;
     if (IMPCX == QLatin1String("S")) FechamentoRelatorioDevidoLevar(envio, FechamentoCaixaNumero, true, &relatorio);
+    // With switch 357 the closing owes the transfers' close too, carried the same way.
+    if (FechamentoCaixa.FechamentoFecharTransferencias)
+        PassosDevidos::Levar(envio, kPassoFechamentoTransferencias,
+                             {{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo}},
+                             kFechamentoDevidoToken);
     const QString registro = FechamentoRegistro(Sessao.EmpresaCodigo, Sessao.UsuarioCodigo);
     const std::optional<Db::Pendente> pendente = Db::PendenteLer(registro);
     Db::Gravacao g;
@@ -854,13 +857,6 @@ QString TransferenciasRegistro(const QString& token) { return Db::Registro(kPass
 // Where the step keeps the close's own write, once it went.
 const QString kFecharToken = QStringLiteral("FECHAR");
 } // namespace
-
-void FechamentoTransferenciasDevidoGuardar(const QString& token)
-{
-    QVariantMap d{{QStringLiteral("EMPCODIGO"), Sessao.EmpresaCodigo}, {QStringLiteral("USUCOD"), Sessao.UsuarioCodigo}};
-    PassosDevidos::TokenAnotar(d, kFechamentoDevidoToken, token);
-    PassosDevidos::Guardar({kPassoFechamentoTransferencias, TransferenciasRegistro(token), d});
-}
 
 void FechamentoTransferenciasDevidoRemover(const QString& token)
 {

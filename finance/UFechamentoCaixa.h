@@ -206,7 +206,6 @@ void FechamentoContagemConcluida(const QString& token);
 // closing's. The procedure takes only the company and the user; the closing's
 // code names the write.
 inline const QString kPassoFechamentoTransferencias = QStringLiteral("caixa.fechamento.transferencias");
-void FechamentoTransferenciasDevidoGuardar(const QString& token);
 void FechamentoTransferenciasDevidoRemover(const QString& token);
 // That close for closing `codigo`, sent now; the step kept under `token`
 // goes once it is written or refused (an unknown outcome keeps it).
